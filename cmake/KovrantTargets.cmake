@@ -1,0 +1,86 @@
+# Helpers that turn the folder layout into targets, so adding a source file
+# never needs a CMake edit.
+
+# kovrant_library(name dir [RECURSE] [EXCLUDE dir...] [DEPS targets...])
+function(kovrant_library name dir)
+  cmake_parse_arguments(ARG "RECURSE" "" "EXCLUDE;DEPS" ${ARGN})
+  if(ARG_RECURSE)
+    file(GLOB_RECURSE sources CONFIGURE_DEPENDS ${CMAKE_SOURCE_DIR}/${dir}/*.cpp ${CMAKE_SOURCE_DIR}/${dir}/*.c)
+  else()
+    file(GLOB sources CONFIGURE_DEPENDS ${CMAKE_SOURCE_DIR}/${dir}/*.cpp ${CMAKE_SOURCE_DIR}/${dir}/*.c)
+  endif()
+  foreach(ex ${ARG_EXCLUDE})
+    list(FILTER sources EXCLUDE REGEX "^${CMAKE_SOURCE_DIR}/${ex}/")
+  endforeach()
+  if(NOT sources)
+    set(stub ${CMAKE_BINARY_DIR}/stubs/${name}_empty.cpp)
+    file(WRITE ${stub} "// ${dir} has no sources yet\n")
+    set(sources ${stub})
+  endif()
+  add_library(${name} STATIC ${sources})
+  target_include_directories(${name} PUBLIC ${CMAKE_SOURCE_DIR}/src)
+  target_compile_definitions(${name} PUBLIC TIXML_USE_STL)
+  if(ARG_DEPS)
+    target_link_libraries(${name} PUBLIC ${ARG_DEPS})
+  endif()
+endfunction()
+
+# Every folder under tools/ is one command-line tool.
+function(kovrant_tools)
+  file(GLOB dirs LIST_DIRECTORIES true ${CMAKE_SOURCE_DIR}/tools/*)
+  foreach(d ${dirs})
+    if(IS_DIRECTORY ${d})
+      get_filename_component(tool ${d} NAME)
+      file(GLOB_RECURSE sources CONFIGURE_DEPENDS ${d}/*.cpp)
+      if(sources)
+        add_executable(${tool} ${sources})
+        target_link_libraries(${tool} PRIVATE kovrant_scriptapi)
+        set_target_properties(${tool} PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR}/tools)
+        set_property(GLOBAL APPEND PROPERTY KOVRANT_TOOL_TARGETS ${tool})
+      endif()
+    endif()
+  endforeach()
+endfunction()
+
+# The runnable game folder: content/ copied, binary data made by tools/.
+function(kovrant_game_folder)
+  get_property(tool_targets GLOBAL PROPERTY KOVRANT_TOOL_TARGETS)
+  add_custom_target(game ALL
+    COMMAND bash ${CMAKE_SOURCE_DIR}/tools/assemble_game.sh
+            ${CMAKE_SOURCE_DIR}/content ${KOVRANT_GAME_DIR} ${CMAKE_BINARY_DIR}/tools
+    DEPENDS kovrant ${tool_targets}
+    COMMENT "Assembling the game folder in ${KOVRANT_GAME_DIR}"
+    VERBATIM)
+endfunction()
+
+# tests/<folder>/ is one test program linked against the library of src/<folder>;
+# tests/e2e/ registers whole-program scenarios itself.
+function(kovrant_tests)
+  file(GLOB dirs LIST_DIRECTORIES true ${CMAKE_SOURCE_DIR}/tests/*)
+  foreach(d ${dirs})
+    if(NOT IS_DIRECTORY ${d})
+      continue()
+    endif()
+    get_filename_component(folder ${d} NAME)
+    if(folder STREQUAL "e2e")
+      add_subdirectory(${d})
+      continue()
+    endif()
+    file(GLOB_RECURSE sources CONFIGURE_DEPENDS ${d}/*.cpp)
+    if(NOT sources)
+      continue()
+    endif()
+    set(lib kovrant_${folder})
+    if(NOT TARGET ${lib})
+      set(lib kovrant_scriptapi)
+    endif()
+    add_executable(test_${folder} ${sources})
+    target_link_libraries(test_${folder} PRIVATE ${lib} GTest::gtest GTest::gmock GTest::gtest_main)
+    target_include_directories(test_${folder} PRIVATE ${CMAKE_SOURCE_DIR}/tests)
+    target_compile_definitions(test_${folder} PRIVATE
+      KOVRANT_TEST_DATA="${d}/data" KOVRANT_TOOLS_DIR="${CMAKE_BINARY_DIR}/tools"
+      KOVRANT_GAME_DIR="${KOVRANT_GAME_DIR}")
+    gtest_discover_tests(test_${folder} DISCOVERY_TIMEOUT 60
+      PROPERTIES ENVIRONMENT "KOVRANT_HEADLESS=1;ALSOFT_DRIVERS=null")
+  endforeach()
+endfunction()
