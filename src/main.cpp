@@ -1,9 +1,13 @@
-// Program entry. The application object is built by the start-up code; until
-// it lands the program only says who it is.
-#include <cstdio>
+// Program entry: one application object runs the engine from start-up to
+// shut-down.
+#include "Application.h"
+#include "core/AppState.h"
 
 int main()
 {
-    std::puts("Kovrant");
+    auto* application = new CPApplication();
+    application->Run(nullptr, 1);
+    g_AppClosing = 1;
+    delete application;
     return 0;
 }

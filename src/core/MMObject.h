@@ -6,6 +6,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <string>
+#include <vector>
 
 class IPMMObject
 {
@@ -23,7 +24,8 @@ public:
     virtual std::string GetClassName() const = 0;
 
     int32_t GetRefCount() const { return m_refCount; }
-    // The registry serial: positive, unique for the program's life.
+    // The registry serial: positive, unique for the program's life. 0 only if
+    // the serials of this run are used up; such an object cannot be found.
     int32_t GetSerial() const { return m_serial; }
 
 private:
@@ -40,7 +42,10 @@ IPMMObject* Find(int32_t serial);
 template <class T> T* FindAs(int32_t serial) { return dynamic_cast<T*>(Find(serial)); }
 // Number of live objects (for dumps and leak checks in tests).
 size_t LiveCount();
-// Calls fn for every live object, in ascending serial order.
+// The serials of the live objects, ascending.
+std::vector<int32_t> LiveSerials();
+// Calls fn for every object alive when the walk began and still alive when
+// its turn comes, in ascending serial order. fn may create or delete objects.
 template <class Fn> void ForEach(Fn fn);
 // Internal: snapshot of live objects, in ascending serial order.
 void Snapshot(IPMMObject** out, size_t capacity, size_t* count);
@@ -48,18 +53,18 @@ void Snapshot(IPMMObject** out, size_t capacity, size_t* count);
 
 template <class Fn> void ObjectRegistry::ForEach(Fn fn)
 {
-    size_t n = LiveCount();
-    if (n == 0)
-        return;
-    IPMMObject** list = new IPMMObject*[n];
-    size_t got = 0;
-    Snapshot(list, n, &got);
-    for (size_t i = 0; i < got; ++i)
-        if (Find(list[i]->GetSerial()) == list[i])
-            fn(list[i]);
-    delete[] list;
+    // Walk serials, not pointers: an object deleted by fn must not be touched.
+    for (int32_t serial : LiveSerials())
+        if (IPMMObject* object = Find(serial))
+            fn(object);
 }
 
 // The deferred-deletion list, swept by the kernel after every pass.
 void AddPendingDelete(IPMMObject* object);
+// Deletes every queued object once, in queue order, and empties the queue.
+// An object queued twice, or deleted by its owner after it was queued, is
+// skipped rather than deleted again. Objects queued by these destructors wait
+// for the next sweep.
 void DeletePendingObjects();
+// Number of queued entries (tests).
+size_t PendingDeleteCount();

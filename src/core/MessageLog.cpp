@@ -41,8 +41,10 @@ void CPMessageLog::SetEchoToStderr(bool echo) { m_echo = echo; }
 
 CPMessageLog* GetMessageLog()
 {
-    static CPMessageLog log;
-    return &log;
+    // Never destroyed: reports from other objects' static destructors at
+    // program exit must still find a live log.
+    static CPMessageLog* log = new CPMessageLog;
+    return log;
 }
 
 void DXError(const char* sourceFile, int line, const char* errorName, const char* description)

@@ -1,0 +1,328 @@
+#include "Application.h"
+
+#include <cstdarg>
+#include <cstdlib>
+#include <string>
+
+#include "core/AppState.h"
+#include "core/Archives.h"
+#include "core/FileReader.h"
+#include "core/GlobalTimer.h"
+#include "core/Kernel.h"
+#include "core/MessageLog.h"
+#include "core/Settings.h"
+#include "core/TextReader.h"
+#include "core/Tokenizer.h"
+#include "input/Input.h"
+#include "interface/FontManager.h"
+#include "physics/Physics.h"
+#include "platform/window/EventPump.h"
+#include "platform/window/MainWindow.h"
+#include "race/GameData.h"
+#include "render/MaterialManager.h"
+#include "render/Render.h"
+#include "scene/AnimationManager.h"
+#include "scene/ParticlesManager.h"
+#include "scene/RenderObjectManager.h"
+#include "script/ScriptManager.h"
+#include "script/ScriptPrint.h"
+#include "sound/Audio.h"
+#include "sound/Music.h"
+#include "sound/SoundBufferCache.h"
+#include "vehicles/AITask.h"
+
+namespace
+{
+CPApplication* g_application = nullptr;
+
+// With KOVRANT_TRACE=1 the start-up and shut-down steps are reported, so that
+// whole-program tests can check their order.
+void Trace(const char* format, ...) __attribute__((format(printf, 1, 2)));
+void Trace(const char* format, ...)
+{
+    static const bool enabled = [] {
+        const char* v = std::getenv("KOVRANT_TRACE");
+        return v && *v == '1';
+    }();
+    if (!enabled)
+        return;
+    char buffer[256];
+    va_list args;
+    va_start(args, format);
+    std::vsnprintf(buffer, sizeof buffer, format, args);
+    va_end(args);
+    GetMessageLog()->Print(0, "trace: %s\n", buffer);
+}
+
+// Adds a task with its priority and reports the outcome in the trace.
+bool AddTaskWithPriority(IPTask* task, int32_t priority)
+{
+    task->SetPriority(priority);
+    bool added = GetKernel()->AddTask(CPSmartPtr<IPTask>(task));
+    Trace("task %s priority %d %s", task->GetClassName().c_str(), priority, added ? "added" : "refused");
+    return added;
+}
+
+void LoadingScreen(int percent)
+{
+    if (CPRender* render = GetRender())
+        render->DrawLoadingScreen(percent);
+    Trace("loading screen %d", percent);
+}
+
+CPGlobalTimer* g_timer = nullptr;
+}
+
+CPApplication::CPApplication() { g_application = this; }
+
+CPApplication::~CPApplication()
+{
+    if (g_application == this)
+        g_application = nullptr;
+}
+
+CPApplication* GetApplication() { return g_application; }
+
+void CPApplication::ReadLinks()
+{
+    static const char* kPrefix = "http://";
+    m_links[0] = m_links[1] = kPrefix;
+    CPFileReader reader("data\\links.txt", true);
+    if (FAILED(reader.Load())) {
+        GetMessageLog()->Print(0, "Start-up: \"data\\links.txt\" could not be read; the links stay empty\n");
+        return;
+    }
+    CPTextReader text(reader.GetData(), reader.GetDataSize());
+    std::string line;
+    for (int i = 0; i < 2 && text.ReadLine(line); ++i) {
+        CPTokenizer tokens(line, " ", true);
+        std::string first;
+        if (tokens.NextToken(first))
+            m_links[i] = kPrefix + first;
+    }
+}
+
+void CPApplication::Run(void* instance, int showCommand)
+{
+    // 1-2: archives first, then the log.
+    MountArchives();
+    GetMessageLog();
+    Trace("archives mounted");
+
+    // 3: the singletons, constructors only.
+    auto* settings = new CPSettings();
+    auto* kernel = new CPKernel();
+    auto* scripts = new CPScriptManager();
+    auto* materials = new CPMaterialManager();
+    auto* renderObjects = new CPRenderObjectManager();
+    auto* audio = new CNAudio();
+    auto* animations = new CPAnimationManager();
+    auto* gameData = new CPGameData();
+    Trace("singletons created");
+
+    kernel->AddLoopEndHook([materials] { materials->ClearItemLists(); });
+    kernel->AddLoopEndHook([settings] { settings->ReleaseAll(); });
+
+    // 4-7: scripts, settings, strings, links.
+    RegisterScriptPrint();
+    if (!scripts->LoadScriptList())
+        GetMessageLog()->Print(0, "Start-up: the script list \"Data\\Scripts\\list.dat\" was not read whole\n");
+    Trace("scripts loaded: %zu", scripts->GetScriptCount());
+    settings->Load("config.cfg");
+    Trace("config.cfg read");
+    gameData->LoadStrings();
+    Trace("strings read");
+    ReadLinks();
+    Trace("links read");
+
+    // 8: the main window.
+    void* window = nullptr;
+    CreateMainWindow(instance, showCommand, &window, fullScreen == 0, screenWidth, screenHeight, "Kovrant");
+    Trace("main window %s", window ? "created" : "missing");
+
+    // 9-11: music, sound, the handles.
+    auto* music = new CPMusic();
+    AddTaskWithPriority(music, 12);
+    audio->Init(window);
+    audio->SetListenerPosition({0, 0, 0}, {0, 0, 0});
+    audio->SetListenerOrientation({0, 0, 1}, {0, -1, 0});
+    kernel->SetMainWindow(window);
+    kernel->SetInstance(instance);
+
+    // 12: the renderer. Without it there is nothing to show: tear down what
+    // exists, write nothing (the player's files stay as they were).
+    auto* render = new CPRender();
+    if (!AddTaskWithPriority(render, 10000)) {
+        const char* text = "Kovrant could not open its window or graphics device and has to stop.";
+        std::fprintf(stderr, "%s\n", text);
+        ShowErrorMessageBox("Kovrant", text);
+        Trace("renderer refused; tearing down");
+        delete music;
+        delete render;
+        delete gameData;
+        delete animations;
+        delete audio;
+        delete renderObjects;
+        delete materials;
+        delete scripts;
+        delete kernel;
+        delete settings;
+        DestroyMainWindow();
+        ShutDownPlatform();
+        return;
+    }
+    LoadingScreen(10);
+
+    // 13-16: timer, the script "main", particles.
+    g_timer = new CPGlobalTimer();
+    AddTaskWithPriority(g_timer, 10);
+    LoadingScreen(20);
+    CPSmartPtr<CPLuaScript> mainScript = scripts->FindScript("main");
+    if (mainScript)
+        AddTaskWithPriority(mainScript.Get(), 20);
+    else
+        GetMessageLog()->Print(0, "Start-up: no script \"main\"; the loop runs without it\n");
+    LoadingScreen(45);
+    auto* particles = new CPParticlesManager();
+    AddTaskWithPriority(particles, 9000);
+    LoadingScreen(60);
+
+    // 17: input, then AI and physics (added by the level start later).
+    auto* input = new CNInput();
+    auto* ai = new AI_Task();
+    auto* physics = new CPPhysics();
+    Trace("AI_Task and CPPhysics created");
+    bool inputStarted = AddTaskWithPriority(input, 12);
+    if (inputStarted) {
+        LoadingScreen(85);
+        // 19: fonts.
+        auto* fonts = new CPFontManager();
+        fonts->LoadFonts();
+        LoadingScreen(100);
+
+        // 20: the loop.
+        Trace("kernel loop begins");
+        kernel->Run();
+        Trace("kernel loop ended");
+
+        // 21-22.
+        delete fonts;
+        Trace("font manager deleted");
+        mainScript = nullptr;  // the manager deletes its scripts
+        delete scripts;
+        scripts = nullptr;
+        Trace("script manager deleted");
+        audio->ReleaseAllSounds();
+        CPSoundBufferCache::StopAll();
+        DeletePendingObjects();
+    } else {
+        GetMessageLog()->Print(0, "Start-up: the input devices could not be opened; the game does not run\n");
+    }
+
+    // 23-24: the player's files.
+    if (input->SaveActionBindings())
+        Trace("Actions.cfg written");
+    else
+        Trace("Actions.cfg not written");
+    if (SUCCEEDED(settings->Save("config.cfg")))
+        Trace("config.cfg written");
+    else
+        GetMessageLog()->Print(0, "Shut-down: \"config.cfg\" could not be written\n");
+
+    // 25: the singletons in their order; then the tasks start-up made, in the
+    // reverse order of their creation, so the devices and the window close.
+    delete physics;
+    delete ai;
+    delete renderObjects;
+    delete gameData;
+    delete animations;
+    DeletePendingObjects();
+    delete input;
+    delete particles;
+    delete g_timer;
+    g_timer = nullptr;
+    delete render;
+    delete music;
+    mainScript = nullptr;
+    delete scripts;
+    delete materials;
+    delete kernel;
+    delete settings;
+    delete audio;
+    Trace("singletons deleted");
+    DestroyMainWindow();
+    ShutDownPlatform();
+}
+
+HRESULT CreateMainWindow(void* instance, int showCommand, void** window, bool windowed, int width, int height,
+                         const char* className)
+{
+    if (window)
+        *window = nullptr;
+    void* handle = OpenMainWindow(className, width, height, !windowed);
+    if (!handle) {
+        GetMessageLog()->Print(0, "Start-up: the main window could not be created\n");
+        return E_FAIL;
+    }
+    InstallEventPump();
+    SetWindowProcedure(MainWndProc);
+    if (window)
+        *window = handle;
+    return S_OK;
+}
+
+LRESULT MainWndProc(const WindowMessage& message)
+{
+    CPKernel* kernel = GetKernel();
+    CPSmartPtr<IPTask> timer(g_timer);
+    switch (message.message) {
+    case WM_CLOSE:
+    case WM_DESTROY:
+        PostQuitMessage(0);
+        return 0;
+    case WM_SETCURSOR:
+        return 1;
+    case WM_CHAR:
+        if (CPScriptManager* scripts = GetScriptManager())
+            scripts->PostToSubscribers("interface", "key", std::to_string(static_cast<unsigned>(message.wParam)));
+        return 0;
+    case WM_SIZE:
+        if (fullScreen == 0)
+            return 0;
+        if (message.wParam == SIZE_MINIMIZED || message.wParam == SIZE_MAXHIDE) {
+            if (kernel && g_timer)
+                kernel->SuspendTask(timer);
+            g_AppActive = 0;
+            Trace("suspended by size %u", static_cast<unsigned>(message.wParam));
+        } else {
+            if (CPRender* render = GetRender())
+                render->RestoreDevice();
+            if (kernel && g_timer)
+                kernel->ResumeTask(timer);
+            g_AppActive = 1;
+            Trace("resumed by size %u", static_cast<unsigned>(message.wParam));
+        }
+        return 0;
+    case WM_ACTIVATE:
+        if (g_AppClosing != 0 || fullScreen == 0)
+            return 0;
+        // Any activation resumes, a click included; only a real deactivation
+        // suspends.
+        if ((message.wParam & 0xFFFF) != WA_INACTIVE) {
+            if (kernel && g_timer)
+                kernel->ResumeTask(timer);
+            if (CPRender* render = GetRender())
+                render->RestoreDevice();
+            g_AppActive = 1;
+            Trace("resumed by activation");
+        } else {
+            if (kernel && g_timer)
+                kernel->SuspendTask(timer);
+            g_AppActive = 0;
+            Trace("suspended by deactivation");
+        }
+        return 0;
+    default:
+        return 0;
+    }
+}

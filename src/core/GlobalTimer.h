@@ -1,0 +1,64 @@
+#pragma once
+// The global timer: the task that measures wall-clock time once per kernel
+// pass (it runs first, priority 10) and publishes it, scaled, as the frame
+// time every later task of the pass reads.
+#include <cstdint>
+#include <string>
+
+#include "core/Task.h"
+
+// Scaled seconds since the previous timer update; 0 while the application is inactive.
+extern float g_DeltaTime;
+// Sum of all scaled frame times since the first start.
+extern double g_TotalTime;
+// Factor applied to every frame time (scripts set it).
+extern float g_TimeScale;
+// Timer updates since the first start.
+extern int32_t g_FrameCount;
+// A per-frame work counter other subsystems raise; reset by every timer update.
+extern int32_t g_PerFrameCount;
+
+// Where the timer reads time. The platform clock serves the program; tests
+// give a manual clock.
+class IPTimeSource
+{
+public:
+    virtual ~IPTimeSource() = default;
+    // Ticks per second of the high-resolution counter; false when there is none.
+    virtual bool QueryFrequency(int64_t& frequency) = 0;
+    virtual int64_t QueryCounter() = 0;
+    // The millisecond timer, used when there is no counter.
+    virtual uint32_t GetMilliseconds() = 0;
+};
+
+// The platform's performance counter and millisecond timer.
+IPTimeSource* GetPlatformTimeSource();
+
+class CPGlobalTimer : public IPTask
+{
+public:
+    // source: not owned; null means the platform clock.
+    explicit CPGlobalTimer(IPTimeSource* source = nullptr);
+    ~CPGlobalTimer() override;
+
+    bool Start() override;
+    void Update() override;
+    void OnResume() override;
+    int32_t GetKind() const override { return 3; }
+    size_t GetSize() const override { return sizeof(*this); }
+    std::string GetClassName() const override { return "CPGlobalTimer"; }
+
+    bool HasCounter() const { return m_hasCounter; }
+
+private:
+    int64_t ReadNow();
+
+    IPTimeSource* m_source;
+    bool m_hasCounter = true;
+    int64_t m_frequency = 0;
+    int64_t m_lastReading = 0;
+    bool m_startedOnce = false;
+};
+
+// The one timer, or null when none exists.
+CPGlobalTimer* GetGlobalTimer();

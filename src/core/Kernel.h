@@ -1,0 +1,76 @@
+#pragma once
+// The task kernel: one list of tasks ordered by priority, called once per
+// pass of the main loop, and the window-message pump of that loop (at most
+// one message per pass).
+#include <cstdint>
+#include <functional>
+#include <list>
+#include <vector>
+
+#include "core/SmartPtr.h"
+#include "core/Task.h"
+
+class CPKernel
+{
+public:
+    CPKernel();
+    virtual ~CPKernel();
+
+    CPKernel(const CPKernel&) = delete;
+    CPKernel& operator=(const CPKernel&) = delete;
+
+    // Starts the task and inserts it before the first task of strictly greater
+    // priority. False (nothing changed) for null or when Start refuses.
+    bool AddTask(const CPSmartPtr<IPTask>& task);
+    // The main loop; returns 0 when it ends.
+    int Run();
+    // Moves a running task to the suspended list (OnSuspend first).
+    void SuspendTask(const CPSmartPtr<IPTask>& task);
+    // Moves a suspended task back into the running list by priority (OnResume
+    // first; Start is not called).
+    void ResumeTask(const CPSmartPtr<IPTask>& task);
+    // Marks every running task finished; suspended tasks are left alone.
+    void KillAllTasks();
+    // Takes every entry of the task out of both lists without calling Stop.
+    void RemoveTask(const IPTask* task);
+
+    bool IsTaskRunning(const IPTask* task) const;
+    bool IsTaskSuspended(const IPTask* task) const;
+    size_t GetRunningCount() const { return m_running.size(); }
+    size_t GetSuspendedCount() const { return m_suspended.size(); }
+    // The running list in pass order.
+    std::vector<IPTask*> GetRunningTasks() const;
+
+    void SetMainWindow(void* window) { m_mainWindow = window; }
+    void* GetMainWindow() const { return m_mainWindow; }
+    void SetInstance(void* instance) { m_instance = instance; }
+    void* GetInstance() const { return m_instance; }
+
+    // Work done once the loop has ended (the application registers the
+    // materials' item-list clear and the settings' release here).
+    void AddLoopEndHook(std::function<void()> hook);
+    // How long an inactive pass waits before polling again, in milliseconds.
+    void SetInactiveWait(int milliseconds) { m_inactiveWaitMs = milliseconds; }
+
+private:
+    using TaskList = std::list<CPSmartPtr<IPTask>>;
+
+    void RunTaskPass();
+    void InsertByPriority(IPTask* task);
+    // Erases an entry of the running list, keeping a pass in progress on track.
+    TaskList::iterator EraseRunning(TaskList::iterator it);
+
+    TaskList m_running;
+    TaskList m_suspended;
+    std::vector<std::function<void()>> m_loopEndHooks;
+    void* m_mainWindow = nullptr;
+    void* m_instance = nullptr;
+    int m_inactiveWaitMs = 10;
+
+    bool m_inPass = false;
+    TaskList::iterator m_cursor;
+    bool m_cursorMoved = false;
+};
+
+// The one kernel, or null when none exists.
+CPKernel* GetKernel();

@@ -1,0 +1,24 @@
+#pragma once
+// Splits a line at a delimiter string (one or more characters). With quote
+// handling on, double-quoted parts are kept whole, without their quotes, and
+// a doubled quote inside them stands for one quote character.
+#include <string>
+
+class CPTokenizer
+{
+public:
+    // The text is copied and trimmed at both ends.
+    CPTokenizer(const std::string& text, const std::string& delimiter, bool quotes = false);
+    virtual ~CPTokenizer() = default;
+
+    // The next token, trimmed unless it is exactly one blank. False when the
+    // text is empty or used up. Two delimiters in a row give an empty token;
+    // a delimiter at the very end gives no extra token.
+    bool NextToken(std::string& out);
+
+private:
+    std::string m_text;
+    std::string m_delimiter;
+    size_t m_cursor = 0;
+    bool m_quotes;
+};

@@ -1,0 +1,23 @@
+#pragma once
+// Maps the game's paths ("Data\Textures\Road.TGA") to files on a file system
+// that tells letter cases apart. "\" becomes "/", and each component is
+// matched case-insensitively against what exists, relative to the working
+// folder (the game folder) unless the path is absolute. Nothing is cached:
+// files may appear and disappear at any time.
+#include <string>
+
+// The game path with every "\" turned into "/".
+std::string ToPlatformSeparators(const std::string& gamePath);
+
+// The real path of an existing file or folder. When the path does not exist,
+// the best path for creating it: the leading components that exist keep
+// their real case, the rest keep the case given. "" for an empty path.
+std::string ResolvePath(const std::string& gamePath);
+
+// Resolves and reports whether the path exists; realPath (optional) gets the
+// result of ResolvePath.
+bool ResolveExistingPath(const std::string& gamePath, std::string* realPath);
+
+bool PathExists(const std::string& gamePath);
+bool IsRegularFile(const std::string& gamePath);
+bool IsDirectory(const std::string& gamePath);

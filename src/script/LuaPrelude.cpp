@@ -1,0 +1,235 @@
+#include "script/LuaPrelude.h"
+
+#include <string>
+
+#include "core/FileReader.h"
+#include "platform/system/PathResolver.h"
+
+namespace
+{
+const char* const kPrelude = R"lua(
+-- Lua 5.0 compatibility for the game's scripts. The host passes its file
+-- functions in; nothing of them is left in the globals.
+local host_loadfile, host_resolve = ...
+
+local type, rawget, rawset, error, tostring, tonumber = type, rawget, rawset, error, tostring, tonumber
+local floor = math.floor
+
+-- table.getn / table.setn as 5.0 has them: a numeric field n wins, then a
+-- size recorded by setn, then the count of elements up to the first nil.
+local sizes = setmetatable({}, { __mode = "k" })
+
+local function checktable(t, fname)
+  if type(t) ~= "table" then
+    error("bad argument #1 to '" .. fname .. "' (table expected, got " .. type(t) .. ")", 3)
+  end
+end
+
+local function fieldn(t)
+  local n = tonumber(rawget(t, "n"))
+  if n and n >= 0 then return floor(n) end
+  return nil
+end
+
+local function getn(t)
+  checktable(t, "getn")
+  local n = fieldn(t)
+  if n then return n end
+  n = sizes[t]
+  if n then return n end
+  n = 0
+  while rawget(t, n + 1) ~= nil do n = n + 1 end
+  return n
+end
+
+local function setn(t, n)
+  checktable(t, "setn")
+  n = floor(tonumber(n) or 0)
+  if fieldn(t) then rawset(t, "n", n) else sizes[t] = n end
+end
+
+table.getn = getn
+table.setn = setn
+
+function table.insert(t, ...)
+  checktable(t, "insert")
+  local count = select("#", ...)
+  local n = getn(t) + 1
+  local pos, value
+  if count <= 1 then
+    pos, value = n, ...
+  else
+    pos = tonumber((...))
+    if not pos then error("bad argument #2 to 'insert' (number expected)", 2) end
+    pos = floor(pos)
+    value = select(2, ...)
+    if pos > n then n = pos end
+  end
+  setn(t, n)
+  for i = n - 1, pos, -1 do rawset(t, i + 1, rawget(t, i)) end
+  rawset(t, pos, value)
+end
+
+function table.remove(t, pos)
+  checktable(t, "remove")
+  local n = getn(t)
+  pos = pos and floor(tonumber(pos) or n) or n
+  if n <= 0 then return nil end
+  setn(t, n - 1)
+  local value = rawget(t, pos)
+  for i = pos, n - 1 do rawset(t, i, rawget(t, i + 1)) end
+  rawset(t, n, nil)
+  return value
+end
+
+local concat, foreachi, raw_unpack = table.concat, table.foreachi, unpack
+function table.concat(t, sep, i, j)
+  return concat(t, sep or "", i or 1, j or getn(t))
+end
+function table.foreachi(t, f)
+  for i = 1, getn(t) do
+    local r = f(i, t[i])
+    if r ~= nil then return r end
+  end
+end
+function unpack(t, i, j)
+  return raw_unpack(t, i or 1, j or getn(t))
+end
+
+string.gfind = string.gfind or string.gmatch
+math.mod = math.mod or math.fmod
+
+-- collectgarbage(limit) set a threshold in kilobytes in 5.0; a limit at or
+-- below the memory in use collected at once.
+local raw_collect = collectgarbage
+function collectgarbage(opt, arg)
+  if opt == nil or type(opt) == "number" then
+    if opt == nil or opt <= raw_collect("count") then raw_collect("collect") end
+    return
+  end
+  return raw_collect(opt, arg)
+end
+
+-- Files: scripts name them with "\" and any letter case.
+function loadfile(path)
+  local f, message = host_loadfile(path)
+  return f, message
+end
+
+function dofile(path)
+  local f, message = host_loadfile(path)
+  if not f then error(message, 2) end
+  return f()
+end
+
+_LOADED = _LOADED or {}
+function require(name)
+  name = tostring(name)
+  local have = _LOADED[name]
+  if have then return have end
+  local path = type(LUA_PATH) == "string" and LUA_PATH or "?;?.lua;Data\\Scripts\\?.lua"
+  for pattern in string.gmatch(path, "[^;]+") do
+    local file = string.gsub(pattern, "%?", function() return name end)
+    local f, message, missing = host_loadfile(file)
+    if f then
+      _LOADED[name] = true
+      local saved = _REQUIREDNAME
+      _REQUIREDNAME = name
+      local result = f(name)
+      _REQUIREDNAME = saved
+      if result ~= nil then _LOADED[name] = result end
+      return _LOADED[name]
+    elseif not missing then
+      error(message, 2)
+    end
+  end
+  error("could not load package `" .. name .. "' from path `" .. path .. "'", 2)
+end
+
+local function writes(mode)
+  return type(mode) == "string" and (string.find(mode, "[wa+]") ~= nil)
+end
+
+local open, lines, input, output = io.open, io.lines, io.input, io.output
+function io.open(path, mode)
+  if type(path) == "string" then path = host_resolve(path, writes(mode)) end
+  return open(path, mode)
+end
+function io.lines(path)
+  if path == nil then return lines() end
+  if type(path) == "string" then path = host_resolve(path, false) end
+  return lines(path)
+end
+function io.input(file)
+  if type(file) == "string" then file = host_resolve(file, false) end
+  return input(file)
+end
+function io.output(file)
+  if type(file) == "string" then file = host_resolve(file, true) end
+  return output(file)
+end
+
+local remove, rename = os.remove, os.rename
+function os.remove(path)
+  if type(path) == "string" then path = host_resolve(path, false) end
+  return remove(path)
+end
+function os.rename(from, to)
+  if type(from) == "string" then from = host_resolve(from, false) end
+  if type(to) == "string" then to = host_resolve(to, true) end
+  return rename(from, to)
+end
+)lua";
+
+// loadfile through the game's reader: the chunk, or nil, a message and
+// whether the file was missing (as opposed to not compiling).
+int HostLoadFile(lua_State* L)
+{
+    const char* path = luaL_checkstring(L, 1);
+    int status = 0;
+    bool missing = false;
+    {
+        CPFileReader reader(path, false);
+        if (FAILED(reader.Load())) {
+            missing = true;
+        } else {
+            std::string chunkName = std::string("@") + path;
+            status = luaL_loadbuffer(L, reader.GetData(), static_cast<size_t>(reader.GetDataSize()),
+                                     chunkName.c_str());
+        }
+    }
+    if (missing) {
+        lua_pushnil(L);
+        lua_pushfstring(L, "cannot read %s", path);
+        lua_pushboolean(L, 1);
+        return 3;
+    }
+    if (status != 0) {
+        lua_pushnil(L);
+        lua_insert(L, -2);
+        lua_pushboolean(L, 0);
+        return 3;
+    }
+    return 1;
+}
+
+// A game path to the file system's path for the standard io functions.
+int HostResolve(lua_State* L)
+{
+    const char* path = luaL_checkstring(L, 1);
+    std::string real = ResolvePath(path);
+    lua_pushlstring(L, real.data(), real.size());
+    return 1;
+}
+}
+
+const char* GetLuaPreludeSource() { return kPrelude; }
+
+void RunLuaPrelude(lua_State* L)
+{
+    if (luaL_loadbuffer(L, kPrelude, std::char_traits<char>::length(kPrelude), "=prelude") != 0)
+        lua_error(L);
+    lua_pushcfunction(L, HostLoadFile);
+    lua_pushcfunction(L, HostResolve);
+    lua_call(L, 2, 0);
+}

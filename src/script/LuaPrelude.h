@@ -1,0 +1,11 @@
+#pragma once
+// The compatibility prelude run in every script state before its script: it
+// gives the 5.0 functions the game's scripts use on top of Lua 5.1, and makes
+// file access go through the game's reader and path resolver.
+#include <lua5.1/lua.hpp>
+
+// The prelude's source text.
+const char* GetLuaPreludeSource();
+// Runs the prelude in L. Raises a Lua error on failure: call it from a
+// protected call.
+void RunLuaPrelude(lua_State* L);

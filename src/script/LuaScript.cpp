@@ -1,0 +1,278 @@
+#include "script/LuaScript.h"
+
+#include <cstdio>
+
+#include "core/FileReader.h"
+#include "core/MessageLog.h"
+#include "script/LuaPrelude.h"
+#include "script/ScriptObjects.h"
+#include "script/ScriptTables.h"
+
+namespace
+{
+constexpr lua_Number kContinueValue = 7;
+
+// The yield function scripts call once per pass.
+int LuaUpdate(lua_State* L)
+{
+    lua_pushnumber(L, kContinueValue);
+    return lua_yield(L, 1);
+}
+
+struct StateSetup
+{
+    lua_State* thread = nullptr;
+};
+
+// Everything that builds a state runs inside lua_cpcall, so a failure (out of
+// memory, a broken prelude) comes back as an error code instead of a panic.
+int SetUpState(lua_State* L)
+{
+    auto* setup = static_cast<StateSetup*>(lua_touserdata(L, 1));
+    lua_settop(L, 0);
+
+    // The standard libraries, opened through Lua as 5.1 requires. No package
+    // and no debug library: scripts get require through the prelude.
+    static const luaL_Reg libraries[] = {
+        {"", luaopen_base},
+        {LUA_IOLIBNAME, luaopen_io},
+        {LUA_OSLIBNAME, luaopen_os},
+        {LUA_STRLIBNAME, luaopen_string},
+        {LUA_MATHLIBNAME, luaopen_math},
+        {LUA_TABLIBNAME, luaopen_table},
+    };
+    for (const luaL_Reg& library : libraries) {
+        lua_pushcfunction(L, library.func);
+        lua_pushstring(L, library.name);
+        lua_call(L, 1, 0);
+    }
+    lua_settop(L, 0);
+
+    RunLuaPrelude(L);
+
+    // Natives: Update first, then the tables; a later name replaces an earlier one.
+    lua_pushstring(L, "Update");
+    lua_pushcfunction(L, LuaUpdate);
+    lua_settable(L, LUA_GLOBALSINDEX);
+    for (const luaL_Reg* table : GetScriptTables()) {
+        for (const luaL_Reg* entry = table; entry && entry->name; ++entry) {
+            lua_pushstring(L, entry->name);
+            lua_pushcclosure(L, entry->func, 0);
+            lua_settable(L, LUA_GLOBALSINDEX);
+        }
+    }
+
+    // The coroutine, anchored in the registry so the collector keeps it.
+    setup->thread = lua_newthread(L);
+    luaL_ref(L, LUA_REGISTRYINDEX);
+    return 0;
+}
+
+// The current line of the innermost Lua function on the thread's stack, or 0.
+int InnermostLuaLine(lua_State* thread)
+{
+    lua_Debug info;
+    for (int level = 0; level < 64 && lua_getstack(thread, level, &info); ++level) {
+        if (lua_getinfo(thread, "l", &info) && info.currentline > 0)
+            return info.currentline;
+    }
+    return 0;
+}
+
+int SetGlobalObject(lua_State* L)
+{
+    void* script = lua_touserdata(L, 1);
+    lua_pushstring(L, "globalObject");
+    lua_pushlightuserdata(L, script);
+    lua_settable(L, LUA_GLOBALSINDEX);
+    return 0;
+}
+}
+
+std::string DescribeLuaError(lua_State* L, int index)
+{
+    switch (lua_type(L, index)) {
+    case LUA_TSTRING: {
+        size_t length = 0;
+        const char* text = lua_tolstring(L, index, &length);
+        return std::string(text, length);
+    }
+    case LUA_TNUMBER: {
+        char buffer[64];
+        std::snprintf(buffer, sizeof buffer, LUA_NUMBER_FMT, lua_tonumber(L, index));
+        return buffer;
+    }
+    case LUA_TNONE:
+        return "(no error value)";
+    default:
+        return std::string("(error value is a ") + lua_typename(L, lua_type(L, index)) + " value)";
+    }
+}
+
+int ScriptPanic(lua_State* L)
+{
+    std::string text = DescribeLuaError(L, -1);
+    GetMessageLog()->Print(0, "\nScript Error!\n%s\n", text.c_str());
+    return 0;
+}
+
+CPLuaScript::CPLuaScript() = default;
+
+CPLuaScript::~CPLuaScript()
+{
+    CloseState();
+}
+
+std::string CPLuaScript::GetClassName() const
+{
+    std::string name = "CPLuaScript-" + m_name;
+    std::string packed;
+    for (char c : name)
+        if (c != ' ' && c != '\t')
+            packed += c;
+    return packed;
+}
+
+void CPLuaScript::CloseState()
+{
+    if (m_state)
+        lua_close(m_state);
+    m_state = nullptr;
+    m_thread = nullptr;
+}
+
+void CPLuaScript::ReportError(const char* what, const std::string& message) const
+{
+    GetMessageLog()->Print(0, "Script '%s': %s: %s", m_name.c_str(), what, message.c_str());
+}
+
+int CPLuaScript::Load(const std::string& name)
+{
+    m_name = name;
+    CPFileReader reader("Data\\Scripts\\" + name + ".lua", false);
+    HRESULT hr = reader.Load();
+    if (FAILED(hr))
+        return hr;
+    m_source.assign(reader.GetData(), reader.GetData() + reader.GetDataSize());
+
+    CloseState();
+    m_dead = false;
+    m_compileFailed = false;
+    if (!CreateState()) {
+        m_compileFailed = true;
+        return 0;
+    }
+
+    // The chunk name is the script's name, so errors read "[string "name"]:line:".
+    int status = luaL_loadbuffer(m_thread, m_source.data(), m_source.size(), m_name.c_str());
+    if (status != 0) {
+        ReportError("does not compile", DescribeLuaError(m_thread, -1));
+        m_compileFailed = true;
+        return 0;
+    }
+    if (lua_cpcall(m_state, SetGlobalObject, static_cast<IPMMObject*>(this)) != 0) {
+        ReportError("cannot be set up", DescribeLuaError(m_state, -1));
+        lua_pop(m_state, 1);
+        m_compileFailed = true;
+        return 0;
+    }
+    return S_OK;
+}
+
+bool CPLuaScript::CreateState()
+{
+    CloseState();
+    lua_State* L = luaL_newstate();
+    if (!L) {
+        ReportError("cannot be set up", "out of memory");
+        return false;
+    }
+    lua_atpanic(L, ScriptPanic);
+    StateSetup setup;
+    if (lua_cpcall(L, SetUpState, &setup) != 0 || !setup.thread) {
+        ReportError("cannot be set up", DescribeLuaError(L, -1));
+        lua_close(L);
+        return false;
+    }
+    lua_settop(L, 0);
+    m_state = L;
+    m_thread = setup.thread;
+    return true;
+}
+
+bool CPLuaScript::Start()
+{
+    if (m_running)
+        return false;
+    m_done = false;
+    m_finished = false;
+    m_running = true;
+    return true;
+}
+
+void CPLuaScript::Update()
+{
+    if (m_done)
+        return;
+    if (!m_thread || m_compileFailed) {
+        // Nothing that can run: the task leaves the kernel.
+        m_done = true;
+        SetFinished();
+        return;
+    }
+    if (m_dead) {
+        // The coroutine has ended; a resumption would only fail.
+        ReportError("has ended", "cannot resume dead coroutine");
+        m_done = true;
+        SetFinished();
+        return;
+    }
+
+    const int status = lua_resume(m_thread, 0);
+    if (status == 0 || status == LUA_YIELD) {
+        m_done = true;
+        if (status == LUA_YIELD) {
+            if (lua_gettop(m_thread) >= 1 && lua_type(m_thread, 1) == LUA_TNUMBER &&
+                SaturateToInt32(lua_tonumber(m_thread, 1)) == 7)
+                m_done = false;
+        } else {
+            m_dead = true;
+        }
+        // The yielded or returned values are not used; the next resumption
+        // passes nothing back.
+        lua_settop(m_thread, 0);
+        return;
+    }
+
+    // A failed resumption ends the task, whatever the error value is. 5.1
+    // leaves the failed frames in place, so the line can still be found.
+    const int line = InnermostLuaLine(m_thread);
+    std::string where = line > 0 ? "error at line " + std::to_string(line) : std::string("error");
+    ReportError(where.c_str(), DescribeLuaError(m_thread, -1));
+    m_done = true;
+    m_dead = true;
+    SetFinished();
+}
+
+void CPLuaScript::PostCommand(const ScriptCommand& command)
+{
+    if (!m_running)
+        return;
+    m_queue.push_front(command);
+}
+
+void CPLuaScript::PostReleaseAll() { m_queue.push_front(ScriptCommand{"release_all", {}}); }
+
+bool CPLuaScript::SetNextCommand()
+{
+    if (!m_queue.empty() && m_current) {
+        m_queue.pop_back();
+        m_current = nullptr;
+    }
+    if (m_queue.empty()) {
+        m_current = nullptr;
+        return false;
+    }
+    m_current = &m_queue.back();
+    return true;
+}

@@ -1,0 +1,161 @@
+#include "script/ScriptManager.h"
+
+#include "core/FileReader.h"
+#include "core/MessageLog.h"
+#include "core/StringUtils.h"
+#include "core/TextReader.h"
+#include "core/Tokenizer.h"
+
+namespace
+{
+CPScriptManager* g_scriptManager = nullptr;
+
+const char* const kListPath = "Data\\Scripts\\list.dat";
+
+int KindFromWord(const std::string& word)
+{
+    if (word == "t_level")
+        return 1;
+    if (word == "t_interface")
+        return 2;
+    if (word == "t_system")
+        return 3;
+    return 0;
+}
+}
+
+CPScriptManager* GetScriptManager() { return g_scriptManager; }
+
+std::vector<std::string> SplitCommandParams(const std::string& params)
+{
+    std::vector<std::string> result;
+    CPTokenizer tokenizer(params, ",", true);
+    std::string token;
+    while (tokenizer.NextToken(token))
+        result.push_back(token);
+    return result;
+}
+
+CPScriptManager::CPScriptManager()
+{
+    m_scripts.reserve(100);
+    m_subscribers.reserve(100);
+    g_scriptManager = this;
+}
+
+CPScriptManager::~CPScriptManager()
+{
+    for (auto& [name, script] : m_scripts)
+        script->PostReleaseAll();
+    m_subscribers.clear();
+    m_scripts.clear();
+    for (CPLuaScript* script : m_owned)
+        delete script;
+    m_owned.clear();
+    if (g_scriptManager == this)
+        g_scriptManager = nullptr;
+}
+
+bool CPScriptManager::LoadScriptList()
+{
+    CPFileReader reader(kListPath, false);
+    if (FAILED(reader.Load())) {
+        GetMessageLog()->Print(0, "%s cannot be read: no scripts", kListPath);
+        return false;
+    }
+
+    bool complete = true;
+    const char* data = reader.GetData();
+    const size_t size = static_cast<size_t>(reader.GetDataSize());
+    CPTextReader text(data, size);
+    std::string line;
+    while (text.ReadLine(line)) {
+        // The line feed that ended the line is already counted, unless the
+        // line was the unterminated last one.
+        const bool lastUnterminated = text.IsAtEnd() && size > 0 && data[size - 1] != '\n';
+        const int lineNumber = text.GetLineFeedCount() + (lastUnterminated ? 1 : 0);
+        // Runs of blanks separate like one blank: the empty tokens between
+        // them would otherwise shift the kind and the subscriptions.
+        std::vector<std::string> tokens;
+        CPTokenizer tokenizer(line, " ", true);
+        std::string token;
+        while (tokenizer.NextToken(token)) {
+            TrimString(token);
+            if (!token.empty())
+                tokens.push_back(token);
+        }
+        if (tokens.empty())
+            continue;
+        std::string name = tokens[0];
+        ToLowerCase(name);
+
+        const std::string kindWord = tokens.size() > 1 ? tokens[1] : std::string();
+        const int kind = KindFromWord(kindWord);
+        if (kind == 0)
+            GetMessageLog()->Print(0, "%s line %d: script '%s' has the unknown kind '%s'", kListPath, lineNumber,
+                                   name.c_str(), kindWord.c_str());
+        std::vector<std::string> subscriptions;
+        for (size_t i = 2; i < tokens.size(); ++i) {
+            std::string subscription = tokens[i];
+            ToLowerCase(subscription);
+            subscriptions.push_back(subscription);
+        }
+
+        auto* script = new CPLuaScript();
+        script->SetKind(kind);
+        if (script->Load(name) < 0) {
+            // One missing source must not drop the scripts listed after it.
+            GetMessageLog()->Print(0, "%s line %d: script '%s': Data\\Scripts\\%s.lua cannot be read", kListPath,
+                                   lineNumber, name.c_str(), name.c_str());
+            delete script;
+            complete = false;
+            continue;
+        }
+        m_owned.push_back(script);
+        m_scripts[name] = CPSmartPtr<CPLuaScript>(script);
+        for (const std::string& s : subscriptions)
+            m_subscribers[s].push_back(script);
+    }
+    return complete;
+}
+
+CPSmartPtr<CPLuaScript> CPScriptManager::FindScript(const std::string& name) const
+{
+    auto it = m_scripts.find(name);
+    return it == m_scripts.end() ? CPSmartPtr<CPLuaScript>() : it->second;
+}
+
+std::vector<CPLuaScript*> CPScriptManager::GetSubscribers(const std::string& subscription) const
+{
+    auto it = m_subscribers.find(subscription);
+    return it == m_subscribers.end() ? std::vector<CPLuaScript*>() : it->second;
+}
+
+void CPScriptManager::PostToScript(const std::string& scriptName, const std::string& command,
+                                   const std::string& params)
+{
+    ScriptCommand message{command, SplitCommandParams(params)};
+    auto it = m_scripts.find(scriptName);
+    if (it != m_scripts.end())
+        it->second->PostCommand(message);
+}
+
+void CPScriptManager::PostToSubscribers(const std::string& subscription, const std::string& command,
+                                        const std::string& params)
+{
+    ScriptCommand message{command, SplitCommandParams(params)};
+    auto it = m_subscribers.find(subscription);
+    if (it == m_subscribers.end())
+        return;
+    for (CPLuaScript* script : it->second)
+        script->PostCommand(message);
+}
+
+void CPScriptManager::PostToObject(CPSmartPtr<CPLuaScript> script, const std::string& command,
+                                   const std::string& params)
+{
+    if (!script)
+        return;
+    script->PostCommand(ScriptCommand{command, SplitCommandParams(params)});
+    script = nullptr;
+}

@@ -1,0 +1,53 @@
+#pragma once
+// The script manager: owns every script of "Data\Scripts\list.dat", knows
+// them by name and by the subscriptions they declared, and delivers commands
+// into their queues.
+#include <string>
+#include <unordered_map>
+#include <vector>
+
+#include "core/SmartPtr.h"
+#include "script/LuaScript.h"
+#include "script/ScriptCommand.h"
+
+class CPScriptManager
+{
+public:
+    CPScriptManager();
+    // Posts "release_all" to every script, empties both maps and deletes
+    // every script it made, each once.
+    virtual ~CPScriptManager();
+
+    CPScriptManager(const CPScriptManager&) = delete;
+    CPScriptManager& operator=(const CPScriptManager&) = delete;
+
+    // Creates and loads every listed script. False when the list cannot be
+    // read or a listed source is missing (that script is skipped, the rest
+    // are loaded).
+    bool LoadScriptList();
+
+    // The script of that name (compared exactly: names are stored lower-case), or null.
+    CPSmartPtr<CPLuaScript> FindScript(const std::string& name) const;
+    // The subscribers of a subscription in list order (empty when none).
+    std::vector<CPLuaScript*> GetSubscribers(const std::string& subscription) const;
+    size_t GetScriptCount() const { return m_scripts.size(); }
+
+    // Queue a command in running targets only; anything unknown is dropped.
+    void PostToScript(const std::string& scriptName, const std::string& command, const std::string& params);
+    void PostToSubscribers(const std::string& subscription, const std::string& command, const std::string& params);
+    void PostToObject(CPSmartPtr<CPLuaScript> script, const std::string& command, const std::string& params);
+
+private:
+    std::unordered_map<std::string, CPSmartPtr<CPLuaScript>> m_scripts;
+    std::unordered_map<std::string, std::vector<CPLuaScript*>> m_subscribers;
+    // Every script made by the list, in list order; a name listed twice
+    // leaves the earlier script here and in the subscriber vectors only.
+    std::vector<CPLuaScript*> m_owned;
+};
+
+// The one manager, or null when none exists.
+CPScriptManager* GetScriptManager();
+
+// Splits command parameters at "," with quotes keeping commas; each parameter
+// trimmed. An empty text gives none.
+std::vector<std::string> SplitCommandParams(const std::string& params);

@@ -1,0 +1,3 @@
+#include "sound/SoundBufferCache.h"
+
+void CPSoundBufferCache::StopAll() {}

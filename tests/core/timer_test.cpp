@@ -1,0 +1,123 @@
+#include <gtest/gtest.h>
+
+#include "core/GlobalTimer.h"
+#include "core/Kernel.h"
+
+namespace
+{
+class ManualClock : public IPTimeSource
+{
+public:
+    bool QueryFrequency(int64_t& frequency) override
+    {
+        frequency = 1000;
+        return hasCounter;
+    }
+    int64_t QueryCounter() override { return ticks; }
+    uint32_t GetMilliseconds() override { return milliseconds; }
+
+    bool hasCounter = true;
+    int64_t ticks = 5000;
+    uint32_t milliseconds = 0;
+};
+
+class TimerTest : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        g_TimeScale = 1.0f;
+        g_DeltaTime = 0.0f;
+    }
+    void TearDown() override { g_TimeScale = 1.0f; }
+    ManualClock clock;
+};
+
+TEST_F(TimerTest, FrameTimeIsScaledElapsedTime)
+{
+    struct Case
+    {
+        float scale;
+        float delta;
+        double total;
+    };
+    for (const Case& c : {Case{1.0f, 0.1f, 0.3}, Case{0.5f, 0.05f, 0.15}, Case{0.0f, 0.0f, 0.0}}) {
+        CPGlobalTimer timer(&clock);
+        g_TimeScale = c.scale;
+        g_DeltaTime = 9.0f;
+        ASSERT_TRUE(timer.Start());
+        EXPECT_EQ(g_DeltaTime, 0.0f);
+        EXPECT_EQ(g_FrameCount, 0);
+        for (int i = 0; i < 3; ++i) {
+            clock.ticks += 100;
+            g_PerFrameCount = 7;
+            timer.Update();
+            EXPECT_EQ(g_PerFrameCount, 0);
+            EXPECT_FLOAT_EQ(g_DeltaTime, c.delta) << "scale " << c.scale;
+        }
+        EXPECT_NEAR(g_TotalTime, c.total, 1e-6) << "scale " << c.scale;
+        EXPECT_EQ(g_FrameCount, 3);
+    }
+}
+
+TEST_F(TimerTest, SuspensionGapIsNotCounted)
+{
+    CPKernel kernel;
+    CPGlobalTimer timer(&clock);
+    timer.SetPriority(10);
+    ASSERT_TRUE(kernel.AddTask(&timer));
+    clock.ticks += 16;
+    timer.Update();
+
+    kernel.SuspendTask(&timer);
+    clock.ticks += 10000;  // ten seconds away
+    kernel.ResumeTask(&timer);
+    clock.ticks += 20;
+    timer.Update();
+    EXPECT_FLOAT_EQ(g_DeltaTime, 0.02f);
+    EXPECT_NEAR(g_TotalTime, 0.036, 1e-6);
+}
+
+TEST_F(TimerTest, RestartKeepsCountersAndSecondStartIsRefused)
+{
+    CPGlobalTimer timer(&clock);
+    ASSERT_TRUE(timer.Start());
+    clock.ticks += 500;
+    timer.Update();
+    timer.Update();
+
+    g_DeltaTime = 1.0f;
+    EXPECT_FALSE(timer.Start());  // already running: time base re-read, frame time zeroed
+    EXPECT_EQ(g_DeltaTime, 0.0f);
+
+    timer.Stop();
+    clock.ticks += 99999;
+    ASSERT_TRUE(timer.Start());
+    clock.ticks += 250;
+    timer.Update();
+    EXPECT_EQ(g_FrameCount, 3);
+    EXPECT_NEAR(g_TotalTime, 0.75, 1e-6);
+}
+
+TEST_F(TimerTest, MillisecondTimerServesWithoutACounterAcrossItsWrap)
+{
+    clock.hasCounter = false;
+    clock.milliseconds = 0xFFFFFFF0u;
+    CPGlobalTimer timer(&clock);
+    ASSERT_TRUE(timer.Start());
+    EXPECT_FALSE(timer.HasCounter());
+    clock.milliseconds += 32;  // wraps past zero
+    timer.Update();
+    EXPECT_FLOAT_EQ(g_DeltaTime, 0.032f);
+}
+
+TEST_F(TimerTest, PlatformClockAdvances)
+{
+    CPGlobalTimer timer;
+    ASSERT_TRUE(timer.Start());
+    EXPECT_TRUE(timer.HasCounter());
+    timer.Update();
+    EXPECT_GE(g_DeltaTime, 0.0f);
+    EXPECT_EQ(GetGlobalTimer(), &timer);
+}
+}

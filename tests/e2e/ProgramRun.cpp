@@ -1,0 +1,108 @@
+#include "ProgramRun.h"
+
+#include <fcntl.h>
+#include <signal.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <cstdlib>
+#include <fstream>
+#include <sstream>
+#include <stdexcept>
+#include <thread>
+
+namespace fs = std::filesystem;
+
+GameFolder::GameFolder()
+{
+    char pattern[] = "/tmp/kovrant_e2e_XXXXXX";
+    if (!mkdtemp(pattern))
+        throw std::runtime_error("mkdtemp failed");
+    m_path = pattern;
+    for (const auto& entry : fs::directory_iterator(KOVRANT_GAME_DIR)) {
+        if (entry.path().filename() == "kovrant")
+            continue;
+        fs::copy(entry.path(), m_path / entry.path().filename(),
+                 fs::copy_options::recursive | fs::copy_options::copy_symlinks);
+    }
+}
+
+GameFolder::~GameFolder()
+{
+    std::error_code ec;
+    fs::permissions(m_path, fs::perms::owner_all, fs::perm_options::add, ec);
+    fs::remove_all(m_path, ec);
+}
+
+void GameFolder::Write(const std::string& relative, const std::string& text)
+{
+    fs::create_directories((m_path / relative).parent_path());
+    std::ofstream file(m_path / relative, std::ios::binary);
+    file << text;
+}
+
+std::string GameFolder::Read(const std::string& relative) const
+{
+    std::ifstream file(m_path / relative, std::ios::binary);
+    std::stringstream s;
+    s << file.rdbuf();
+    return s.str();
+}
+
+bool GameFolder::Exists(const std::string& relative) const { return fs::exists(m_path / relative); }
+
+void GameFolder::Remove(const std::string& relative) { fs::remove(m_path / relative); }
+
+static std::string Slurp(const fs::path& p)
+{
+    std::ifstream file(p, std::ios::binary);
+    std::stringstream s;
+    s << file.rdbuf();
+    return s.str();
+}
+
+ProgramResult GameFolder::Run(const std::map<std::string, std::string>& env, int timeoutSeconds)
+{
+    fs::path errPath = m_path.string() + ".stderr";
+    fs::path outPath = m_path.string() + ".stdout";
+    pid_t pid = fork();
+    if (pid == 0) {
+        if (chdir(m_path.c_str()) != 0)
+            _exit(126);
+        int err = open(errPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+        int out = open(outPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+        dup2(err, 2);
+        dup2(out, 1);
+        setenv("KOVRANT_HEADLESS", "1", 1);
+        setenv("ALSOFT_DRIVERS", "null", 1);
+        for (const auto& [key, value] : env)
+            setenv(key.c_str(), value.c_str(), 1);
+        execl(KOVRANT_PROGRAM, KOVRANT_PROGRAM, static_cast<char*>(nullptr));
+        _exit(127);
+    }
+    ProgramResult result;
+    int status = 0;
+    auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(timeoutSeconds);
+    while (true) {
+        pid_t done = waitpid(pid, &status, WNOHANG);
+        if (done == pid)
+            break;
+        if (std::chrono::steady_clock::now() > deadline) {
+            kill(pid, SIGKILL);
+            waitpid(pid, &status, 0);
+            result.log = "(killed after timeout)\n";
+            break;
+        }
+        std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    }
+    if (WIFEXITED(status))
+        result.exitCode = WEXITSTATUS(status);
+    else if (WIFSIGNALED(status))
+        result.exitCode = 128 + WTERMSIG(status);
+    result.log += Slurp(errPath);
+    result.out = Slurp(outPath);
+    fs::remove(errPath);
+    fs::remove(outPath);
+    return result;
+}

@@ -1,0 +1,38 @@
+#pragma once
+// Runs the program once in a private copy of the game folder and collects
+// what it said and wrote.
+#include <filesystem>
+#include <map>
+#include <string>
+#include <vector>
+
+struct ProgramResult
+{
+    int exitCode = -1;
+    std::string log;  // standard error: the message log's sink
+    std::string out;  // standard output
+    bool Said(const std::string& text) const { return log.find(text) != std::string::npos; }
+    // Position of the first occurrence in the log, or npos.
+    size_t Where(const std::string& text) const { return log.find(text); }
+};
+
+class GameFolder
+{
+public:
+    GameFolder();
+    ~GameFolder();
+    GameFolder(const GameFolder&) = delete;
+    GameFolder& operator=(const GameFolder&) = delete;
+
+    const std::filesystem::path& Path() const { return m_path; }
+    void Write(const std::string& relative, const std::string& text);
+    std::string Read(const std::string& relative) const;
+    bool Exists(const std::string& relative) const;
+    void Remove(const std::string& relative);
+
+    // Runs the program with the extra environment; kills it after timeoutSeconds.
+    ProgramResult Run(const std::map<std::string, std::string>& env = {}, int timeoutSeconds = 60);
+
+private:
+    std::filesystem::path m_path;
+};
