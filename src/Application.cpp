@@ -16,6 +16,7 @@
 #include "input/Input.h"
 #include "interface/FontManager.h"
 #include "physics/Physics.h"
+#include "platform/gfx/image/GfxReport.h"
 #include "platform/window/EventPump.h"
 #include "platform/window/MainWindow.h"
 #include "race/GameData.h"
@@ -107,6 +108,8 @@ void CPApplication::Run(void* instance, int showCommand)
     // 1-2: archives first, then the log.
     MountArchives();
     GetMessageLog();
+    // The platform layer sits below the log and reports through this sink.
+    GfxSetReportSink([](int level, const std::string& text) { GetMessageLog()->PrintText(level, text); });
     Trace("archives mounted");
 
     // 3: the singletons, constructors only.

@@ -1,0 +1,195 @@
+#include "physics/engine/BoxBox.h"
+
+#include <cmath>
+
+#include "physics/engine/ContactResult.h"
+#include "physics/engine/Geometry.h"
+#include "physics/engine/ShapeMath.h"
+
+using namespace shapemath;
+
+BoxFrame::BoxFrame(const Geometry& box, const MATRIX& world) : geometry(&box)
+{
+    centre = Origin(world);
+    for (int k = 0; k < 3; ++k)
+    {
+        axis[k] = Row(world, k);
+        half[k] = box.halfSize[k];
+        scaled[k] = axis[k] * half[k];
+    }
+}
+
+void BoxFrame::ComputeCorners()
+{
+    int n = 0;
+    for (int a = 1; a >= -1; a -= 2)
+        for (int b = 1; b >= -1; b -= 2)
+            for (int c = 1; c >= -1; c -= 2)
+                corners[n++] = centre + scaled[0] * float(a) + scaled[1] * float(b) + scaled[2] * float(c);
+    cornersValid = true;
+}
+
+bool BoxFaceAxisTest(const BoxFrame& owner, BoxContact& result, const BoxFrame& other, int k)
+{
+    VECTOR3 n = owner.axis[k];
+    float d = Dot(other.centre - owner.centre, n);
+    if (d >= 0.0f)
+        d = -d;
+    else
+        n = -n;
+    // n now points from the owner towards the other box.
+    float s[3];
+    float depth = d + owner.half[k];
+    for (int m = 0; m < 3; ++m)
+    {
+        const float p = Dot(other.scaled[m], n);
+        s[m] = p > 0.0f ? 1.0f : -1.0f;
+        depth += s[m] * p;
+    }
+    // The corner of the other box deepest inside the owner.
+    const VECTOR3 v = other.centre - other.scaled[0] * s[0] - other.scaled[1] * s[1] - other.scaled[2] * s[2];
+    if (depth <= 0.0f)
+        return false;
+    if (result.depth <= depth + 0.0001f)
+    {
+        if (std::fabs(depth - result.depth) >= 1e-6f)
+            return true;
+        // A tie: take the later axis only when its corner lies on its face.
+        for (int step = 1; step <= 2; ++step)
+        {
+            const int j = (k + step) % 3;
+            if (std::fabs(Dot(v - owner.centre, owner.axis[j])) > owner.half[j] * 1.001f)
+                return true;
+        }
+    }
+    result.depth = depth;
+    result.pointA = v;
+    result.pointB = v + n * depth;
+    result.normal = n;
+    result.contact = 1;
+    return true;
+}
+
+bool BoxEdgeAxisTest(const BoxFrame& a, BoxContact& state, const BoxFrame& b, int i, int j)
+{
+    VECTOR3 axis = Cross(a.axis[i], b.axis[j]);
+    const float sq = LengthSq(axis);
+    if (sq < 1e-6f)
+        return true;  // near-parallel edges
+    axis = axis * (1.0f / std::sqrt(sq));
+    float d = Dot(b.centre - a.centre, axis);
+    if (d >= 0.0f)
+        d = -d;
+    else
+        axis = -axis;
+    const int i1 = (i + 1) % 3, i2 = (i + 2) % 3;
+    const int j1 = (j + 1) % 3, j2 = (j + 2) % 3;
+    const float pa1 = Dot(a.scaled[i1], axis), pa2 = Dot(a.scaled[i2], axis);
+    const float pb1 = Dot(b.scaled[j1], axis), pb2 = Dot(b.scaled[j2], axis);
+    const float s1 = pa1 > 0.0f ? 1.0f : -1.0f, s2 = pa2 > 0.0f ? 1.0f : -1.0f;
+    const float t1 = pb1 > 0.0f ? 1.0f : -1.0f, t2 = pb2 > 0.0f ? 1.0f : -1.0f;
+    const float depth = std::fabs(pa1) + std::fabs(pa2) + std::fabs(pb1) + std::fabs(pb2) + d;
+    const VECTOR3 pA = a.centre + a.scaled[i1] * s1 + a.scaled[i2] * s2;
+    const VECTOR3 pB = b.centre - b.scaled[j1] * t1 - b.scaled[j2] * t2;
+    if (depth <= 0.0f)
+        return false;
+    if (depth < state.depth)
+    {
+        state.depth = depth;
+        state.contact = 1;
+        state.edgeA[0] = pA + a.scaled[i];
+        state.edgeA[1] = pA - a.scaled[i];
+        state.edgeB[0] = pB + b.scaled[j];
+        state.edgeB[1] = pB - b.scaled[j];
+        state.pointA = pA;
+        state.pointB = pB;
+        state.normal = axis;
+    }
+    return true;
+}
+
+bool EdgeContactPoints(const BoxContact& state, BoxContact& result)
+{
+    const VECTOR3& p1 = state.edgeA[0];
+    const VECTOR3& q1 = state.edgeB[0];
+    const VECTOR3 d1 = state.edgeA[1] - p1;
+    const VECTOR3 d2 = state.edgeB[1] - q1;
+    if (AllBelow(d1, 1e-6f) || AllBelow(d2, 1e-6f))
+        return false;
+    const VECTOR3 r = p1 - q1;
+    const float e = Dot(d2, r), f = Dot(d1, d2), c = Dot(d2, d2);
+    const float denominator = Dot(d1, d1) * c - f * f;
+    if (std::fabs(denominator) < 1e-6f)
+        return false;
+    const float s = (f * e - Dot(d1, r) * c) / denominator;
+    const float t = (s * f + e) / c;
+    if (s < 0.0f || s >= 1.0f || t < 0.0f || t >= 1.0f)
+        return false;
+    result.pointA = p1 + d1 * s;
+    result.pointB = q1 + d2 * t;
+    return true;
+}
+
+bool BoxBoxTest(const BoxFrame& a, BoxContact& result, const BoxFrame& b)
+{
+    result.depth = 100000.0f;
+    result.contact = 0;
+    result.edgeContact = 0;
+    for (int k = 0; k < 3; ++k)
+        if (!BoxFaceAxisTest(a, result, b, k))
+        {
+            result.contact = 0;
+            return false;
+        }
+    // So far the points lie on B then A and the normal points A to B; turn
+    // the record around before B's axes add to it in the same convention.
+    result.normal = -result.normal;
+    const VECTOR3 swap = result.pointA;
+    result.pointA = result.pointB;
+    result.pointB = swap;
+    for (int k = 0; k < 3; ++k)
+        if (!BoxFaceAxisTest(b, result, a, k))
+        {
+            result.contact = 0;
+            return false;
+        }
+    BoxContact edge;
+    edge.depth = result.depth;
+    edge.contact = 0;
+    for (int i = 0; i < 3; ++i)
+        for (int j = 0; j < 3; ++j)
+            if (!BoxEdgeAxisTest(a, edge, b, i, j))
+            {
+                result.contact = 0;
+                return false;
+            }
+    if (edge.contact)
+    {
+        // Without interior closest points the face points stay, but normal
+        // and depth are the edge axis's.
+        EdgeContactPoints(edge, result);
+        result.edgeContact = 1;
+        result.contact = 1;
+        result.normal = -edge.normal;
+        result.depth = edge.depth;
+    }
+    return result.contact != 0;
+}
+
+void CollideBoxBox(ContactResult& result, const Geometry& boxA, const MATRIX& worldA, const Geometry& boxB,
+                   const MATRIX& worldB)
+{
+    const BoxFrame a(boxA, worldA);
+    const BoxFrame b(boxB, worldB);
+    BoxContact box;
+    if (!BoxBoxTest(a, box, b))
+    {
+        result.contact = 0;
+        return;
+    }
+    result.depth = box.depth;
+    result.normal = box.normal;
+    result.pointA = box.pointA;
+    result.pointB = box.pointB;
+    result.contact = 1;
+}

@@ -1,0 +1,59 @@
+#pragma once
+// Oriented box against oriented box: a separating-axis test over the three
+// face normals of each box and the nine edge-edge crosses. The records here
+// are shared with the box-triangle test.
+#include <cstdint>
+
+#include "platform/gfx/math/Math3D.h"
+
+struct Geometry;
+struct ContactResult;
+
+// A box placed in the world for one test.
+struct BoxFrame
+{
+    BoxFrame(const Geometry& box, const MATRIX& world);
+
+    const Geometry* geometry;
+    VECTOR3 axis[3];    // unit axes u0, u1, u2 in world coordinates
+    VECTOR3 centre;     // c
+    VECTOR3 scaled[3];  // e_k = h_k * u_k
+    float half[3];      // h_k
+    bool cornersValid = false;
+    VECTOR3 corners[8];
+
+    // c +/- e0 +/- e1 +/- e2 with e0 the slowest sign to change, starting at
+    // all plus.
+    void ComputeCorners();
+};
+
+// The outcome of a box test.
+struct BoxContact
+{
+    VECTOR3 pointA;  // on the first box
+    VECTOR3 pointB;  // on the second shape
+    VECTOR3 normal;
+    // Two face directions; written by the box-triangle face test only.
+    VECTOR3 tangent1;
+    VECTOR3 tangent2;
+    // The winning edges (start, end) of an edge-edge axis.
+    VECTOR3 edgeA[2];
+    VECTOR3 edgeB[2];
+    float depth = 100000.0f;
+    uint8_t contact = 0;
+    uint8_t edgeContact = 0;
+};
+
+// Face axis k of owner against the other box; false when it separates.
+bool BoxFaceAxisTest(const BoxFrame& owner, BoxContact& result, const BoxFrame& other, int k);
+// Edge axis uA_i x uB_j; false when it separates.
+bool BoxEdgeAxisTest(const BoxFrame& a, BoxContact& state, const BoxFrame& b, int i, int j);
+// Interior closest points of state's two edges into result's points; false
+// when the edges are degenerate, parallel or the points fall outside.
+bool EdgeContactPoints(const BoxContact& state, BoxContact& result);
+// Returns result.contact. Point A lies on box A, point B on box B and the
+// normal points from B towards A.
+bool BoxBoxTest(const BoxFrame& a, BoxContact& result, const BoxFrame& b);
+
+void CollideBoxBox(ContactResult& result, const Geometry& boxA, const MATRIX& worldA, const Geometry& boxB,
+                   const MATRIX& worldB);

@@ -1,0 +1,40 @@
+#pragma once
+// Boxes against triangles: the triangle records shared by every triangle
+// test, the box's 13-axis separating test and the vertical corner test, and
+// the drivers for a triangle set and a single triangle.
+#include <cstdint>
+
+#include "platform/gfx/math/Math3D.h"
+
+struct BoxContact;
+struct BoxFrame;
+struct ContactResult;
+struct Geometry;
+struct StaticTriangle;
+
+// One triangle in world coordinates, built for each test.
+struct WorldTriangle
+{
+    VECTOR3 v[3];
+    VECTOR3 e[3];  // e0 = v1 - v0, e1 = v2 - v1, e2 = v0 - v2
+    VECTOR3 n;     // unit normal of e0 x e1; zero for a degenerate triangle
+    float d = 0.0f;
+
+    void Build(const VECTOR3& v0, const VECTOR3& v1, const VECTOR3& v2);
+    bool IsDegenerate() const { return n.x == 0.0f && n.y == 0.0f && n.z == 0.0f; }
+};
+
+// Fetches triangle `index` of a triangle-set geometry into tri. False (the
+// triangle is skipped) when the index or one of its vertex indices is out of
+// range, or when the triangle has no normal.
+bool FetchSetTriangle(const Geometry& set, int32_t index, WorldTriangle& tri, const StaticTriangle*& record);
+
+// Full separating-axis test; returns result.contact.
+bool BoxTriangleTest(BoxFrame& box, const WorldTriangle& tri, BoxContact& result);
+// Box corners projected along world y onto the triangle; records the deepest
+// corner below the plane.
+bool BoxTriangleVerticalTest(BoxFrame& box, const WorldTriangle& tri, BoxContact& result);
+
+void CollideBoxTriangleSet(ContactResult& result, const Geometry& box, const MATRIX& world, const Geometry& set);
+void CollideBoxTriangle(ContactResult& result, const Geometry& box, const MATRIX& world, const Geometry& triangle,
+                        const MATRIX& triangleWorld);

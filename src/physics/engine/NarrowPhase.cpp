@@ -1,0 +1,461 @@
+#include "physics/engine/NarrowPhase.h"
+
+#include <cmath>
+
+#include "physics/engine/BoxBox.h"
+#include "physics/engine/BoxTriangle.h"
+#include "physics/engine/ContactResult.h"
+#include "physics/engine/Geometry.h"
+#include "physics/engine/ShapeMath.h"
+#include "physics/engine/SphereCapsule.h"
+
+using namespace shapemath;
+
+namespace
+{
+using PairTest = void (*)(ContactResult&, const Geometry&, const MATRIX&, const Geometry&, const MATRIX&);
+
+void BoxTriangleSet(ContactResult& r, const Geometry& a, const MATRIX& wa, const Geometry& b, const MATRIX&)
+{
+    CollideBoxTriangleSet(r, a, wa, b);
+}
+void SphereTriangleSet(ContactResult& r, const Geometry& a, const MATRIX& wa, const Geometry& b, const MATRIX&)
+{
+    CollideSphereTriangleSet(r, a, wa, b);
+}
+void CapsuleTriangleSet(ContactResult& r, const Geometry& a, const MATRIX& wa, const Geometry& b, const MATRIX&)
+{
+    CollideCapsuleTriangleSet(r, a, wa, b);
+}
+
+// The test for (A, B) and whether it is written for (B, A) and must be
+// turned back.
+PairTest Lookup(int32_t typeA, int32_t typeB, bool& swap)
+{
+    swap = false;
+    switch (typeA)
+    {
+    case GEOMETRY_BOX:
+        switch (typeB)
+        {
+        case GEOMETRY_TRIANGLE: return CollideBoxTriangle;
+        case GEOMETRY_BOX: return CollideBoxBox;
+        case GEOMETRY_SPHERE: return CollideBoxSphere;
+        case GEOMETRY_CAPSULE: return CollideBoxCapsule;
+        case GEOMETRY_TRIANGLE_SET: return BoxTriangleSet;
+        default: return nullptr;
+        }
+    case GEOMETRY_SPHERE:
+        switch (typeB)
+        {
+        case GEOMETRY_BOX: swap = true; return CollideBoxSphere;
+        case GEOMETRY_SPHERE: return CollideSphereSphere;
+        case GEOMETRY_CAPSULE: swap = true; return CollideCapsuleSphere;
+        case GEOMETRY_TRIANGLE_SET: return SphereTriangleSet;
+        default: return nullptr;
+        }
+    case GEOMETRY_CAPSULE:
+        switch (typeB)
+        {
+        case GEOMETRY_BOX: swap = true; return CollideBoxCapsule;
+        case GEOMETRY_SPHERE: return CollideCapsuleSphere;
+        case GEOMETRY_CAPSULE: return CollideCapsuleCapsule;
+        case GEOMETRY_TRIANGLE_SET: return CapsuleTriangleSet;
+        default: return nullptr;
+        }
+    default:
+        return nullptr;
+    }
+}
+
+// A geometry's world transform; triangle sets are already in world space.
+MATRIX GeometryWorld(const Geometry& g, const MATRIX& bodyWorld)
+{
+    return g.type == GEOMETRY_TRIANGLE_SET ? bodyWorld : Compose(g.local, bodyWorld);
+}
+
+// Keeps the deeper of `best` and the new test of (a, b).
+void TryPair(ContactResult& best, ContactResult& work, const Geometry& a, const MATRIX& bodyA, const Geometry& b,
+             const MATRIX& bodyB)
+{
+    work.contact = 0;
+    CollideShapes(work, a, GeometryWorld(a, bodyA), b, GeometryWorld(b, bodyB));
+    if (work.contact && work.depth > best.depth)
+    {
+        best = work;
+        best.geometryA = &a;
+        best.geometryB = &b;
+    }
+}
+}  // namespace
+
+void CollideShapes(ContactResult& result, const Geometry& a, const MATRIX& worldA, const Geometry& b,
+                   const MATRIX& worldB)
+{
+    bool swap = false;
+    const PairTest test = Lookup(a.type, b.type, swap);
+    if (!test)
+    {
+        result.contact = 0;
+        return;
+    }
+    if (!swap)
+    {
+        test(result, a, worldA, b, worldB);
+        return;
+    }
+    test(result, b, worldB, a, worldA);
+    if (result.contact)
+    {
+        result.normal = -result.normal;
+        const VECTOR3 t = result.pointA;
+        result.pointA = result.pointB;
+        result.pointB = t;
+    }
+}
+
+void CollideBodyGeometries(ContactResult& result, const Geometry& rootA, const MATRIX& worldA,
+                           const Geometry& rootB, const MATRIX& worldB)
+{
+    result.contact = 0;
+    const int32_t countA = rootA.next ? rootA.listCount : 0;
+    const int32_t countB = rootB.next ? rootB.listCount : 0;
+    if (countA <= 0 || countB <= 0)
+        return;
+
+    ContactResult best;
+    best.depth = 0.0f;
+    ContactResult work;
+    if (countA == 1 && countB == 1)
+        TryPair(best, work, *rootA.next, worldA, *rootB.next, worldB);
+    else
+    {
+        // The bounding geometries first: a miss there ends the pair.
+        CollideShapes(work, rootA, GeometryWorld(rootA, worldA), rootB, GeometryWorld(rootB, worldB));
+        if (!work.contact)
+            return;
+        auto forEach = [](const Geometry& root, int32_t count, auto&& fn) {
+            int32_t n = 0;
+            for (const Geometry* g = root.next; g && n < count; g = g->next, ++n)
+                fn(*g);
+        };
+        if (countA == 1)
+            forEach(rootB, countB, [&](const Geometry& b) { TryPair(best, work, *rootA.next, worldA, b, worldB); });
+        else if (countB == 1)
+            forEach(rootA, countA, [&](const Geometry& a) { TryPair(best, work, a, worldA, *rootB.next, worldB); });
+        else
+        {
+            // Only the geometries that touch the other body's bounds meet.
+            const Geometry* candA[kMaxCandidateGeometries];
+            const Geometry* candB[kMaxCandidateGeometries];
+            int nA = 0, nB = 0;
+            const MATRIX boundsA = GeometryWorld(rootA, worldA), boundsB = GeometryWorld(rootB, worldB);
+            forEach(rootA, countA, [&](const Geometry& a) {
+                if (nA >= kMaxCandidateGeometries)
+                    return;
+                work.contact = 0;
+                CollideShapes(work, a, GeometryWorld(a, worldA), rootB, boundsB);
+                if (work.contact)
+                    candA[nA++] = &a;
+            });
+            forEach(rootB, countB, [&](const Geometry& b) {
+                if (nB >= kMaxCandidateGeometries)
+                    return;
+                work.contact = 0;
+                CollideShapes(work, rootA, boundsA, b, GeometryWorld(b, worldB));
+                if (work.contact)
+                    candB[nB++] = &b;
+            });
+            for (int i = 0; i < nA; ++i)
+                for (int j = 0; j < nB; ++j)
+                    TryPair(best, work, *candA[i], worldA, *candB[j], worldB);
+        }
+    }
+    if (!best.contact)
+        return;
+
+    const int32_t triangleMaterial = best.materialB;
+    result = best;
+    const VECTOR3 positionA = Origin(worldA), positionB = Origin(worldB);
+    result.worldPointA = best.pointA;
+    result.worldPointB = best.pointB;
+    result.pointA = best.pointA - positionA;
+    result.pointB = best.pointB - positionB;
+    result.localPointA = DirToLocal(worldA, result.pointA);
+    result.localPointB = DirToLocal(worldB, result.pointB);
+    result.materialA = best.geometryA->material;
+    const int32_t typeB = best.geometryB->type;
+    result.materialB =
+        typeB == GEOMETRY_TRIANGLE_SET || typeB == GEOMETRY_TRIANGLE ? triangleMaterial : best.geometryB->material;
+    result.contact = 1;
+}
+
+void ContactTangents(VECTOR3& tangent1, VECTOR3& tangent2, const VECTOR3& n)
+{
+    const float ax = std::fabs(n.x), ay = std::fabs(n.y), az = std::fabs(n.z);
+    int k;
+    if (ax > ay)
+        k = ax > az ? 0 : 2;
+    else
+        k = ay > az ? 1 : 2;
+    if (n[k] == 0.0f)
+    {
+        tangent1 = VECTOR3();
+        tangent2 = VECTOR3();
+        return;
+    }
+    VECTOR3 t(1.0f, 1.0f, 1.0f);
+    t[k] = -(n[(k + 1) % 3] + n[(k + 2) % 3]) / n[k];
+    tangent1 = Normalized(t);
+    tangent2 = Cross(n, tangent1);
+}
+
+bool IsValidContactNormal(const VECTOR3& normal)
+{
+    bool large = false;
+    for (int i = 0; i < 3; ++i)
+    {
+        if (!std::isfinite(normal[i]))
+            return false;
+        large = large || std::fabs(normal[i]) >= 1e-6f;
+    }
+    return large;
+}
+
+// ---------------------------------------------------------------------------
+
+#include <algorithm>
+#include <utility>
+
+#include "physics/engine/AnimatedBody.h"
+#include "physics/engine/PhysicsWorld.h"
+#include "physics/engine/RigidBody.h"
+#include "physics/engine/Sensor.h"
+
+namespace
+{
+// One stage per world; the hooks find theirs here.
+std::vector<std::pair<const PhysicsWorld*, NarrowPhaseStage*>>& Stages()
+{
+    static std::vector<std::pair<const PhysicsWorld*, NarrowPhaseStage*>> stages;
+    return stages;
+}
+
+VECTOR3 BodyPointVelocity(const PhysicsBody& body, const VECTOR3& relative)
+{
+    if (const RigidBody* r = body.AsRigid())
+        return r->GetPointVelocity(relative);
+    return VECTOR3();
+}
+
+void FillReport(ContactReport& report, const ContactResult& r)
+{
+    report.geometryA = r.geometryA;
+    report.materialA = r.materialA;
+    report.materialB = r.materialB;
+    report.localPointA = r.localPointA;
+    report.localPointB = r.localPointB;
+    report.worldPointA = r.worldPointA;
+    report.worldPointB = r.worldPointB;
+    report.relativeVelocity = r.relativeVelocity;
+    report.normal = r.normal;
+}
+
+bool IsResting(const RigidBody& body) { return body.restState == kRestResting; }
+}  // namespace
+
+NarrowPhaseStage::NarrowPhaseStage(PhysicsWorld& world) : m_world(world)
+{
+    m_staticBody.kind = PHYSICS_BODY_ANIMATED;
+    m_staticBody.world = &world;
+    m_staticBody.collisionGroup = -1;
+    Geometry& g = m_staticBody.root;
+    g.SetTriangleSet(nullptr, 0, nullptr, 0, nullptr);
+    g.next = &g;
+    g.listCount = 1;
+    auto& stages = Stages();
+    stages.erase(std::remove_if(stages.begin(), stages.end(), [&](const auto& e) { return e.first == &world; }),
+                 stages.end());
+    stages.emplace_back(&world, this);
+    world.GetStageHooks().collideBodies = ::CollideBodies;
+    world.GetStageHooks().collideStatic = ::CollideStatic;
+}
+
+NarrowPhaseStage::~NarrowPhaseStage()
+{
+    auto& stages = Stages();
+    // The world may already be gone: only leave the registry. Its hooks then
+    // find no stage and do nothing.
+    stages.erase(std::remove_if(stages.begin(), stages.end(), [&](const auto& e) { return e.second == this; }),
+                 stages.end());
+}
+
+NarrowPhaseStage* NarrowPhaseStage::Find(const PhysicsWorld& world)
+{
+    for (const auto& e : Stages())
+        if (e.first == &world)
+            return e.second;
+    return nullptr;
+}
+
+void NarrowPhaseStage::CollideBodies()
+{
+    const CollisionGroups& groups = m_world.GetCollisionGroups();
+    const PhysicsContactCallback callback = m_world.GetContactCallback();
+    for (OverlapPairNode* node = m_world.GetBroadPhase().FirstPair(); node; node = node->next)
+    {
+        PhysicsBody* a = node->bodyA;
+        PhysicsBody* b = node->bodyB;
+        if (!a || !b || (a->IsAnimated() && b->IsAnimated()))
+            continue;
+        const int32_t value = groups.Get(a->collisionGroup, b->collisionGroup);
+        if (value == 0)
+            continue;
+        RigidBody* ra = a->AsRigid();
+        RigidBody* rb = b->AsRigid();
+        if (ra && rb)
+        {
+            if (m_stackGroupOf)
+            {
+                const int32_t group = m_stackGroupOf(*ra);
+                if (group != 0 && group == m_stackGroupOf(*rb))
+                    continue;
+            }
+            if (IsResting(*ra) && !ra->pushed && IsResting(*rb) && !rb->pushed)
+                continue;
+        }
+        else
+        {
+            const RigidBody& rigid = ra ? *ra : *rb;
+            const AnimatedBody* animated = ra ? b->AsAnimated() : a->AsAnimated();
+            if (IsResting(rigid) && !rigid.pushed && animated && !animated->HasMoved())
+                continue;
+        }
+        const MATRIX worldA = a->GetWorldMatrix();
+        const MATRIX worldB = b->GetWorldMatrix();
+        ContactResult result;
+        CollideBodyGeometries(result, a->root, worldA, b->root, worldB);
+        // A rigid body's sensors see animated bodies, not other rigid bodies.
+        if (ra && !rb && ra->sensors)
+            Sensor::Test(ra->sensors, worldA, b->root, worldB, b);
+        else if (rb && !ra && rb->sensors)
+            Sensor::Test(rb->sensors, worldB, a->root, worldA, a);
+        if (!result.contact)
+            continue;
+        result.relativeVelocity = BodyPointVelocity(*a, result.pointA) - BodyPointVelocity(*b, result.pointB);
+        if ((value & 1) && IsValidContactNormal(result.normal) && m_contactHandler)
+        {
+            result.bodyA = a;
+            result.bodyB = b;
+            m_contactHandler(m_world, a, b, result);
+        }
+        if ((value & 2) && callback)
+        {
+            ContactReport& report = m_pairReport;
+            report = ContactReport();
+            FillReport(report, result);
+            report.bodyA = a;
+            report.bodyB = b;
+            report.kindA = a->IsRigid() ? kReportKindRigid : kReportKindAnimated;
+            report.kindB = b->IsRigid() ? kReportKindRigid : kReportKindAnimated;
+            report.geometryB = result.geometryB;
+            if (value == 10)
+                report.materialA = report.materialB = kReportMaterialMarked;
+            callback(&report);
+        }
+    }
+}
+
+void NarrowPhaseStage::CollideWithStatic(RigidBody& body)
+{
+    Geometry& set = m_staticBody.root;
+    set.local = IdentityMatrix();
+    set.next = &set;
+    set.listCount = 1;
+    if (IsResting(body) && !body.pushed)
+        return;
+
+    if (const PhysicsTriangleQueryCallback query = m_world.GetTriangleQueryCallback())
+    {
+        const int32_t* indices = nullptr;
+        const StaticTriangle* triangles = nullptr;
+        const float* vertices = nullptr;
+        int32_t indexCount = 0, triangleCount = 0;
+        query(body.worldMin, body.worldMax, &indices, &triangles, &vertices, &indexCount, &triangleCount, &body);
+        set.SetTriangleSet(indices, indexCount, triangles, triangleCount, vertices, -1);
+    }
+    else
+    {
+        m_leaves.clear();
+        m_mesh.Query(m_leaves, body.worldMin, body.worldMax);
+        if (m_leaves.empty())
+            return;
+        m_unique.clear();
+        MergeLeafTriangles(m_leaves, m_unique);
+        set.SetTriangleSet(m_unique.data(), static_cast<int32_t>(m_unique.size()), m_mesh.GetTriangles(),
+                           m_mesh.GetTriangleCount(), m_mesh.GetVertices(), m_mesh.GetVertexCount());
+    }
+
+    const MATRIX bodyWorld = body.GetWorldMatrix();
+    const MATRIX& identity = m_world.GetIdentity();
+    ContactResult result;
+    CollideBodyGeometries(result, body.root, bodyWorld, set, identity);
+    if (body.sensors)
+        Sensor::TestSingle(body.sensors, bodyWorld, set, identity, nullptr);
+
+    if (result.contact)
+    {
+        const int32_t value = m_world.GetCollisionGroups().Get(body.collisionGroup, -1);
+        result.relativeVelocity = body.GetPointVelocity(result.pointA);
+        // Degenerate road triangles never get this far, and a normal that
+        // cannot be formed makes no contact row here either.
+        if ((value & 1) && body.restState != 2 && IsValidContactNormal(result.normal) && m_contactHandler)
+        {
+            result.bodyA = &body;
+            result.bodyB = &m_staticBody;
+            m_contactHandler(m_world, &body, &m_staticBody, result);
+        }
+        const PhysicsContactCallback callback = m_world.GetContactCallback();
+        if ((value & 2) && callback)
+        {
+            ContactReport& report = m_staticReport;
+            report = ContactReport();
+            FillReport(report, result);
+            report.bodyA = &body;
+            report.staticGeometry = &set;
+            report.kindA = kReportKindRigid;
+            report.kindB = 0;
+            callback(&report);
+        }
+    }
+    // The borrowed arrays are the callback's; let go of them.
+    set.SetTriangleSet(nullptr, 0, nullptr, 0, nullptr);
+}
+
+void NarrowPhaseStage::CollideStatic()
+{
+    PhysicsBodyList* lists[] = {&m_world.EnabledRigidBodies(), &m_world.EnabledParticles()};
+    for (PhysicsBodyList* list : lists)
+        for (PhysicsBody* b = list->first; b; b = b->listNext)
+            if (RigidBody* r = b->AsRigid())
+                CollideWithStatic(*r);
+    for (PhysicsBodyList* list : lists)
+        for (PhysicsBody* b = list->first; b; b = b->listNext)
+            if (RigidBody* r = b->AsRigid())
+            {
+                r->pushed = r->pushedThisStep != 0 ? 1 : 0;
+                r->pushedThisStep = 0;
+            }
+}
+
+void CollideBodies(PhysicsWorld& world)
+{
+    if (NarrowPhaseStage* stage = NarrowPhaseStage::Find(world))
+        stage->CollideBodies();
+}
+
+void CollideStatic(PhysicsWorld& world)
+{
+    if (NarrowPhaseStage* stage = NarrowPhaseStage::Find(world))
+        stage->CollideStatic();
+}

@@ -1,0 +1,56 @@
+#pragma once
+// A ray fixed to a body (a wheel probe). During the narrow phase of a
+// sub-step each sensor is tested against what its body meets and keeps the
+// single best hit: the length of ray that lies beyond the surface it hits.
+#include <cstdint>
+
+#include "platform/gfx/math/Math3D.h"
+
+struct Geometry;
+class PhysicsBody;
+
+struct Sensor
+{
+    VECTOR3 origin;     // start of the ray, owner body frame
+    VECTOR3 ray;        // the whole ray (direction times length), owner body frame
+    VECTOR3 direction;  // unit ray, zero when the ray is shorter than 1e-3
+    float length = 0.0f;
+    // The best hit of this sub-step. The normal faces the ray.
+    VECTOR3 hitNormal;
+    VECTOR3 hitPoint;  // world coordinates
+    float hitValue = 0.0f;  // length of ray beyond the hit point; 0 = no hit
+    int32_t hitMaterial = 0;
+    PhysicsBody* hitBody = nullptr;  // null for the static triangles
+    Sensor* next = nullptr;          // next sensor of the same body
+
+    void SetRay(const VECTOR3& rayOrigin, const VECTOR3& wholeRay);
+    const VECTOR3& GetOrigin() const { return origin; }
+    const VECTOR3& GetDirection() const { return direction; }
+    const VECTOR3& GetRay() const { return ray; }
+    float GetLength() const { return length; }
+    float GetHitValue() const { return hitValue; }
+    const VECTOR3& GetHitPoint() const { return hitPoint; }
+    const VECTOR3& GetHitNormal() const { return hitNormal; }
+    int32_t GetHitMaterial() const { return hitMaterial; }
+    PhysicsBody* GetHitBody() const { return hitBody; }
+    void ClearHit()
+    {
+        hitValue = 0.0f;
+        hitBody = nullptr;
+    }
+
+    // Every sensor from `first` on against the geometry list headed by a
+    // body's root geometry (listCount entries), placed by bodyWorld.
+    static void Test(Sensor* first, const MATRIX& ownerWorld, const Geometry& root, const MATRIX& bodyWorld,
+                     PhysicsBody* reportBody);
+    // Every sensor from `first` on against one geometry whose world transform
+    // is given (the static triangle set).
+    static void TestSingle(Sensor* first, const MATRIX& ownerWorld, const Geometry& geometry,
+                           const MATRIX& geometryWorld, PhysicsBody* reportBody);
+
+    // The shape test of one world ray against one geometry; fills value,
+    // normal, point (world) and material of `out` when it hits. Only boxes
+    // and triangle sets can be hit.
+    static bool RayTest(const VECTOR3& worldOrigin, const VECTOR3& worldRay, float rayLength, const Geometry& geometry,
+                        const MATRIX& geometryWorld, Sensor& out);
+};
