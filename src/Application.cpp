@@ -27,6 +27,7 @@
 #include "scene/RenderObjectManager.h"
 #include "script/ScriptManager.h"
 #include "script/ScriptPrint.h"
+#include "sky/DynamicSky.h"
 #include "sound/Audio.h"
 #include "sound/Music.h"
 #include "sound/SoundBufferCache.h"
@@ -110,6 +111,8 @@ void CPApplication::Run(void* instance, int showCommand)
     GetMessageLog();
     // The platform layer sits below the log and reports through this sink.
     GfxSetReportSink([](int level, const std::string& text) { GetMessageLog()->PrintText(level, text); });
+    // The renderer reaches the sky, which sits above it, through this factory.
+    InstallDynamicSky();
     Trace("archives mounted");
 
     // 3: the singletons, constructors only.

@@ -4,7 +4,6 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
-#include <cstdlib>
 #include <cstring>
 
 #include "platform/gfx/Direct3D.h"
@@ -43,7 +42,6 @@ protected:
 
     void SetUp() override
     {
-        setenv("KOVRANT_HEADLESS", "1", 1);
         m_d3d = GfxDirect3D::Create(GFX_SDK_VERSION, GfxBackend::GL);
         ASSERT_NE(nullptr, m_d3d);
         GfxPresentParameters pp;

@@ -144,8 +144,9 @@ TEST_F(GfxRecordingTest, ResetIsRefusedWhileADefaultPoolObjectOrHeldSurfaceLives
         }
         GfxPresentParameters pp = m_parameters;
         EXPECT_EQ(c.blocks ? GFXERR_INVALIDCALL : S_OK, m_device->Reset(&pp)) << "case " << c.kind;
-        if (c.blocks)
+        if (c.blocks) {
             EXPECT_EQ(GFXERR_DEVICENOTRESET, m_device->TestCooperativeLevel()) << "case " << c.kind;
+        }
         held->Release();
         pp = m_parameters;
         EXPECT_EQ(S_OK, m_device->Reset(&pp)) << "case " << c.kind << " after release";

@@ -254,6 +254,8 @@ void GfxDeviceBase::SetDefaultStates()
 void GfxDeviceBase::Trace(GfxTraceEntry&& entry)
 {
     entry.deviceLost = m_lost;
+    if (m_trace.size() >= m_traceLimit)
+        m_trace.erase(m_trace.begin(), m_trace.begin() + std::ptrdiff_t(m_trace.size() / 2));
     m_trace.push_back(std::move(entry));
 }
 

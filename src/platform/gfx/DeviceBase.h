@@ -237,7 +237,9 @@ public:
     GfxSurface* GetAutoDepthSurface() const { return m_autoDepth; }
 
     // Trace of calls; off unless enabled (the recording device enables it).
+    // Past the limit the older half is dropped, so a long run stays bounded.
     void SetTraceEnabled(bool enabled) { m_traceEnabled = enabled; }
+    void SetTraceLimit(size_t entries) { m_traceLimit = entries < 2 ? 2 : entries; }
     bool IsTraceEnabled() const { return m_traceEnabled; }
     const std::vector<GfxTraceEntry>& GetTrace() const { return m_trace; }
     void ClearTrace() { m_trace.clear(); }
@@ -295,5 +297,6 @@ private:
     uint32_t m_presentCount = 0;
     uint32_t m_resetCount = 0;
     bool m_traceEnabled = false;
+    size_t m_traceLimit = 100000;
     std::vector<GfxTraceEntry> m_trace;
 };

@@ -10,6 +10,7 @@
 #include "platform/gfx/GLDevice.h"
 #include "platform/gfx/RecordingDevice.h"
 #include "platform/window/Window.h"
+#include "platform/gfx/image/GfxReport.h"
 
 namespace {
 
@@ -218,7 +219,7 @@ HRESULT GfxDirect3D::CreateDevice(uint32_t adapter, GfxDevType type, PlatformWin
     std::string error;
     GfxGLDevice* made = GfxGLDevice::Create(this, m_caps, resolved, &error);
     if (!made) {
-        std::fprintf(stderr, "Graphics device: %s\n", error.c_str());
+        GfxReport(0, "Graphics device: %s\n", error.c_str());
         return GFXERR_NOTAVAILABLE;
     }
     made->GetPresentParameters(parameters);

@@ -11,6 +11,7 @@
 #include "platform/gfx/FixedFunction.h"
 #include "platform/gfx/GLContext.h"
 #include "platform/window/Window.h"
+#include "platform/gfx/image/GfxReport.h"
 
 #ifndef GL_TEXTURE_MAX_ANISOTROPY
 #define GL_TEXTURE_MAX_ANISOTROPY 0x84FE
@@ -687,7 +688,7 @@ GLuint GfxGLDeviceImpl::FixedShader(GfxGLDevice& d, bool vertex, std::string* er
         return it->second;
     const GLuint shader = CompileShader(vertex ? GL_VERTEX_SHADER : GL_FRAGMENT_SHADER, source, errors);
     if (!shader) {
-        std::fprintf(stderr, "Graphics device: generated %s shader failed:\n%s\n%s\n",
+        GfxReport(0, "Graphics device: generated %s shader failed:\n%s\n%s\n",
                      vertex ? "vertex" : "fragment", errors ? errors->c_str() : "", source.c_str());
         return 0;
     }
@@ -1087,7 +1088,7 @@ HRESULT GfxGLDevice::OnDraw(const GfxDrawCall& draw)
     if (!program) {
         static int reported = 0;
         if (reported++ < 5)
-            std::fprintf(stderr, "Graphics device: no program for the draw: %s\n", errors.c_str());
+            GfxReport(0, "Graphics device: no program for the draw: %s\n", errors.c_str());
         return E_FAIL;
     }
     glUseProgram(program->program);

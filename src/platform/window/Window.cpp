@@ -52,8 +52,12 @@ PlatformWindow::~PlatformWindow()
 {
     if (m_window)
         SDL_DestroyWindow(m_window);
-    if (m_ownsVideo)
+    if (m_ownsVideo) {
         SDL_QuitSubSystem(SDL_INIT_VIDEO);
+        // With nothing of SDL left, let it release what it holds for the process (its D-Bus link).
+        if (SDL_WasInit(SDL_INIT_EVERYTHING) == 0)
+            SDL_Quit();
+    }
 }
 
 uint32_t PlatformWindow::GetWindowID() const { return m_window ? SDL_GetWindowID(m_window) : 0; }

@@ -1,0 +1,96 @@
+#include "render/NamedBuffers.h"
+
+#include <algorithm>
+#include <cstring>
+
+#include "core/MessageLog.h"
+#include "core/StringUtils.h"
+#include "render/RenderError.h"
+
+namespace
+{
+void Report(const char* call, HRESULT result) { ReportDeviceError("Render\\PRender", __LINE__, call, result); }
+
+template <class Buffer> void ReleaseBuffer(Buffer*& buffer)
+{
+    if (buffer)
+        buffer->Release();
+    buffer = nullptr;
+}
+
+// Copies the bytes into the whole buffer; false (reported) when the lock fails.
+template <class Buffer> bool Fill(Buffer* buffer, const void* data, uint32_t bytes, const char* call)
+{
+    void* target = nullptr;
+    HRESULT hr = buffer->Lock(0, 0, &target, 0);
+    if (FAILED(hr) || !target) {
+        Report(call, hr);
+        return false;
+    }
+    std::memcpy(target, data, bytes);
+    buffer->Unlock();
+    return true;
+}
+}
+
+CPNamedBufferStore::~CPNamedBufferStore() { ReleaseAll(); }
+
+CPNamedBuffers* CPNamedBufferStore::Get(GfxDevice* device, const std::string& name, const CPVertex* vertices,
+                                        const uint16_t* indices, int vertexCount, int indexCount)
+{
+    std::string key = name;
+    ToLowerCase(key);
+    if (auto it = m_records.find(key); it != m_records.end())
+        return it->second.get();
+    if (!device)
+        return nullptr;
+
+    auto record = std::make_unique<CPNamedBuffers>();
+    if (vertices && vertexCount > 0)
+        record->vertices.assign(vertices, vertices + vertexCount);
+    if (indices && indexCount > 0)
+        record->indices.assign(indices, indices + indexCount);
+    // Indices that point past the vertices would make the device read
+    // outside the buffer: drop the mesh's triangles instead.
+    const size_t count = record->vertices.size();
+    if (std::any_of(record->indices.begin(), record->indices.end(), [count](uint16_t i) { return i >= count; })) {
+        GetMessageLog()->Print(0, "Render: mesh \"%s\" has indices past its %zu vertices; it is not drawn\n",
+                               name.c_str(), count);
+        record->indices.clear();
+    }
+    record->indices.resize(record->indices.size() / 3 * 3);
+    record->vertexCount = int(record->vertices.size());
+    record->primitiveCount = int(record->indices.size() / 3);
+
+    if (!record->vertices.empty()) {
+        const uint32_t bytes = uint32_t(record->vertices.size() * sizeof(CPVertex));
+        HRESULT hr = device->CreateVertexBuffer(bytes, GFXUSAGE_WRITEONLY, GFXFVF_SCENEVERTEX, GFXPOOL_MANAGED,
+                                                &record->vertexBuffer, nullptr);
+        if (FAILED(hr))
+            Report("CreateVertexBuffer", hr);
+        else if (!Fill(record->vertexBuffer, record->vertices.data(), bytes, "VertexBuffer::Lock"))
+            ReleaseBuffer(record->vertexBuffer);
+    }
+    if (!record->indices.empty()) {
+        const uint32_t bytes = uint32_t(record->indices.size() * sizeof(uint16_t));
+        HRESULT hr = device->CreateIndexBuffer(bytes, GFXUSAGE_WRITEONLY, GFXFMT_INDEX16, GFXPOOL_MANAGED,
+                                               &record->indexBuffer, nullptr);
+        if (FAILED(hr))
+            Report("CreateIndexBuffer", hr);
+        else if (!Fill(record->indexBuffer, record->indices.data(), bytes, "IndexBuffer::Lock"))
+            ReleaseBuffer(record->indexBuffer);
+    }
+    CPNamedBuffers* result = record.get();
+    m_records.emplace(key, std::move(record));
+    return result;
+}
+
+void CPNamedBufferStore::ReleaseAll()
+{
+    for (auto& [name, record] : m_records) {
+        ReleaseBuffer(record->vertexBuffer);
+        ReleaseBuffer(record->indexBuffer);
+        m_released.push_back(std::move(record));
+    }
+    m_records.clear();
+}

@@ -1,0 +1,50 @@
+#pragma once
+// Vertex and index buffers of their own for static meshes drawn many times
+// with different world matrices (car parts, weapons, pick-ups): one pair per
+// mesh name, shared by every render object of that name. The buffers are
+// managed, so they survive a device loss.
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <unordered_map>
+#include <vector>
+
+#include "platform/gfx/GfxDevice.h"
+#include "render/Vertex.h"
+
+struct CPNamedBuffers {
+    GfxVertexBuffer* vertexBuffer = nullptr;
+    GfxIndexBuffer* indexBuffer = nullptr;
+    int vertexCount = 0;
+    int primitiveCount = 0;
+    std::vector<CPVertex> vertices;
+    std::vector<uint16_t> indices;
+};
+
+class CPNamedBufferStore
+{
+public:
+    CPNamedBufferStore() = default;
+    ~CPNamedBufferStore();
+    CPNamedBufferStore(const CPNamedBufferStore&) = delete;
+    CPNamedBufferStore& operator=(const CPNamedBufferStore&) = delete;
+
+    // The record of the name (any letter case), made on first request from
+    // the given geometry; later requests get the first record unchanged.
+    // The counts are checked against the arrays; a failed creation or lock
+    // is reported and leaves that buffer null (the record still exists).
+    // Null only for a null device on the first request.
+    CPNamedBuffers* Get(GfxDevice* device, const std::string& name, const CPVertex* vertices,
+                        const uint16_t* indices, int vertexCount, int indexCount);
+    // Releases every record's buffers and empties the map. The records stay
+    // allocated (render objects may still point at them) with null buffers,
+    // until the store is destroyed.
+    void ReleaseAll();
+
+    size_t GetCount() const { return m_records.size(); }
+    size_t GetReleasedCount() const { return m_released.size(); }
+
+private:
+    std::unordered_map<std::string, std::unique_ptr<CPNamedBuffers>> m_records;
+    std::vector<std::unique_ptr<CPNamedBuffers>> m_released;
+};

@@ -1,0 +1,93 @@
+#include "render/RenderQueue.h"
+
+#include "render/Camera.h"
+#include "render/Effect.h"
+#include "render/Material.h"
+#include "render/TextureBlock.h"
+
+CPRenderQueue::CPRenderQueue() = default;
+
+CPRenderQueue::~CPRenderQueue() = default;
+
+CPRenderQueue::PassNode& CPRenderQueue::GetPass(int key)
+{
+    auto [it, inserted] = m_passes.try_emplace(key);
+    if (inserted) {
+        it->second.key = key;
+        MatrixIdentity(&it->second.world);
+    }
+    return it->second;
+}
+
+const CPRenderQueue::PassNode* CPRenderQueue::FindPass(int key) const
+{
+    auto it = m_passes.find(key);
+    return it == m_passes.end() ? nullptr : &it->second;
+}
+
+void CPRenderQueue::QueueMaterial(CPMaterial* material)
+{
+    if (!material)
+        return;
+    PassNode& pass = GetPass(material->GetPassKey());
+    ++pass.childCount;
+
+    CPEffect* effect = material->GetEffect();
+    EffectNode* effectNode = nullptr;
+    for (auto& node : pass.effectNodes)
+        if (node->effect.Get() == effect)
+            effectNode = node.get();
+    if (!effectNode) {
+        pass.effectNodes.push_back(std::make_unique<EffectNode>());
+        effectNode = pass.effectNodes.back().get();
+        effectNode->effect = effect;
+    }
+    ++effectNode->childCount;
+
+    CPTextureBlock* textures = material->GetTextureBlock();
+    TextureNode* textureNode = nullptr;
+    for (auto& node : effectNode->textureNodes)
+        if (node->textures.Get() == textures)
+            textureNode = node.get();
+    if (!textureNode) {
+        effectNode->textureNodes.push_back(std::make_unique<TextureNode>());
+        textureNode = effectNode->textureNodes.back().get();
+        textureNode->textures = textures;
+        textureNode->material = material;
+    }
+    ++textureNode->childCount;
+}
+
+void CPRenderQueue::SetPassCamera(int key, CPBaseCamera* camera)
+{
+    PassNode& pass = GetPass(key);
+    ++pass.childCount;
+    pass.camera = camera;
+}
+
+void CPRenderQueue::SetPassTransform(const MATRIX& world, int key)
+{
+    PassNode& pass = GetPass(key);
+    ++pass.childCount;
+    pass.hasWorld = true;
+    pass.world = world;
+}
+
+void CPRenderQueue::Clear() { m_passes.clear(); }
+
+size_t CPRenderQueue::GetMaterialNodeCount() const
+{
+    size_t n = 0;
+    for (const auto& [key, pass] : m_passes)
+        for (const auto& effect : pass.effectNodes)
+            n += effect->textureNodes.size();
+    return n;
+}
+
+size_t CPRenderQueue::GetEffectNodeCount() const
+{
+    size_t n = 0;
+    for (const auto& [key, pass] : m_passes)
+        n += pass.effectNodes.size();
+    return n;
+}

@@ -1,0 +1,66 @@
+#pragma once
+// The render queue: passes in ascending key, under each pass its effects,
+// under each effect its texture blocks, each texture node holding the one
+// material of that pass, effect and block. Nodes outlive frames; the frame
+// removes those unused for more than 10 frames. Within a pass, effects and
+// texture blocks keep the order in which they were first queued.
+#include <map>
+#include <memory>
+#include <vector>
+
+#include "core/SmartPtr.h"
+#include "platform/gfx/math/Math3D.h"
+
+class CPBaseCamera;
+class CPEffect;
+class CPMaterial;
+class CPTextureBlock;
+
+class CPRenderQueue
+{
+public:
+    struct TextureNode {
+        int frameStamp = 0;
+        int childCount = 0;
+        CPSmartPtr<CPTextureBlock> textures;
+        CPSmartPtr<CPMaterial> material;
+    };
+    struct EffectNode {
+        int frameStamp = 0;
+        int childCount = 0;
+        CPSmartPtr<CPEffect> effect;
+        std::vector<std::unique_ptr<TextureNode>> textureNodes;
+    };
+    struct PassNode {
+        int frameStamp = 0;
+        int childCount = 0;
+        int key = 0;
+        CPSmartPtr<CPBaseCamera> camera;
+        bool hasWorld = false;
+        MATRIX world;
+        std::vector<std::unique_ptr<EffectNode>> effectNodes;
+    };
+
+    CPRenderQueue();
+    ~CPRenderQueue();
+    CPRenderQueue(const CPRenderQueue&) = delete;
+    CPRenderQueue& operator=(const CPRenderQueue&) = delete;
+
+    // Files the material under its pass key, effect and texture block,
+    // counting the registration at every level.
+    void QueueMaterial(CPMaterial* material);
+    void SetPassCamera(int key, CPBaseCamera* camera);
+    void SetPassTransform(const MATRIX& world, int key);
+    void Clear();
+
+    PassNode& GetPass(int key);
+    const PassNode* FindPass(int key) const;
+    std::map<int, PassNode>& Passes() { return m_passes; }
+    const std::map<int, PassNode>& Passes() const { return m_passes; }
+    // Number of texture nodes (queued materials) over all passes.
+    size_t GetMaterialNodeCount() const;
+    size_t GetEffectNodeCount() const;
+
+private:
+    std::map<int, PassNode> m_passes;
+};

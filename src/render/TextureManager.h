@@ -1,0 +1,49 @@
+#pragma once
+// The texture cache: one CPTexture per requested name string (options
+// included), loaded on first request from "Data\Textures", and one
+// CPTextureBlock per distinct ordered list of textures. A texture that cannot
+// be read becomes a copy of "error.tga" cached under the requested name. The
+// entries "video" and "video1" exist from construction; the video players
+// put their pictures into them.
+#include <list>
+#include <string>
+#include <unordered_map>
+#include <vector>
+
+#include "core/SmartPtr.h"
+#include "render/Texture.h"
+#include "render/TextureBlock.h"
+
+class GfxDevice;
+
+class CPTextureManager
+{
+public:
+    CPTextureManager();
+    virtual ~CPTextureManager();
+    CPTextureManager(const CPTextureManager&) = delete;
+    CPTextureManager& operator=(const CPTextureManager&) = delete;
+
+    // The device textures are created on: the one given here, else the
+    // renderer's once it has one.
+    void SetDevice(GfxDevice* device) { m_device = device; }
+    GfxDevice* GetDevice() const;
+
+    CPSmartPtr<CPTexture> GetTexture(const std::string& name);
+    CPSmartPtr<CPTextureBlock> GetTextureBlock(std::vector<std::string> names);
+    // Called by a block's destructor.
+    void RemoveBlock(CPTextureBlock* block);
+    // Called by a texture's destructor (video entries stay).
+    void RemoveTexture(CPTexture* texture);
+
+    size_t GetTextureCount() const { return m_textures.size(); }
+    size_t GetBlockCount() const { return m_blocks.size(); }
+
+private:
+    std::list<CPTextureBlock*> m_blocks;
+    std::unordered_map<std::string, CPTexture*> m_textures;
+    std::vector<CPTexture*> m_owned; // every texture made, deleted with the manager
+    GfxDevice* m_device = nullptr;
+};
+
+CPTextureManager* GetTextureManager();

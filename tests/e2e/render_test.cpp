@@ -1,0 +1,86 @@
+// Whole-program runs of the renderer: the loading screen as it is shown
+// during start-up, read back at 45 percent and measured.
+#include <gtest/gtest.h>
+
+#include <stb_image.h>
+
+#include <cstdint>
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "ProgramRun.h"
+
+namespace
+{
+// A "main" script that ends the program after a few passes.
+const char* kShortMain = "local pass = 0\n"
+                         "while true do\n"
+                         "  pass = pass + 1\n"
+                         "  if pass >= 3 then KillAllTasks() end\n"
+                         "  Update()\n"
+                         "end\n";
+
+struct Picture {
+    int width = 0, height = 0;
+    std::vector<unsigned char> rgba;
+    const unsigned char* At(int x, int y) const { return &rgba[(size_t(y) * width + x) * 4]; }
+    // The bar is orange; the background there is the grey road.
+    bool IsBar(int x, int y) const
+    {
+        const unsigned char* p = At(x, y);
+        return p[0] > 120 && int(p[0]) - int(p[2]) > 80;
+    }
+};
+
+Picture Load(const std::filesystem::path& path)
+{
+    Picture picture;
+    int components = 0;
+    unsigned char* data = stbi_load(path.c_str(), &picture.width, &picture.height, &components, 4);
+    if (data) {
+        picture.rgba.assign(data, data + size_t(picture.width) * picture.height * 4);
+        stbi_image_free(data);
+    }
+    return picture;
+}
+}
+
+TEST(RenderProgram, TheLoadingBarAt45PercentScalesWithTheScreen)
+{
+    struct Case {
+        int width, height;
+        int barWidth;  // 45 percent of 1024 pixels, scaled: ceil(460.8 * width / 1024)
+        int barTop;    // first row: ceil(753 * height / 768)
+    } cases[] = {
+        {640, 480, 288, 471},
+        {1024, 768, 461, 753},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::to_string(c.width) + "x" + std::to_string(c.height));
+        GameFolder game;
+        game.Write("config.cfg", "screenWidth = " + std::to_string(c.width) + "\r\nscreenHeight = " +
+                                     std::to_string(c.height) + "\r\nfullScreen = 0\r\n");
+        game.Write("Data/Scripts/main.lua", kShortMain);
+        const std::filesystem::path shot = game.Path() / "loading45.png";
+        ProgramResult run = game.Run({{"KOVRANT_TEST_SAVE_LOADING", "45:" + shot.string()}});
+        ASSERT_EQ(run.exitCode, 0) << run.log;
+        EXPECT_TRUE(run.Said("Инициализация рендеринга")) << run.log;
+        ASSERT_TRUE(std::filesystem::exists(shot)) << run.log;
+
+        Picture picture = Load(shot);
+        ASSERT_EQ(picture.width, c.width);
+        ASSERT_EQ(picture.height, c.height);
+        const int middle = (c.barTop + c.height) / 2;
+        int width = 0;
+        while (width < c.width && picture.IsBar(width, middle))
+            ++width;
+        EXPECT_NEAR(width, c.barWidth, 1);
+        // Nothing of the bar beyond its end, nor above its top row.
+        for (int x = c.barWidth + 2; x < c.width; x += 7)
+            EXPECT_FALSE(picture.IsBar(x, middle)) << x;
+        EXPECT_TRUE(picture.IsBar(5, c.barTop + 1));
+        EXPECT_FALSE(picture.IsBar(5, c.barTop - 2));
+        EXPECT_TRUE(picture.IsBar(5, c.height - 1));
+    }
+}

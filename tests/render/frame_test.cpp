@@ -1,0 +1,341 @@
+// The frame: the queue walk by pass key, pass cameras, post-processing
+// points, expiry of idle materials, lost devices, the fade and buffer
+// binding, on the recording device.
+#include "render/render_fixture.h"
+
+#include <cstring>
+#include <filesystem>
+
+#include "render/NamedBuffers.h"
+
+using render_test::LogLines;
+using render_test::RenderTest;
+
+namespace
+{
+// Notes where the frame calls the post-processing: after how many indexed draws.
+struct HookRecorder : IPPostProcess {
+    GfxRecordingDevice* device = nullptr;
+    std::vector<std::string> calls;
+    std::string Now(const char* what) const
+    {
+        return std::string(what) + " " + std::to_string(device->FindCalls(GfxCall::DrawIndexedPrimitive).size());
+    }
+    HRESULT Restore(GfxDevice*) override { return S_OK; }
+    void ReleaseTargets() override {}
+    void ReleaseResources() override {}
+    HRESULT BeginFrame() override { return S_OK; }
+    HRESULT Capture() override
+    {
+        calls.push_back(Now("capture"));
+        return S_OK;
+    }
+    HRESULT Composite() override
+    {
+        calls.push_back(Now("composite"));
+        return S_OK;
+    }
+};
+
+class FrameTest : public RenderTest
+{
+protected:
+    void SetUp() override
+    {
+        ASSERT_TRUE(Start());
+        MakeBuffers(&m_vertices, &m_indices);
+    }
+    void TearDown() override
+    {
+        m_render->SetPostProcess(nullptr);
+        ReleaseBuffers();
+    }
+    void ReleaseBuffers()
+    {
+        if (m_vertices)
+            m_vertices->Release();
+        if (m_indices)
+            m_indices->Release();
+        m_vertices = nullptr;
+        m_indices = nullptr;
+    }
+    // A new renderer and material manager (materials remember their renderer).
+    void Restart()
+    {
+        ReleaseBuffers();
+        m_render->SetPostProcess(nullptr);
+        m_render->Stop();
+        delete m_render;
+        m_render = nullptr;
+        m_materials.reset();
+        ASSERT_TRUE(Start());
+        MakeBuffers(&m_vertices, &m_indices);
+    }
+    // One frame, with the frame counter moved on as the timer does.
+    void Frame()
+    {
+        ++g_FrameCount;
+        m_render->Update();
+    }
+    void SubmitKeys(const std::vector<int>& keys)
+    {
+        for (int key : keys)
+            Submit(Material(key).Get(), m_vertices, m_indices, key);
+    }
+    GfxVertexBuffer* m_vertices = nullptr;
+    GfxIndexBuffer* m_indices = nullptr;
+};
+}
+
+TEST_F(FrameTest, PassesAreDrawnInAscendingKey)
+{
+    SubmitKeys({201, 16, 120, 20, 200});
+    Device()->ClearTrace();
+    Frame();
+    EXPECT_EQ(IndexedDrawsByFirstVertex(), (std::vector<uint32_t>{16, 20, 120, 200, 201}));
+    // Depth only is cleared; the frame is presented and the submissions are gone.
+    auto clears = Device()->FindCalls(GfxCall::Clear);
+    ASSERT_EQ(clears.size(), 1u);
+    EXPECT_EQ(clears[0]->args[1], GFXCLEAR_ZBUFFER);
+    EXPECT_EQ(Device()->FindCalls(GfxCall::Present).size(), 1u);
+    EXPECT_EQ(m_render->GetRootBlock()->GetFrameBlockCount(), 0u);
+    EXPECT_TRUE(Material(20)->GetItems().empty());
+
+    // The next frame without submissions draws nothing of them but still presents.
+    Device()->ClearTrace();
+    Frame();
+    EXPECT_TRUE(IndexedDrawsByFirstVertex().empty());
+    EXPECT_EQ(Device()->FindCalls(GfxCall::Present).size(), 1u);
+}
+
+TEST_F(FrameTest, PostProcessingPointsInTheKeyWalk)
+{
+    // Pass 195 always exists: it holds the pixel camera.
+    struct Case {
+        const char* name;
+        std::vector<int> keys;
+        int bloomSetting;
+        std::vector<std::string> calls;
+    } cases[] = {
+        {"capture before 120, composite before 195", {16, 120, 200}, 1, {"capture 1", "composite 2"}},
+        {"first key over 120 is 195 itself", {16, 200}, 1, {"capture 1", "composite 1"}},
+        {"a lone key of 195 or more", {16}, 1, {"capture 1"}},
+        {"a lone key of 195 with geometry", {16, 195}, 1, {"capture 1"}},
+        {"keys below 120 and between", {16, 150, 194}, 1, {"capture 1", "composite 3"}},
+        {"bloom off", {16, 120, 200}, 0, {}},
+    };
+    HookRecorder hooks;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        // A fresh renderer: pass nodes of earlier cases would count.
+        Restart();
+        hooks.device = Device();
+        m_render->SetPostProcess(&hooks);
+        bloom = c.bloomSetting;
+        hooks.calls.clear();
+        SubmitKeys(c.keys);
+        Device()->ClearTrace();
+        Frame();
+        EXPECT_EQ(hooks.calls, c.calls);
+        EXPECT_EQ(IndexedDrawsByFirstVertex().size(), c.keys.size());
+    }
+}
+
+TEST_F(FrameTest, PassCamerasAndTheDebugLineHook)
+{
+    struct Case {
+        const char* name;
+        std::vector<int> cameraKeys;
+        bool linesEmptied;
+    } cases[] = {
+        {"one camera-only pass before 20", {10}, true},
+        {"two camera passes before 20", {10, 15}, false},
+        {"no camera pass before 20", {}, false},
+        {"the camera pass after 20", {30}, false},
+    };
+    CPSmartPtr<CPMaterial> material = Material(20);
+    int round = 0;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        CPBaseCamera camera;
+        MATRIX view;
+        MatrixTranslation(&view, float(++round), 2.0f, 3.0f);
+        camera.SetView(view);
+        for (int key : c.cameraKeys)
+            m_render->SetPassCamera(key, &camera);
+        Submit(material.Get(), m_vertices, m_indices, 7);
+        m_render->AddDebugLine(VECTOR3(0, 0, 0), VECTOR3(1, 1, 1), 0xffff0000u);
+        Device()->ClearTrace();
+        Frame();
+        auto draws = Device()->FindCalls(GfxCall::DrawIndexedPrimitive);
+        ASSERT_EQ(draws.size(), 1u);
+        const bool cameraBefore = !c.cameraKeys.empty() && c.cameraKeys[0] < 20;
+        EXPECT_EQ(draws[0]->state->view == view, cameraBefore);
+        EXPECT_EQ(m_render->GetDebugLines().empty(), c.linesEmptied);
+        for (int key : c.cameraKeys)
+            m_render->SetPassCamera(key, nullptr);
+        m_render->ClearDebugLines();
+    }
+}
+
+TEST_F(FrameTest, AMaterialUnusedForMoreThanTenFramesLeavesTheQueue)
+{
+    CPSmartPtr<CPMaterial> material = Material(50);
+    // A pass transform keeps the pass walked once its material has gone.
+    MATRIX identity;
+    MatrixIdentity(&identity);
+    m_render->SetPassTransform(identity, 50);
+    Submit(material.Get(), m_vertices, m_indices, 1);
+    Frame();
+    const int used = g_FrameCount;
+    ASSERT_TRUE(material->IsQueued());
+    const CPRenderQueue::PassNode* pass = m_render->GetQueue().FindPass(50);
+    ASSERT_NE(pass, nullptr);
+    while (g_FrameCount < used + 10) {
+        Frame();
+        EXPECT_TRUE(material->IsQueued()) << g_FrameCount - used;
+        EXPECT_EQ(pass->effectNodes.size(), 1u);
+        ASSERT_EQ(pass->effectNodes[0]->textureNodes.size(), 1u);
+    }
+    Frame();  // the 11th idle frame
+    EXPECT_FALSE(material->IsQueued());
+    ASSERT_EQ(pass->effectNodes.size(), 1u);
+    EXPECT_TRUE(pass->effectNodes[0]->textureNodes.empty());
+    EXPECT_EQ(pass->childCount, 1);
+    // The empty effect node goes once it too was idle for more than 10 frames.
+    const int emptied = g_FrameCount;
+    while (g_FrameCount < emptied + 10)
+        Frame();
+    EXPECT_EQ(pass->effectNodes.size(), 1u);
+    Frame();
+    EXPECT_TRUE(pass->effectNodes.empty());
+
+    // The next submission queues it again and it is drawn.
+    Submit(material.Get(), m_vertices, m_indices, 9);
+    Device()->ClearTrace();
+    Frame();
+    EXPECT_TRUE(material->IsQueued());
+    EXPECT_EQ(IndexedDrawsByFirstVertex(), std::vector<uint32_t>{9});
+}
+
+TEST_F(FrameTest, ALostDeviceFrameDrawsNothingAndDropsItsSubmissions)
+{
+    struct Case {
+        const char* name;
+        bool resettable;
+        uint32_t resets;
+    } cases[] = {
+        {"lost, cannot be reset yet", false, 0},
+        {"lost, can be reset (windowed too)", true, 1},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        fullScreen = 0;
+        CPSmartPtr<CPMaterial> material = Material(40);
+        Submit(material.Get(), m_vertices, m_indices, 4);
+        m_render->SubmitLight(GfxLight());
+        const uint32_t resetsBefore = Device()->GetResetCount();
+        Device()->SimulateDeviceLoss(c.resettable);
+        Device()->ClearTrace();
+        Frame();
+        EXPECT_FALSE(m_render->WasLastFrameDrawn());
+        EXPECT_TRUE(Device()->FindCalls(GfxCall::BeginScene).empty());
+        EXPECT_TRUE(Device()->FindDraws().empty());
+        EXPECT_TRUE(Device()->FindCalls(GfxCall::Present).empty());
+        EXPECT_EQ(Device()->GetResetCount() - resetsBefore, c.resets);
+        EXPECT_TRUE(material->GetItems().empty());
+        EXPECT_EQ(m_render->GetRootBlock()->GetFrameBlockCount(), 0u);
+        EXPECT_EQ(m_render->GetLightCount(), 0);
+
+        // Once the device is back, the next frame draws what is submitted then.
+        Device()->AllowReset();
+        m_render->RestoreDevice();
+        Submit(material.Get(), m_vertices, m_indices, 5);
+        Device()->ClearTrace();
+        Frame();
+        EXPECT_TRUE(m_render->WasLastFrameDrawn());
+        EXPECT_EQ(IndexedDrawsByFirstVertex(), std::vector<uint32_t>{5});
+    }
+}
+
+TEST_F(FrameTest, FadeQuadAlpha)
+{
+    struct Case {
+        float v;
+        bool drawn;
+        uint32_t alpha;
+    } cases[] = {{1.0f, false, 0}, {0.0f, true, 255}, {0.5f, true, 127}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.v);
+        m_render->SetFadeLevel(c.v);
+        Device()->ClearTrace();
+        Frame();
+        std::vector<const GfxTraceEntry*> quads;
+        for (const GfxTraceEntry* e : Device()->FindCalls(GfxCall::DrawPrimitiveUP))
+            if (e->state->fvf == GFXFVF_SCREENVERTEX)
+                quads.push_back(e);
+        ASSERT_EQ(quads.size(), c.drawn ? 1u : 0u);
+        if (!c.drawn)
+            continue;
+        const GfxTraceEntry& quad = *quads[0];
+        ASSERT_EQ(quad.vertices.size(), 4u * 28u);
+        uint32_t colour;
+        std::memcpy(&colour, quad.vertices.data() + 16, 4);
+        EXPECT_EQ(colour >> 24, c.alpha);
+        EXPECT_EQ(colour & 0xffffffu, 0u);
+        EXPECT_EQ(quad.state->RS(GFXRS_ALPHABLENDENABLE), 1u);
+        EXPECT_EQ(quad.state->RS(GFXRS_ZENABLE), uint32_t(GFXZB_FALSE));
+        // Covers the screen from pixel edge to pixel edge.
+        EXPECT_FLOAT_EQ(quad.VertexFloat(0, 0), 639.5f);
+        EXPECT_FLOAT_EQ(quad.VertexFloat(3, 4), 479.5f);
+        EXPECT_EQ(Device()->GetState().RS(GFXRS_ZENABLE), uint32_t(GFXZB_TRUE));
+        EXPECT_EQ(Device()->GetState().fvf, GFXFVF_SCENEVERTEX);
+    }
+}
+
+TEST_F(FrameTest, BuffersAreRebound)
+{
+    GfxIndexBuffer* otherIndices = nullptr;
+    ASSERT_EQ(Device()->CreateIndexBuffer(300, GFXUSAGE_WRITEONLY, GFXFMT_INDEX16, GFXPOOL_MANAGED, &otherIndices,
+                                          nullptr),
+              S_OK);
+    // Two blocks sharing the vertex buffer but not the index buffer.
+    Submit(Material(30).Get(), m_vertices, m_indices, 1);
+    Submit(Material(31).Get(), m_vertices, otherIndices, 2);
+    // Objects with their own buffers: one whole, one released.
+    std::vector<CPVertex> vertices(3);
+    std::vector<uint16_t> indices = {0, 1, 2};
+    CPNamedBuffers* mesh = m_render->GetNamedBuffers("Wheel", vertices.data(), indices.data(), 3, 3);
+    CPNamedBuffers released;
+    CPIVBlock* own = m_render->GetRootBlock()->GetMaterialBlock(Material(32).Get());
+    MATRIX world;
+    MatrixTranslation(&world, 5.0f, 6.0f, 7.0f);
+    own->AddOwnBufferNode(world, &released);
+    own->AddOwnBufferNode(world, mesh);
+    Device()->ClearTrace();
+    Frame();
+    auto draws = Device()->FindCalls(GfxCall::DrawIndexedPrimitive);
+    ASSERT_EQ(draws.size(), 3u);
+    EXPECT_EQ(draws[0]->state->indices, m_indices);
+    EXPECT_EQ(draws[1]->state->indices, otherIndices);
+    EXPECT_EQ(draws[1]->state->streamSource, m_vertices);
+    EXPECT_EQ(draws[2]->state->indices, mesh->indexBuffer);
+    EXPECT_EQ(draws[2]->state->streamSource, mesh->vertexBuffer);
+    EXPECT_EQ(draws[2]->state->world, world);
+    otherIndices->Release();
+}
+
+TEST_F(FrameTest, AnEffectThatCannotBeginDropsItsItemsEveryFrame)
+{
+    LogLines log;
+    for (const char* name : {"simple.fx", "error.fx"})
+        std::filesystem::remove(m_root / "Data" / "Effects" / name);
+    CPSmartPtr<CPMaterial> broken = Material(60, "missing.fx");
+    ASSERT_EQ(broken->GetEffect()->GetEffect(), nullptr);
+    for (int frame = 0; frame < 3; ++frame) {
+        Submit(broken.Get(), m_vertices, m_indices, 6);
+        Frame();
+        EXPECT_TRUE(broken->GetItems().empty());
+    }
+    EXPECT_TRUE(IndexedDrawsByFirstVertex().empty());
+}

@@ -1,0 +1,101 @@
+// Writes the small textures of the demo data tree as 32-bit TGA files:
+//   maketextures OUTPUT_FOLDER
+// error.tga stands in for every texture that cannot be read; the others are
+// the white texture and the masks and noise the post-processing and the
+// minimap use.
+#include <cmath>
+#include <cstdint>
+#include <cstdio>
+#include <filesystem>
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "core/FileWriter.h"
+#include "core/Random.h"
+
+namespace
+{
+
+using Texel = std::function<uint32_t(int x, int y)>; // 0xAARRGGBB
+
+bool WriteTga(const std::string& path, int width, int height, const Texel& texel)
+{
+    CPFileWriter out(path);
+    const uint8_t header[18] = {0, 0, 2, 0, 0, 0, 0, 0, 0, 0, 0, 0,
+                                uint8_t(width), uint8_t(width >> 8), uint8_t(height), uint8_t(height >> 8),
+                                32, 0x28}; // 8 alpha bits, top row first
+    out.Write(header, sizeof(header));
+    for (int y = 0; y < height; ++y)
+        for (int x = 0; x < width; ++x) {
+            const uint32_t c = texel(x, y);
+            const uint8_t bgra[4] = {uint8_t(c), uint8_t(c >> 8), uint8_t(c >> 16), uint8_t(c >> 24)};
+            out.Write(bgra, 4);
+        }
+    if (FAILED(out.Save())) {
+        std::fprintf(stderr, "maketextures: %s could not be written\n", path.c_str());
+        return false;
+    }
+    return true;
+}
+
+uint32_t Grey(double level, double alpha)
+{
+    auto byte = [](double v) { return uint32_t(std::lround(std::fmin(std::fmax(v, 0.0), 1.0) * 255.0)); };
+    const uint32_t g = byte(level);
+    return byte(alpha) << 24 | g << 16 | g << 8 | g;
+}
+
+// Distance from the centre of a size x size square, 0 in the middle, 1 at the middle of an edge.
+double Radius(int x, int y, int size)
+{
+    const double h = size * 0.5;
+    return std::hypot((x + 0.5 - h) / h, (y + 0.5 - h) / h);
+}
+
+} // namespace
+
+int main(int argc, char** argv)
+{
+    if (argc != 2) {
+        std::fprintf(stderr, "usage: maketextures OUTPUT_FOLDER\n");
+        return 2;
+    }
+    const std::filesystem::path folder(argv[1]);
+    std::error_code ec;
+    std::filesystem::create_directories(folder, ec);
+    if (ec) {
+        std::fprintf(stderr, "maketextures: %s: %s\n", folder.c_str(), ec.message().c_str());
+        return 1;
+    }
+    auto file = [&](const char* name) { return (folder / name).string(); };
+
+    bool ok = true;
+    // Magenta and dark grey squares: plainly a stand-in, never mistaken for data.
+    ok &= WriteTga(file("error.tga"), 16, 16, [](int x, int y) {
+        return ((x / 4 + y / 4) % 2) ? 0xFFFF00FFu : 0xFF202020u;
+    });
+    ok &= WriteTga(file("white.tga"), 4, 4, [](int, int) { return 0xFFFFFFFFu; });
+    // Faint grain laid over the frame after the bloom (its alpha decides how much shows).
+    SeedRand(7);
+    std::vector<uint32_t> grain(64 * 64);
+    for (uint32_t& g : grain)
+        g = Grey(Rand() / 32767.0, 0.06);
+    ok &= WriteTga(file("noise.tga"), 64, 64, [&](int x, int y) { return grain[size_t(y) * 64 + size_t(x)]; });
+    // Motion-blur strength: none in the middle of the screen, full at the edges.
+    ok &= WriteTga(file("blurmask_2.tga"), 64, 64, [](int x, int y) {
+        const double r = Radius(x, y, 64);
+        return Grey(std::fmin(std::fmax((r - 0.35) / 0.65, 0.0), 1.0), 1.0);
+    });
+    // The minimap's frame: opaque inside a circle, soft at its rim; the
+    // second mask darkens the rim.
+    ok &= WriteTga(file("mapblur.tga"), 64, 64, [](int x, int y) {
+        const double r = Radius(x, y, 64);
+        return Grey(1.0, std::fmin(std::fmax((1.0 - r) / 0.12, 0.0), 1.0));
+    });
+    ok &= WriteTga(file("mapblur2.tga"), 64, 64, [](int x, int y) {
+        const double r = Radius(x, y, 64);
+        return Grey(std::fmin(std::fmax(1.0 - (r - 0.8) * 2.0, 0.5), 1.0), 1.0);
+    });
+    return ok ? 0 : 1;
+}
