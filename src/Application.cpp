@@ -6,12 +6,11 @@
 
 #include "core/AppState.h"
 #include "core/Archives.h"
-#include "core/FileReader.h"
 #include "core/GlobalTimer.h"
 #include "core/Kernel.h"
 #include "core/MessageLog.h"
 #include "core/Settings.h"
-#include "core/TextReader.h"
+#include "core/TextFile.h"
 #include "core/Tokenizer.h"
 #include "input/Input.h"
 #include "interface/FontManager.h"
@@ -89,15 +88,13 @@ void CPApplication::ReadLinks()
 {
     static const char* kPrefix = "http://";
     m_links[0] = m_links[1] = kPrefix;
-    CPFileReader reader("data\\links.txt", true);
-    if (FAILED(reader.Load())) {
+    std::vector<std::string> lines;
+    if (!ReadTextFileLines("data\\links.txt", lines, true)) {
         GetMessageLog()->Print(0, "Start-up: \"data\\links.txt\" could not be read; the links stay empty\n");
         return;
     }
-    CPTextReader text(reader.GetData(), reader.GetDataSize());
-    std::string line;
-    for (int i = 0; i < 2 && text.ReadLine(line); ++i) {
-        CPTokenizer tokens(line, " ", true);
+    for (size_t i = 0; i < 2 && i < lines.size(); ++i) {
+        CPTokenizer tokens(lines[i], " ", true);
         std::string first;
         if (tokens.NextToken(first))
             m_links[i] = kPrefix + first;

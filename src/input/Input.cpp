@@ -3,10 +3,9 @@
 #include <cstdio>
 #include <cstdlib>
 
-#include "core/FileReader.h"
 #include "core/FileWriter.h"
 #include "core/MessageLog.h"
-#include "core/TextReader.h"
+#include "core/TextFile.h"
 #include "core/Tokenizer.h"
 #include "input/KeyNames.h"
 
@@ -32,25 +31,19 @@ bool CNInput::Start()
 
 HRESULT CNInput::LoadActionBindings(const std::string& fileName)
 {
-    CPFileReader reader(fileName);
-    HRESULT hr = reader.Load();
-    if (FAILED(hr))
-        return hr;
+    std::vector<std::string> lines;
+    if (!ReadTextFileLines(fileName, lines))
+        return E_FAIL;
     for (auto& key : m_keys)
         key = KeyBinding();
     m_actions.clear();
     m_actionNames.clear();
 
-    CPTextReader text(reader.GetData(), static_cast<size_t>(reader.GetDataSize()));
-    std::string line;
-    while (text.ReadLine(line) || !text.IsAtEnd()) {
-        if (line.empty())
-            continue;
+    for (const std::string& line : lines) {
         CPTokenizer tokens(line, ";", true);
         std::string field[4];
         for (auto& f : field)
             tokens.NextToken(f);
-        line.clear();
         if (field[3] == "true") {
             int n = std::atoi(field[2].c_str()) & 0x7F;
             m_buttons[n] = {static_cast<uint8_t>(n), "", field[0], 1, 1};

@@ -1,8 +1,7 @@
 #include "interface/FontManager.h"
 
-#include "core/FileReader.h"
 #include "core/MessageLog.h"
-#include "core/TextReader.h"
+#include "core/TextFile.h"
 #include "core/Tokenizer.h"
 
 namespace
@@ -21,21 +20,16 @@ CPFontManager::~CPFontManager()
 void CPFontManager::LoadFonts()
 {
     m_fontNames.clear();
-    CPFileReader reader("Data\\Fonts\\fonts.dat");
-    if (FAILED(reader.Load())) {
+    std::vector<std::string> lines;
+    if (!ReadTextFileLines("Data\\Fonts\\fonts.dat", lines)) {
         GetMessageLog()->Print(0, "Fonts: \"Data\\Fonts\\fonts.dat\" could not be read; no font is loaded\n");
         return;
     }
-    CPTextReader text(reader.GetData(), static_cast<size_t>(reader.GetDataSize()));
-    std::string line;
-    while (text.ReadLine(line) || !text.IsAtEnd()) {
-        if (line.empty())
-            continue;
+    for (const std::string& line : lines) {
         CPTokenizer tokens(line, "\t", true);
         std::string name;
         if (tokens.NextToken(name) && !name.empty())
             m_fontNames.push_back(name);
-        line.clear();
     }
 }
 

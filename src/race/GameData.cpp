@@ -1,8 +1,9 @@
 #include "race/GameData.h"
 
-#include "core/FileReader.h"
+#include <vector>
+
 #include "core/MessageLog.h"
-#include "core/TextReader.h"
+#include "core/TextFile.h"
 #include "core/Tokenizer.h"
 
 namespace
@@ -20,23 +21,18 @@ CPGameData::~CPGameData()
 
 void CPGameData::LoadStrings()
 {
-    CPFileReader reader("Data\\strings.txt");
-    if (FAILED(reader.Load())) {
+    std::vector<std::string> lines;
+    if (!ReadTextFileLines("Data\\strings.txt", lines)) {
         GetMessageLog()->Print(0, "GameData: \"Data\\strings.txt\" could not be read; the text table stays as it was\n");
         return;
     }
-    CPTextReader text(reader.GetData(), static_cast<size_t>(reader.GetDataSize()));
-    std::string line;
-    while (text.ReadLine(line) || !text.IsAtEnd()) {
-        if (line.empty())
-            continue;
+    for (const std::string& line : lines) {
         CPTokenizer tokens(line, "~", true);
         std::string key, value;
         if (!tokens.NextToken(key))
             continue;
         tokens.NextToken(value);
         m_strings[key] = value;
-        line.clear();
     }
 }
 

@@ -1,0 +1,17 @@
+#include "core/TextFile.h"
+
+#include "core/FileReader.h"
+#include "core/TextReader.h"
+
+bool ReadTextFileLines(const std::string& path, std::vector<std::string>& lines, bool scrambled)
+{
+    lines.clear();
+    CPFileReader reader(path, scrambled);
+    if (FAILED(reader.Load()))
+        return false;
+    CPTextReader text(reader.GetData(), static_cast<size_t>(reader.GetDataSize()));
+    std::string line;
+    while (text.ReadLine(line))
+        lines.push_back(line);
+    return true;
+}
