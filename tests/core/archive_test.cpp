@@ -4,6 +4,7 @@
 #include "core/FileWriter.h"
 #include "core/MessageLog.h"
 #include "core/Scramble.h"
+#include "TempGameFolder.h"
 
 #include <gtest/gtest.h>
 
@@ -21,8 +22,6 @@ namespace fs = std::filesystem;
 namespace {
 
 using Bytes = std::vector<uint8_t>;
-
-Bytes Text(const std::string& text) { return Bytes(text.begin(), text.end()); }
 
 // Builds directories field by field, so tests can write what the builder
 // never would.
@@ -75,43 +74,18 @@ Bytes MakeArchive(const Bytes& directory, const std::vector<std::string>& files,
     return out;
 }
 
-class ArchiveTest : public ::testing::Test
+class ArchiveTest : public TempGameFolderTest
 {
 protected:
+    ArchiveTest() : TempGameFolderTest("kovrant_archive") {}
+
     void SetUp() override
     {
-        char pattern[] = "/tmp/kovrant_archive_XXXXXX";
-        ASSERT_NE(::mkdtemp(pattern), nullptr);
-        m_root = pattern;
-        m_previous = fs::current_path();
-        fs::current_path(m_root);
-        fs::create_directories("Data");
-        UnmountArchives();
-        GetMessageLog()->SetEchoToStderr(false);
-        GetMessageLog()->SetListener([this](int, const std::string& text) { m_reports += text; });
-    }
-    void TearDown() override
-    {
-        GetMessageLog()->SetListener({});
-        GetMessageLog()->SetEchoToStderr(true);
-        UnmountArchives();
-        fs::current_path(m_previous);
-        std::error_code ec;
-        fs::remove_all(m_root, ec);
+        TempGameFolderTest::SetUp();
+        if (!HasFatalFailure())
+            fs::create_directories("Data");
     }
 
-    static void WriteFile(const std::string& path, const Bytes& bytes)
-    {
-        if (fs::path(path).has_parent_path())
-            fs::create_directories(fs::path(path).parent_path());
-        std::ofstream(path, std::ios::binary).write(reinterpret_cast<const char*>(bytes.data()),
-                                                   static_cast<std::streamsize>(bytes.size()));
-    }
-    static Bytes ReadFile(const std::string& path)
-    {
-        std::ifstream in(path, std::ios::binary);
-        return Bytes(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
-    }
     // An archive in Data holding the given files (paths below the root folder).
     static void WriteArchive(const std::string& name, const std::vector<std::pair<std::string, std::string>>& files,
                              const std::string& root = "Data")
@@ -134,10 +108,6 @@ protected:
         }
         return std::string(reader.GetData(), static_cast<size_t>(reader.GetDataSize()));
     }
-
-    fs::path m_root;
-    fs::path m_previous;
-    std::string m_reports;
 };
 
 TEST_F(ArchiveTest, BuilderWritesTheExactLayout)

@@ -5,6 +5,7 @@
 #include "core/MessageLog.h"
 #include "core/Random.h"
 #include "core/Scramble.h"
+#include "TempGameFolder.h"
 
 #include <gtest/gtest.h>
 
@@ -25,61 +26,30 @@ namespace {
 
 using Bytes = std::vector<uint8_t>;
 
-// A scratch game folder that is the working folder while a test runs; no
-// archives are mounted and reports are kept off the console.
-class FilesTest : public ::testing::Test
+class FilesTest : public TempGameFolderTest
 {
 protected:
-    void SetUp() override
-    {
-        char pattern[] = "/tmp/kovrant_files_XXXXXX";
-        ASSERT_NE(::mkdtemp(pattern), nullptr);
-        m_root = pattern;
-        m_previous = fs::current_path();
-        fs::current_path(m_root);
-        UnmountArchives();
-        GetMessageLog()->SetEchoToStderr(false);
-        GetMessageLog()->SetListener([this](int, const std::string& text) { m_reports += text; });
-    }
+    FilesTest() : TempGameFolderTest("kovrant_files") {}
+
     void TearDown() override
     {
-        GetMessageLog()->SetListener({});
-        GetMessageLog()->SetEchoToStderr(true);
-        UnmountArchives();
         ResetScrambleKey();
-        fs::current_path(m_previous);
+        // A test may leave a folder it cannot be removed from.
         std::error_code ec;
-        fs::permissions(m_root / "Locked", fs::perms::owner_all, ec);
-        fs::remove_all(m_root, ec);
-    }
-    static void MakeFile(const std::string& path, const Bytes& bytes)
-    {
-        if (fs::path(path).has_parent_path())
-            fs::create_directories(fs::path(path).parent_path());
-        std::ofstream(path, std::ios::binary).write(reinterpret_cast<const char*>(bytes.data()),
-                                                   static_cast<std::streamsize>(bytes.size()));
-    }
-    static Bytes ReadBytes(const std::string& path)
-    {
-        std::ifstream in(path, std::ios::binary);
-        return Bytes(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+        if (!m_root.empty())
+            fs::permissions(m_root / "Locked", fs::perms::owner_all, ec);
+        TempGameFolderTest::TearDown();
     }
     static Bytes Loaded(const CPFileReader& reader)
     {
         const auto* data = reinterpret_cast<const uint8_t*>(reader.GetData());
         return Bytes(data, data + reader.GetDataSize());
     }
-
-    fs::path m_root;
-    fs::path m_previous;
-    std::string m_reports;
 };
-
-Bytes Text(const std::string& text) { return Bytes(text.begin(), text.end()); }
 
 TEST_F(FilesTest, ReadStringStopsAtZeroButConsumesAllBytes)
 {
-    MakeFile("Data/s.bin", {0x03, 0x00, 0x00, 0x00, 0x61, 0x00, 0x62});
+    WriteFile("Data/s.bin", {0x03, 0x00, 0x00, 0x00, 0x61, 0x00, 0x62});
     CPFileReader reader("Data\\S.BIN");
     ASSERT_EQ(reader.Load(), S_OK);
     EXPECT_EQ(reader.ReadString(), "a");
@@ -112,7 +82,7 @@ TEST_F(FilesTest, ReadsPastTheEndAreCaughtAndZeroFilled)
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        MakeFile("t.bin", c.data);
+        WriteFile("t.bin", c.data);
         CPFileReader reader("t.bin");
         ASSERT_EQ(reader.Load(), S_OK);
         switch (c.op) {
@@ -135,7 +105,7 @@ TEST_F(FilesTest, ReadsPastTheEndAreCaughtAndZeroFilled)
 
 TEST_F(FilesTest, OverrunFlagIsStickyUntilTheNextLoad)
 {
-    MakeFile("t.bin", {1, 0, 0, 0});
+    WriteFile("t.bin", {1, 0, 0, 0});
     CPFileReader reader("t.bin");
     ASSERT_EQ(reader.Load(), S_OK);
     EXPECT_EQ(reader.ReadInt(), 1);
@@ -170,7 +140,7 @@ TEST_F(FilesTest, WriterEncodingReadsBack)
     // Little-endian int32 fields and strings as length plus bytes.
     Bytes expected = {4, 3, 2, 1, 0xFE, 0xFF, 0xFF, 0xFF, 0x00, 0x00, 0xC0, 0x3F, 5, 0, 0, 0,
                       'h', 'e', 'l', 'l', 'o', 0, 0, 0, 0, 0, 'z'};
-    EXPECT_EQ(ReadBytes("Data/Out.bin"), expected);
+    EXPECT_EQ(ReadFile("Data/Out.bin"), expected);
 
     CPFileReader reader("data\\out.BIN");
     ASSERT_EQ(reader.Load(), S_OK);
@@ -194,7 +164,7 @@ TEST_F(FilesTest, ScrambledWriteThenScrambledReadReturnsTheBytes)
     writer.Write(plain.data(), static_cast<int>(plain.size()));
     ASSERT_EQ(writer.Save(), S_OK);
 
-    Bytes stored = ReadBytes("scores.dat");
+    Bytes stored = ReadFile("scores.dat");
     Bytes expected = plain;
     ScrambleBuffer(expected);
     EXPECT_EQ(stored, expected);
@@ -214,9 +184,9 @@ TEST_F(FilesTest, SavingTwiceWritesTheSameBytes)
     CPFileWriter writer("twice.dat", true);
     writer.WriteString("same every time");
     ASSERT_EQ(writer.Save(), S_OK);
-    Bytes first = ReadBytes("twice.dat");
+    Bytes first = ReadFile("twice.dat");
     ASSERT_EQ(writer.Save(), S_OK);
-    EXPECT_EQ(ReadBytes("twice.dat"), first);
+    EXPECT_EQ(ReadFile("twice.dat"), first);
     Bytes plain = writer.GetBytes();
     ScrambleBuffer(plain);
     EXPECT_EQ(first, plain);
@@ -237,7 +207,7 @@ TEST_F(FilesTest, WriterKeepsFolderCaseAndGivenNameCase)
 
 TEST_F(FilesTest, FailedSaveReturnsFailAndLeavesTheOldFile)
 {
-    MakeFile("config.cfg", Text("old contents"));
+    WriteFile("config.cfg", Text("old contents"));
     fs::create_directories("Folder.cfg");
 
     struct Case
@@ -261,7 +231,7 @@ TEST_F(FilesTest, FailedSaveReturnsFailAndLeavesTheOldFile)
         EXPECT_EQ(writer.Save(), E_FAIL);
         EXPECT_NE(m_reports.find(c.path), std::string::npos) << m_reports;
         if (c.untouched) {
-            EXPECT_EQ(ReadBytes(c.untouched), Text("old contents"));
+            EXPECT_EQ(ReadFile(c.untouched), Text("old contents"));
         }
     }
     EXPECT_TRUE(fs::is_directory("Folder.cfg"));
@@ -273,12 +243,12 @@ TEST_F(FilesTest, FailedSaveInReadOnlyFolderLeavesTheOldFile)
 {
     if (::geteuid() == 0)
         GTEST_SKIP() << "permissions do not bind the super-user";
-    MakeFile("Locked/config.cfg", Text("old contents"));
+    WriteFile("Locked/config.cfg", Text("old contents"));
     fs::permissions("Locked", fs::perms::owner_read | fs::perms::owner_exec);
     CPFileWriter writer("locked\\config.cfg");
     writer.WriteString("new contents");
     EXPECT_EQ(writer.Save(), E_FAIL);
-    EXPECT_EQ(ReadBytes("Locked/config.cfg"), Text("old contents"));
+    EXPECT_EQ(ReadFile("Locked/config.cfg"), Text("old contents"));
 }
 
 TEST_F(FilesTest, MissingFileFailsWithAnEmptyBuffer)
@@ -297,7 +267,7 @@ TEST_F(FilesTest, MissingFileFailsWithAnEmptyBuffer)
 
 TEST_F(FilesTest, ReloadAfterTheFileVanishedEmptiesTheBuffer)
 {
-    MakeFile("Data/a.txt", Text("abc"));
+    WriteFile("Data/a.txt", Text("abc"));
     CPFileReader reader("data\\a.txt");
     ASSERT_EQ(reader.Load(), S_OK);
     EXPECT_EQ(reader.GetDataSize(), 3);
@@ -308,9 +278,9 @@ TEST_F(FilesTest, ReloadAfterTheFileVanishedEmptiesTheBuffer)
 
 TEST_F(FilesTest, FinderWalksMatchesWithAttributes)
 {
-    MakeFile("Data/Saves/save0.sav", Text("0"));
-    MakeFile("Data/Saves/SAVE1.SAV", Text("1"));
-    MakeFile("Data/Saves/other.txt", Text("x"));
+    WriteFile("Data/Saves/save0.sav", Text("0"));
+    WriteFile("Data/Saves/SAVE1.SAV", Text("1"));
+    WriteFile("Data/Saves/other.txt", Text("x"));
     fs::create_directories("Data/Saves/save2.sav");
 
     CPFileFinder finder("data\\saves\\save*.sav");

@@ -1035,33 +1035,23 @@ HRESULT GfxDeviceBase::CreateRenderTarget(uint32_t width, uint32_t height, GfxFo
                                           GfxMultiSampleType multiSample, uint32_t multiSampleQuality, bool,
                                           GfxSurface** surface, void* sharedHandle)
 {
-    HRESULT hr = S_OK;
-    if (!surface)
-        hr = GFXERR_INVALIDCALL;
-    else {
-        *surface = nullptr;
-        if (width == 0 || height == 0 || width > m_caps.MaxTextureWidth || height > m_caps.MaxTextureHeight ||
-            sharedHandle || multiSampleQuality != 0)
-            hr = GFXERR_INVALIDCALL;
-        else if (multiSample != GFXMULTISAMPLE_NONE || !IsFormatSupported(format, GFXUSAGE_RENDERTARGET))
-            hr = GFXERR_NOTAVAILABLE;
-        else {
-            GfxSurfaceDesc desc;
-            desc.Format = format;
-            desc.Usage = GFXUSAGE_RENDERTARGET;
-            desc.Pool = GFXPOOL_DEFAULT;
-            desc.Width = width;
-            desc.Height = height;
-            hr = FinishCreate(new GfxSurface(this, this, desc), surface);
-        }
-    }
-    TraceSimple(GfxCall::CreateRenderTarget, hr, width, height, format, 0, surface ? *surface : nullptr);
-    return hr;
+    return CreateDefaultSurface(GfxCall::CreateRenderTarget, GFXUSAGE_RENDERTARGET, width, height, format,
+                                multiSample, multiSampleQuality, surface, sharedHandle);
 }
 
 HRESULT GfxDeviceBase::CreateDepthStencilSurface(uint32_t width, uint32_t height, GfxFormat format,
                                                  GfxMultiSampleType multiSample, uint32_t multiSampleQuality, bool,
                                                  GfxSurface** surface, void* sharedHandle)
+{
+    return CreateDefaultSurface(GfxCall::CreateDepthStencilSurface, GFXUSAGE_DEPTHSTENCIL, width, height, format,
+                                multiSample, multiSampleQuality, surface, sharedHandle);
+}
+
+// Render targets and depth surfaces differ only in their usage; both live in
+// the default pool and take no multisampling.
+HRESULT GfxDeviceBase::CreateDefaultSurface(GfxCall call, uint32_t usage, uint32_t width, uint32_t height,
+                                            GfxFormat format, GfxMultiSampleType multiSample,
+                                            uint32_t multiSampleQuality, GfxSurface** surface, void* sharedHandle)
 {
     HRESULT hr = S_OK;
     if (!surface)
@@ -1071,19 +1061,19 @@ HRESULT GfxDeviceBase::CreateDepthStencilSurface(uint32_t width, uint32_t height
         if (width == 0 || height == 0 || width > m_caps.MaxTextureWidth || height > m_caps.MaxTextureHeight ||
             sharedHandle || multiSampleQuality != 0)
             hr = GFXERR_INVALIDCALL;
-        else if (multiSample != GFXMULTISAMPLE_NONE || !IsFormatSupported(format, GFXUSAGE_DEPTHSTENCIL))
+        else if (multiSample != GFXMULTISAMPLE_NONE || !IsFormatSupported(format, usage))
             hr = GFXERR_NOTAVAILABLE;
         else {
             GfxSurfaceDesc desc;
             desc.Format = format;
-            desc.Usage = GFXUSAGE_DEPTHSTENCIL;
+            desc.Usage = usage;
             desc.Pool = GFXPOOL_DEFAULT;
             desc.Width = width;
             desc.Height = height;
             hr = FinishCreate(new GfxSurface(this, this, desc), surface);
         }
     }
-    TraceSimple(GfxCall::CreateDepthStencilSurface, hr, width, height, format, 0, surface ? *surface : nullptr);
+    TraceSimple(call, hr, width, height, format, 0, surface ? *surface : nullptr);
     return hr;
 }
 

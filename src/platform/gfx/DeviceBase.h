@@ -288,6 +288,9 @@ private:
     void TraceDraw(GfxCall call, HRESULT result, const GfxDrawCall& draw);
     HRESULT CheckDraw(GfxDrawCall& draw);
     template <class T> HRESULT FinishCreate(T* object, T** out);
+    HRESULT CreateDefaultSurface(GfxCall call, uint32_t usage, uint32_t width, uint32_t height, GfxFormat format,
+                                 GfxMultiSampleType multiSample, uint32_t multiSampleQuality, GfxSurface** surface,
+                                 void* sharedHandle);
 
     GfxDirect3D* m_direct3d;
     std::unordered_set<GfxResource*> m_resources;

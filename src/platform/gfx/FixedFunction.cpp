@@ -505,24 +505,30 @@ std::string GfxWrapFragmentStage(const std::string& source)
 }
 
 // ---------------------------------------------------------------------------
-const std::string& GfxFixedFunctionCache::VertexShader(const GfxFFVertexKey& key, std::string* encodedKey)
+namespace {
+
+// The source for key, generated the first time the key is asked for.
+template <class Key>
+const std::string& CachedShader(std::map<std::string, std::string>& cache, const Key& key,
+                                std::string (*generate)(const Key&), std::string* encodedKey)
 {
     std::string k = key.Encode();
-    auto it = m_vertex.find(k);
-    if (it == m_vertex.end())
-        it = m_vertex.emplace(k, GfxGenerateVertexShader(key)).first;
+    auto it = cache.find(k);
+    if (it == cache.end())
+        it = cache.emplace(k, generate(key)).first;
     if (encodedKey)
         *encodedKey = std::move(k);
     return it->second;
 }
 
+}  // namespace
+
+const std::string& GfxFixedFunctionCache::VertexShader(const GfxFFVertexKey& key, std::string* encodedKey)
+{
+    return CachedShader(m_vertex, key, GfxGenerateVertexShader, encodedKey);
+}
+
 const std::string& GfxFixedFunctionCache::FragmentShader(const GfxFFFragmentKey& key, std::string* encodedKey)
 {
-    std::string k = key.Encode();
-    auto it = m_fragment.find(k);
-    if (it == m_fragment.end())
-        it = m_fragment.emplace(k, GfxGenerateFragmentShader(key)).first;
-    if (encodedKey)
-        *encodedKey = std::move(k);
-    return it->second;
+    return CachedShader(m_fragment, key, GfxGenerateFragmentShader, encodedKey);
 }

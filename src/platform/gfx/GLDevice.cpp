@@ -184,38 +184,46 @@ void ColorFloats(GfxColor c, float out[4])
 
 // ---------------------------------------------------------------------------
 // Backend objects attached to resources.
-class GLBuffer : public GfxBackendObject
+// One GL object name, deleted only if its context can still be made current.
+class GLObject : public GfxBackendObject
 {
 public:
-    explicit GLBuffer(GfxGLContext* context) : m_context(context) { glGenBuffers(1, &name); }
-    ~GLBuffer() override
+    ~GLObject() override
     {
         if (m_context->MakeCurrent())
-            glDeleteBuffers(1, &name);
+            m_deleteName(name);
     }
     GLuint name = 0;
+
+protected:
+    using DeleteName = void (*)(GLuint);
+    GLObject(GfxGLContext* context, DeleteName deleteName) : m_context(context), m_deleteName(deleteName) {}
 
 private:
     GfxGLContext* m_context;
+    DeleteName m_deleteName;
 };
 
-class GLTexture : public GfxBackendObject
+class GLBuffer : public GLObject
 {
 public:
-    explicit GLTexture(GfxGLContext* context) : m_context(context) { glGenTextures(1, &name); }
-    ~GLTexture() override
+    explicit GLBuffer(GfxGLContext* context) : GLObject(context, [](GLuint n) { glDeleteBuffers(1, &n); })
     {
-        if (m_context->MakeCurrent())
-            glDeleteTextures(1, &name);
+        glGenBuffers(1, &name);
     }
-    GLuint name = 0;
+};
+
+class GLTexture : public GLObject
+{
+public:
+    explicit GLTexture(GfxGLContext* context) : GLObject(context, [](GLuint n) { glDeleteTextures(1, &n); })
+    {
+        glGenTextures(1, &name);
+    }
     GLenum target = GL_TEXTURE_2D;
     bool allocated = false;
     int depthBits = 0;
     GLenum depthAttachment = GL_DEPTH_ATTACHMENT;
-
-private:
-    GfxGLContext* m_context;
 };
 
 }  // namespace

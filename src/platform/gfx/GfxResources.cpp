@@ -125,13 +125,8 @@ GfxVertexBuffer::GfxVertexBuffer(GfxDevice* device, GfxResourceTracker* tracker,
 
 HRESULT GfxVertexBuffer::GetDesc(GfxVertexBufferDesc* desc) const
 {
-    if (!desc)
+    if (!FillDesc(desc, GFXFMT_UNKNOWN))
         return GFXERR_INVALIDCALL;
-    desc->Format = GFXFMT_UNKNOWN;
-    desc->Type = GFXRTYPE_VERTEXBUFFER;
-    desc->Usage = GetUsage();
-    desc->Pool = GetPool();
-    desc->Size = GetLength();
     desc->FVF = m_fvf;
     return S_OK;
 }
@@ -144,14 +139,7 @@ GfxIndexBuffer::GfxIndexBuffer(GfxDevice* device, GfxResourceTracker* tracker, u
 
 HRESULT GfxIndexBuffer::GetDesc(GfxIndexBufferDesc* desc) const
 {
-    if (!desc)
-        return GFXERR_INVALIDCALL;
-    desc->Format = m_format;
-    desc->Type = GFXRTYPE_INDEXBUFFER;
-    desc->Usage = GetUsage();
-    desc->Pool = GetPool();
-    desc->Size = GetLength();
-    return S_OK;
+    return FillDesc(desc, m_format) ? S_OK : GFXERR_INVALIDCALL;
 }
 
 // ---------------------------------------------------------------------------

@@ -124,6 +124,19 @@ protected:
     GfxBuffer(GfxDevice* device, GfxResourceTracker* tracker, GfxResourceType type, uint32_t length,
               uint32_t usage, GfxPool pool);
 
+    // The fields both buffer descriptions share; false for a null desc.
+    template <class Desc> bool FillDesc(Desc* desc, GfxFormat format) const
+    {
+        if (!desc)
+            return false;
+        desc->Format = format;
+        desc->Type = GetType();
+        desc->Usage = GetUsage();
+        desc->Pool = GetPool();
+        desc->Size = GetLength();
+        return true;
+    }
+
 private:
     std::vector<uint8_t> m_data;
     bool m_locked = false;

@@ -474,15 +474,15 @@ private:
         return Error(startLine, "program '" + name.text + "' is not closed by '}}'");
     }
 
-    bool ParseTechnique(int line)
+    // The head of a technique or pass: an optional name and annotations, then
+    // the opening '{'. kind names the block in the error.
+    bool ParseBlockHead(const char* kind, std::string* name)
     {
-        GlfxTechnique technique;
-        technique.Line = line;
         Token t;
         if (!Next(&t))
             return false;
         if (t.kind == Tok::Ident) {
-            technique.Name = t.text;
+            *name = t.text;
             if (!Next(&t))
                 return false;
         }
@@ -491,7 +491,17 @@ private:
                 return false;
         }
         if (!IsPunct(t, "{"))
-            return Error(t.line, "expected '{' after technique but found " + Describe(t));
+            return Error(t.line, std::string("expected '{' after ") + kind + " but found " + Describe(t));
+        return true;
+    }
+
+    bool ParseTechnique(int line)
+    {
+        GlfxTechnique technique;
+        technique.Line = line;
+        if (!ParseBlockHead("technique", &technique.Name))
+            return false;
+        Token t;
         for (;;) {
             if (!Next(&t))
                 return false;
@@ -513,20 +523,9 @@ private:
     bool ParsePass(int line, GlfxPass* pass)
     {
         pass->Line = line;
-        Token t;
-        if (!Next(&t))
+        if (!ParseBlockHead("pass", &pass->Name))
             return false;
-        if (t.kind == Tok::Ident) {
-            pass->Name = t.text;
-            if (!Next(&t))
-                return false;
-        }
-        if (IsPunct(t, "<")) {
-            if (!SkipAnnotations() || !Next(&t))
-                return false;
-        }
-        if (!IsPunct(t, "{"))
-            return Error(t.line, "expected '{' after pass but found " + Describe(t));
+        Token t;
         for (;;) {
             if (!Next(&t))
                 return false;

@@ -26,15 +26,26 @@ bool GfxSniffImageFormat(const uint8_t* data, size_t size, GfxImageFileFormat* f
     return true;
 }
 
+namespace
+{
+
+bool SniffOrExplain(const uint8_t* bytes, size_t size, GfxImageFileFormat* format, std::string* error)
+{
+    if (GfxSniffImageFormat(bytes, size, format))
+        return true;
+    if (error)
+        *error = "unknown image format";
+    return false;
+}
+
+}  // namespace
+
 bool GfxReadImageHeader(const void* data, size_t size, GfxImageHeader* header, std::string* error)
 {
     const auto* bytes = static_cast<const uint8_t*>(data);
     GfxImageFileFormat format;
-    if (!GfxSniffImageFormat(bytes, size, &format)) {
-        if (error)
-            *error = "unknown image format";
+    if (!SniffOrExplain(bytes, size, &format, error))
         return false;
-    }
     if (format == GFXIFF_DDS)
         return GfxReadDdsHeader(bytes, size, header, error);
     if (format == GFXIFF_TGA)
@@ -46,11 +57,8 @@ bool GfxDecodeImage(const void* data, size_t size, GfxImage* image, std::string*
 {
     const auto* bytes = static_cast<const uint8_t*>(data);
     GfxImageFileFormat format;
-    if (!GfxSniffImageFormat(bytes, size, &format)) {
-        if (error)
-            *error = "unknown image format";
+    if (!SniffOrExplain(bytes, size, &format, error))
         return false;
-    }
     GfxImage decoded;
     bool ok;
     if (format == GFXIFF_DDS)

@@ -37,6 +37,19 @@ bool Decode(const void* data, uint32_t size, GfxImage* image, const char* what)
     return true;
 }
 
+// What every loader checks first: the out pointer (cleared), the device, and
+// that the data decodes.
+template <class T>
+HRESULT StartLoad(GfxDevice* device, const void* data, uint32_t size, T** texture, GfxImage* image, const char* what)
+{
+    if (!texture)
+        return GFXERR_INVALIDCALL;
+    *texture = nullptr;
+    if (!device)
+        return GFXERR_INVALIDCALL;
+    return Decode(data, size, image, what) ? S_OK : E_FAIL;
+}
+
 bool IsDefault(uint32_t value) { return value == 0 || value == GFX_DEFAULT || value == GFX_DEFAULT_NONPOW2 || value == GFX_FROM_FILE; }
 
 GfxImageSurface Resample(const GfxImageSurface& source, uint32_t width, uint32_t height)
@@ -134,14 +147,9 @@ HRESULT GfxCreateTextureFromFileInMemoryEx(GfxDevice* device, const void* data, 
                                            GfxImageInfo* srcInfo, void* palette, GfxTexture** texture)
 {
     (void)filter, (void)mipFilter, (void)palette;
-    if (!texture)
-        return GFXERR_INVALIDCALL;
-    *texture = nullptr;
-    if (!device)
-        return GFXERR_INVALIDCALL;
     GfxImage image;
-    if (!Decode(data, size, &image, "Texture from memory"))
-        return E_FAIL;
+    if (HRESULT hr = StartLoad(device, data, size, texture, &image, "Texture from memory"); FAILED(hr))
+        return hr;
     const GfxImageHeader& h = image.Header;
     const uint32_t w = IsDefault(width) ? h.Width : width;
     const uint32_t ht = IsDefault(height) ? h.Height : height;
@@ -190,14 +198,9 @@ HRESULT GfxCreateCubeTextureFromFileInMemoryEx(GfxDevice* device, const void* da
                                                void* palette, GfxCubeTexture** texture)
 {
     (void)filter, (void)mipFilter, (void)palette;
-    if (!texture)
-        return GFXERR_INVALIDCALL;
-    *texture = nullptr;
-    if (!device)
-        return GFXERR_INVALIDCALL;
     GfxImage image;
-    if (!Decode(data, size, &image, "Cube texture from memory"))
-        return E_FAIL;
+    if (HRESULT hr = StartLoad(device, data, size, texture, &image, "Cube texture from memory"); FAILED(hr))
+        return hr;
     const GfxImageHeader& h = image.Header;
     if (h.Faces != 6) {
         GfxReport(0, "Cube texture from memory: the image is not a cube map");
