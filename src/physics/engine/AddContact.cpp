@@ -1,0 +1,163 @@
+#include "physics/engine/AddContact.h"
+
+#include <cmath>
+
+#include "physics/engine/ContactImpulse.h"
+#include "physics/engine/ContactJoint.h"
+#include "physics/engine/PhysicsWorld.h"
+#include "physics/engine/RowSolver.h"
+#include "physics/engine/ShapeMath.h"
+#include "physics/engine/Solver.h"
+#include "physics/engine/StackGroup.h"
+
+using namespace shapemath;
+
+namespace
+{
+RigidBody* Rigid(PhysicsBody* body) { return body ? body->AsRigid() : nullptr; }
+
+void MoveBy(RigidBody& body, const VECTOR3& d)
+{
+    body.state.position += d;
+    body.state.transform._41 = body.state.position.x;
+    body.state.transform._42 = body.state.position.y;
+    body.state.transform._43 = body.state.position.z;
+}
+
+bool Finite(const VECTOR3& v) { return std::isfinite(v.x) && std::isfinite(v.y) && std::isfinite(v.z); }
+}  // namespace
+
+int32_t ResolveContact(PhysicsWorld& world, ContactRow& row, int32_t kind, float scale)
+{
+    row.MeasureContactVelocity();
+    if (kind == RestingContact)
+    {
+        SolveRestingContact(world, row);
+        return 0;
+    }
+    if (row.localRelativeVelocity.z >= 0.0f)
+        return 0;  // already separating
+    const VECTOR3 p = ContactImpulse(world, row, false);
+    if (!Finite(p))
+        return 0;
+    const VECTOR3 impulse = (row.tangent1 * p.x + row.tangent2 * p.y + row.normal * p.z) * scale;
+    if (RigidBody* a = Rigid(row.bodyA))
+        ApplyImpulseAtArm(*a, impulse, row.pointA);
+    if (RigidBody* b = Rigid(row.bodyB))
+        ApplyImpulseAtArm(*b, -impulse, row.pointB);
+    return 0;
+}
+
+void PushApart(PhysicsWorld& world, ContactRow& row)
+{
+    RigidBody* a = Rigid(row.bodyA);
+    RigidBody* b = Rigid(row.bodyB);
+    const VECTOR3 d = row.normal * row.depth;
+    if (!Finite(d))
+        return;
+    if (a && b)
+    {
+        // Shares by inverse mass: the same as the other body's share of the
+        // total mass, and an immovable body does not move.
+        const float sum = a->inverseMass + b->inverseMass;
+        if (!(sum > 0.0f))
+            return;
+        MoveBy(*a, d * (a->inverseMass / sum));
+        MoveBy(*b, d * -(b->inverseMass / sum));
+        a->pushedThisStep = 1;
+        b->pushedThisStep = 1;
+    }
+    else if (a)
+    {
+        MoveBy(*a, d);
+        a->pushedThisStep = 1;
+    }
+    else if (b)
+    {
+        MoveBy(*b, -d);
+        b->pushedThisStep = 1;
+    }
+}
+
+void AddParticleContact(PhysicsWorld& world, ContactRow& row)
+{
+    row.Setup(false, false);
+    ResolveContact(world, row, ImpactContact, 1.0f);
+    if (RigidBody* b = Rigid(row.bodyB))
+    {
+        const VECTOR3 d = row.normal * row.depth;
+        if (Finite(d))
+            MoveBy(*b, -d);
+    }
+}
+
+void AddContact(PhysicsWorld& world, PhysicsBody* bodyA, PhysicsBody* bodyB, ContactResult& contact)
+{
+    if (!bodyA)
+        return;
+    ContactRow row(contact);
+    row.kind = ImpactContact;
+    row.bodyA = bodyA;
+    row.bodyB = bodyB;
+    RigidBody* a = Rigid(bodyA);
+    RigidBody* b = Rigid(bodyB);
+
+    if ((a || b) && bodyB)
+        if (const SolverStages* stages = GetSolverStages(world))
+            if (stages->jointContactFilter && stages->jointContactFilter(*bodyA, *bodyB))
+                return;
+    if (a && b && b->particle)
+    {
+        AddParticleContact(world, row);
+        return;
+    }
+    row.relativeVelocity = row.PointVelocityDifference();
+
+    const VECTOR3& down = world.GetGravityDirection();
+    RigidBody* pushed = nullptr;
+    if (Dot(row.normal, down) >= 0.0f)
+    {
+        // B lies on top of A.
+        if (b)
+        {
+            row.Setup(false, false);
+            ResolveContact(world, row, ImpactContact, 1.0f);
+            SupportContact support;
+            support.supporting = bodyA;
+            support.ownLocal = row.localPointB;
+            support.otherLocal = row.localPointA;
+            support.localNormal = DirToLocal(BodyFrame(world, bodyA), -row.normal);
+            support.ownMaterial = row.materialB;
+            support.otherMaterial = row.materialA;
+            support.depth = row.depth;
+            RegisterSupport(*b, support);
+            return;
+        }
+        pushed = a;
+    }
+    else
+    {
+        if (a)
+        {
+            row.Setup(false, false);
+            ResolveContact(world, row, ImpactContact, 1.0f);
+            SupportContact support;
+            support.supporting = bodyB;
+            support.ownLocal = row.localPointA;
+            support.otherLocal = row.localPointB;
+            support.localNormal = DirToLocal(BodyFrame(world, bodyB), row.normal);
+            support.ownMaterial = row.materialA;
+            support.otherMaterial = row.materialB;
+            support.depth = row.depth;
+            RegisterSupport(*a, support);
+            return;
+        }
+        pushed = b;
+    }
+    if (pushed)
+    {
+        PushApart(world, row);
+        row.Setup(false, false);
+        ResolveContact(world, row, ImpactContact, 1.0f);
+    }
+}
