@@ -5,6 +5,7 @@
 #include "physics/engine/BoxBox.h"
 #include "physics/engine/BoxTriangle.h"
 #include "physics/engine/ContactResult.h"
+#include "physics/engine/Convex.h"
 #include "physics/engine/Geometry.h"
 #include "physics/engine/ShapeMath.h"
 #include "physics/engine/SphereCapsule.h"
@@ -27,6 +28,10 @@ void CapsuleTriangleSet(ContactResult& r, const Geometry& a, const MATRIX& wa, c
 {
     CollideCapsuleTriangleSet(r, a, wa, b);
 }
+void ConvexTriangleSet(ContactResult& r, const Geometry& a, const MATRIX& wa, const Geometry& b, const MATRIX&)
+{
+    CollideConvexTriangleSet(r, a, wa, b);
+}
 
 // The test for (A, B) and whether it is written for (B, A) and must be
 // turned back.
@@ -43,6 +48,7 @@ PairTest Lookup(int32_t typeA, int32_t typeB, bool& swap)
         case GEOMETRY_SPHERE: return CollideBoxSphere;
         case GEOMETRY_CAPSULE: return CollideBoxCapsule;
         case GEOMETRY_TRIANGLE_SET: return BoxTriangleSet;
+        case GEOMETRY_CONVEX: return CollideConvexConvex;
         default: return nullptr;
         }
     case GEOMETRY_SPHERE:
@@ -61,6 +67,14 @@ PairTest Lookup(int32_t typeA, int32_t typeB, bool& swap)
         case GEOMETRY_SPHERE: return CollideCapsuleSphere;
         case GEOMETRY_CAPSULE: return CollideCapsuleCapsule;
         case GEOMETRY_TRIANGLE_SET: return CapsuleTriangleSet;
+        default: return nullptr;
+        }
+    case GEOMETRY_CONVEX:
+        switch (typeB)
+        {
+        case GEOMETRY_BOX: swap = true; return CollideConvexConvex;
+        case GEOMETRY_TRIANGLE_SET: return ConvexTriangleSet;
+        case GEOMETRY_CONVEX: return CollideConvexConvex;
         default: return nullptr;
         }
     default:

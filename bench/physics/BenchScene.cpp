@@ -1,0 +1,168 @@
+#include "BenchScene.h"
+
+#include <cmath>
+#include <random>
+
+namespace bench
+{
+namespace
+{
+constexpr float kFieldHalf = 128.0f;
+constexpr float kFieldStep = 2.0f;
+
+void Quaternion(float axisX, float axisY, float axisZ, float angle, float out[4])
+{
+    const float len = std::sqrt(axisX * axisX + axisY * axisY + axisZ * axisZ);
+    const float s = std::sin(angle * 0.5f) / (len > 0 ? len : 1.0f);
+    out[0] = axisX * s;
+    out[1] = axisY * s;
+    out[2] = axisZ * s;
+    out[3] = std::cos(angle * 0.5f);
+}
+}  // namespace
+
+float Mesh::HeightAt(float x, float y) const
+{
+    if (gridStep <= 0)
+        return -1e9f;
+    const float fx = (x - gridOrigin[0]) / gridStep, fy = (y - gridOrigin[1]) / gridStep;
+    const int i = int(std::floor(fx)), j = int(std::floor(fy));
+    if (i < 0 || j < 0 || i >= gridCells[0] || j >= gridCells[1])
+        return -1e9f;
+    const int row = gridCells[0] + 1;
+    auto z = [&](int a, int b) { return vertices[3 * (b * row + a) + 2]; };
+    const float u = fx - i, v = fy - j;
+    // Each quad is split along its (i, j)-(i+1, j+1) diagonal.
+    if (u >= v)
+        return z(i, j) + u * (z(i + 1, j) - z(i, j)) + v * (z(i + 1, j + 1) - z(i + 1, j));
+    return z(i, j) + v * (z(i, j + 1) - z(i, j)) + u * (z(i + 1, j + 1) - z(i, j + 1));
+}
+
+Mesh MakeHeightfield()
+{
+    Mesh m;
+    const int cells = int(2 * kFieldHalf / kFieldStep);
+    for (int j = 0; j <= cells; ++j)
+        for (int i = 0; i <= cells; ++i)
+        {
+            const float x = -kFieldHalf + i * kFieldStep, y = -kFieldHalf + j * kFieldStep;
+            m.vertices.insert(m.vertices.end(), {x, y, 0.5f * std::sin(x / 10.0f) * std::cos(y / 10.0f)});
+        }
+    const int row = cells + 1;
+    for (int j = 0; j < cells; ++j)
+        for (int i = 0; i < cells; ++i)
+        {
+            const int a = j * row + i, b = a + 1, c = a + row + 1, d = a + row;
+            m.indices.insert(m.indices.end(), {a, b, c, a, c, d});
+        }
+    m.gridOrigin[0] = m.gridOrigin[1] = -kFieldHalf;
+    m.gridStep = kFieldStep;
+    m.gridCells[0] = m.gridCells[1] = cells;
+    return m;
+}
+
+Mesh MakeFlat(float half)
+{
+    Mesh m;
+    m.vertices = {-half, -half, 0, half, -half, 0, half, half, 0, -half, half, 0};
+    m.indices = {0, 1, 2, 0, 2, 3};
+    m.gridOrigin[0] = m.gridOrigin[1] = -half;
+    m.gridStep = 2 * half;
+    m.gridCells[0] = m.gridCells[1] = 1;
+    return m;
+}
+
+Scene MakeBoxesOnMesh(int n, const Mesh& field)
+{
+    Scene s;
+    s.name = "B1 boxes on mesh";
+    s.mesh = field;
+    s.steps = 1200;
+    std::mt19937 rng(20240 + n);
+    std::uniform_real_distribution<float> jitter(-1.0f, 1.0f), height(3.0f, 10.0f), angle(0.0f, 6.2831853f);
+    const int side = int(std::ceil(std::sqrt(double(n))));
+    const float spacing = 7.0f;
+    for (int k = 0; k < n; ++k)
+    {
+        BoxSetup b;
+        b.size = {2, 4, 1};
+        const int gx = k % side, gy = k / side;
+        b.position.x = (gx - 0.5f * (side - 1)) * spacing + jitter(rng);
+        b.position.y = (gy - 0.5f * (side - 1)) * spacing + jitter(rng);
+        b.position.z = height(rng) + field.HeightAt(b.position.x, b.position.y);
+        Quaternion(jitter(rng), jitter(rng), 1.0f, angle(rng) * 0.1f, b.rotation);
+        s.boxes.push_back(b);
+    }
+    return s;
+}
+
+Scene MakeTower(int n)
+{
+    Scene s;
+    s.name = "B2 tower";
+    s.mesh = MakeFlat(20.0f);
+    s.steps = 600;
+    for (int k = 0; k < n; ++k)
+    {
+        BoxSetup b;
+        b.size = {1, 1, 1};
+        b.position.z = 0.5f + k * 1.001f + 0.001f;
+        s.boxes.push_back(b);
+    }
+    return s;
+}
+
+Scene MakeGameLoad(const Mesh& field)
+{
+    Scene s;
+    s.name = "B3 game load";
+    s.mesh = field;
+    s.steps = 1200;
+    std::mt19937 rng(7);
+    std::uniform_real_distribution<float> u(-1.0f, 1.0f), prop(0.4f, 1.0f);
+    for (int c = 0; c < 12; ++c)
+    {
+        BoxSetup b;
+        b.size = {2, 4, 1};
+        b.position.x = (c % 4 - 1.5f) * 8.0f;
+        b.position.y = (c / 4 - 1.0f) * 10.0f;
+        b.position.z = field.HeightAt(b.position.x, b.position.y) + 1.2f;
+        s.boxes.push_back(b);
+        for (int w = 0; w < 4; ++w)
+        {
+            SensorSetup sensor;
+            sensor.box = c;
+            sensor.origin = {(w & 1) ? 0.8f : -0.8f, (w & 2) ? 1.6f : -1.6f, -0.4f};
+            sensor.ray = {0, 0, -1.0f};
+            s.sensors.push_back(sensor);
+        }
+    }
+    for (int p = 0; p < 50; ++p)
+    {
+        BoxSetup b;
+        const float e = prop(rng);
+        b.size = {e, e, e};
+        b.position.x = u(rng) * 40.0f;
+        b.position.y = u(rng) * 40.0f;
+        b.position.z = field.HeightAt(b.position.x, b.position.y) + 0.5f * e + 0.6f + (u(rng) + 1.0f);
+        b.mass = 0.5f;
+        s.boxes.push_back(b);
+    }
+    return s;
+}
+
+std::vector<RayCast> MakeRays(int n)
+{
+    std::mt19937 rng(11);
+    std::uniform_real_distribution<float> u(-120.0f, 120.0f);
+    std::vector<RayCast> rays;
+    for (int i = 0; i < n; ++i)
+    {
+        RayCast r;
+        r.origin = {u(rng), u(rng), 3.0f};
+        r.ray = {0.3f, -0.2f, -6.0f};
+        rays.push_back(r);
+    }
+    return rays;
+}
+}  // namespace bench

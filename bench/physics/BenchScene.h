@@ -1,0 +1,113 @@
+#pragma once
+// The scenes of the physics benchmark and the interface every engine under
+// test implements. Scenes are engine-neutral: a static triangle mesh, boxes
+// with their start poses, sensor rays fixed to some boxes, and loose rays.
+// z is up, gravity 9.8, step 1/60 s, friction 0.5, no restitution.
+#include <cstddef>
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <vector>
+
+namespace bench
+{
+constexpr float kStep = 1.0f / 60.0f;
+constexpr float kGravity = 9.8f;
+constexpr float kFriction = 0.5f;
+
+struct Vec3
+{
+    float x = 0, y = 0, z = 0;
+};
+
+struct BoxSetup
+{
+    Vec3 size;                     // full sizes
+    Vec3 position;
+    float rotation[4] = {0, 0, 0, 1};  // quaternion x, y, z, w
+    float mass = 1.0f;
+};
+
+// A ray fixed to a box: origin and whole ray (direction times length) in
+// the box's frame.
+struct SensorSetup
+{
+    int box = 0;
+    Vec3 origin;
+    Vec3 ray;
+};
+
+struct RayCast
+{
+    Vec3 origin;
+    Vec3 ray;  // whole ray
+};
+
+struct Mesh
+{
+    std::vector<float> vertices;  // x, y, z per vertex
+    std::vector<int32_t> indices; // three per triangle, counter-clockwise seen from above
+    int VertexCount() const { return int(vertices.size() / 3); }
+    int TriangleCount() const { return int(indices.size() / 3); }
+    // Height of the surface under (x, y), or a very low value off the mesh.
+    float HeightAt(float x, float y) const;
+    // Set for regular grids so HeightAt is O(1).
+    float gridOrigin[2] = {0, 0};
+    float gridStep = 0;
+    int gridCells[2] = {0, 0};
+};
+
+struct Scene
+{
+    std::string name;
+    Mesh mesh;
+    std::vector<BoxSetup> boxes;
+    std::vector<SensorSetup> sensors;
+    int steps = 0;
+};
+
+// B1 ground: 256 x 256 units in 2-unit quads, z = 0.5 sin(x/10) cos(y/10).
+Mesh MakeHeightfield();
+// A flat square of the given half size (two triangles).
+Mesh MakeFlat(float half);
+// B1: n car-sized boxes (2 x 4 x 1) dropped from z 3..10 on a jittered grid.
+Scene MakeBoxesOnMesh(int n, const Mesh& field);
+// B2: a tower of n unit boxes with gaps of 0.001 on flat ground.
+Scene MakeTower(int n);
+// B3 game load: 12 chassis with 4 downward sensors each and 50 props.
+Scene MakeGameLoad(const Mesh& field);
+// B3 loose rays: downward rays of 6 units over the field.
+std::vector<RayCast> MakeRays(int n);
+
+// What an engine reports about one ray.
+struct RayHit
+{
+    bool hit = false;
+    float fraction = 0.0f;  // along the ray
+};
+
+class Engine
+{
+public:
+    virtual ~Engine() = default;
+    virtual std::string Name() const = 0;
+    // Frees the world of the last Build.
+    virtual void Reset() = 0;
+    // Builds the world for the scene (timed and measured by the caller).
+    virtual bool Build(const Scene& scene) = 0;
+    // One step of 1/60 s, sensors included.
+    virtual void Step() = 0;
+    // Pose of box i: position and rotation rows (body axes in world).
+    virtual void Pose(int box, Vec3& position, float axes[3][3]) const = 0;
+    virtual bool IsResting(int box) const = 0;
+    // Loose rays against the static mesh; returns the number of hits.
+    virtual int CastRays(const std::vector<RayCast>& rays, std::vector<RayHit>& hits) = 0;
+};
+
+// The engines of this build; names only for those compiled out.
+std::vector<std::unique_ptr<Engine>> MakeOurEngines();
+std::vector<std::unique_ptr<Engine>> MakeBulletEngines();
+std::vector<std::unique_ptr<Engine>> MakeOdeEngines();
+// Per-stage times of our engine's last step series, when the engine is ours.
+bool OurStageBreakdown(const Engine& engine, std::string& out);
+}  // namespace bench

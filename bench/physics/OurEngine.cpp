@@ -1,0 +1,295 @@
+// Our engine in the benchmark, on both static paths: the level grid the game
+// installs as triangle query callback, and the world's own quadtree mesh.
+#include <algorithm>
+#include <cmath>
+#include <cstdio>
+
+#include "BenchScene.h"
+#include "physics/engine/NarrowPhase.h"
+#include "physics/engine/PhysicsWorld.h"
+#include "physics/engine/Sensor.h"
+#include "physics/engine/Solver.h"
+
+namespace bench
+{
+namespace
+{
+// The game's level grid: 4-unit cells; a query lists the cells under the
+// box plus one ring, and gathers their triangles cell by cell (a triangle
+// in several cells comes several times) up to 999 indices.
+class LevelGrid
+{
+public:
+    static constexpr float kCell = 4.0f;
+    static constexpr int kCap = 1000;
+
+    void Build(const Mesh& mesh)
+    {
+        float lo[2] = {1e9f, 1e9f}, hi[2] = {-1e9f, -1e9f};
+        for (int v = 0; v < mesh.VertexCount(); ++v)
+            for (int k = 0; k < 2; ++k)
+            {
+                lo[k] = std::min(lo[k], mesh.vertices[3 * v + k]);
+                hi[k] = std::max(hi[k], mesh.vertices[3 * v + k]);
+            }
+        m_origin[0] = lo[0];
+        m_origin[1] = lo[1];
+        m_nx = int(std::ceil((hi[0] - lo[0]) / kCell)) + 10;
+        m_ny = int(std::ceil((hi[1] - lo[1]) / kCell)) + 10;
+        m_cells.assign(size_t(m_nx) * m_ny, {});
+        for (int t = 0; t < mesh.TriangleCount(); ++t)
+        {
+            float tlo[2] = {1e9f, 1e9f}, thi[2] = {-1e9f, -1e9f};
+            for (int c = 0; c < 3; ++c)
+                for (int k = 0; k < 2; ++k)
+                {
+                    const float p = mesh.vertices[3 * mesh.indices[3 * t + c] + k];
+                    tlo[k] = std::min(tlo[k], p);
+                    thi[k] = std::max(thi[k], p);
+                }
+            // Conservative: every cell the triangle's box touches.
+            const int i0 = Cell(tlo[0], 0, m_nx), i1 = Cell(thi[0], 0, m_nx);
+            const int j0 = Cell(tlo[1], 1, m_ny), j1 = Cell(thi[1], 1, m_ny);
+            for (int i = i0; i <= i1; ++i)
+                for (int j = j0; j <= j1; ++j)
+                    m_cells[size_t(i) * m_ny + j].push_back(t);
+        }
+    }
+
+    void Query(float minX, float minY, float maxX, float maxY, std::vector<int32_t>& out) const
+    {
+        out.clear();
+        const int i0 = std::max(0, Cell(minX, 0, m_nx) - 1), i1 = std::min(m_nx - 1, Cell(maxX, 0, m_nx) + 1);
+        const int j0 = std::max(0, Cell(minY, 1, m_ny) - 1), j1 = std::min(m_ny - 1, Cell(maxY, 1, m_ny) + 1);
+        for (int i = i0; i <= i1; ++i)
+            for (int j = j0; j <= j1; ++j)
+            {
+                const std::vector<int32_t>& cell = m_cells[size_t(i) * m_ny + j];
+                if (out.size() + cell.size() >= size_t(kCap))
+                    return;
+                out.insert(out.end(), cell.begin(), cell.end());
+            }
+    }
+
+private:
+    int Cell(float v, int axis, int n) const
+    {
+        const int c = int((v - m_origin[axis]) / kCell);
+        return std::clamp(c, 0, n - 1);
+    }
+    float m_origin[2] = {0, 0};
+    int m_nx = 0, m_ny = 0;
+    std::vector<std::vector<int32_t>> m_cells;
+};
+
+// The callback has no user pointer; one world steps at a time.
+struct GridState
+{
+    const LevelGrid* grid = nullptr;
+    const StaticTriangle* triangles = nullptr;
+    const float* vertices = nullptr;
+    int32_t triangleCount = 0;
+    std::vector<int32_t> gathered;
+};
+GridState g_grid;
+
+void GridQuery(const VECTOR3& boxMin, const VECTOR3& boxMax, const int32_t** indices, const StaticTriangle** triangles,
+               const float** vertices, int32_t* indexCount, int32_t* triangleCount, PhysicsBody*)
+{
+    g_grid.grid->Query(boxMin.x, boxMin.y, boxMax.x, boxMax.y, g_grid.gathered);
+    *indices = g_grid.gathered.data();
+    *triangles = g_grid.triangles;
+    *vertices = g_grid.vertices;
+    *indexCount = int32_t(g_grid.gathered.size());
+    *triangleCount = g_grid.triangleCount;
+}
+
+class OurEngine : public Engine
+{
+public:
+    explicit OurEngine(bool useGrid) : m_useGrid(useGrid) {}
+    ~OurEngine() override { Release(); }
+
+    std::string Name() const override { return m_useGrid ? "ours (level grid)" : "ours (quadtree)"; }
+
+    void Reset() override { Release(); }
+
+    bool Build(const Scene& scene) override
+    {
+        Release();
+        PhysicsSizeInfo size;
+        const int n = int(scene.boxes.size());
+        size.rigidBodiesCount = std::max(n, 500);
+        size.rigidParticleCount = 10;
+        size.geometriesCount = std::max(n, 500) + 10;
+        size.overlapPairsCount = 8000;
+        size.sensorsCount = std::max<int>(int(scene.sensors.size()), 100);
+        size.groupsCount = 500;
+        PhysicsWorldParams params;
+        params.gravity = VECTOR3(0, 0, -kGravity);
+        m_world = CreatePhysicsWorld(&size, nullptr, &params);
+        if (!m_world)
+            return false;
+        m_stage = new NarrowPhaseStage(*m_world);
+        if (!InstallSolverStages(*m_world))
+            return false;
+        m_world->SetMaterial(0, kFriction, 0.0f);
+
+        m_vertices.clear();
+        for (int v = 0; v < scene.mesh.VertexCount(); ++v)
+            m_vertices.insert(m_vertices.end(), {scene.mesh.vertices[3 * v], scene.mesh.vertices[3 * v + 1],
+                                                 scene.mesh.vertices[3 * v + 2], 0.0f});
+        m_triangles.assign(size_t(scene.mesh.TriangleCount()), StaticTriangle());
+        for (int t = 0; t < scene.mesh.TriangleCount(); ++t)
+            for (int c = 0; c < 3; ++c)
+                m_triangles[t].vertexIndex[c] = scene.mesh.indices[3 * t + c];
+        m_grid.Build(scene.mesh);
+        BindGrid();
+        if (m_useGrid)
+            m_world->SetTriangleQueryCallback(GridQuery);
+        else
+            m_stage->GetStaticMesh().Build(m_vertices.data(), scene.mesh.VertexCount(), m_triangles.data(),
+                                           int32_t(m_triangles.size()), 8, 8);
+
+        for (const BoxSetup& setup : scene.boxes)
+        {
+            RigidBody* body = m_world->CreateRigidBody();
+            if (!body)
+                return false;
+            Geometry* g = body->CreateGeometry();
+            if (!g)
+                return false;
+            g->SetBox(setup.size.x, setup.size.y, setup.size.z);
+            const float m = setup.mass, x = setup.size.x, y = setup.size.y, z = setup.size.z;
+            body->SetMass(m);
+            body->SetInertia(VECTOR3(m * (y * y + z * z) / 12, m * (x * x + z * z) / 12, m * (x * x + y * y) / 12));
+            body->SetPosition(VECTOR3(setup.position.x, setup.position.y, setup.position.z));
+            body->SetOrientation(QUATERNION(setup.rotation[0], setup.rotation[1], setup.rotation[2], setup.rotation[3]));
+            m_bodies.push_back(body);
+        }
+        for (const SensorSetup& setup : scene.sensors)
+            if (Sensor* s = m_bodies[setup.box]->CreateSensor())
+                s->SetRay(VECTOR3(setup.origin.x, setup.origin.y, setup.origin.z),
+                          VECTOR3(setup.ray.x, setup.ray.y, setup.ray.z));
+        for (RigidBody* body : m_bodies)
+            body->UpdateBounds();
+        for (double& t : m_stageTotals)
+            t = 0;
+        m_steps = 0;
+        return true;
+    }
+
+    void Step() override
+    {
+        BindGrid();
+        PhysicsStatistics stats;
+        stats.mode = 1;
+        m_world->Step(kStep, 1, &stats);
+        for (int s = 0; s < PROFILE_SLOT_COUNT; ++s)
+            m_stageTotals[s] += m_world->GetProfiler().GetAccumulator(s);
+        ++m_steps;
+    }
+
+    void Pose(int box, Vec3& position, float axes[3][3]) const override
+    {
+        const RigidBody* b = m_bodies[box];
+        position = {b->state.position.x, b->state.position.y, b->state.position.z};
+        for (int r = 0; r < 3; ++r)
+            for (int c = 0; c < 3; ++c)
+                axes[r][c] = b->state.transform.m[r][c];
+    }
+
+    bool IsResting(int box) const override { return m_bodies[box]->IsResting(); }
+
+    int CastRays(const std::vector<RayCast>& rays, std::vector<RayHit>& hits) override
+    {
+        hits.assign(rays.size(), RayHit());
+        Geometry set;
+        Sensor out;
+        const MATRIX& identity = m_world->GetIdentity();
+        int count = 0;
+        for (size_t i = 0; i < rays.size(); ++i)
+        {
+            const RayCast& r = rays[i];
+            const VECTOR3 o(r.origin.x, r.origin.y, r.origin.z), d(r.ray.x, r.ray.y, r.ray.z);
+            const VECTOR3 e = o + d;
+            m_grid.Query(std::min(o.x, e.x), std::min(o.y, e.y), std::max(o.x, e.x), std::max(o.y, e.y), m_rayCells);
+            set.SetTriangleSet(m_rayCells.data(), int32_t(m_rayCells.size()), m_triangles.data(),
+                               int32_t(m_triangles.size()), m_vertices.data(), int32_t(m_vertices.size() / 4));
+            const float length = std::sqrt(d.x * d.x + d.y * d.y + d.z * d.z);
+            out.ClearHit();
+            if (Sensor::RayTest(o, d, length, set, identity, out) && out.hitValue > 0.0f)
+            {
+                hits[i].hit = true;
+                hits[i].fraction = 1.0f - out.hitValue / length;
+                ++count;
+            }
+        }
+        return count;
+    }
+
+    // Mean seconds per step of each profiled stage.
+    std::string Breakdown() const
+    {
+        static const char* names[PROFILE_SLOT_COUNT] = {"broad",  "pairs",  "static", "forces", "solver",
+                                                        "integr", "jctl",   "solverA", "solverB"};
+        std::string s;
+        char buffer[64];
+        for (int k = 0; k < PROFILE_SLOT_COUNT; ++k)
+        {
+            if (k == PROFILE_JOINT_CONTROLLERS || k == PROFILE_SOLVER_INNER_B)
+                continue;
+            std::snprintf(buffer, sizeof(buffer), "%s %.1f  ", names[k], 1e6 * m_stageTotals[k] / std::max(1, m_steps));
+            s += buffer;
+        }
+        return s;
+    }
+
+private:
+    void BindGrid()
+    {
+        g_grid.grid = &m_grid;
+        g_grid.triangles = m_triangles.data();
+        g_grid.vertices = m_vertices.data();
+        g_grid.triangleCount = int32_t(m_triangles.size());
+    }
+    void Release()
+    {
+        if (m_world)
+            DestroyPhysicsWorld(m_world);
+        delete m_stage;
+        m_world = nullptr;
+        m_stage = nullptr;
+        m_bodies.clear();
+    }
+
+    bool m_useGrid;
+    PhysicsWorld* m_world = nullptr;
+    NarrowPhaseStage* m_stage = nullptr;
+    std::vector<RigidBody*> m_bodies;
+    std::vector<float> m_vertices;
+    std::vector<StaticTriangle> m_triangles;
+    std::vector<int32_t> m_rayCells;
+    LevelGrid m_grid;
+    double m_stageTotals[PROFILE_SLOT_COUNT] = {};
+    int m_steps = 0;
+};
+}  // namespace
+
+std::vector<std::unique_ptr<Engine>> MakeOurEngines()
+{
+    std::vector<std::unique_ptr<Engine>> engines;
+    engines.push_back(std::make_unique<OurEngine>(true));
+    engines.push_back(std::make_unique<OurEngine>(false));
+    return engines;
+}
+
+bool OurStageBreakdown(const Engine& engine, std::string& out)
+{
+    const auto* ours = dynamic_cast<const OurEngine*>(&engine);
+    if (!ours)
+        return false;
+    out = ours->Breakdown();
+    return true;
+}
+}  // namespace bench
