@@ -379,10 +379,12 @@ TEST_P(SceneTest, BoxOnSlopeHoldsAtTwentyDegreesAndSlidesAtThirtyFiveAndFortyFiv
     }
 }
 
-// The Coulomb rate g (sin - mu cos) itself. With one contact per body pair
-// and step the box rocks from corner to corner and a single corner's
-// friction cannot hold it: it slides at 35 degrees 1.4 times, at 45
-// degrees 1.16 times as far as Coulomb friction allows.
+// The Coulomb rate g (sin - mu cos) itself. Not met yet: the box slides on
+// one corner at a time, and a sliding impulse takes its friction along the
+// sticking impulse -K^-1 v, which at a box corner points about 30 degrees
+// off the slip. Only cos 30 = 0.85 of mu times the normal impulse then
+// holds the box back, so it slides at 35 degrees 1.4 times, at 45 degrees
+// 1.16 times as far as Coulomb friction allows.
 TEST_P(SceneTest, DISABLED_SlidingBoxFollowsTheCoulombRate)
 {
     for (const float degrees : {35.0f, 45.0f})
