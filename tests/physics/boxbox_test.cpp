@@ -5,19 +5,10 @@
 #include "physics/engine/BoxBox.h"
 #include "physics/engine/ContactResult.h"
 #include "physics/engine/Geometry.h"
+#include "PhysicsTestHelpers.h"
 
 namespace
 {
-MATRIX Pose(float x, float y, float z, const VECTOR3& axis = VECTOR3(0, 0, 1), float degrees = 0)
-{
-    MATRIX m;
-    MatrixRotationAxis(&m, &axis, ToRadian(degrees));
-    m._41 = x;
-    m._42 = y;
-    m._43 = z;
-    return m;
-}
-
 void ExpectVec(const VECTOR3& v, float x, float y, float z, float eps = 1e-4f)
 {
     EXPECT_NEAR(v.x, x, eps);

@@ -9,41 +9,11 @@
 #include "physics/engine/Geometry.h"
 #include "physics/engine/NarrowPhase.h"
 #include "physics/engine/StaticTriangle.h"
+#include "PhysicsTestHelpers.h"
 
 namespace
 {
-MATRIX Pose(float x, float y, float z, const VECTOR3& axis = VECTOR3(0, 0, 1), float degrees = 0)
-{
-    MATRIX m;
-    MatrixRotationAxis(&m, &axis, ToRadian(degrees));
-    m._41 = x;
-    m._42 = y;
-    m._43 = z;
-    return m;
-}
-
-void ExpectVec(const VECTOR3& v, const VECTOR3& want, float eps = 1e-4f)
-{
-    EXPECT_NEAR(v.x, want.x, eps);
-    EXPECT_NEAR(v.y, want.y, eps);
-    EXPECT_NEAR(v.z, want.z, eps);
-}
-
 float Len(const VECTOR3& v) { return std::sqrt(v.x * v.x + v.y * v.y + v.z * v.z); }
-
-void Link(Geometry& root, const std::vector<Geometry*>& entries)
-{
-    root.next = nullptr;
-    root.listCount = 0;
-    Geometry* last = nullptr;
-    for (Geometry* g : entries)
-    {
-        g->next = nullptr;
-        (last ? last->next : root.next) = g;
-        last = g;
-        ++root.listCount;
-    }
-}
 
 Geometry Box(float sx, float sy, float sz, float x = 0, float y = 0, float z = 0)
 {

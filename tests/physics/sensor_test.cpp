@@ -6,26 +6,10 @@
 #include "physics/engine/Geometry.h"
 #include "physics/engine/Sensor.h"
 #include "physics/engine/StaticTriangle.h"
+#include "PhysicsTestHelpers.h"
 
 namespace
 {
-MATRIX Pose(float x, float y, float z, const VECTOR3& axis = VECTOR3(0, 0, 1), float degrees = 0)
-{
-    MATRIX m;
-    MatrixRotationAxis(&m, &axis, ToRadian(degrees));
-    m._41 = x;
-    m._42 = y;
-    m._43 = z;
-    return m;
-}
-
-void ExpectVec(const VECTOR3& v, const VECTOR3& want, float eps = 1e-5f)
-{
-    EXPECT_NEAR(v.x, want.x, eps);
-    EXPECT_NEAR(v.y, want.y, eps);
-    EXPECT_NEAR(v.z, want.z, eps);
-}
-
 // Horizontal road triangles facing +z at the given heights.
 struct Road
 {
@@ -60,11 +44,11 @@ TEST(Sensors, SetRay)
 {
     Sensor s;
     s.SetRay(VECTOR3(1, 2, 3), VECTOR3(0, 0, -0.5f));
-    ExpectVec(s.GetOrigin(), VECTOR3(1, 2, 3));
-    ExpectVec(s.GetDirection(), VECTOR3(0, 0, -1));
+    ExpectVec(s.GetOrigin(), VECTOR3(1, 2, 3), 1e-5f);
+    ExpectVec(s.GetDirection(), VECTOR3(0, 0, -1), 1e-5f);
     EXPECT_FLOAT_EQ(s.GetLength(), 0.5f);
     s.SetRay(VECTOR3(), VECTOR3(0, 0, 1e-4f));
-    ExpectVec(s.GetDirection(), VECTOR3());
+    ExpectVec(s.GetDirection(), VECTOR3(), 1e-5f);
     EXPECT_EQ(s.GetLength(), 0.0f);
 }
 
@@ -101,8 +85,8 @@ TEST(Sensors, RayAgainstTheRoad)
         EXPECT_EQ(s.GetHitBody(), nullptr);
         if (c.value == 0)
             continue;
-        ExpectVec(s.GetHitNormal(), c.normal);
-        ExpectVec(s.GetHitPoint(), c.point);
+        ExpectVec(s.GetHitNormal(), c.normal, 1e-5f);
+        ExpectVec(s.GetHitPoint(), c.point, 1e-5f);
         EXPECT_EQ(s.GetHitMaterial(), c.material);
     }
 }
@@ -146,7 +130,7 @@ TEST(Sensors, RayAgainstBoxes)
             continue;
         }
         EXPECT_EQ(s.GetHitBody(), reinterpret_cast<PhysicsBody*>(&body));
-        ExpectVec(s.GetHitNormal(), c.normal);
+        ExpectVec(s.GetHitNormal(), c.normal, 1e-5f);
         EXPECT_EQ(s.GetHitMaterial(), 3);
     }
 }

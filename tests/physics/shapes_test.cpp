@@ -3,6 +3,7 @@
 #include <cmath>
 
 #include "physics/engine/Geometry.h"
+#include "PhysicsTestHelpers.h"
 
 namespace
 {
@@ -23,20 +24,6 @@ void ExpectVec(const VECTOR3& v, float x, float y, float z, float eps = 1e-5f)
     EXPECT_NEAR(v.z, z, eps);
 }
 
-// A root geometry heading a list built from the given entries.
-void Link(Geometry& root, std::initializer_list<Geometry*> entries)
-{
-    root.next = nullptr;
-    root.listCount = 0;
-    Geometry* last = nullptr;
-    for (Geometry* g : entries)
-    {
-        g->next = nullptr;
-        (last ? last->next : root.next) = g;
-        last = g;
-        ++root.listCount;
-    }
-}
 }  // namespace
 
 TEST(GeometryShapes, SettersStoreHalvesAndRadii)

@@ -9,26 +9,10 @@
 #include "physics/engine/NarrowPhase.h"
 #include "physics/engine/SphereCapsule.h"
 #include "physics/engine/StaticTriangle.h"
+#include "PhysicsTestHelpers.h"
 
 namespace
 {
-MATRIX Pose(float x, float y, float z, const VECTOR3& axis = VECTOR3(0, 0, 1), float degrees = 0)
-{
-    MATRIX m;
-    MatrixRotationAxis(&m, &axis, ToRadian(degrees));
-    m._41 = x;
-    m._42 = y;
-    m._43 = z;
-    return m;
-}
-
-void ExpectVec(const VECTOR3& v, const VECTOR3& want, float eps = 1e-4f)
-{
-    EXPECT_NEAR(v.x, want.x, eps);
-    EXPECT_NEAR(v.y, want.y, eps);
-    EXPECT_NEAR(v.z, want.z, eps);
-}
-
 Geometry Box(float sx, float sy, float sz)
 {
     Geometry g;
