@@ -331,6 +331,40 @@ TEST_P(SceneTest, PileOfThirtyBoxesNeverGainsEnergy)
     RecordProperty("resting", resting);
 }
 
+// Boxes landing fast on the floor, each alone: one contact per step stops a
+// corner only and sets the box spinning while its centre goes on down; once
+// the centre is behind the surface, nothing may push it out underneath.
+TEST_P(SceneTest, FastLandingBoxesNeverEndBelowTheFloor)
+{
+    for (uint32_t seed = 1; seed <= 10; ++seed)
+    {
+        std::mt19937 rng(seed);
+        std::uniform_real_distribution<float> size(0.4f, 0.8f), lean(-0.3f, 0.3f), turn(-kPi, kPi),
+            speed(7.0f, 20.0f);
+        Scene scene(Ground::Plane(40.0f), GetParam());
+        std::vector<RigidBody*> boxes;
+        for (int k = 0; k < 9; ++k)
+        {
+            const VECTOR3 s(size(rng), size(rng), size(rng));
+            VECTOR3 axis(lean(rng), lean(rng), 1.0f);
+            QUATERNION q;
+            QuaternionRotationAxis(&q, &axis, turn(rng));
+            // Far enough apart that they never meet.
+            RigidBody* box = scene.AddBox(s, VECTOR3(-2.4f + 2.4f * float(k % 3), -2.4f + 2.4f * float(k / 3), 1.0f), q);
+            box->SetLinearVelocity(VECTOR3(0, 0, -speed(rng)));
+            boxes.push_back(box);
+        }
+        scene.Run(90);
+        for (size_t k = 0; k < boxes.size(); ++k)
+        {
+            const VECTOR3& p = boxes[k]->GetPosition();
+            EXPECT_GT(p.z, 0.0f) << "seed " << seed << ", box " << k;
+            EXPECT_LT(std::fabs(p.x), 40.0f) << "seed " << seed << ", box " << k;
+            EXPECT_LT(std::fabs(p.y), 40.0f) << "seed " << seed << ", box " << k;
+        }
+    }
+}
+
 namespace
 {
 struct SlopeRun

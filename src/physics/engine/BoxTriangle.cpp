@@ -48,31 +48,49 @@ bool FetchSetTriangle(const Geometry& set, int32_t index, WorldTriangle& tri, co
     return !tri.IsDegenerate();
 }
 
-bool BoxTriangleTest(BoxFrame& box, const WorldTriangle& tri, BoxContact& result)
+bool BoxTriangleTest(BoxFrame& box, const WorldTriangle& tri, BoxContact& result, bool frontOnly)
 {
     result.depth = 100000.0f;
     result.contact = 0;
     result.edgeContact = 0;
     const VECTOR3& c = box.centre;
+    // The road is entered through its front: a box whose centre got behind
+    // the surface came through it and goes back out there, and no axis pushes
+    // a box against the front normal, which would take it through.
+    const bool front = frontOnly && Dot(c, tri.n) - tri.d < 0.0f;
+    // Which way an axis may push: +1 only along it, -1 only against it, 0
+    // either (the usual choice).
+    auto allowed = [&](const VECTOR3& axis) {
+        if (!frontOnly)
+            return 0;
+        const float p = Dot(axis, tri.n);
+        return p > 0.0f ? 1 : (p < 0.0f ? -1 : 0);
+    };
 
     // Triangle normal, turned to point from the triangle towards the box.
     {
         float dist = Dot(c, tri.n) - tri.d;
         VECTOR3 m = tri.n;
+        const float behind = dist;
         if (dist >= 0.0f)
             dist = -dist;
-        else
+        else if (!front)
             m = -tri.n;
         float s[3];
         float depth = dist;
+        float reach = 0.0f;
         for (int k = 0; k < 3; ++k)
         {
             const float p = Dot(box.scaled[k], m);
             s[k] = p > 0.0f ? 1.0f : -1.0f;
-            depth += std::fabs(p);
+            reach += std::fabs(p);
         }
+        depth += reach;
         if (depth < 0.0f)
             return false;
+        // Out to the front: the whole reach plus the way behind the plane.
+        if (front)
+            depth = reach - behind;
         if (depth < 100000.0f)
         {
             result.depth = depth;
@@ -114,7 +132,8 @@ bool BoxTriangleTest(BoxFrame& box, const WorldTriangle& tri, BoxContact& result
                 return false;
             }
             const float up = boxMax - lo, down = hi - boxMin;
-            const bool pushUp = down <= up;
+            const int way = allowed(u);
+            const bool pushUp = way != 0 ? way > 0 : down <= up;
             const float depth = pushUp ? down : up;
             const int vertex = pushUp ? hiV : loV;
             const float sign = pushUp ? 1.0f : -1.0f;
@@ -131,7 +150,9 @@ bool BoxTriangleTest(BoxFrame& box, const WorldTriangle& tri, BoxContact& result
                 recorded = true;
             }
         }
-        if (recorded)
+        // Behind the surface only the way out along the normal helps; the
+        // other axes still tell whether the box touches the triangle at all.
+        if (recorded && !front)
             result = face;
     }
 
@@ -167,9 +188,10 @@ bool BoxTriangleTest(BoxFrame& box, const WorldTriangle& tri, BoxContact& result
                 result.contact = 0;
                 return false;
             }
+            const int way = allowed(a);
             float depth;
             VECTOR3 normal, q;
-            if (jIsMin)
+            if (way != 0 ? way < 0 : jIsMin)
             {
                 normal = -a;
                 depth = boxMax - lo;
@@ -195,7 +217,7 @@ bool BoxTriangleTest(BoxFrame& box, const WorldTriangle& tri, BoxContact& result
             }
         }
     }
-    if (edge.contact)
+    if (edge.contact && !front)
     {
         BoxContact points = result;
         if (EdgeContactPoints(edge, points))
@@ -261,7 +283,7 @@ void CollideBoxTriangleSet(ContactResult& result, const Geometry& box, const MAT
             continue;
         bool hit;
         if (record->testMode == 0)
-            hit = BoxTriangleTest(frame, tri, *work);
+            hit = BoxTriangleTest(frame, tri, *work, true);
         else if (record->testMode == 1)
             hit = BoxTriangleVerticalTest(frame, tri, *work);
         else

@@ -29,8 +29,11 @@ struct WorldTriangle
 // range, or when the triangle has no normal.
 bool FetchSetTriangle(const Geometry& set, int32_t index, WorldTriangle& tri, const StaticTriangle*& record);
 
-// Full separating-axis test; returns result.contact.
-bool BoxTriangleTest(BoxFrame& box, const WorldTriangle& tri, BoxContact& result);
+// Full separating-axis test; returns result.contact. The normal points from
+// the triangle's side that holds the box centre, unless frontOnly is set
+// (the static road): then no axis pushes against n, and a box whose centre
+// is behind the triangle is pushed out on the front side, along n.
+bool BoxTriangleTest(BoxFrame& box, const WorldTriangle& tri, BoxContact& result, bool frontOnly = false);
 // Box corners projected along world y onto the triangle; records the deepest
 // corner below the plane.
 bool BoxTriangleVerticalTest(BoxFrame& box, const WorldTriangle& tri, BoxContact& result);
