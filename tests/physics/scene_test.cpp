@@ -413,13 +413,11 @@ TEST_P(SceneTest, BoxOnSlopeHoldsAtTwentyDegreesAndSlidesAtThirtyFiveAndFortyFiv
     }
 }
 
-// The Coulomb rate g (sin - mu cos) itself. Not met yet: the box slides on
-// one corner at a time, and a sliding impulse takes its friction along the
-// sticking impulse -K^-1 v, which at a box corner points about 30 degrees
-// off the slip. Only cos 30 = 0.85 of mu times the normal impulse then
-// holds the box back, so it slides at 35 degrees 1.4 times, at 45 degrees
-// 1.16 times as far as Coulomb friction allows.
-TEST_P(SceneTest, DISABLED_SlidingBoxFollowsTheCoulombRate)
+// The Coulomb rate g (sin - mu cos) itself. The box slides on one corner
+// at a time, where the sticking impulse points some 30 degrees off the
+// slip: friction must still act straight against the slip, or it holds the
+// box back 15 % too little (1.4 times the travel at 35 degrees).
+TEST_P(SceneTest, SlidingBoxFollowsTheCoulombRate)
 {
     for (const float degrees : {35.0f, 45.0f})
     {
