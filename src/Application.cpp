@@ -24,6 +24,7 @@
 #include "scene/AnimationManager.h"
 #include "scene/ParticlesManager.h"
 #include "scene/RenderObjectManager.h"
+#include "scriptapi/GameScriptTables.h"
 #include "script/ScriptManager.h"
 #include "script/ScriptPrint.h"
 #include "sky/DynamicSky.h"
@@ -128,6 +129,7 @@ void CPApplication::Run(void* instance, int showCommand)
 
     // 4-7: scripts, settings, strings, links.
     RegisterScriptPrint();
+    RegisterGameScriptTables();
     if (!scripts->LoadScriptList())
         GetMessageLog()->Print(0, "Start-up: the script list \"Data\\Scripts\\list.dat\" was not read whole\n");
     Trace("scripts loaded: %zu", scripts->GetScriptCount());

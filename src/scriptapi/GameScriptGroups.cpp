@@ -1,0 +1,12 @@
+#include "scriptapi/GameScriptGroups.h"
+
+// Add each new group's getter here, in the order its Part's functions were
+// written; the tables take positions from their name lists, not from here.
+
+std::span<const std::span<const GameScriptFunction>> GetGameScriptGroups()
+{
+    static const std::span<const GameScriptFunction> groups[] = {
+        std::span<const GameScriptFunction>(), // no group yet
+    };
+    return groups;
+}
