@@ -58,6 +58,11 @@ bool CPKernel::AddTask(const CPSmartPtr<IPTask>& task)
 {
     if (!task || !task->Start())
         return false;
+    // A task stopped and started again before the kernel took it out is
+    // still listed: it keeps its place, so it never runs twice in a pass.
+    for (auto& entry : m_running)
+        if (entry.Get() == task.Get())
+            return true;
     InsertByPriority(task.Get());
     return true;
 }

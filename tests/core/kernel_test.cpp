@@ -311,6 +311,24 @@ TEST_F(KernelTest, StoppedTaskCanBeAddedAgain)
     EXPECT_FALSE(task->IsFinished());
 }
 
+TEST_F(KernelTest, TaskStoppedAndAddedAgainInOnePassIsListedOnce)
+{
+    RecordingTask* driver = Make("driver", 1);
+    RecordingTask* task = Make("task", 10);
+    ASSERT_TRUE(kernel->AddTask(driver));
+    ASSERT_TRUE(kernel->AddTask(task));
+    driver->onUpdate = [&] {
+        if (driver->updates == 1) {
+            task->Stop();
+            EXPECT_TRUE(kernel->AddTask(task));
+        } else {
+            EXPECT_EQ(kernel->GetRunningTasks(), (std::vector<IPTask*>{driver, task}));
+        }
+    };
+    RunPasses(2);
+    EXPECT_EQ(task->updates, 2);
+}
+
 TEST_F(KernelTest, DestroyedTaskLeavesTheKernel)
 {
     RecordingTask* doomed = Make("doomed", 5);
