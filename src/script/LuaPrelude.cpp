@@ -51,6 +51,13 @@ end
 table.getn = getn
 table.setn = setn
 
+-- insert and remove update a size only where the script keeps one (an n
+-- field, or setn); otherwise they record nothing, so elements a script adds
+-- with t[#t + 1] stay visible to getn, concat and unpack.
+local function resize(t, n)
+  if fieldn(t) then rawset(t, "n", n) elseif sizes[t] then sizes[t] = n end
+end
+
 function table.insert(t, ...)
   checktable(t, "insert")
   local count = select("#", ...)
@@ -65,7 +72,7 @@ function table.insert(t, ...)
     value = select(2, ...)
     if pos > n then n = pos end
   end
-  setn(t, n)
+  resize(t, n)
   for i = n - 1, pos, -1 do rawset(t, i + 1, rawget(t, i)) end
   rawset(t, pos, value)
 end
@@ -75,7 +82,7 @@ function table.remove(t, pos)
   local n = getn(t)
   pos = pos and floor(tonumber(pos) or n) or n
   if n <= 0 then return nil end
-  setn(t, n - 1)
+  resize(t, n - 1)
   local value = rawget(t, pos)
   for i = pos, n - 1 do rawset(t, i, rawget(t, i + 1)) end
   rawset(t, n, nil)

@@ -40,6 +40,14 @@ TEST_F(PreludeTest, TableSizeFunctionsFollowTheOldRules)
         {"local t = {n = 0} Record(table.remove(t))", "nil"},
         {"local t = {n = 2, 'a', 'b', 'c'} Record(unpack(t))", "a|b"},
         {"local n = 0 table.foreachi({n = 2, 1, 2, 3}, function() n = n + 1 end) Record(n)", "2"},
+        // Without an n field or setn, insert and remove keep no size of their
+        // own: elements added with # stay visible.
+        {"local t = {} table.insert(t, 'a') t[#t + 1] = 'b' table.insert(t, 'c') "
+         "Record(table.concat(t, ','), table.getn(t))", "a,b,c|3"},
+        {"local t = {} table.insert(t, 'a') t[#t + 1] = 'b' Record(unpack(t))", "a|b"},
+        {"local t = {'a', 'b'} table.remove(t) t[#t + 1] = 'c' Record(table.concat(t, ','))", "a,c"},
+        {"local t = {} table.setn(t, 2) table.insert(t, 'x') Record(table.getn(t), t[3], t.n)", "3|x|nil"},
+        {"local t = {} table.setn(t, 3) table.remove(t) Record(table.getn(t))", "2"},
     };
     for (const Case& c : cases)
         EXPECT_EQ(Run(c.source), (Records{c.result})) << c.source;
