@@ -130,21 +130,27 @@ function dofile(path)
 end
 
 _LOADED = _LOADED or {}
+-- A module counts as loaded only once it has returned: one that fails runs
+-- again at the next require. While it runs, a require of itself gives true.
+local loading = {}
 function require(name)
   name = tostring(name)
   local have = _LOADED[name]
   if have then return have end
+  if loading[name] then return true end
   local path = type(LUA_PATH) == "string" and LUA_PATH or "?;?.lua;Data\\Scripts\\?.lua"
   for pattern in string.gmatch(path, "[^;]+") do
     local file = string.gsub(pattern, "%?", function() return name end)
     local f, message, missing = host_loadfile(file)
     if f then
-      _LOADED[name] = true
+      loading[name] = true
       local saved = _REQUIREDNAME
       _REQUIREDNAME = name
-      local result = f(name)
+      local ok, result = pcall(f, name)
       _REQUIREDNAME = saved
-      if result ~= nil then _LOADED[name] = result end
+      loading[name] = nil
+      if not ok then error(result, 0) end
+      if result ~= nil then _LOADED[name] = result elseif not _LOADED[name] then _LOADED[name] = true end
       return _LOADED[name]
     elseif not missing then
       error(message, 2)

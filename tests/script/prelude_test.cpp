@@ -92,6 +92,20 @@ Record(io.open("data\\scripts\\WRITTEN.txt"):read("*a"))
                        "from path `?;?.lua;Data\\Scripts\\?.lua'", "first line", "2", "saved"}));
 }
 
+TEST_F(PreludeTest, RequireMarksAModuleLoadedOnlyOnceItHasRun)
+{
+    WriteFile("Data/Scripts/flaky.lua",
+              "attempts = (attempts or 0) + 1 if attempts == 1 then error('first try fails') end return 'ok'\n");
+    WriteFile("Data/Scripts/selfish.lua", "local inner = require('selfish') return 'outer saw ' .. tostring(inner)\n");
+    EXPECT_EQ(Run(R"lua(
+local ok, message = pcall(require, "flaky")
+Record(ok, string.find(message, "first try fails", 1, true) ~= nil)
+Record(require("flaky"), attempts, require("flaky"), attempts)
+Record(require("selfish"))
+)lua"),
+              (Records{"false|true", "ok|2|ok|2", "outer saw true"}));
+}
+
 TEST_F(PreludeTest, LoadFileReportsASyntaxErrorAndDofileRaisesIt)
 {
     WriteFile("Data/Broken.lua", "local = 1\n");
