@@ -9,6 +9,7 @@
 #include "core/Kernel.h"
 #include "core/Settings.h"
 #include "material_tree.h"
+#include "render/render_gl_fixture.h"
 #include "platform/gfx/Direct3D.h"
 #include "platform/window/Window.h"
 #include "render/Render.h"
@@ -150,67 +151,8 @@ TEST_F(MaterialTest, QueuesOnceAndOnlyWithSomethingToDraw)
 namespace
 {
 
-// A started renderer on a headless GL device in a 64 x 64 virtual window,
-// with the shipped interface effects.
-class MaterialFrameTest : public ::testing::Test
+class MaterialFrameTest : public RenderGLTest
 {
-protected:
-    static constexpr int kSize = 64;
-
-    void SetUp() override
-    {
-        const std::filesystem::path effects =
-            (std::filesystem::path(KOVRANT_TEST_DATA) / "../../../content/Data/Effects").lexically_normal();
-        for (const char* name : {"simple.fx", "error.fx", "shad2.fx", "interface.fx", "interface2.fx"}) {
-            std::ifstream in(effects / name, std::ios::binary);
-            ASSERT_TRUE(in) << (effects / name);
-            folder.Write(std::string("Data/Effects/") + name,
-                         std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()));
-        }
-        folder.Write("Data/Textures/error.tga", Tga(2, 2, 0xFFFF00FFu));
-        folder.Write("Data/Textures/red.tga", Tga(2, 2, 0xFFFF0000u));
-        folder.Write("Data/Textures/blue.tga", Tga(2, 2, 0xFF0000FFu));
-
-        screenWidth = kSize;
-        screenHeight = kSize;
-        fullScreen = 0;
-        PlatformWindowDesc desc;
-        desc.width = kSize;
-        desc.height = kSize;
-        window = PlatformWindow::Create(desc, nullptr, true);
-        kernel = std::make_unique<CPKernel>();
-        kernel->SetMainWindow(window.get());
-        direct3d = GfxDirect3D::Create(GFX_SDK_VERSION, GfxBackend::GL);
-        ASSERT_NE(direct3d, nullptr);
-        materials = std::make_unique<CPMaterialManager>();
-        render = new CPRender();
-        render->SetDirect3D(direct3d);
-        ASSERT_TRUE(render->Start());
-    }
-    void TearDown() override
-    {
-        if (render) {
-            if (render->IsRunning())
-                render->Stop();
-            delete render;
-        }
-        materials.reset();
-        if (direct3d)
-            direct3d->Release();
-        kernel.reset();
-        window.reset();
-        screenWidth = savedWidth;
-        screenHeight = savedHeight;
-        fullScreen = savedFull;
-    }
-
-    int savedWidth = screenWidth, savedHeight = screenHeight, savedFull = fullScreen;
-    GameFolder folder;
-    std::unique_ptr<PlatformWindow> window;
-    std::unique_ptr<CPKernel> kernel;
-    std::unique_ptr<CPMaterialManager> materials;
-    GfxDirect3D* direct3d = nullptr;
-    CPRender* render = nullptr;
 };
 
 CPVertex PixelVertex(float x, float y, float u, float v)
