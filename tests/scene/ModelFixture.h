@@ -74,6 +74,12 @@ protected:
         return root;
     }
 
+    // The material a request of these gives (equal requests share one).
+    CPMaterial* Material(int32_t passKey, const std::string& effect, const std::vector<std::string>& textures)
+    {
+        return materials->GetMaterial(passKey, effect, textures).Get();
+    }
+
     void WriteText(const std::string& path, const std::string& text)
     {
         const std::filesystem::path full = m_folder / path;

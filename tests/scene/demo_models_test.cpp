@@ -5,8 +5,6 @@
 
 #include <cmath>
 
-#include "render/TextureBlock.h"
-#include "render/Texture.h"
 #include "scene/AnimatedObject.h"
 #include "scene/Animation.h"
 #include "scene/Light.h"
@@ -116,8 +114,9 @@ TEST_F(DemoModelTest, TheCarTreeAndItsPhysicsTemplate)
     // without a vertex effect draw from static buffers named after the mesh.
     auto* bike = dynamic_cast<CPRenderObject*>(Find(car, "bike")->GetRenderNode());
     ASSERT_TRUE(bike->GetMaterial());
-    EXPECT_EQ(bike->GetMaterial()->GetPassKey(), 20);
-    EXPECT_EQ(bike->GetMaterial()->GetTextureBlock()->GetTexture(0)->GetName(), "car.tga");
+    // Equal requests give the same material: this one was asked for by
+    // pass key, effect and texture names.
+    EXPECT_EQ(bike->GetMaterial().Get(), materials->GetMaterial(20, "simple.fx", {"car.tga"}).Get());
     EXPECT_TRUE(bike->HasOwnBuffers());
     EXPECT_EQ(bike->GetBufferName(), "car.p3dbike");
 

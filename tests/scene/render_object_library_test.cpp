@@ -5,8 +5,6 @@
 #include <gtest/gtest.h>
 
 #include "core/Settings.h"
-#include "render/Texture.h"
-#include "render/TextureBlock.h"
 #include "scene/AnimatedObject.h"
 #include "scene/Animation.h"
 #include "scene/Light.h"
@@ -161,32 +159,30 @@ TEST_F(ModelTest, PartSectionsGiveMaterialsFlagsAndBuffers)
     CPGameObject* root = Load("parts.rdf", 20);
     ASSERT_NE(root, nullptr) << log->Text();
 
-    // "type" plus the base is the pass key; the first texture is always passed.
-    CPSmartPtr<CPMaterial> material = Mesh(root)->GetMaterial();
-    ASSERT_TRUE(material);
-    EXPECT_EQ(material->GetPassKey(), 23);
+    // "type" plus the base is the pass key; the first texture is always
+    // passed. Equal requests give the same material, so each part's material
+    // is checked against a request of its expected key, effect and textures.
+    EXPECT_EQ(Mesh(root)->GetMaterial().Get(), Material(23, "", {"wood.tga"}));
     EXPECT_EQ(root->GetTextField(), "some text");
     EXPECT_EQ(root->GetFlameType(), 2);
-    ASSERT_TRUE(root->GetNodeMaterial()) << "wood_fire.tga lies on disk";
-    EXPECT_EQ(root->GetNodeMaterial()->GetPassKey(), 20);
+    EXPECT_EQ(root->GetNodeMaterial().Get(), Material(20, "holey.fx", {"wood_fire.tga"}))
+        << "wood_fire.tga lies on disk";
     EXPECT_TRUE(Mesh(root)->HasOwnBuffers());
     EXPECT_EQ(Mesh(root)->GetBufferName(), "parts.xroot");
 
     // The holey effect casts its shadow with its own textures; "shadow=0"
     // clears the flag but the shadow material chosen before stays.
     CPGameObject* hole = Find(root, "hole");
-    ASSERT_TRUE(hole->GetMaterial());
-    EXPECT_EQ(hole->GetMaterial()->GetPassKey(), 16);
+    const std::vector<std::string> holeTextures{"leaf.tga,nomip", "extra.tga"}; // texturefile2 is absent
+    EXPECT_EQ(Mesh(hole)->GetMaterial().Get(), Material(20, "holey.fx", holeTextures));
+    EXPECT_EQ(hole->GetMaterial().Get(), Material(16, "holey_shadow.fx", holeTextures));
     EXPECT_FALSE(hole->IsShadowCaster());
-    CPTextureBlock* textures = Mesh(hole)->GetMaterial()->GetTextureBlock();
-    ASSERT_EQ(textures->GetCount(), 2) << "texturefile2 is absent, so texturefile3 comes second";
-    EXPECT_EQ(textures->GetTexture(1)->GetName(), "extra.tga");
     EXPECT_FALSE(hole->GetNodeMaterial()) << "no leaf_fire.tga";
 
     CPGameObject* flat = Find(root, "flat");
     EXPECT_FALSE(flat->IsVisible());
     EXPECT_FALSE(flat->IsPickable());
-    EXPECT_EQ(Mesh(flat)->GetMaterial()->GetPassKey(), 20);
+    EXPECT_EQ(Mesh(flat)->GetMaterial().Get(), Material(20, "", {""}));
 
     // Texture animations are written every frame: no static buffers.
     CPGameObject* waves = Find(root, "waves");
@@ -213,12 +209,10 @@ TEST_F(ModelTest, ShadowTexturesNeedBothFilesOnDisk)
                                           "effectfile=fx\n");
     CPGameObject* root = Load("shadowed.rdf");
     ASSERT_NE(root, nullptr);
-    CPTextureBlock* wheel = Mesh(Find(root, "wheel"))->GetMaterial()->GetTextureBlock();
-    ASSERT_EQ(wheel->GetCount(), 2);
-    EXPECT_EQ(wheel->GetTexture(1)->GetName(), "shadows\\wheel_s.tga");
-    EXPECT_EQ(Mesh(Find(root, "door"))->GetMaterial()->GetTextureBlock()->GetCount(), 1) << "no door_s.tga";
+    EXPECT_EQ(Mesh(Find(root, "wheel"))->GetMaterial().Get(), Material(0, "metal_s.fx", {"", "shadows\\wheel_s.tga"}));
+    EXPECT_EQ(Mesh(Find(root, "door"))->GetMaterial().Get(), Material(0, "metal.fx", {""})) << "no door_s.tga";
     // An effect name shorter than its extension is not probed at all.
-    EXPECT_EQ(Mesh(root)->GetMaterial()->GetTextureBlock()->GetCount(), 1);
+    EXPECT_EQ(Mesh(root)->GetMaterial().Get(), Material(0, "fx", {""}));
     EXPECT_FALSE(library->AreShadowTexturesActive()) << "the flag lasts one load";
 }
 
@@ -255,7 +249,7 @@ TEST_F(ModelTest, SpritesLightsAndParticleSystemsFindTheirParents)
     EXPECT_EQ(sprite->GetHalfSize(), 0.5f);
     EXPECT_EQ(sprite->GetFadeAngle(), 1.5f);
     ExpectNear(sprite->GetDirection(), VECTOR3(0, -1, 0), "facing");
-    EXPECT_EQ(sprite->GetMaterial()->GetTextureBlock()->GetTexture(0)->GetName(), "halo.tga");
+    EXPECT_EQ(sprite->GetMaterial().Get(), Material(0, "", {"halo.tga"}));
     EXPECT_EQ(Find(root, "lost")->GetParent(), root) << "a sprite with an unknown parent goes under the root";
 
     EXPECT_EQ(Find(root, "bulb")->GetParent(), Find(root, "tip"));
