@@ -19,13 +19,6 @@ using namespace scene_test;
 namespace
 {
 
-void ExpectNear(const VECTOR3& actual, const VECTOR3& expected, const char* what)
-{
-    EXPECT_NEAR(actual.x, expected.x, 1e-4f) << what;
-    EXPECT_NEAR(actual.y, expected.y, 1e-4f) << what;
-    EXPECT_NEAR(actual.z, expected.z, 1e-4f) << what;
-}
-
 CPRenderObject* Mesh(CPGameObject* object) { return dynamic_cast<CPRenderObject*>(object->GetRenderNode()); }
 
 MeshFile OneRoot(const MeshNode& node)
