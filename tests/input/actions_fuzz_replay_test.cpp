@@ -10,22 +10,12 @@
 #include <iterator>
 
 #include "core/MessageLog.h"
-#include "core/TextReader.h"
+#include "core/TextFile.h"
 #include "input/Input.h"
 
 namespace
 {
 using Bytes = std::vector<char>;
-
-std::vector<std::string> LinesOf(const char* data, size_t size)
-{
-    std::vector<std::string> lines;
-    CPTextReader reader(data, size);
-    std::string line;
-    while (reader.ReadLine(line))
-        lines.push_back(line);
-    return lines;
-}
 
 // A button that binds is written by its number, so its text may change
 // ("01" comes back "1"); everything else comes back as it was.
@@ -47,16 +37,16 @@ void CheckRoundTrip(const Bytes& input)
     std::copy(input.begin(), input.end(), exact.get());
 
     CNInput read, reread, again;
-    read.SetActionBindingLines(LinesOf(exact.get(), input.size()));
+    read.SetActionBindingLines(ReadTextLines(exact.get(), input.size()));
     const std::string written = read.FormatActionBindings();
-    reread.SetActionBindingLines(LinesOf(written.data(), written.size()));
+    reread.SetActionBindingLines(ReadTextLines(written.data(), written.size()));
     ASSERT_EQ(reread.FormatActionBindings(), written);
     ASSERT_EQ(reread.GetActionNames(), read.GetActionNames());
     ASSERT_EQ(reread.GetActionCount(), read.GetActionCount());
     for (const std::string& name : read.GetActionNames())
         ASSERT_TRUE(SameRecord(*read.FindAction(name), *reread.FindAction(name))) << name;
 
-    again.SetActionBindingLines(LinesOf(written.data(), written.size()));
+    again.SetActionBindingLines(ReadTextLines(written.data(), written.size()));
     for (int code = 0; code < 256; ++code)
         ASSERT_TRUE(SameRecord(reread.GetKeyBinding(code), again.GetKeyBinding(code))) << code;
     for (int button = 0; button < CNInput::kButtonBindingCount; ++button)
