@@ -56,7 +56,7 @@ function(kovrant_tools)
       file(GLOB_RECURSE sources CONFIGURE_DEPENDS ${d}/*.cpp)
       if(sources)
         add_executable(${tool} ${sources})
-        target_link_libraries(${tool} PRIVATE kovrant_core)
+        target_link_libraries(${tool} PRIVATE kovrant_scene)
         set_target_properties(${tool} PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR}/tools)
         set_property(GLOBAL APPEND PROPERTY KOVRANT_TOOL_TARGETS ${tool})
       endif()
@@ -75,7 +75,8 @@ function(kovrant_game_folder)
     VERBATIM)
 endfunction()
 
-# tests/<folder>/ is one test program linked against the library of src/<folder>;
+# tests/<folder>/ is one test program linked against the library of src/<folder>
+# (tests/scriptapi against the program's libraries);
 # tests/e2e/ registers whole-program scenarios itself.
 function(kovrant_tests)
   file(GLOB dirs LIST_DIRECTORIES true ${CMAKE_SOURCE_DIR}/tests/*)
@@ -98,6 +99,10 @@ function(kovrant_tests)
     endif()
     add_executable(test_${folder} ${sources})
     target_link_libraries(test_${folder} PRIVATE ${lib} GTest::gtest GTest::gmock GTest::gtest_main)
+    # The game script functions' tests stand the whole game up, as the program does.
+    if(folder STREQUAL "scriptapi")
+      target_link_libraries(test_${folder} PRIVATE ${KOVRANT_PROGRAM_LIBRARIES})
+    endif()
     target_include_directories(test_${folder} PRIVATE ${CMAKE_SOURCE_DIR}/tests)
     target_compile_definitions(test_${folder} PRIVATE
       KOVRANT_TEST_DATA="${d}/data" KOVRANT_TOOLS_DIR="${CMAKE_BINARY_DIR}/tools"
