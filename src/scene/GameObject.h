@@ -231,6 +231,8 @@ public:
     void EnemyThink();
     void EnemyAttack();
     // "Data\Descriptions\<description name>" into the description document.
+    // A file that is not well-formed or has no root element is reported and
+    // leaves the document empty; a missing file is silent.
     bool LoadDescription();
     TiXmlDocument& GetDescription() { return m_description; }
 

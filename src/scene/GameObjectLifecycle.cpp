@@ -303,9 +303,13 @@ bool CPGameObject::LoadDescription()
     std::string path;
     if (m_descriptionName.empty() || !ResolveExistingPath(gamePath, &path))
         return false;
-    if (m_description.LoadFile(path.c_str()))
+    const bool parsed = m_description.LoadFile(path.c_str());
+    if (parsed && m_description.RootElement())
         return true;
-    GetMessageLog()->Print(0, "Description \"%s\" of \"%s\" is not well-formed XML: %s\n", gamePath.c_str(),
-                           m_name.c_str(), m_description.ErrorDesc());
+    // Nothing half-read stays behind for the callers to find.
+    GetMessageLog()->Print(0, "Description \"%s\" of \"%s\" %s\n", gamePath.c_str(), m_name.c_str(),
+                           parsed ? "has no root element" : ("is not well-formed XML: " +
+                                                             std::string(m_description.ErrorDesc())).c_str());
+    m_description.Clear();
     return false;
 }
