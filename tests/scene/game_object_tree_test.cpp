@@ -28,12 +28,9 @@ std::vector<std::string> Names(CPGameObject& root)
 TEST(GameObjectTree, NameMapLookupsAndEmptySlots)
 {
     CPGameObject root("root");
-    auto* body = new CPGameObject("body");
-    auto* wheel = new CPGameObject("wheel");
-    auto* nested = new CPGameObject("wheel");
-    ASSERT_TRUE(root.AddChild(body));
-    ASSERT_TRUE(body->AddChild(nested));
-    ASSERT_TRUE(root.AddChild(wheel));
+    auto* body = AddNew(root, "body");
+    auto* nested = AddNew(*body, "wheel");
+    auto* wheel = AddNew(root, "wheel");
 
     // The own map wins over a grandchild found earlier in child order.
     EXPECT_EQ(root.FindChild("wheel"), wheel);
@@ -42,10 +39,8 @@ TEST(GameObjectTree, NameMapLookupsAndEmptySlots)
 
     // An empty slot for a name that only a grandchild has does not hide it.
     CPGameObject other("other");
-    auto* deep = new CPGameObject("deep");
-    auto* middle = new CPGameObject("middle");
-    other.AddChild(middle);
-    middle->AddChild(deep);
+    auto* middle = AddNew(other, "middle");
+    auto* deep = AddNew(*middle, "deep");
     EXPECT_EQ(other.GetChildSlot("deep"), nullptr);
     EXPECT_EQ(other.FindChild("deep"), deep);
     EXPECT_EQ(other.GetChildSlot("middle"), middle);
@@ -54,10 +49,8 @@ TEST(GameObjectTree, NameMapLookupsAndEmptySlots)
 TEST(GameObjectTree, ALaterChildOfTheSameNameWinsTheMapAndBothStay)
 {
     CPGameObject root("root");
-    auto* first = new CPGameObject("door");
-    auto* second = new CPGameObject("door");
-    root.AddChild(first);
-    root.AddChild(second);
+    auto* first = AddNew(root, "door");
+    auto* second = AddNew(root, "door");
     EXPECT_EQ(root.GetChildCount(), 2u);
     EXPECT_EQ(root.FindChild("door"), second);
 
@@ -74,10 +67,8 @@ TEST(GameObjectTree, ALaterChildOfTheSameNameWinsTheMapAndBothStay)
 TEST(GameObjectTree, AddChildRefusesWhatWouldBreakTheTree)
 {
     CPGameObject root("root");
-    auto* child = new CPGameObject("child");
-    auto* grandchild = new CPGameObject("grandchild");
-    ASSERT_TRUE(root.AddChild(child));
-    ASSERT_TRUE(child->AddChild(grandchild));
+    auto* child = AddNew(root, "child");
+    auto* grandchild = AddNew(*child, "grandchild");
     EXPECT_FALSE(root.AddChild(nullptr));
     EXPECT_FALSE(root.AddChild(&root));
     EXPECT_FALSE(grandchild->AddChild(&root)) << "an ancestor";
