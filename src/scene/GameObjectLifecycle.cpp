@@ -179,7 +179,7 @@ void CPGameObject::CopyFrom(CPGameObject* prototype)
     MarkDirty();
 
     // 7. Name, flags and the shared script.
-    m_name = prototype->m_name;
+    Rename(prototype->m_name);
     m_visible = prototype->m_visible;
     m_static = prototype->m_static;
     m_shadowCaster = prototype->m_shadowCaster;

@@ -64,6 +64,19 @@ TEST(GameObjectTree, ALaterChildOfTheSameNameWinsTheMapAndBothStay)
     EXPECT_EQ(root.GetChildSlot("door"), nullptr);
 }
 
+TEST(GameObjectTree, ACopyInsideATreeIsFoundByItsNewNameAndLeavesWhole)
+{
+    CPGameObject root("root");
+    CPGameObject prototype("turret");
+    auto* slot = AddNew(root, "placeholder");
+    slot->CopyFrom(&prototype);
+    EXPECT_EQ(root.FindChild("turret"), slot);
+    EXPECT_EQ(root.FindChild("placeholder"), nullptr);
+    delete slot;
+    EXPECT_EQ(root.FindChild("turret"), nullptr);
+    EXPECT_EQ(root.GetChildSlot("turret"), nullptr);
+}
+
 TEST(GameObjectTree, AddChildRefusesWhatWouldBreakTheTree)
 {
     CPGameObject root("root");
@@ -73,6 +86,10 @@ TEST(GameObjectTree, AddChildRefusesWhatWouldBreakTheTree)
     EXPECT_FALSE(root.AddChild(&root));
     EXPECT_FALSE(grandchild->AddChild(&root)) << "an ancestor";
     EXPECT_FALSE(root.AddChild(grandchild)) << "already in a tree";
+    auto* lod = new CPGameObject("lod");
+    root.AddLinkedObject(&root, 0);
+    root.AddLinkedObject(lod, 20);
+    EXPECT_FALSE(child->AddChild(lod)) << "a level of detail belongs to its object";
     EXPECT_EQ(grandchild->GetParent(), child);
     EXPECT_EQ(Names(root), (std::vector<std::string>{"root", "child", "grandchild"}));
 }
