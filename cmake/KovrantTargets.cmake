@@ -56,7 +56,7 @@ function(kovrant_tools)
       file(GLOB_RECURSE sources CONFIGURE_DEPENDS ${d}/*.cpp)
       if(sources)
         add_executable(${tool} ${sources})
-        target_link_libraries(${tool} PRIVATE kovrant_scene)
+        target_link_libraries(${tool} PRIVATE kovrant_core ${KOVRANT_TOOL_LIBS_${tool}})
         set_target_properties(${tool} PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR}/tools)
         set_property(GLOBAL APPEND PROPERTY KOVRANT_TOOL_TARGETS ${tool})
       endif()
@@ -75,8 +75,7 @@ function(kovrant_game_folder)
     VERBATIM)
 endfunction()
 
-# tests/<folder>/ is one test program linked against the library of src/<folder>
-# (tests/scriptapi against the program's libraries);
+# tests/<folder>/ is one test program linked against the library of src/<folder>;
 # tests/e2e/ registers whole-program scenarios itself.
 function(kovrant_tests)
   file(GLOB dirs LIST_DIRECTORIES true ${CMAKE_SOURCE_DIR}/tests/*)
@@ -98,11 +97,8 @@ function(kovrant_tests)
       set(lib kovrant_scriptapi)
     endif()
     add_executable(test_${folder} ${sources})
-    target_link_libraries(test_${folder} PRIVATE ${lib} GTest::gtest GTest::gmock GTest::gtest_main)
-    # The game script functions' tests stand the whole game up, as the program does.
-    if(folder STREQUAL "scriptapi")
-      target_link_libraries(test_${folder} PRIVATE ${KOVRANT_PROGRAM_LIBRARIES})
-    endif()
+    target_link_libraries(test_${folder} PRIVATE ${lib} ${KOVRANT_TEST_LIBS_${folder}}
+                          GTest::gtest GTest::gmock GTest::gtest_main)
     target_include_directories(test_${folder} PRIVATE ${CMAKE_SOURCE_DIR}/tests)
     target_compile_definitions(test_${folder} PRIVATE
       KOVRANT_TEST_DATA="${d}/data" KOVRANT_TOOLS_DIR="${CMAKE_BINARY_DIR}/tools"
@@ -110,4 +106,21 @@ function(kovrant_tests)
     gtest_discover_tests(test_${folder} DISCOVERY_TIMEOUT 60
       PROPERTIES ENVIRONMENT "KOVRANT_HEADLESS=1;ALSOFT_DRIVERS=null")
   endforeach()
+endfunction()
+
+# Adds a source file to every executable defined so far, in every folder.
+function(kovrant_add_to_every_program source)
+  set(pending ${CMAKE_SOURCE_DIR})
+  while(pending)
+    list(POP_FRONT pending dir)
+    get_property(subdirs DIRECTORY ${dir} PROPERTY SUBDIRECTORIES)
+    list(APPEND pending ${subdirs})
+    get_property(targets DIRECTORY ${dir} PROPERTY BUILDSYSTEM_TARGETS)
+    foreach(t ${targets})
+      get_target_property(type ${t} TYPE)
+      if(type STREQUAL "EXECUTABLE")
+        target_sources(${t} PRIVATE ${source})
+      endif()
+    endforeach()
+  endwhile()
 endfunction()
