@@ -8,6 +8,8 @@
 #include "platform/gfx/image/ImageDecoder.h"
 #include "platform/gfx/image/TextureLoader.h"
 
+#include "FuzzSeeds.h"
+
 #include <filesystem>
 #include <fstream>
 #include <gtest/gtest.h>
@@ -17,19 +19,6 @@ namespace
 {
 
 using Bytes = std::vector<uint8_t>;
-
-std::vector<std::pair<std::string, Bytes>> LoadSeeds()
-{
-    std::vector<std::pair<std::string, Bytes>> seeds;
-    const std::filesystem::path folder = std::filesystem::path(KOVRANT_TEST_DATA) / "fuzz_seeds";
-    for (const auto& entry : std::filesystem::directory_iterator(folder)) {
-        std::ifstream in(entry.path(), std::ios::binary);
-        seeds.emplace_back(entry.path().filename().string(),
-                           Bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>()));
-    }
-    std::sort(seeds.begin(), seeds.end());
-    return seeds;
-}
 
 void Quiet(int, const std::string&) {}
 
@@ -86,7 +75,7 @@ TEST(ImageFuzzReplay, SeedsTruncationsAndFlippedBytes)
     ASSERT_NE(device, nullptr);
     const GfxReportSink previous = GfxSetReportSink(Quiet);
 
-    const auto seeds = LoadSeeds();
+    const auto seeds = LoadFuzzSeeds(std::filesystem::path(KOVRANT_TEST_DATA) / "fuzz_seeds");
     ASSERT_GE(seeds.size(), 10u);
     for (const auto& [name, bytes] : seeds) {
         SCOPED_TRACE(name);

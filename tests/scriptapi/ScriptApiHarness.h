@@ -17,6 +17,14 @@
 //   TestTimerListings()   how many times the timer is in the kernel's list
 //   TestLaunches()        count, then "program argument" of every shell launch
 //   TestRenderValues()    the renderer's light coefficient and radial blur
+//
+// A group's tests: tests/scriptapi/<group>_functions_test.cpp with
+//   using SoundFunctionsTest = ScriptApiTest;
+//   TEST_F(SoundFunctionsTest, Volumes) { RunRows(kVolumeRows); }
+// and, where a row needs more than a script, fixtures written with WriteFile
+// before RunRows, the row's prepare step, or checks on world afterwards.
+// Natives a group needs only for its tests go into a table of its own,
+// registered above the game tables (as kHarnessTable is).
 #include <gtest/gtest.h>
 
 #include <unistd.h>
@@ -129,7 +137,7 @@ protected:
     void RunPasses(int passes)
     {
         int pumps = 0;
-        ManualTimeSource* clock = &world->clock;
+        ManualClock* clock = &world->clock;
         SetMessagePump([&pumps, passes, clock] {
             if (++pumps == passes + 1)
                 PostQuitMessage(0);

@@ -20,6 +20,8 @@
 #include "sound/Music.h"
 #include "vehicles/AITask.h"
 
+#include "../ManualClock.h"
+
 // The functions that read a required string and so may end the calling
 // script; no other game function raises an error.
 inline const std::vector<std::string>& RequiredStringFunctions()
@@ -40,20 +42,6 @@ inline bool IsRequiredStringFunction(const std::string& name)
     return false;
 }
 
-// A clock that moves only when told: 1000 ticks a second.
-class ManualTimeSource : public IPTimeSource
-{
-public:
-    bool QueryFrequency(int64_t& frequency) override
-    {
-        frequency = 1000;
-        return true;
-    }
-    int64_t QueryCounter() override { return ticks; }
-    uint32_t GetMilliseconds() override { return static_cast<uint32_t>(ticks); }
-
-    int64_t ticks = 0;
-};
 
 // The program's singletons, made in the program's order and destroyed in
 // reverse; the timer is in the kernel at priority 10 as in the program.
@@ -97,7 +85,7 @@ struct ScriptWorld
         g_DeltaTime = 0.0f;
     }
 
-    ManualTimeSource clock;
+    ManualClock clock;
     std::unique_ptr<CPSettings> settings;
     std::unique_ptr<CPKernel> kernel;
     std::unique_ptr<CPScriptManager> scripts;

@@ -6,25 +6,12 @@
 #include "ScriptApiHarness.h"
 #include "ScriptCallFuzzer.h"
 
-#include <algorithm>
-#include <iterator>
+#include "FuzzSeeds.h"
 
 namespace
 {
 using Bytes = std::vector<uint8_t>;
 
-std::vector<std::pair<std::string, Bytes>> LoadSeeds()
-{
-    std::vector<std::pair<std::string, Bytes>> seeds;
-    const std::filesystem::path folder = std::filesystem::path(KOVRANT_TEST_DATA) / "fuzz_seeds";
-    for (const auto& entry : std::filesystem::directory_iterator(folder)) {
-        std::ifstream in(entry.path(), std::ios::binary);
-        seeds.emplace_back(entry.path().filename().string(),
-                           Bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>()));
-    }
-    std::sort(seeds.begin(), seeds.end());
-    return seeds;
-}
 
 using ScriptCallFuzzReplayTest = ScriptApiTest;
 
@@ -32,7 +19,7 @@ TEST_F(ScriptCallFuzzReplayTest, SeedsTheirCutsAndFlipsBreakNoRule)
 {
     world.reset();
     ScriptCallFuzzer fuzzer;
-    const auto seeds = LoadSeeds();
+    const auto seeds = LoadFuzzSeeds(std::filesystem::path(KOVRANT_TEST_DATA) / "fuzz_seeds");
     ASSERT_FALSE(seeds.empty());
     constexpr size_t kVariants = 24;
     for (const auto& [name, seed] : seeds) {

@@ -8,11 +8,7 @@
 #include "platform/gfx/image/ImageDecoder.h"
 
 #include <cstdint>
-#include <cstdio>
-#include <filesystem>
-#include <fstream>
-#include <iterator>
-#include <vector>
+#include <string>
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {
@@ -36,45 +32,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 }
 
 #ifndef KOVRANT_LIBFUZZER
-namespace
-{
+#include "../FuzzReplay.h"
 
-int ReplayFile(const std::filesystem::path& path)
-{
-    std::ifstream in(path, std::ios::binary);
-    if (!in) {
-        std::fprintf(stderr, "fuzz_gfx: cannot read %s\n", path.c_str());
-        return 1;
-    }
-    std::vector<uint8_t> bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-    LLVMFuzzerTestOneInput(bytes.data(), bytes.size());
-    return 0;
-}
-
-} // namespace
-
-int main(int argc, char** argv)
-{
-    if (argc < 2) {
-        std::fprintf(stderr, "usage: fuzz_gfx FILE_OR_FOLDER...\n");
-        return 2;
-    }
-    int failures = 0, replayed = 0;
-    for (int i = 1; i < argc; ++i) {
-        std::error_code ec;
-        const std::filesystem::path arg(argv[i]);
-        if (std::filesystem::is_directory(arg, ec)) {
-            for (const auto& entry : std::filesystem::directory_iterator(arg, ec))
-                if (entry.is_regular_file()) {
-                    failures += ReplayFile(entry.path());
-                    ++replayed;
-                }
-        } else {
-            failures += ReplayFile(arg);
-            ++replayed;
-        }
-    }
-    std::printf("fuzz_gfx: replayed %d inputs\n", replayed);
-    return failures ? 1 : 0;
-}
+int main(int argc, char** argv) { return ReplayFuzzInputs("fuzz_gfx", argc, argv); }
 #endif

@@ -13,9 +13,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
-#include <fstream>
-#include <iterator>
-#include <vector>
+#include <string>
 
 #include "core/MessageLog.h"
 
@@ -57,43 +55,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 }
 
 #ifndef KOVRANT_LIBFUZZER
-namespace
-{
-int ReplayFile(const std::filesystem::path& path)
-{
-    std::ifstream in(path, std::ios::binary);
-    if (!in) {
-        std::fprintf(stderr, "fuzz_scriptapi: cannot read %s\n", path.c_str());
-        return 1;
-    }
-    std::vector<uint8_t> bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-    LLVMFuzzerTestOneInput(bytes.data(), bytes.size());
-    return 0;
-}
-}
+#include "../FuzzReplay.h"
 
-int main(int argc, char** argv)
-{
-    if (argc < 2) {
-        std::fprintf(stderr, "usage: fuzz_scriptapi FILE_OR_FOLDER...\n");
-        return 2;
-    }
-    std::vector<std::filesystem::path> inputs;
-    for (int i = 1; i < argc; ++i) {
-        std::error_code ec;
-        const std::filesystem::path arg = std::filesystem::absolute(argv[i], ec);
-        if (std::filesystem::is_directory(arg, ec)) {
-            for (const auto& entry : std::filesystem::directory_iterator(arg, ec))
-                if (entry.is_regular_file())
-                    inputs.push_back(entry.path());
-        } else {
-            inputs.push_back(arg);
-        }
-    }
-    int failures = 0;
-    for (const auto& input : inputs)
-        failures += ReplayFile(input);
-    std::printf("fuzz_scriptapi: replayed %zu inputs\n", inputs.size());
-    return failures ? 1 : 0;
-}
+int main(int argc, char** argv) { return ReplayFuzzInputs("fuzz_scriptapi", argc, argv); }
 #endif
