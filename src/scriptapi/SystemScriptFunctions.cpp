@@ -154,15 +154,11 @@ int StopScript(lua_State* L)
     return 0;
 }
 
-int GetBrightness(lua_State* L)
+// GetBrightness (the setting plane), GetCurrentResolution (screenWidth) and
+// GetTemp (the time scale).
+template <const auto& value> int GetValue(lua_State* L)
 {
-    PushNumber(L, plane);
-    return 1;
-}
-
-int GetCurrentResolution(lua_State* L)
-{
-    PushNumber(L, screenWidth);
+    PushNumber(L, value);
     return 1;
 }
 
@@ -178,25 +174,12 @@ int SetTemp(lua_State* L)
     return 0;
 }
 
-int GetTemp(lua_State* L)
-{
-    PushNumber(L, g_TimeScale);
-    return 1;
-}
-
-int SetLightCoeff(lua_State* L)
+// SetLightCoeff and SetRadialBlur; without a renderer nothing is set.
+template <void (CPRender::*set)(float)> int SetRenderValue(lua_State* L)
 {
     const float value = ArgFloat(L, 1);
     if (CPRender* render = GetRender())
-        render->SetLightCoefficient(value);
-    return 0;
-}
-
-int SetRadialBlur(lua_State* L)
-{
-    const float value = ArgFloat(L, 1);
-    if (CPRender* render = GetRender())
-        render->SetRadialBlur(value);
+        (render->*set)(value);
     return 0;
 }
 
@@ -236,12 +219,12 @@ constexpr GameScriptFunction kFunctions[] = {
     {"IsFileExists", IsFileExists},
     {"GetTextureSize", GetTextureSize},
     {"StopScript", StopScript},
-    {"GetBrightness", GetBrightness},
-    {"GetCurrentResolution", GetCurrentResolution},
+    {"GetBrightness", GetValue<plane>},
+    {"GetCurrentResolution", GetValue<screenWidth>},
     {"SetTemp", SetTemp},
-    {"GetTemp", GetTemp},
-    {"SetLightCoeff", SetLightCoeff},
-    {"SetRadialBlur", SetRadialBlur},
+    {"GetTemp", GetValue<g_TimeScale>},
+    {"SetLightCoeff", SetRenderValue<&CPRender::SetLightCoefficient>},
+    {"SetRadialBlur", SetRenderValue<&CPRender::SetRadialBlur>},
     {"StopGlobalTimer", StopGlobalTimer},
     {"StartGlobalTimer", StartGlobalTimer},
     {"ClearTimer", ClearTimer},
