@@ -95,9 +95,9 @@ int InnermostLuaLine(lua_State* thread)
 
 int SetGlobalObject(lua_State* L)
 {
-    void* script = lua_touserdata(L, 1);
+    auto* script = static_cast<IPMMObject*>(lua_touserdata(L, 1));
     lua_pushstring(L, "globalObject");
-    lua_pushlightuserdata(L, script);
+    PushScriptObject(L, script);
     lua_settable(L, LUA_GLOBALSINDEX);
     return 0;
 }
