@@ -4,6 +4,7 @@
 
 #include "scene/EnemyController.h"
 #include "scene/LevelShadow.h"
+#include "scene/Ownership.h"
 #include "scene/Light.h"
 #include "scene/ParticleSystem.h"
 #include "scene/PartAnimation.h"
@@ -50,14 +51,14 @@ CPGameObject::~CPGameObject()
     m_childNames.clear();
     for (auto& child : children) {
         child->m_parent = nullptr;
-        delete child.Get();
+        DeleteHeld(child);
     }
     std::vector<std::pair<CPSmartPtr<CPGameObject>, int32_t>> linked;
     linked.swap(m_linkedObjects);
     for (auto& entry : linked)
-        if (CPGameObject* object = entry.first.Get(); object && object->m_linkOwner == this) {
-            object->m_linkOwner = nullptr;
-            delete object;
+        if (entry.first && entry.first->m_linkOwner == this) {
+            entry.first->m_linkOwner = nullptr;
+            DeleteHeld(entry.first);
         }
 
     m_material = nullptr;
@@ -68,7 +69,7 @@ CPGameObject::~CPGameObject()
     m_nodeMaterial = nullptr;
     m_ownTask = nullptr;
     for (auto& entry : m_animations)
-        delete entry.second.Get();
+        DeleteHeld(entry.second);
     m_animations.clear();
     delete m_enemyController;
     m_enemyController = nullptr;

@@ -12,6 +12,7 @@
 #include "scene/Light.h"
 #include "scene/ParticleSystem.h"
 #include "scene/ParticlesManager.h"
+#include "scene/Ownership.h"
 #include "scene/PartAnimation.h"
 #include "scene/PhysicsData.h"
 #include "scene/RenderObject.h"
@@ -133,7 +134,7 @@ void CPGameObject::CopyFrom(CPGameObject* prototype)
                 copy->SetOwner(this);
                 drawable = copy;
             } else {
-                delete clone.Get();
+                DeleteHeld(clone);
             }
         }
         break;
@@ -202,7 +203,7 @@ void CPGameObject::AddAnimation(const std::string& name, IPPartAnimation* animat
     if (slot.Get() != animation) {
         if (m_ownTask.Get() == slot.Get())
             m_ownTask = nullptr;
-        delete slot.Get();
+        DeleteHeld(slot);
         slot = animation;
     }
     if (name == "idle") {
@@ -248,7 +249,7 @@ void CPGameObject::AttachFlame(uint8_t strength)
             SetPosition(m_position);
             UpdateTransform();
         } else {
-            delete clone.Get();
+            DeleteHeld(clone);
         }
         m_flameType = -1;
     }
