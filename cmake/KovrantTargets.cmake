@@ -56,7 +56,7 @@ function(kovrant_tools)
       file(GLOB_RECURSE sources CONFIGURE_DEPENDS ${d}/*.cpp)
       if(sources)
         add_executable(${tool} ${sources})
-        target_link_libraries(${tool} PRIVATE kovrant_core)
+        target_link_libraries(${tool} PRIVATE kovrant_core ${KOVRANT_TOOL_LIBS_${tool}})
         set_target_properties(${tool} PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR}/tools)
         set_property(GLOBAL APPEND PROPERTY KOVRANT_TOOL_TARGETS ${tool})
       endif()
@@ -97,7 +97,8 @@ function(kovrant_tests)
       set(lib kovrant_scriptapi)
     endif()
     add_executable(test_${folder} ${sources})
-    target_link_libraries(test_${folder} PRIVATE ${lib} GTest::gtest GTest::gmock GTest::gtest_main)
+    target_link_libraries(test_${folder} PRIVATE ${lib} ${KOVRANT_TEST_LIBS_${folder}}
+                          GTest::gtest GTest::gmock GTest::gtest_main)
     target_include_directories(test_${folder} PRIVATE ${CMAKE_SOURCE_DIR}/tests)
     target_compile_definitions(test_${folder} PRIVATE
       KOVRANT_TEST_DATA="${d}/data" KOVRANT_TOOLS_DIR="${CMAKE_BINARY_DIR}/tools"

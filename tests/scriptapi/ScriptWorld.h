@@ -12,8 +12,13 @@
 #include "core/Kernel.h"
 #include "core/Settings.h"
 #include "input/Input.h"
+#include "physics/Physics.h"
+#include "race/GameData.h"
 #include "render/Render.h"
 #include "script/ScriptManager.h"
+#include "sound/Audio.h"
+#include "sound/Music.h"
+#include "vehicles/AITask.h"
 
 #include "../ManualClock.h"
 
@@ -40,10 +45,8 @@ inline bool IsRequiredStringFunction(const std::string& name)
 // The name the clock first had here; tests written against it keep working.
 using ManualTimeSource = ManualClock;
 
-// The program's singletons that the built groups act on, made in the
-// program's order and destroyed in reverse; the timer is in the kernel at
-// priority 10 as in the program. A group whose functions act on another
-// singleton adds it here, with its library to the script API's in CMake.
+// The program's singletons, made in the program's order and destroyed in
+// reverse; the timer is in the kernel at priority 10 as in the program.
 struct ScriptWorld
 {
     ScriptWorld()
@@ -55,18 +58,28 @@ struct ScriptWorld
         kernel = std::make_unique<CPKernel>();
         kernel->SetInactiveWait(0);
         scripts = std::make_unique<CPScriptManager>();
+        audio = std::make_unique<CNAudio>();
+        gameData = std::make_unique<CPGameData>();
+        music = std::make_unique<CPMusic>();
         render = std::make_unique<CPRender>();
         timer = std::make_unique<CPGlobalTimer>(&clock);
         timer->SetPriority(10);
         kernel->AddTask(CPSmartPtr<IPTask>(timer.get()));
         input = std::make_unique<CNInput>();
+        ai = std::make_unique<AI_Task>();
+        physics = std::make_unique<CPPhysics>();
     }
     ~ScriptWorld()
     {
+        physics.reset();
+        ai.reset();
         input.reset();
         scripts.reset();
         timer.reset();
         render.reset();
+        music.reset();
+        gameData.reset();
+        audio.reset();
         kernel.reset();
         settings.reset();
         CPSettings::RestoreDefaults();
@@ -78,7 +91,12 @@ struct ScriptWorld
     std::unique_ptr<CPSettings> settings;
     std::unique_ptr<CPKernel> kernel;
     std::unique_ptr<CPScriptManager> scripts;
+    std::unique_ptr<CNAudio> audio;
+    std::unique_ptr<CPGameData> gameData;
+    std::unique_ptr<CPMusic> music;
     std::unique_ptr<CPRender> render;
     std::unique_ptr<CPGlobalTimer> timer;
     std::unique_ptr<CNInput> input;
+    std::unique_ptr<AI_Task> ai;
+    std::unique_ptr<CPPhysics> physics;
 };
