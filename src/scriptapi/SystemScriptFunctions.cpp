@@ -15,6 +15,7 @@
 #include "platform/system/ShellOpen.h"
 #include "render/Render.h"
 #include "script/LuaScript.h"
+#include "script/ScriptSandbox.h"
 #include "scriptapi/ScriptArguments.h"
 
 namespace
@@ -62,29 +63,18 @@ void OpenWebLink(const char* function, std::string_view link)
         GetMessageLog()->Print(0, "%s: the link could not be handed to xdg-open\n", function);
 }
 
-// A path a script names must stay inside the game folder: not absolute,
-// without a ".." step, and with no zero byte that would cut it short.
-bool StaysInGameFolder(std::string_view path)
+// A path a script names must stay inside the game folder (a refusal is
+// logged with the script's name), and a zero byte must not cut it short.
+bool StaysInGameFolder(lua_State* L, std::string_view path)
 {
-    if (path.empty() || path.front() == '/' || path.front() == '\\' || path.find('\0') != std::string_view::npos)
-        return false;
-    size_t start = 0;
-    while (start <= path.size()) {
-        size_t end = path.find_first_of("/\\", start);
-        if (end == std::string_view::npos)
-            end = path.size();
-        if (path.substr(start, end - start) == "..")
-            return false;
-        start = end + 1;
-    }
-    return true;
+    return path.find('\0') == std::string_view::npos && CheckScriptPath(L, std::string(path).c_str());
 }
 
 // A loose file of the game folder that can be opened for reading; the pack
 // archives do not count.
-bool LooseFileOpens(std::string_view path)
+bool LooseFileOpens(lua_State* L, std::string_view path)
 {
-    if (!StaysInGameFolder(path))
+    if (!StaysInGameFolder(L, path))
         return false;
     const std::string gamePath(path);
     if (!IsRegularFile(gamePath))
@@ -109,7 +99,7 @@ int GoURL(lua_State* L)
     size_t length = 0;
     const char* file = ArgRequiredString(L, 1, &length);
     const std::string_view name(file, length);
-    if (LooseFileOpens(name))
+    if (LooseFileOpens(L, name))
         OpenWebLink("GoURL", name);
     return 0;
 }
@@ -118,7 +108,7 @@ int IsFileExists(lua_State* L)
 {
     size_t length = 0;
     const char* path = ArgRequiredString(L, 1, &length);
-    PushFlag(L, LooseFileOpens(std::string_view(path, length)));
+    PushFlag(L, LooseFileOpens(L, std::string_view(path, length)));
     return 1;
 }
 
@@ -131,7 +121,7 @@ int GetTextureSize(lua_State* L)
     const std::string_view path(file, length);
     uint32_t width = 0;
     uint32_t height = 0;
-    if (StaysInGameFolder(path)) {
+    if (StaysInGameFolder(L, path)) {
         CPFileReader reader{std::string(path), false};
         GfxImageInfo info;
         if (SUCCEEDED(reader.Load()) && reader.GetDataSize() > 0 &&

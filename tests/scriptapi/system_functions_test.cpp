@@ -84,7 +84,7 @@ TEST_F(SystemFunctionsTest, FilesCountLooseForIsFileExistsAndPackedForGetTexture
         {"nothing outside the game folder",
          "Record(IsFileExists('Data/../Data/Scripts/t.lua'), IsFileExists('/etc/passwd'),"
          " IsFileExists('Data/Scripts/t.lua\\0x'), GetTextureSize('Data/Textures/../Textures/Loose.tga'))",
-         {"false|false|false|0|0"}},
+         {"false|false|false|0|0"}, 1, "Script 't': \"/etc/passwd\" is outside the game folder; refused"},
     });
 }
 
