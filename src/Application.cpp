@@ -26,6 +26,7 @@
 #include "scene/RenderObjectManager.h"
 #include "scriptapi/GameScriptTables.h"
 #include "script/ScriptManager.h"
+#include "script/RenderScriptFunctions.h"
 #include "script/ScriptPrint.h"
 #include "sky/DynamicSky.h"
 #include "sound/Audio.h"
@@ -129,6 +130,7 @@ void CPApplication::Run(void* instance, int showCommand)
 
     // 4-7: scripts, settings, strings, links.
     RegisterScriptPrint();
+    RegisterRenderScriptFunctions();
     RegisterGameScriptTables();
     if (!scripts->LoadScriptList())
         GetMessageLog()->Print(0, "Start-up: the script list \"Data\\Scripts\\list.dat\" was not read whole\n");
