@@ -27,6 +27,7 @@
 #include "scene/SceneScriptFunctions.h"
 #include "scriptapi/GameScriptTables.h"
 #include "script/ScriptManager.h"
+#include "script/RenderScriptFunctions.h"
 #include "script/ScriptPrint.h"
 #include "sky/DynamicSky.h"
 #include "sound/Audio.h"
@@ -131,6 +132,7 @@ void CPApplication::Run(void* instance, int showCommand)
     // 4-7: scripts, settings, strings, links.
     RegisterScriptPrint();
     InstallSceneScripting();
+    RegisterRenderScriptFunctions();
     RegisterGameScriptTables();
     if (!scripts->LoadScriptList())
         GetMessageLog()->Print(0, "Start-up: the script list \"Data\\Scripts\\list.dat\" was not read whole\n");
