@@ -22,6 +22,7 @@
 #include "render/MaterialManager.h"
 #include "render/Render.h"
 #include "scene/AnimationManager.h"
+#include "scene/ModelScriptFunctions.h"
 #include "scene/ParticlesManager.h"
 #include "scene/RenderObjectManager.h"
 #include "scene/SceneScriptFunctions.h"
@@ -134,6 +135,7 @@ void CPApplication::Run(void* instance, int showCommand)
     InstallSceneScripting();
     RegisterRenderScriptFunctions();
     RegisterGameScriptTables();
+    InstallModelScripting();
     if (!scripts->LoadScriptList())
         GetMessageLog()->Print(0, "Start-up: the script list \"Data\\Scripts\\list.dat\" was not read whole\n");
     Trace("scripts loaded: %zu", scripts->GetScriptCount());
