@@ -165,6 +165,7 @@ public:
             body->SetInertia(VECTOR3(m * (y * y + z * z) / 12, m * (x * x + z * z) / 12, m * (x * x + y * y) / 12));
             body->SetPosition(VECTOR3(setup.position.x, setup.position.y, setup.position.z));
             body->SetOrientation(QUATERNION(setup.rotation[0], setup.rotation[1], setup.rotation[2], setup.rotation[3]));
+            body->SetLinearVelocity(VECTOR3(setup.velocity.x, setup.velocity.y, setup.velocity.z));
             m_bodies.push_back(body);
         }
         for (const SensorSetup& setup : scene.sensors)
@@ -182,12 +183,46 @@ public:
     void Step() override
     {
         BindGrid();
-        PhysicsStatistics stats;
-        stats.mode = 1;
-        m_world->Step(kStep, 1, &stats);
-        for (int s = 0; s < PROFILE_SLOT_COUNT; ++s)
-            m_stageTotals[s] += m_world->GetProfiler().GetAccumulator(s);
-        ++m_steps;
+        if (m_profiling)
+        {
+            PhysicsStatistics stats;
+            stats.mode = 1;
+            m_world->Step(kStep, 1, &stats);
+            for (int s = 0; s < PROFILE_SLOT_COUNT; ++s)
+                m_stageTotals[s] += m_world->GetProfiler().GetAccumulator(s);
+            ++m_steps;
+        }
+        else
+            m_world->Step(kStep, 1);
+        // A drive acts for one step only.
+        for (RigidBody* body : m_driven)
+        {
+            body->SetForceAtPoint(VECTOR3(), body->GetPosition());
+            body->SetTorque(VECTOR3());
+        }
+        m_driven.clear();
+    }
+
+    void Drive(int box, const Vec3& force, const Vec3& torque) override
+    {
+        RigidBody* body = m_bodies[box];
+        const MATRIX& m = body->state.transform;
+        auto toWorld = [&](const Vec3& v) {
+            return VECTOR3(v.x * m._11 + v.y * m._21 + v.z * m._31, v.x * m._12 + v.y * m._22 + v.z * m._32,
+                           v.x * m._13 + v.y * m._23 + v.z * m._33);
+        };
+        body->SetForceAtPoint(toWorld(force), body->GetPosition());
+        body->SetTorque(toWorld(torque));
+        m_driven.push_back(body);
+    }
+
+    void SetProfiling(bool on) override { m_profiling = on; }
+    bool StageBreakdown(std::string& out) const override
+    {
+        if (m_steps == 0)
+            return false;
+        out = Breakdown();
+        return true;
     }
 
     void Pose(int box, Vec3& position, float axes[3][3]) const override
@@ -261,6 +296,7 @@ private:
         m_world = nullptr;
         m_stage = nullptr;
         m_bodies.clear();
+        m_driven.clear();
     }
 
     bool m_useGrid;
@@ -273,6 +309,8 @@ private:
     LevelGrid m_grid;
     double m_stageTotals[PROFILE_SLOT_COUNT] = {};
     int m_steps = 0;
+    bool m_profiling = false;
+    std::vector<RigidBody*> m_driven;
 };
 }  // namespace
 
@@ -284,12 +322,4 @@ std::vector<std::unique_ptr<Engine>> MakeOurEngines()
     return engines;
 }
 
-bool OurStageBreakdown(const Engine& engine, std::string& out)
-{
-    const auto* ours = dynamic_cast<const OurEngine*>(&engine);
-    if (!ours)
-        return false;
-    out = ours->Breakdown();
-    return true;
-}
 }  // namespace bench
