@@ -1,7 +1,9 @@
 // physics_bench: our rigid-body engine side by side with Bullet and ODE on
 // the same scenes, one thread, only the step call timed.
 //
-//   physics_bench [--runs=N] [--quick] [--scene=B1|B2|B3|B4|drop]
+//   physics_bench [--runs=N] [--quick] [--scene=B1|B2|B3|B4|drop] [--engine=NAME]
+//
+// --engine keeps only the engines whose name starts with NAME ("ours", "Bullet").
 //
 // Each configuration gets a warm-up run, then N measured runs (default 5);
 // every figure printed is the median over the runs.
@@ -262,7 +264,7 @@ int main(int argc, char** argv)
 {
     int runs = 5;
     bool quick = false;
-    std::string only;
+    std::string only, engineFilter;
     for (int i = 1; i < argc; ++i)
     {
         if (std::strncmp(argv[i], "--runs=", 7) == 0)
@@ -271,10 +273,17 @@ int main(int argc, char** argv)
             quick = true, runs = 1;
         else if (std::strncmp(argv[i], "--scene=", 8) == 0)
             only = argv[i] + 8;
+        else if (std::strncmp(argv[i], "--engine=", 9) == 0)
+            engineFilter = argv[i] + 9;
     }
     auto wanted = [&](const char* scene) { return only.empty() || only == scene; };
     std::vector<std::string> missing;
     std::vector<std::unique_ptr<Engine>> engines = AllEngines(missing);
+    // --engine=ours keeps the engines whose name starts so.
+    if (!engineFilter.empty())
+        engines.erase(std::remove_if(engines.begin(), engines.end(),
+                                     [&](const auto& e) { return e->Name().rfind(engineFilter, 0) != 0; }),
+                      engines.end());
 
     std::printf("# Physics benchmark\n\n");
     std::printf(
@@ -285,9 +294,7 @@ int main(int argc, char** argv)
         std::printf("%s: not available (its development package was not found at configure time)\n", m.c_str());
     std::printf(
         "\nCaveats: we make one contact per pair per step, the others manifolds of up to 4; iteration counts "
-        "differ in meaning; the sleeping rules differ; our static stage tests every triangle of the 3x3+ cell "
-        "block (up to 999) instead of AABB-selected triangles; Bullet runs in single precision, Debian's ODE in "
-        "double.\n");
+        "differ in meaning; the sleeping rules differ; Bullet runs in single precision, Debian's ODE in double.\n");
 
     const Mesh field = MakeHeightfield();
     std::vector<int> sizes = {16, 64, 256, 480};
