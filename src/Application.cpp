@@ -28,6 +28,7 @@
 #include "scene/SceneScriptFunctions.h"
 #include "scriptapi/GameScriptTables.h"
 #include "script/ScriptManager.h"
+#include "script/RenderScriptFunctions.h"
 #include "script/ScriptPrint.h"
 #include "sky/DynamicSky.h"
 #include "sound/Audio.h"
@@ -132,6 +133,7 @@ void CPApplication::Run(void* instance, int showCommand)
     // 4-7: scripts, settings, strings, links.
     RegisterScriptPrint();
     InstallSceneScripting();
+    RegisterRenderScriptFunctions();
     RegisterGameScriptTables();
     InstallModelScripting();
     if (!scripts->LoadScriptList())

@@ -179,7 +179,7 @@ void CPGameObject::CopyFrom(CPGameObject* prototype)
     MarkDirty();
 
     // 7. Name, flags and the shared script.
-    m_name = prototype->m_name;
+    Rename(prototype->m_name);
     m_visible = prototype->m_visible;
     m_static = prototype->m_static;
     m_shadowCaster = prototype->m_shadowCaster;
@@ -303,9 +303,13 @@ bool CPGameObject::LoadDescription()
     std::string path;
     if (m_descriptionName.empty() || !ResolveExistingPath(gamePath, &path))
         return false;
-    if (m_description.LoadFile(path.c_str()))
+    const bool parsed = m_description.LoadFile(path.c_str());
+    if (parsed && m_description.RootElement())
         return true;
-    GetMessageLog()->Print(0, "Description \"%s\" of \"%s\" is not well-formed XML: %s\n", gamePath.c_str(),
-                           m_name.c_str(), m_description.ErrorDesc());
+    // Nothing half-read stays behind for the callers to find.
+    GetMessageLog()->Print(0, "Description \"%s\" of \"%s\" %s\n", gamePath.c_str(), m_name.c_str(),
+                           parsed ? "has no root element" : ("is not well-formed XML: " +
+                                                             std::string(m_description.ErrorDesc())).c_str());
+    m_description.Clear();
     return false;
 }

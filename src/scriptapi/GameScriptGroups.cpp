@@ -2,6 +2,7 @@
 
 #include "scriptapi/InertScriptFunctions.h"
 #include "scriptapi/InputScriptFunctions.h"
+#include "scriptapi/SystemScriptFunctions.h"
 
 // Add each new group's getter here, in the order its Part's functions were
 // written; the tables take positions from their name lists, not from here.
@@ -11,6 +12,7 @@ std::span<const std::span<const GameScriptFunction>> GetGameScriptGroups()
     static const std::span<const GameScriptFunction> groups[] = {
         GetInertScriptFunctions(),
         GetInputScriptFunctions(),
+        GetSystemScriptFunctions(),
     };
     return groups;
 }

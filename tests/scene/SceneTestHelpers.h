@@ -11,9 +11,11 @@
 
 #include "core/AppState.h"
 #include "core/Kernel.h"
+#include "core/KernelPasses.h"
 #include "platform/gfx/math/Math3D.h"
 #include "platform/window/MessageQueue.h"
 #include "scene/EnemyController.h"
+#include "scene/GameObject.h"
 #include "scene/PartAnimation.h"
 #include "script/LuaScript.h"
 
@@ -99,16 +101,7 @@ protected:
         ClearWindowMessages();
     }
     // Runs the loop for the given number of task passes, then quits.
-    void RunPasses(int passes)
-    {
-        int pumps = 0;
-        SetMessagePump([&pumps, passes] {
-            if (++pumps == passes + 1)
-                PostQuitMessage(0);
-        });
-        kernel->Run();
-        SetMessagePump(nullptr);
-    }
+    void RunPasses(int passes) { RunKernelPasses(*kernel, passes); }
     // A script task that accepts commands (started, not in the kernel).
     std::unique_ptr<CPLuaScript> RunningScript()
     {
@@ -132,6 +125,14 @@ protected:
 
     std::unique_ptr<CPKernel> kernel;
 };
+
+// A new object of that name, made a child of parent (which owns it).
+inline CPGameObject* AddNew(CPGameObject& parent, const char* name)
+{
+    auto* child = new CPGameObject(name);
+    EXPECT_TRUE(parent.AddChild(child));
+    return child;
+}
 
 inline void ExpectVectorNear(const VECTOR3& actual, const VECTOR3& expected, float tolerance = 1e-4f)
 {

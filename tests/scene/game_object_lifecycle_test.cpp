@@ -391,5 +391,42 @@ TEST_F(GameObjectDescription, LoadsFromTheDescriptionsFolderInAnyCase)
     object.SetDescriptionName("broken.xml");
     EXPECT_FALSE(object.LoadDescription());
     EXPECT_NE(m_reports.find("broken.xml"), std::string::npos) << m_reports;
+    EXPECT_EQ(object.GetDescription().FirstChild(), nullptr) << "nothing half-read is kept";
+
+    // Only a declaration: well-formed, but there is nothing to read.
+    WriteFile("data/DESCRIPTIONS/empty.xml", Text("<?xml version=\"1.0\"?>\n"));
+    object.SetDescriptionName("empty.xml");
+    EXPECT_FALSE(object.LoadDescription());
+    EXPECT_NE(m_reports.find("empty.xml\" of \"car\" has no root element"), std::string::npos) << m_reports;
+}
+
+// Descriptions are data a player may replace: every truncation and
+// byte flip of a real one loads or fails cleanly (the sanitizers watch).
+TEST_F(GameObjectDescription, DamagedDescriptionsLoadOrFailCleanly)
+{
+    const std::string seed = "<?xml version=\"1.0\"?>\n<root>\n  <physics mass=\"1200\" weight=\"2.5\"/>\n"
+                             "  <geometry><wheels count=\"4\">&amp;</wheels></geometry>\n  <!-- note -->\n"
+                             "  <camera distance=\"8\" height=\"3\"/>\n</root>\n";
+    CPGameObject object("car");
+    object.SetDescriptionName("car.xml");
+    int loaded = 0;
+    auto attempt = [&](const std::string& text) {
+        WriteFile("Data/Descriptions/car.xml", Text(text));
+        if (object.LoadDescription()) {
+            ++loaded;
+            EXPECT_NE(object.GetDescription().RootElement(), nullptr);
+        }
+    };
+    for (size_t n = 0; n <= seed.size(); ++n)
+        attempt(seed.substr(0, n));
+    for (size_t i = 0; i < seed.size(); ++i)
+        for (char flip : {'\0', '<', '"', '\xff'}) {
+            std::string damaged = seed;
+            damaged[i] = flip;
+            attempt(damaged);
+        }
+    EXPECT_GT(loaded, 0);
+    attempt(seed);
+    EXPECT_STREQ(object.GetDescription().RootElement()->FirstChildElement()->Value(), "physics");
 }
 }

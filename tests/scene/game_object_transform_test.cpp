@@ -29,10 +29,8 @@ CPBoundingBox BoxAt(VECTOR3 centre, VECTOR3 half) { return CPBoundingBox(centre,
 TEST(GameObjectTransform, ThreeLevelsComposeLocalThenParent)
 {
     CPGameObject root("root");
-    auto* child = new CPGameObject("child");
-    auto* grandchild = new CPGameObject("grandchild");
-    root.AddChild(child);
-    child->AddChild(grandchild);
+    auto* child = AddNew(root, "child");
+    auto* grandchild = AddNew(*child, "grandchild");
     root.SetPosition(VECTOR3(10, 0, 0));
     root.SetOrientation(TurnAboutZ(MATH_PI / 2));
     child->SetPosition(VECTOR3(1, 0, 0));

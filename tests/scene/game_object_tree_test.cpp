@@ -28,12 +28,9 @@ std::vector<std::string> Names(CPGameObject& root)
 TEST(GameObjectTree, NameMapLookupsAndEmptySlots)
 {
     CPGameObject root("root");
-    auto* body = new CPGameObject("body");
-    auto* wheel = new CPGameObject("wheel");
-    auto* nested = new CPGameObject("wheel");
-    ASSERT_TRUE(root.AddChild(body));
-    ASSERT_TRUE(body->AddChild(nested));
-    ASSERT_TRUE(root.AddChild(wheel));
+    auto* body = AddNew(root, "body");
+    auto* nested = AddNew(*body, "wheel");
+    auto* wheel = AddNew(root, "wheel");
 
     // The own map wins over a grandchild found earlier in child order.
     EXPECT_EQ(root.FindChild("wheel"), wheel);
@@ -42,10 +39,8 @@ TEST(GameObjectTree, NameMapLookupsAndEmptySlots)
 
     // An empty slot for a name that only a grandchild has does not hide it.
     CPGameObject other("other");
-    auto* deep = new CPGameObject("deep");
-    auto* middle = new CPGameObject("middle");
-    other.AddChild(middle);
-    middle->AddChild(deep);
+    auto* middle = AddNew(other, "middle");
+    auto* deep = AddNew(*middle, "deep");
     EXPECT_EQ(other.GetChildSlot("deep"), nullptr);
     EXPECT_EQ(other.FindChild("deep"), deep);
     EXPECT_EQ(other.GetChildSlot("middle"), middle);
@@ -54,10 +49,8 @@ TEST(GameObjectTree, NameMapLookupsAndEmptySlots)
 TEST(GameObjectTree, ALaterChildOfTheSameNameWinsTheMapAndBothStay)
 {
     CPGameObject root("root");
-    auto* first = new CPGameObject("door");
-    auto* second = new CPGameObject("door");
-    root.AddChild(first);
-    root.AddChild(second);
+    auto* first = AddNew(root, "door");
+    auto* second = AddNew(root, "door");
     EXPECT_EQ(root.GetChildCount(), 2u);
     EXPECT_EQ(root.FindChild("door"), second);
 
@@ -71,17 +64,32 @@ TEST(GameObjectTree, ALaterChildOfTheSameNameWinsTheMapAndBothStay)
     EXPECT_EQ(root.GetChildSlot("door"), nullptr);
 }
 
+TEST(GameObjectTree, ACopyInsideATreeIsFoundByItsNewNameAndLeavesWhole)
+{
+    CPGameObject root("root");
+    CPGameObject prototype("turret");
+    auto* slot = AddNew(root, "placeholder");
+    slot->CopyFrom(&prototype);
+    EXPECT_EQ(root.FindChild("turret"), slot);
+    EXPECT_EQ(root.FindChild("placeholder"), nullptr);
+    delete slot;
+    EXPECT_EQ(root.FindChild("turret"), nullptr);
+    EXPECT_EQ(root.GetChildSlot("turret"), nullptr);
+}
+
 TEST(GameObjectTree, AddChildRefusesWhatWouldBreakTheTree)
 {
     CPGameObject root("root");
-    auto* child = new CPGameObject("child");
-    auto* grandchild = new CPGameObject("grandchild");
-    ASSERT_TRUE(root.AddChild(child));
-    ASSERT_TRUE(child->AddChild(grandchild));
+    auto* child = AddNew(root, "child");
+    auto* grandchild = AddNew(*child, "grandchild");
     EXPECT_FALSE(root.AddChild(nullptr));
     EXPECT_FALSE(root.AddChild(&root));
     EXPECT_FALSE(grandchild->AddChild(&root)) << "an ancestor";
     EXPECT_FALSE(root.AddChild(grandchild)) << "already in a tree";
+    auto* lod = new CPGameObject("lod");
+    root.AddLinkedObject(&root, 0);
+    root.AddLinkedObject(lod, 20);
+    EXPECT_FALSE(child->AddChild(lod)) << "a level of detail belongs to its object";
     EXPECT_EQ(grandchild->GetParent(), child);
     EXPECT_EQ(Names(root), (std::vector<std::string>{"root", "child", "grandchild"}));
 }

@@ -78,10 +78,8 @@ TEST_F(SceneScriptFunctions, TheyRegisterInEngineTableOrder)
 TEST_F(SceneScriptFunctions, SetPTransformationPlacesATreeUnderTheGivenMatrix)
 {
     CPGameObject root("root");
-    auto* child = new CPGameObject("child");
-    auto* grandchild = new CPGameObject("grandchild");
-    root.AddChild(child);
-    child->AddChild(grandchild);
+    auto* child = AddNew(root, "child");
+    auto* grandchild = AddNew(*child, "grandchild");
     root.SetPosition(VECTOR3(1, 0, 0));
     child->SetPosition(VECTOR3(0, 2, 0));
     grandchild->SetPosition(VECTOR3(0, 0, 3));
@@ -105,10 +103,8 @@ TEST_F(SceneScriptFunctions, SetPTransformationPlacesATreeUnderTheGivenMatrix)
 TEST_F(SceneScriptFunctions, ChildParentAndFlags)
 {
     CPGameObject root("root");
-    auto* hull = new CPGameObject("hull");
-    auto* turret = new CPGameObject("turret");
-    root.AddChild(hull);
-    hull->AddChild(turret);
+    auto* hull = AddNew(root, "hull");
+    auto* turret = AddNew(*hull, "turret");
     Set("root", &root);
     Set("turret", turret);
 
