@@ -4,6 +4,7 @@
 
 #include <algorithm>
 
+#include "SceneTestHelpers.h"
 #include "scene/AnimatedObject.h"
 #include "scene/ModelFixture.h"
 #include "scene/ModelScriptFunctions.h"
@@ -37,14 +38,7 @@ protected:
         DemoModelTest::TearDown();
     }
     // Runs the chunk; "" on success, else the error text.
-    std::string Run(const std::string& chunk)
-    {
-        if (luaL_dostring(L, chunk.c_str()) == 0)
-            return "";
-        std::string error = lua_tostring(L, -1) ? lua_tostring(L, -1) : "?";
-        lua_pop(L, 1);
-        return error;
-    }
+    std::string Run(const std::string& chunk) { return RunLua(L, chunk); }
     CPGameObject* Global(const char* name)
     {
         lua_getglobal(L, name);
