@@ -4,6 +4,7 @@
 #include "platform/gfx/effect/Effect.h"
 #include "platform/gfx/image/GfxReport.h"
 
+#include <cmath>
 #include <gtest/gtest.h>
 
 namespace
@@ -210,6 +211,42 @@ TEST_F(EffectTest, ParametersEnumerateInDeclarationOrderWithTypes)
     ASSERT_EQ(e->GetInt("Forward", &forward), S_OK);
     EXPECT_EQ(ratio, 2.0f);
     EXPECT_EQ(forward, 1);
+}
+
+TEST_F(EffectTest, IntParametersHoldTheWholeRangeAndClampFloatsWithAReport)
+{
+    GfxEffect* e = Create("// glfx 1\nint Big = 2147483647; int Low = -2147483648; float F;\n");
+    ASSERT_NE(e, nullptr);
+    int32_t value = 0;
+    ASSERT_EQ(e->GetInt("Big", &value), S_OK);
+    EXPECT_EQ(value, INT32_MAX);
+    ASSERT_EQ(e->GetInt("Low", &value), S_OK);
+    EXPECT_EQ(value, INT32_MIN);
+
+    struct Case
+    {
+        float given;
+        int32_t stored;
+        bool reported;
+    };
+    const Case cases[] = {
+        {1e10f, INT32_MAX, true},  {-1e10f, INT32_MIN, true}, {2147483648.0f, INT32_MAX, true},
+        {std::nanf(""), 0, true},  {2.9f, 2, false},          {-2.9f, -2, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.given);
+        g_reports.clear();
+        ASSERT_EQ(e->SetFloat("Big", c.given), S_OK);
+        ASSERT_EQ(e->GetInt("Big", &value), S_OK);
+        EXPECT_EQ(value, c.stored);
+        EXPECT_EQ(g_reports.size(), c.reported ? 1u : 0u);
+    }
+    // A float parameter read as an int is clamped the same way.
+    g_reports.clear();
+    ASSERT_EQ(e->SetFloat("F", -3e20f), S_OK);
+    ASSERT_EQ(e->GetInt("F", &value), S_OK);
+    EXPECT_EQ(value, INT32_MIN);
+    EXPECT_EQ(g_reports.size(), 1u);
 }
 
 TEST_F(EffectTest, MissingNamesGiveNullHandlesThatAreHarmless)

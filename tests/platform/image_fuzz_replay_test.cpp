@@ -92,9 +92,16 @@ TEST(ImageFuzzReplay, SeedsTruncationsAndFlippedBytes)
         SCOPED_TRACE(name);
         const bool isEffect = name.ends_with(".glfx");
         if (isEffect) {
+            // Seeds named "refused_" once made the parser misbehave: they must
+            // now fail cleanly, with the line of the fault.
+            const bool refused = name.starts_with("refused_");
             GlfxFile file;
             std::string error;
-            EXPECT_TRUE(GlfxParse(reinterpret_cast<const char*>(bytes.data()), bytes.size(), &file, &error)) << error;
+            EXPECT_EQ(GlfxParse(reinterpret_cast<const char*>(bytes.data()), bytes.size(), &file, &error), !refused)
+                << error;
+            if (refused) {
+                EXPECT_EQ(error.rfind("line ", 0), 0u) << error;
+            }
         } else {
             EXPECT_TRUE(Exercise(bytes, device)) << "every image seed decodes whole";
         }
