@@ -364,7 +364,7 @@ TEST_F(GfxGLTest, UnlitDrawUsesTheVertexColour)
     m_device->SetTextureStageState(0, GFXTSS_COLOROP, GFXTOP_MODULATE);
     m_device->SetTextureStageState(0, GFXTSS_COLORARG1, GFXTA_TEXTURE);
     ASSERT_EQ(S_OK, SceneQuad(5.0f, 0xff00c000u));
-    EXPECT_EQ(0xff00c000u, Pixel(4, 4)) << "no texture bound reads as white";
+    EXPECT_EQ(0xff00c000u, Pixel(4, 4)) << "no texture bound passes the diffuse through";
 }
 
 TEST_F(GfxGLTest, StageOperationsCombineTextureAndDiffuse)
@@ -422,6 +422,83 @@ TEST_F(GfxGLTest, LinearVertexFogAtItsStartAndEnd)
     // Pre-transformed vertices take no fog.
     ASSERT_EQ(S_OK, FullScreen(0xff0000ffu));
     EXPECT_EQ(0xff0000ffu, Pixel(8, 6));
+}
+
+TEST_F(GfxGLTest, FogStartEqualToEndFogsEverything)
+{
+    // A zero fog range has a fog factor of 0 wherever the vertex lies.
+    Perspective();
+    m_device->SetRenderState(GFXRS_FOGENABLE, 1);
+    m_device->SetRenderState(GFXRS_FOGVERTEXMODE, GFXFOG_LINEAR);
+    m_device->SetRenderState(GFXRS_FOGSTART, GfxFloatBits(20.0f));
+    m_device->SetRenderState(GFXRS_FOGEND, GfxFloatBits(20.0f));
+    m_device->SetRenderState(GFXRS_FOGCOLOR, 0xffff0000u);
+    for (float z : {10.0f, 20.0f, 40.0f}) {
+        m_device->Clear(0, nullptr, GFXCLEAR_TARGET, 0xff000000u, 1.0f, 0);
+        ASSERT_EQ(S_OK, SceneQuad(z, 0xff0000ffu));
+        EXPECT_EQ(0xffff0000u, Pixel(8, 6)) << "z " << z;
+    }
+}
+
+TEST_F(GfxGLTest, TextureArgumentWithoutATextureReadsTheDiffuse)
+{
+    // No texture bound: a stage that reads TEXTURE passes the colour and alpha
+    // it would start from (the diffuse on stage 0), so an untextured quad keeps
+    // its diffuse alpha under SELECTARG1(TEXTURE).
+    m_device->SetTexture(0, nullptr);
+    m_device->SetTextureStageState(0, GFXTSS_COLOROP, GFXTOP_SELECTARG1);
+    m_device->SetTextureStageState(0, GFXTSS_COLORARG1, GFXTA_TEXTURE);
+    m_device->SetTextureStageState(0, GFXTSS_ALPHAOP, GFXTOP_SELECTARG1);
+    m_device->SetTextureStageState(0, GFXTSS_ALPHAARG1, GFXTA_TEXTURE);
+    m_device->SetRenderState(GFXRS_ALPHABLENDENABLE, 1);
+    m_device->SetRenderState(GFXRS_SRCBLEND, GFXBLEND_SRCALPHA);
+    m_device->SetRenderState(GFXRS_DESTBLEND, GFXBLEND_INVSRCALPHA);
+    m_device->SetRenderState(GFXRS_ALPHAREF, 0xc0);
+    m_device->SetRenderState(GFXRS_ALPHAFUNC, GFXCMP_GREATEREQUAL);
+    struct Case {
+        bool alphaTest;
+        uint32_t expected;  // over black
+    } cases[] = {
+        {false, 0xff804020u},  // half of 0xff8040 blended over black
+        {true, 0xff000000u},   // alpha 0x80 fails ">= 0xc0": nothing drawn
+    };
+    for (const Case& c : cases) {
+        m_device->Clear(0, nullptr, GFXCLEAR_TARGET, 0xff000000u, 1.0f, 0);
+        m_device->SetRenderState(GFXRS_ALPHATESTENABLE, c.alphaTest ? 1 : 0);
+        ASSERT_EQ(S_OK, FullScreen(0x80ff8040u));
+        const uint32_t p = Pixel(3, 3);
+        for (int shift : {16, 8, 0})
+            EXPECT_NEAR(Channel(c.expected, shift), Channel(p, shift), 1) << "alpha test " << c.alphaTest;
+    }
+    // A later stage without a texture passes the current colour through too.
+    m_device->SetRenderState(GFXRS_ALPHATESTENABLE, 0);
+    m_device->SetRenderState(GFXRS_ALPHABLENDENABLE, 0);
+    m_device->SetRenderState(GFXRS_TEXTUREFACTOR, 0xff00ff00u);
+    m_device->SetTextureStageState(0, GFXTSS_COLOROP, GFXTOP_SELECTARG1);
+    m_device->SetTextureStageState(0, GFXTSS_COLORARG1, GFXTA_TFACTOR);
+    m_device->SetTextureStageState(1, GFXTSS_COLOROP, GFXTOP_SELECTARG1);
+    m_device->SetTextureStageState(1, GFXTSS_COLORARG1, GFXTA_TEXTURE);
+    m_device->SetTextureStageState(1, GFXTSS_ALPHAOP, GFXTOP_SELECTARG1);
+    m_device->SetTextureStageState(1, GFXTSS_ALPHAARG1, GFXTA_CURRENT);
+    ASSERT_EQ(S_OK, FullScreen(0xff0000ffu));
+    EXPECT_EQ(0xff00ff00u, Pixel(3, 3));
+    m_device->SetTextureStageState(1, GFXTSS_COLOROP, GFXTOP_DISABLE);
+}
+
+TEST_F(GfxGLTest, DotProduct3ReplacesTheStageAlpha)
+{
+    // 4 * ((0.753 - 0.5)^2 + 2 * (0.502 - 0.5)^2) = 0.256, in colour and alpha
+    // alike, whatever the alpha operation says.
+    m_device->SetRenderState(GFXRS_TEXTUREFACTOR, 0xffc08080u);
+    m_device->SetTextureStageState(0, GFXTSS_COLOROP, GFXTOP_DOTPRODUCT3);
+    m_device->SetTextureStageState(0, GFXTSS_COLORARG1, GFXTA_DIFFUSE);
+    m_device->SetTextureStageState(0, GFXTSS_COLORARG2, GFXTA_TFACTOR);
+    m_device->SetTextureStageState(0, GFXTSS_ALPHAOP, GFXTOP_SELECTARG1);
+    m_device->SetTextureStageState(0, GFXTSS_ALPHAARG1, GFXTA_DIFFUSE);
+    ASSERT_EQ(S_OK, FullScreen(0x20c08080u));
+    const uint32_t p = Pixel(3, 3);
+    for (int shift : {24, 16, 8, 0})
+        EXPECT_NEAR(65, Channel(p, shift), 2) << "shift " << shift;
 }
 
 TEST_F(GfxGLTest, AddressModesAtUOnePointTwoFive)
