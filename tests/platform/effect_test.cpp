@@ -354,6 +354,34 @@ technique T {
     }
 }
 
+TEST_F(EffectTest, StencilStatesOfAPassReachTheDevice)
+{
+    GfxEffect* e = Create(R"(// glfx 1
+technique T { pass P { StencilEnable = true; StencilFunc = Equal; StencilRef = 3; StencilMask = 0x0f;
+                       StencilWriteMask = 0xf0; StencilPass = Replace; StencilFail = Zero; StencilZFail = IncrSat; } }
+)");
+    ASSERT_NE(e, nullptr);
+    uint32_t passes = 0;
+    ASSERT_EQ(e->Begin(&passes, 0), S_OK);
+    ASSERT_EQ(e->BeginPass(0), S_OK);
+    const std::pair<GfxRenderStateType, uint32_t> expected[] = {
+        {GFXRS_STENCILENABLE, 1},
+        {GFXRS_STENCILFUNC, GFXCMP_EQUAL},
+        {GFXRS_STENCILREF, 3},
+        {GFXRS_STENCILMASK, 0x0f},
+        {GFXRS_STENCILWRITEMASK, 0xf0},
+        {GFXRS_STENCILPASS, GFXSTENCILOP_REPLACE},
+        {GFXRS_STENCILFAIL, GFXSTENCILOP_ZERO},
+        {GFXRS_STENCILZFAIL, GFXSTENCILOP_INCRSAT},
+    };
+    for (const auto& [state, value] : expected)
+        EXPECT_EQ(RenderState(state), value) << "state " << state;
+    ASSERT_EQ(e->EndPass(), S_OK);
+    ASSERT_EQ(e->End(), S_OK);
+    EXPECT_EQ(RenderState(GFXRS_STENCILENABLE), 0u);
+    EXPECT_EQ(RenderState(GFXRS_STENCILPASS), uint32_t(GFXSTENCILOP_KEEP));
+}
+
 TEST_F(EffectTest, TexturesReachTheirStagesAndSamplers)
 {
     GfxEffect* e = Create(R"(// glfx 1
