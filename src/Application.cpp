@@ -224,15 +224,20 @@ void CPApplication::Run(void* instance, int showCommand)
         GetMessageLog()->Print(0, "Start-up: the input devices could not be opened; the game does not run\n");
     }
 
-    // 23-24: the player's files.
+    // 23-24: the player's files. Each one that is not written says why.
     if (input->SaveActionBindings())
         Trace("Actions.cfg written");
+    else if (input->HasLoadedBindings())
+        GetMessageLog()->Print(0, "Shut-down: \"Actions.cfg\" could not be written; the old file is kept\n");
     else
-        Trace("Actions.cfg not written");
-    if (SUCCEEDED(settings->Save("config.cfg")))
+        GetMessageLog()->Print(0, "Shut-down: \"Actions.cfg\" not written: it was not read at start-up\n");
+    if (settings->WasUnreadable())
+        GetMessageLog()->Print(0, "Shut-down: \"config.cfg\" not written: it could not be read at start-up and "
+                                  "is left as it was\n");
+    else if (SUCCEEDED(settings->Save("config.cfg")))
         Trace("config.cfg written");
     else
-        GetMessageLog()->Print(0, "Shut-down: \"config.cfg\" could not be written\n");
+        GetMessageLog()->Print(0, "Shut-down: \"config.cfg\" could not be written; the old file is kept\n");
 
     // 25: the singletons in their order; then the tasks start-up made, in the
     // reverse order of their creation, so the devices and the window close.

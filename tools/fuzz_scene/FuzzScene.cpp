@@ -1,11 +1,11 @@
-// Fuzz target for the image readers and the effect-file parser.
+// Fuzz target for the model readers: mesh files (plain and physics nodes),
+// animated model files, part-animation files and ".rdf" descriptions.
 //
 // Built with clang and -fsanitize=fuzzer (and -DKOVRANT_LIBFUZZER), libFuzzer
 // drives LLVMFuzzerTestOneInput. Built as a plain tool, main replays the
-// files and folders named on the command line through the same entry, so a
-// crashing input found elsewhere can be checked under the sanitizers here.
-#include "platform/gfx/effect/GlfxParser.h"
-#include "platform/gfx/image/ImageDecoder.h"
+// files and folders named on the command line through the same entry.
+#include "SceneReaderExercise.h"
+#include "core/MessageLog.h"
 
 #include <cstdint>
 #include <cstdio>
@@ -16,22 +16,11 @@
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {
-    GfxImageHeader header;
-    std::string error;
-    const bool headerOk = GfxReadImageHeader(data, size, &header, &error);
-    GfxImage image;
-    if (GfxDecodeImage(data, size, &image, &error)) {
-        // A decoded image always has a readable header of the same size, and
-        // every level holds exactly its texels.
-        if (!headerOk || header.Width != image.Header.Width || header.Height != image.Header.Height)
-            __builtin_trap();
-        for (const auto& face : image.Faces)
-            for (const auto& level : face)
-                if (level.Pixels.size() != size_t(level.Width) * level.Height)
-                    __builtin_trap();
-    }
-    GlfxFile file;
-    GlfxParse(reinterpret_cast<const char*>(data), size, &file, &error);
+    // The readers report every bad line; a fuzzer would drown in them.
+    static const bool quiet = (GetMessageLog()->SetEchoToStderr(false), true);
+    (void)quiet;
+    if (!ExerciseSceneReaders(data, size))
+        __builtin_trap();
     return 0;
 }
 
@@ -43,7 +32,7 @@ int ReplayFile(const std::filesystem::path& path)
 {
     std::ifstream in(path, std::ios::binary);
     if (!in) {
-        std::fprintf(stderr, "fuzz_gfx: cannot read %s\n", path.c_str());
+        std::fprintf(stderr, "fuzz_scene: cannot read %s\n", path.c_str());
         return 1;
     }
     std::vector<uint8_t> bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
@@ -56,7 +45,7 @@ int ReplayFile(const std::filesystem::path& path)
 int main(int argc, char** argv)
 {
     if (argc < 2) {
-        std::fprintf(stderr, "usage: fuzz_gfx FILE_OR_FOLDER...\n");
+        std::fprintf(stderr, "usage: fuzz_scene FILE_OR_FOLDER...\n");
         return 2;
     }
     int failures = 0, replayed = 0;
@@ -74,7 +63,7 @@ int main(int argc, char** argv)
             ++replayed;
         }
     }
-    std::printf("fuzz_gfx: replayed %d inputs\n", replayed);
+    std::printf("fuzz_scene: replayed %d inputs\n", replayed);
     return failures ? 1 : 0;
 }
 #endif
