@@ -205,20 +205,29 @@ protected:
 
 TEST_F(GLBufferTest, PartlyWrittenBuffersDrawWhatWasWritten)
 {
-    // Three parts written whole, drawn once (uploaded).
-    WritePart(0, 0, 0xFFFF0000u, 0);
-    WritePart(1, 1, 0xFF00FF00u, 0);
-    WritePart(2, 2, 0xFF0000FFu, 0);
-    EXPECT_EQ(Row({0, 1, 2}), (std::vector<uint32_t>{0xFF0000u, 0x00FF00u, 0x0000FFu, 0}));
-    // Part 0 again with a discard: the storage is dropped and only part 0 is
-    // uploaded; part 1 cannot be drawn.
-    WritePart(0, 3, 0xFFFFFF00u, GFXLOCK_DISCARD);
-    EXPECT_EQ(Row({0}), (std::vector<uint32_t>{0, 0, 0, 0xFFFF00u}));
-    DrawQuad([&] { EXPECT_EQ(GFXERR_INVALIDCALL, DrawPart(1)); });
-    // Part 2 without a discard: uploaded with the gap, so part 1 is back as
-    // the CPU copy holds it, and part 0 is still there.
-    WritePart(2, 0, 0xFFFF00FFu, GFXLOCK_NOOVERWRITE);
-    EXPECT_EQ(Row({0, 1, 2}), (std::vector<uint32_t>{0xFF00FFu, 0x00FF00u, 0, 0xFFFF00u}));
+    // Presented and read back before the discard, the buffer's draws are
+    // finished and it is written in place; otherwise it gets fresh storage.
+    for (bool finishedBefore : {false, true}) {
+        SCOPED_TRACE(finishedBefore ? "written in place" : "fresh storage");
+        // Three parts written whole, drawn once (uploaded).
+        WritePart(0, 0, 0xFFFF0000u, 0);
+        WritePart(1, 1, 0xFF00FF00u, 0);
+        WritePart(2, 2, 0xFF0000FFu, 0);
+        EXPECT_EQ(Row({0, 1, 2}), (std::vector<uint32_t>{0xFF0000u, 0x00FF00u, 0x0000FFu, 0}));
+        if (finishedBefore) {
+            device->Present(nullptr, nullptr, nullptr, nullptr);
+            ReadBack();
+        }
+        // Part 0 again with a discard: only part 0 is uploaded, and part 1
+        // can no longer be drawn.
+        WritePart(0, 3, 0xFFFFFF00u, GFXLOCK_DISCARD);
+        EXPECT_EQ(Row({0}), (std::vector<uint32_t>{0, 0, 0, 0xFFFF00u}));
+        DrawQuad([&] { EXPECT_EQ(GFXERR_INVALIDCALL, DrawPart(1)); });
+        // Part 2 without a discard: uploaded with the gap, so part 1 is back
+        // as the CPU copy holds it, and part 0 is still there.
+        WritePart(2, 0, 0xFFFF00FFu, GFXLOCK_NOOVERWRITE);
+        EXPECT_EQ(Row({0, 1, 2}), (std::vector<uint32_t>{0xFF00FFu, 0x00FF00u, 0, 0xFFFF00u}));
+    }
 }
 
 TEST_F(GLBufferTest, StateChangesBetweenDrawsAllTakeEffect)

@@ -6,6 +6,7 @@
 #include <cmath>
 #include <cstdio>
 #include <cstring>
+#include <deque>
 #include <map>
 
 #include "platform/gfx/FixedFunction.h"
@@ -211,6 +212,9 @@ public:
     {
         glGenBuffers(1, &name);
     }
+    // The frame (the device's present count plus one) of the last draw that
+    // read the buffer; 0 before the first.
+    uint64_t lastFrame = 0;
 };
 
 class GLTexture : public GLObject
@@ -516,6 +520,38 @@ struct GfxGLState {
     // their own and forget this.
     GLStateCache cache;
 
+    // Frames are counted by Present; each present leaves a fence, so that a
+    // discarded buffer whose last draws are done can be written in place
+    // instead of being given fresh (zeroed) storage.
+    uint64_t frame = 1;
+    uint64_t finishedFrame = 0;
+    std::deque<std::pair<uint64_t, GLsync>> frameFences;
+
+    bool IsFrameFinished(uint64_t which)
+    {
+        while (!frameFences.empty() && which > finishedFrame) {
+            const GLenum status = glClientWaitSync(frameFences.front().second, 0, 0);
+            if (status != GL_ALREADY_SIGNALED && status != GL_CONDITION_SATISFIED)
+                break;
+            finishedFrame = frameFences.front().first;
+            glDeleteSync(frameFences.front().second);
+            frameFences.pop_front();
+        }
+        return which <= finishedFrame;
+    }
+    void EndFrame()
+    {
+        // A few frames in flight at most: older fences are waited out.
+        if (frameFences.size() >= 8) {
+            glClientWaitSync(frameFences.front().second, GL_SYNC_FLUSH_COMMANDS_BIT, ~GLuint64(0));
+            finishedFrame = frameFences.front().first;
+            glDeleteSync(frameFences.front().second);
+            frameFences.pop_front();
+        }
+        frameFences.emplace_back(frame, glFenceSync(GL_SYNC_GPU_COMMANDS_COMPLETE, 0));
+        ++frame;
+    }
+
     ~GfxGLState()
     {
         programs.clear();
@@ -529,6 +565,8 @@ struct GfxGLState {
         glDeleteFramebuffers(1, &blitFbo);
         glDeleteBuffers(1, &userVertices);
         glDeleteVertexArrays(1, &vao);
+        for (auto& [frameNumber, fence] : frameFences)
+            glDeleteSync(fence);
     }
 };
 
@@ -675,14 +713,15 @@ GLuint GfxGLDeviceImpl::EnsureBuffer(GfxGLDevice& d, GfxBuffer* buffer, GLenum t
     }
     cache.BindBuffer(target, backend->name);
     if (dirty) {
-        // A discard orphans the storage (earlier draws may still read the
-        // old one); either way only the written range is uploaded, and the
-        // device draws only from the range that is defined.
-        if (discarded)
+        // A discard orphans the storage when draws not yet finished may
+        // still read it; either way only the written range is uploaded, and
+        // the device draws only from the range that is defined.
+        if (discarded && backend->lastFrame != 0 && !d.m_gl->IsFrameFinished(backend->lastFrame))
             glBufferData(target, GLsizeiptr(buffer->GetLength()), nullptr, usage);
         if (end > begin)
             glBufferSubData(target, GLintptr(begin), GLsizeiptr(end - begin), buffer->GetData() + begin);
     }
+    backend->lastFrame = d.m_gl->frame;
     return backend->name;
 }
 
@@ -1317,6 +1356,7 @@ HRESULT GfxGLDevice::OnPresent()
 {
     if (!m_context->MakeCurrent())
         return E_FAIL;
+    m_gl->EndFrame();
     if (m_context->IsHeadless()) {
         glFlush();
         return S_OK;
