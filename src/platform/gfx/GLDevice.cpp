@@ -152,6 +152,20 @@ GLenum CompareFunc(uint32_t f)
     }
 }
 
+GLenum StencilOp(uint32_t op)
+{
+    switch (op) {
+    case GFXSTENCILOP_ZERO: return GL_ZERO;
+    case GFXSTENCILOP_REPLACE: return GL_REPLACE;
+    case GFXSTENCILOP_INCRSAT: return GL_INCR;
+    case GFXSTENCILOP_DECRSAT: return GL_DECR;
+    case GFXSTENCILOP_INVERT: return GL_INVERT;
+    case GFXSTENCILOP_INCR: return GL_INCR_WRAP;
+    case GFXSTENCILOP_DECR: return GL_DECR_WRAP;
+    default: return GL_KEEP;
+    }
+}
+
 GLenum AddressMode(uint32_t a)
 {
     switch (a) {
@@ -580,6 +594,7 @@ struct SurfaceBinding {
     bool depth = false;
     bool hasAlpha = true;
     int depthBits = 0;
+    bool stencil = false;  // the depth surface has stencil bits
     GLenum depthAttachment = GL_DEPTH_ATTACHMENT;
     uint32_t width = 0, height = 0;
 };
@@ -772,6 +787,7 @@ bool GfxGLDeviceImpl::BindTargets(GfxGLDevice& d, SurfaceBinding* colorOut)
     if (colorOut) {
         *colorOut = color;
         colorOut->depthBits = haveDepth ? depth.depthBits : 0;
+        colorOut->stencil = haveDepth && depth.depthAttachment == GL_DEPTH_STENCIL_ATTACHMENT;
     }
     return true;
 }
@@ -1279,6 +1295,16 @@ HRESULT GfxGLDevice::OnDraw(const GfxDrawCall& draw)
             glDepthFunc(c.depthFunc);
         if (c.Change(c.depthMask, GLboolean(s.RS(GFXRS_ZWRITEENABLE) ? GL_TRUE : GL_FALSE)))
             glDepthMask(c.depthMask);
+    }
+    if (s.RS(GFXRS_STENCILENABLE) && target.stencil) {
+        glEnable(GL_STENCIL_TEST);
+        glStencilFunc(CompareFunc(s.RS(GFXRS_STENCILFUNC)), GLint(s.RS(GFXRS_STENCILREF) & 0xFFu),
+                      s.RS(GFXRS_STENCILMASK));
+        glStencilOp(StencilOp(s.RS(GFXRS_STENCILFAIL)), StencilOp(s.RS(GFXRS_STENCILZFAIL)),
+                    StencilOp(s.RS(GFXRS_STENCILPASS)));
+        glStencilMask(s.RS(GFXRS_STENCILWRITEMASK));
+    } else {
+        glDisable(GL_STENCIL_TEST);
     }
     const float bias = s.RSFloat(GFXRS_DEPTHBIAS), slope = s.RSFloat(GFXRS_SLOPESCALEDEPTHBIAS);
     const bool polygonOffset = (bias != 0.0f || slope != 0.0f) && target.depthBits;
