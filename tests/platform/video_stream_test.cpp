@@ -281,6 +281,10 @@ TEST(VideoStreamTest, ACutFileOpensOrFailsCleanlyAndEndsWhereItIsCut)
         EXPECT_LE(stream.GetPictureCount(), 10);
         std::vector<int16_t> pcm(16000);
         EXPECT_LE(stream.ReadSound(pcm.data(), pcm.size()), 8000u);
+        // Back to the start by a seek, or by opening it again.
+        ASSERT_TRUE(stream.Rewind());
+        EXPECT_TRUE(stream.NextFrameIfDue(0.0));
+        EXPECT_EQ(stream.GetPictureCount(), 1);
     }
 }
 

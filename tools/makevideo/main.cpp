@@ -70,7 +70,7 @@ int WriteSmall(int argc, char** argv)
     spec.height = std::atoi(argv[4]);
     spec.frameCount = std::atoi(argv[5]);
     spec.soundRate = std::atoi(argv[6]);
-    spec.framesPerSecond = 10;
+    spec.framesPerSecond = 25;
     spec.quantiser = 8;
     static const uint32_t kColours[3] = {0xFFFF0000u, 0xFF00FF00u, 0xFF0000FFu};
     const int width = spec.width, height = spec.height;

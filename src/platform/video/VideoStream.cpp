@@ -168,6 +168,7 @@ struct VideoStream::Impl
     bool OpenVideoDecoder(std::string* error);
     void OpenSoundDecoder();
     void ResetPlayState();
+    bool SeekToStart();
 
     // --- decoding ---
     bool ReadPacket();
@@ -298,6 +299,23 @@ void VideoStream::Impl::ResetPlayState()
     decodedPictures = pictureCount = 0;
     pcm.clear();
     pcmStart = 0;
+}
+
+bool VideoStream::Impl::SeekToStart()
+{
+    const AVStream* stream = format->streams[videoIndex];
+    const int64_t start = stream->start_time != AV_NOPTS_VALUE ? stream->start_time : 0;
+    if (av_seek_frame(format, videoIndex, start, AVSEEK_FLAG_BACKWARD) < 0)
+        return false;
+    avcodec_flush_buffers(video);
+    if (sound)
+        avcodec_flush_buffers(sound);
+    videoPackets.clear();
+    ResetPlayState();
+    if (!DecodeNextPicture())
+        return false;
+    havePending = true;
+    return true;
 }
 
 bool VideoStream::Impl::OpenVideoDecoder(std::string* error)
@@ -684,8 +702,11 @@ bool VideoStream::Rewind()
 {
     if (!m_impl)
         return false;
-    // Opening again from the first byte works for every file a seek could
-    // not handle (no index, a cut file) and costs a header read.
+    // A seek back to the first picture keeps the decoders; where the file
+    // does not allow it (no index, a cut file) it is opened again from its
+    // first byte.
+    if (m_impl->SeekToStart())
+        return true;
     Impl& s = *m_impl;
     std::unique_ptr<ByteSource> source = std::move(s.source);
     const VideoStreamOptions options = s.options;
