@@ -31,6 +31,7 @@
 #include "sky/DynamicSky.h"
 #include "sound/Audio.h"
 #include "sound/Music.h"
+#include "sound/MusicScriptFunctions.h"
 #include "sound/SoundBufferCache.h"
 #include "vehicles/AITask.h"
 
@@ -131,6 +132,7 @@ void CPApplication::Run(void* instance, int showCommand)
     // 4-7: scripts, settings, strings, links.
     RegisterScriptPrint();
     InstallSceneScripting();
+    InstallSoundScripting();
     RegisterGameScriptTables();
     if (!scripts->LoadScriptList())
         GetMessageLog()->Print(0, "Start-up: the script list \"Data\\Scripts\\list.dat\" was not read whole\n");
