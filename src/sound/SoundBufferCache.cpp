@@ -49,7 +49,8 @@ CPSmartPtr<CNSound> CPSoundBufferCache::LoadSound(const std::string& file, int32
     if (mode == 1)
         if (CNAudio* audio = GetAudio())
             audio->SetSoundDistances(held, 3.0f, 300.0f);
-    m_entries.push_back(Entry{file, held});
+    if (!newCopy)
+        m_entries.push_back(Entry{file, held});
     return held;
 }
 

@@ -1,7 +1,10 @@
 #pragma once
-// The loader that turns a file name of "Data\Sounds" into a sound. Every
-// sound it builds is listed under its file name: a later request without
-// "new copy" shares it, and StopAll (at exit) stops it.
+// The loader that turns a file name of "Data\Sounds" into a sound. A sound
+// asked for without "new copy" is listed under its file name: later such
+// requests share it, StopSounds rewinds it and StopAll (at exit) stops it.
+// A new copy is its holder's alone and is not listed (the sound table and
+// the cars ask for new copies, so their sounds keep their places when the
+// scripts stop every sound).
 #include <cstdint>
 #include <string>
 #include <vector>
@@ -20,8 +23,9 @@ public:
     CPSoundBufferCache(const CPSoundBufferCache&) = delete;
     CPSoundBufferCache& operator=(const CPSoundBufferCache&) = delete;
 
-    // The listed sound of that file unless newCopy is set; otherwise a new
-    // sound of "Data\Sounds\<file>" (mode 1: 3D, with distances 3 and 300).
+    // The listed sound of that file unless newCopy is set; otherwise, or when
+    // none is listed, a new sound of "Data\Sounds\<file>" (mode 1: 3D, with
+    // distances 3 and 300).
     // Null when it does not load; a file name that leaves the sound folder
     // is refused with a line in the log.
     CPSmartPtr<CNSound> LoadSound(const std::string& file, int32_t mode, bool newCopy);

@@ -45,15 +45,16 @@ HRESULT OpenCore(bool loopback, uint32_t frequency, std::shared_ptr<AudioDeviceC
     core->loopback = loopback;
     core->frequency = frequency;
     std::lock_guard<std::recursive_mutex> lock(AlMutex());
+    // Headless runs go to the null output unless told otherwise. OpenAL
+    // reads the variable once, at its first call, which may be a loopback
+    // device's: so it is set before any.
+    if (PlatformWindow::IsHeadlessEnvironment())
+        setenv("ALSOFT_DRIVERS", "null", 0);
     if (loopback) {
         auto open = reinterpret_cast<LPALCLOOPBACKOPENDEVICESOFT>(
             alcGetProcAddress(nullptr, "alcLoopbackOpenDeviceSOFT"));
         core->device = open ? open(nullptr) : nullptr;
     } else {
-        // Headless runs go to the null output unless told otherwise; the
-        // variable is read when OpenAL first opens a device.
-        if (PlatformWindow::IsHeadlessEnvironment())
-            setenv("ALSOFT_DRIVERS", "null", 0);
         core->device = alcOpenDevice(nullptr);
     }
     if (!core->device)
