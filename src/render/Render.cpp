@@ -511,9 +511,7 @@ void CPRender::Update()
             RestoreDevice();
         for (auto& [key, pass] : m_queue.Passes())
             for (auto& effect : pass.effectNodes)
-                for (auto& texture : effect->textureNodes)
-                    if (texture->material)
-                        texture->material->ClearItems();
+                CPRenderQueue::StampUsedAndDropItems(*effect, g_FrameCount);
         if (m_rootBlock)
             m_rootBlock->Reset();
         m_lightCount = 0;
@@ -685,9 +683,7 @@ void CPRender::DrawPass(CPRenderQueue::PassNode& pass, const MATRIX& view, const
         uint32_t passCount = 0;
         if (!fx || FAILED(effect->Begin(&passCount, 0))) {
             // Skipped this frame: what was queued for it must not pile up.
-            for (auto& textureNode : effectNode.textureNodes)
-                if (textureNode->material)
-                    textureNode->material->ClearItems();
+            CPRenderQueue::StampUsedAndDropItems(effectNode, frame);
             ++eit;
             continue;
         }
