@@ -5,6 +5,10 @@
 
 #include <cmath>
 #include <cstring>
+#include <vector>
+#include <string>
+#include <fstream>
+#include <filesystem>
 
 #include "platform/gfx/Direct3D.h"
 #include "platform/gfx/GLDevice.h"
@@ -793,3 +797,42 @@ TEST_F(GfxGLTest, BuffersDrawAfterLocksAndResetResizesTheBackBuffer)
 }
 
 }  // namespace
+
+namespace {
+std::vector<std::string> ThreadNames()
+{
+    std::vector<std::string> names;
+    for (const auto& task : std::filesystem::directory_iterator("/proc/self/task")) {
+        std::ifstream comm(task.path() / "comm");
+        std::string name;
+        std::getline(comm, name);
+        names.push_back(name);
+    }
+    return names;
+}
+}  // namespace
+
+TEST(GfxGLThreads, AHeadlessDeviceStartsNoRasterizerThreads)
+{
+    // Driver threads that live to the end of the process made the leak
+    // checker crash at exit, so a whole test program exited 1.
+    const size_t before = ThreadNames().size();
+    GfxDirect3D* d3d = GfxDirect3D::Create(GFX_SDK_VERSION, GfxBackend::GL);
+    ASSERT_NE(nullptr, d3d);
+    GfxPresentParameters pp;
+    pp.BackBufferWidth = 8;
+    pp.BackBufferHeight = 8;
+    pp.BackBufferFormat = GFXFMT_A8R8G8B8;
+    pp.Windowed = true;
+    GfxDevice* device = nullptr;
+    ASSERT_EQ(S_OK, d3d->CreateDevice(GFXADAPTER_DEFAULT, GFXDEVTYPE_HAL, nullptr,
+                                      GFXCREATE_SOFTWARE_VERTEXPROCESSING, &pp, &device));
+    ASSERT_EQ(S_OK, device->Clear(0, nullptr, GFXCLEAR_TARGET, 0xff000000u, 1.0f, 0));
+    const std::vector<std::string> during = ThreadNames();
+    device->Release();
+    d3d->Release();
+    // At most the driver's shader-cache queue, which it joins itself at exit.
+    EXPECT_LE(during.size(), before + 1);
+    for (const std::string& name : during)
+        EXPECT_EQ(name.rfind("llvmpipe", 0), std::string::npos) << name;
+}

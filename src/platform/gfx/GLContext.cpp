@@ -4,6 +4,7 @@
 #include <epoxy/egl.h>
 #include <epoxy/gl.h>
 
+#include <cstdlib>
 #include <cstring>
 
 namespace {
@@ -22,6 +23,12 @@ EGLDisplay HeadlessDisplay(std::string* error)
         if (!clientExtensions || !std::strstr(clientExtensions, "EGL_MESA_platform_surfaceless")) {
             failure = "EGL has no surfaceless platform (EGL_MESA_platform_surfaceless)";
         } else {
+            // The software driver would start two threads per core that live
+            // as long as the process; at exit the leak checker's scan of every
+            // thread's storage trips over them. Headless drawing is small
+            // (tests, runs without a display), so it rasterises on the calling
+            // thread unless the user asked otherwise.
+            setenv("LP_NUM_THREADS", "0", 0);
             EGLDisplay d = eglGetPlatformDisplayEXT(EGL_PLATFORM_SURFACELESS_MESA, EGL_DEFAULT_DISPLAY, nullptr);
             EGLint major = 0, minor = 0;
             if (d == EGL_NO_DISPLAY || !eglInitialize(d, &major, &minor))
