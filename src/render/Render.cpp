@@ -9,6 +9,7 @@
 #include "core/Kernel.h"
 #include "core/MessageLog.h"
 #include "core/Settings.h"
+#include "platform/window/Window.h"
 #include "render/DeviceResource.h"
 #include "render/EffectManager.h"
 #include "render/Material.h"
@@ -191,6 +192,10 @@ HRESULT CPRender::CreateDevice()
     m_presentParameters.BackBufferCount = 1;
     m_multisampling = false;
 
+    // With a display, presents wait for it (vertical sync, held to its rate
+    // where the driver does not sync); headless runs go as fast as they can.
+    const uint32_t interval =
+        window && !window->IsVirtual() ? GFXPRESENT_INTERVAL_ONE : GFXPRESENT_INTERVAL_IMMEDIATE;
     const bool windowed = fullScreen == 0;
     if (windowed) {
         m_presentParameters.Windowed = true;
@@ -198,7 +203,7 @@ HRESULT CPRender::CreateDevice()
         m_presentParameters.BackBufferFormat = GFXFMT_A8R8G8B8;
         m_presentParameters.BackBufferWidth = uint32_t(screenWidth);
         m_presentParameters.BackBufferHeight = uint32_t(screenHeight);
-        m_presentParameters.PresentationInterval = GFXPRESENT_INTERVAL_IMMEDIATE;
+        m_presentParameters.PresentationInterval = interval;
         m_presentParameters.hDeviceWindow = window;
         EnumerateVideoModes();
     } else {
@@ -221,7 +226,7 @@ HRESULT CPRender::CreateDevice()
         } else {
             m_presentParameters.MultiSampleType = GFXMULTISAMPLE_NONE;
         }
-        m_presentParameters.PresentationInterval = GFXPRESENT_INTERVAL_IMMEDIATE;
+        m_presentParameters.PresentationInterval = interval;
         m_presentParameters.Windowed = false;
         m_presentParameters.SwapEffect = GFXSWAPEFFECT_DISCARD;
         m_presentParameters.BackBufferWidth = uint32_t(screenWidth);

@@ -1,6 +1,11 @@
-// Presenting into a window: where the back buffer lands in a window of
-// another size, and full screen on the desktop.
+// Presenting into a window: the pacing of presents (with vsync in effect
+// nothing is added; without it, or when swaps come back too soon to have
+// waited for the blank, each present waits out the rest of a refresh period
+// since the last one), where the back buffer lands in a window of another
+// size, and which devices pace at all.
 #include "platform/gfx/Direct3D.h"
+#include "platform/gfx/FramePacer.h"
+#include "platform/gfx/GLDevice.h"
 #include "platform/gfx/PresentRect.h"
 #include "platform/offscreen_display.h"
 #include "platform/window/Window.h"
@@ -10,6 +15,71 @@
 #include <memory>
 #include <string>
 #include <vector>
+
+namespace
+{
+constexpr double kPeriod = 1.0 / 60.0;
+
+// Presents a frame that is ready `work` seconds after the last present
+// returned; the swap itself takes `swap` seconds. Gives the delays used.
+std::vector<double> Present(GfxFramePacer& pacer, const std::vector<double>& work, double swap)
+{
+    std::vector<double> delays;
+    double now = 0;
+    for (double w : work) {
+        now += w;
+        const double delay = pacer.DelayBefore(now);
+        delays.push_back(delay);
+        now += delay + swap;
+        pacer.Presented(now);
+    }
+    return delays;
+}
+} // namespace
+
+TEST(FramePacer, WaitsOnlyWhereVsyncDoesNotPace)
+{
+    struct Case
+    {
+        const char* what;
+        bool vsync;
+        double swap;        // how long each swap blocks
+        double lastDelay;   // the wait before the sixth of six 1 ms frames
+        bool timed;         // pacing by the clock at the end
+    };
+    const Case cases[] = {
+        {"vsync honoured: the swap waits for the blank", true, kPeriod - 0.001, 0.0, false},
+        {"vsync refused: the clock paces", false, 0.0, kPeriod - 0.001, true},
+        {"vsync accepted but swaps return at once", true, 0.0, kPeriod - 0.001, true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        GfxFramePacer pacer(kPeriod, c.vsync);
+        const std::vector<double> delays = Present(pacer, std::vector<double>(6, 0.001), c.swap);
+        EXPECT_EQ(delays.front(), 0.0) << "the first present never waits";
+        EXPECT_NEAR(delays.back(), c.lastDelay, 1e-9);
+        EXPECT_EQ(pacer.IsTimed(), c.timed);
+    }
+}
+
+TEST(FramePacer, NeverFasterThanTheDisplayAndNoCatchingUpAfterASlowFrame)
+{
+    GfxFramePacer pacer(kPeriod, false);
+    // A 50 ms frame, then quick ones: the quick ones are spaced a period from
+    // the present before them, not squeezed in to make up for the slow one.
+    const std::vector<double> delays = Present(pacer, {0.001, 0.050, 0.001, 0.001, 0.010}, 0.0);
+    EXPECT_EQ(delays[1], 0.0);
+    EXPECT_NEAR(delays[2], kPeriod - 0.001, 1e-9);
+    EXPECT_NEAR(delays[3], kPeriod - 0.001, 1e-9);
+    EXPECT_NEAR(delays[4], kPeriod - 0.010, 1e-9);
+}
+
+TEST(FramePacer, AZeroPeriodNeverWaits)
+{
+    GfxFramePacer pacer(0.0, false);
+    for (double delay : Present(pacer, std::vector<double>(4, 0.0001), 0.0))
+        EXPECT_EQ(delay, 0.0);
+}
 
 TEST(PresentRect, TheBackBufferFitsWithItsShapeKeptAndCentred)
 {
@@ -75,6 +145,50 @@ TEST(MainWindow, FullScreenIsTheDesktopAndTheGameDrawsAtItsOwnSize)
         EXPECT_EQ(back.Width, 640u);
         EXPECT_EQ(back.Height, 480u);
         EXPECT_EQ(S_OK, device->Present(nullptr, nullptr, nullptr, nullptr));
+        device->Release();
+        d3d->Release();
+    }
+}
+
+TEST(MainWindow, PresentsArePacedOnlyWithADisplayAndAnInterval)
+{
+    OffscreenDisplay display;
+    PlatformWindowDesc desc;
+    desc.width = 64;
+    desc.height = 48;
+    std::unique_ptr<PlatformWindow> real = PlatformWindow::Create(desc);
+    std::unique_ptr<PlatformWindow> virtualWindow = PlatformWindow::Create(desc, nullptr, true);
+    ASSERT_NE(real, nullptr);
+    ASSERT_FALSE(real->IsVirtual());
+    struct Case
+    {
+        const char* what;
+        PlatformWindow* window;
+        uint32_t interval;
+        bool paced;
+    };
+    const Case cases[] = {
+        {"display, interval one", real.get(), GFXPRESENT_INTERVAL_ONE, true},
+        {"display, default interval", real.get(), GFXPRESENT_INTERVAL_DEFAULT, true},
+        {"display, immediate", real.get(), GFXPRESENT_INTERVAL_IMMEDIATE, false},
+        {"headless, interval one", virtualWindow.get(), GFXPRESENT_INTERVAL_ONE, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        GfxDirect3D* d3d = GfxDirect3D::Create(GFX_SDK_VERSION, GfxBackend::GL);
+        ASSERT_NE(d3d, nullptr);
+        GfxPresentParameters pp;
+        pp.BackBufferWidth = 64;
+        pp.BackBufferHeight = 48;
+        pp.Windowed = true;
+        pp.hDeviceWindow = c.window;
+        pp.PresentationInterval = c.interval;
+        GfxDevice* device = nullptr;
+        ASSERT_EQ(S_OK, d3d->CreateDevice(GFXADAPTER_DEFAULT, GFXDEVTYPE_HAL, c.window,
+                                          GFXCREATE_SOFTWARE_VERTEXPROCESSING, &pp, &device));
+        auto* gl = dynamic_cast<GfxGLDevice*>(device);
+        ASSERT_NE(gl, nullptr);
+        EXPECT_EQ(gl->IsPresentPaced(), c.paced);
         device->Release();
         d3d->Release();
     }

@@ -1023,6 +1023,8 @@ GfxGLDevice* GfxGLDevice::Create(GfxDirect3D* direct3d, const GfxCaps& caps, con
 
 bool GfxGLDevice::IsHeadless() const { return m_context->IsHeadless(); }
 
+bool GfxGLDevice::IsPresentPaced() const { return m_context->IsPaced(); }
+
 std::string GfxGLDevice::GetRendererName() const
 {
     if (!m_context->MakeCurrent())
@@ -1050,6 +1052,7 @@ bool GfxGLDevice::OnBackBufferChanged()
         m_autoDepth->SetBackend(nullptr);
     m_gl->attachmentsValid = false;
     std::fill(std::begin(m_gl->samplerValid), std::end(m_gl->samplerValid), false);
+    m_context->SetPresentInterval(m_parameters.PresentationInterval);
     SurfaceBinding color;
     return GfxGLDeviceImpl::BindTargets(*this, &color);
 }
