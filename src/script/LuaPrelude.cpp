@@ -4,6 +4,7 @@
 
 #include "core/FileReader.h"
 #include "platform/system/PathResolver.h"
+#include "script/ScriptSandbox.h"
 
 namespace
 {
@@ -163,34 +164,48 @@ local function writes(mode)
   return type(mode) == "string" and (string.find(mode, "[wa+]") ~= nil)
 end
 
+-- Names outside the game folder resolve to nil and a message: io.open and
+-- the os functions return them, the others raise them.
+local function resolve_or_raise(path, writing)
+  if type(path) ~= "string" then return path end
+  local real, message = host_resolve(path, writing)
+  if not real then error(message, 3) end
+  return real
+end
+
 local open, lines, input, output = io.open, io.lines, io.input, io.output
 function io.open(path, mode)
-  if type(path) == "string" then path = host_resolve(path, writes(mode)) end
+  if type(path) == "string" then
+    local message
+    path, message = host_resolve(path, writes(mode))
+    if not path then return nil, message end
+  end
   return open(path, mode)
 end
 function io.lines(path)
   if path == nil then return lines() end
-  if type(path) == "string" then path = host_resolve(path, false) end
-  return lines(path)
+  return lines(resolve_or_raise(path, false))
 end
 function io.input(file)
-  if type(file) == "string" then file = host_resolve(file, false) end
-  return input(file)
+  return input(resolve_or_raise(file, false))
 end
 function io.output(file)
-  if type(file) == "string" then file = host_resolve(file, true) end
-  return output(file)
+  return output(resolve_or_raise(file, true))
 end
 
 local remove, rename = os.remove, os.rename
 function os.remove(path)
-  if type(path) == "string" then path = host_resolve(path, false) end
-  return remove(path)
+  local real, message = host_resolve(path, true)
+  if not real then return nil, message end
+  return remove(real)
 end
 function os.rename(from, to)
-  if type(from) == "string" then from = host_resolve(from, false) end
-  if type(to) == "string" then to = host_resolve(to, true) end
-  return rename(from, to)
+  local real_from, message = host_resolve(from, true)
+  if not real_from then return nil, message end
+  local real_to
+  real_to, message = host_resolve(to, true)
+  if not real_to then return nil, message end
+  return rename(real_from, real_to)
 end
 )lua";
 
@@ -199,6 +214,12 @@ end
 int HostLoadFile(lua_State* L)
 {
     const char* path = luaL_checkstring(L, 1);
+    if (!CheckScriptPath(L, path)) {
+        lua_pushnil(L);
+        lua_pushfstring(L, "%s is outside the game folder", path);
+        lua_pushboolean(L, 0);
+        return 3;
+    }
     int status = 0;
     bool missing = false;
     {
@@ -207,7 +228,7 @@ int HostLoadFile(lua_State* L)
             missing = true;
         } else {
             std::string chunkName = std::string("@") + path;
-            status = luaL_loadbuffer(L, reader.GetData(), static_cast<size_t>(reader.GetDataSize()),
+            status = LoadScriptChunk(L, reader.GetData(), static_cast<size_t>(reader.GetDataSize()),
                                      chunkName.c_str());
         }
     }
@@ -226,10 +247,16 @@ int HostLoadFile(lua_State* L)
     return 1;
 }
 
-// A game path to the file system's path for the standard io functions.
+// A game path to the file system's path for the standard io functions, or
+// nil and a message for a path outside the game folder.
 int HostResolve(lua_State* L)
 {
     const char* path = luaL_checkstring(L, 1);
+    if (!CheckScriptPath(L, path)) {
+        lua_pushnil(L);
+        lua_pushfstring(L, "%s: outside the game folder", path);
+        return 2;
+    }
     std::string real = ResolvePath(path);
     lua_pushlstring(L, real.data(), real.size());
     return 1;

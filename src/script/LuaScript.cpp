@@ -5,7 +5,9 @@
 
 #include "core/FileReader.h"
 #include "core/MessageLog.h"
+#include "platform/system/PathResolver.h"
 #include "script/LuaPrelude.h"
+#include "script/ScriptSandbox.h"
 #include "script/ScriptObjects.h"
 #include "script/ScriptTables.h"
 
@@ -48,6 +50,7 @@ int SetUpState(lua_State* L)
         lua_call(L, 1, 0);
     }
     lua_settop(L, 0);
+    RestrictScriptLibraries(L);
 
     RunLuaPrelude(L);
 
@@ -150,7 +153,7 @@ std::string CPLuaScript::GetClassName() const
 void CPLuaScript::CloseState()
 {
     if (m_state)
-        lua_close(m_state);
+        CloseSandboxedState(m_state);
     m_state = nullptr;
     m_thread = nullptr;
 }
@@ -163,6 +166,11 @@ void CPLuaScript::ReportError(const char* what, const std::string& message) cons
 int CPLuaScript::Load(const std::string& name)
 {
     m_name = name;
+    // The name comes from list.dat, which a player may have downloaded.
+    if (!IsInsideGameFolder(name)) {
+        GetMessageLog()->Print(0, "Script '%s': the name leads outside the game folder; not loaded\n", name.c_str());
+        return E_FAIL;
+    }
     CPFileReader reader("Data\\Scripts\\" + name + ".lua", false);
     HRESULT hr = reader.Load();
     if (FAILED(hr))
@@ -178,7 +186,7 @@ int CPLuaScript::Load(const std::string& name)
     }
 
     // The chunk name is the script's name, so errors read "[string "name"]:line:".
-    int status = luaL_loadbuffer(m_thread, m_source.data(), m_source.size(), m_name.c_str());
+    int status = LoadScriptChunk(m_thread, m_source.data(), m_source.size(), m_name.c_str());
     if (status != 0) {
         ReportError("does not compile", DescribeLuaError(m_thread, -1));
         m_compileFailed = true;
@@ -196,7 +204,7 @@ int CPLuaScript::Load(const std::string& name)
 bool CPLuaScript::CreateState()
 {
     CloseState();
-    lua_State* L = luaL_newstate();
+    lua_State* L = NewSandboxedState(m_name);
     if (!L) {
         ReportError("cannot be set up", "out of memory");
         return false;
@@ -205,7 +213,7 @@ bool CPLuaScript::CreateState()
     StateSetup setup;
     if (lua_cpcall(L, SetUpState, &setup) != 0 || !setup.thread) {
         ReportError("cannot be set up", DescribeLuaError(L, -1));
-        lua_close(L);
+        CloseSandboxedState(L);
         return false;
     }
     lua_settop(L, 0);
@@ -242,6 +250,7 @@ void CPLuaScript::Update()
         return;
     }
 
+    BeginScriptResumption(m_thread);
     const int status = lua_resume(m_thread, 0);
     if (status == 0 || status == LUA_YIELD) {
         m_done = true;
