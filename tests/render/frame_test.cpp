@@ -235,7 +235,7 @@ TEST_F(FrameTest, AMaterialUsedWhileItCouldNotBeDrawnStillGetsTenIdleFrames)
         else
             ASSERT_EQ(fx->Begin(&passes, 0), S_OK);  // a second Begin, the frame's, fails
         for (int frame = 0; frame < 15; ++frame) {
-            Submit(material.Get(), m_vertices, m_indices, 7);
+            Submit(material.Get(), 7);
             Frame();
             EXPECT_TRUE(material->GetItems().empty());
         }
