@@ -94,6 +94,28 @@ TEST(Startup, StepsTasksAndShutdownComeInOrder)
     }
 }
 
+TEST(Shutdown, TheMainScriptHearsReleaseAllBeforeItGoes)
+{
+    GameFolder game;
+    game.Write("Data/Scripts/main.lua",
+               "local pass = 0\n"
+               "while true do\n"
+               "  pass = pass + 1\n"
+               "  while SetNextCommand(globalObject) do\n"
+               "    if GetCurrentCommand(globalObject) == 'release_all' then\n"
+               "      local f = io.open('Data\\\\last_words.txt', 'w')\n"
+               "      f:write('release_all heard after pass ' .. (pass - 1))\n"
+               "      f:close()\n"
+               "    end\n"
+               "  end\n"
+               "  if pass == 3 then KillAllTasks() end\n"
+               "  Update()\n"
+               "end\n");
+    ProgramResult run = game.Run();
+    ASSERT_EQ(run.exitCode, 0) << run.log;
+    EXPECT_EQ(game.Read("Data/last_words.txt"), "release_all heard after pass 3") << run.log;
+}
+
 TEST(Startup, WritesBackEveryKeyBindingAndAllSettings)
 {
     GameFolder game;
@@ -189,9 +211,15 @@ TEST(Window, ClosingEndsTheLoopInTheNextPass)
     ProgramResult run = game.Run({{"KOVRANT_TEST_EVENTS", "3:close"}});
     ASSERT_EQ(run.exitCode, 0) << run.log;
     // The close is handled in pass 3 and queues the quit; the quit pass stops
-    // every task without another update.
+    // every task without another update. The script runs once more only at
+    // shut-down, to read release_all: that is the fourth round of its loop,
+    // and release_all is the first command it finds there.
     EXPECT_TRUE(run.Said("pass 3 ")) << run.log;
-    EXPECT_FALSE(run.Said("pass 4 ")) << run.log;
+    const size_t fourth = run.Where("pass 4 ");
+    ASSERT_NE(fourth, std::string::npos) << run.log;
+    const size_t next = run.log.find('\n', fourth) + 1;
+    EXPECT_EQ(run.log.compare(next, 20, "command release_all "), 0) << run.log;
+    EXPECT_FALSE(run.Said("pass 5 ")) << run.log;
     EXPECT_EQ(Lines(game.Read("config.cfg")).size(), 32u);
 }
 
