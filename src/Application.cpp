@@ -8,10 +8,9 @@
 #include "core/Archives.h"
 #include "core/GlobalTimer.h"
 #include "core/Kernel.h"
+#include "core/LinkStrings.h"
 #include "core/MessageLog.h"
 #include "core/Settings.h"
-#include "core/TextFile.h"
-#include "core/Tokenizer.h"
 #include "input/Input.h"
 #include "interface/FontManager.h"
 #include "physics/Physics.h"
@@ -90,19 +89,8 @@ CPApplication* GetApplication() { return g_application; }
 
 void CPApplication::ReadLinks()
 {
-    static const char* kPrefix = "http://";
-    m_links[0] = m_links[1] = kPrefix;
-    std::vector<std::string> lines;
-    if (!ReadTextFileLines("data\\links.txt", lines, true)) {
+    if (!ReadLinkStrings("data\\links.txt", m_links))
         GetMessageLog()->Print(0, "Start-up: \"data\\links.txt\" could not be read; the links stay empty\n");
-        return;
-    }
-    for (size_t i = 0; i < 2 && i < lines.size(); ++i) {
-        CPTokenizer tokens(lines[i], " ", true);
-        std::string first;
-        if (tokens.NextToken(first))
-            m_links[i] = kPrefix + first;
-    }
 }
 
 void CPApplication::Run(void* instance, int showCommand)
