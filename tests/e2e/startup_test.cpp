@@ -195,6 +195,46 @@ TEST(Window, TypedCharactersReachInterfaceSubscribersAsKeys)
     EXPECT_LT(backspace, enter);
 }
 
+TEST(Window, TypedLettersOfTheCodePageReachAnInterfaceScriptUnsigned)
+{
+    // A small game: "main" loads a model whose part carries the script
+    // "menu", the only subscriber of "interface", and activates it.
+    GameFolder game;
+    game.Write("Data/Scripts/list.dat", "main t_system\r\nmenu t_interface interface\r\n");
+    game.Write("Data/Meshes/menu.rdf", "model=crate.p3d\r\n[crate]\r\nscript=menu\r\n");
+    game.Write("Data/Scripts/main.lua",
+               "local menu = LoadRenderObject('menu.rdf', 0)\n"
+               "ActivateObject(menu, 450)\n"
+               "print('main: menu ' .. tostring(menu ~= nil))\n"
+               "for pass = 1, 8 do\n"
+               "  while SetNextCommand(globalObject) do print('main: ' .. GetCurrentCommand(globalObject)) end\n"
+               "  Update()\n"
+               "end\n"
+               "KillAllTasks()\n"
+               "Update()\n");
+    game.Write("Data/Scripts/menu.lua",
+               "while true do\n"
+               "  while SetNextCommand(globalObject) do\n"
+               "    local command, code = GetCurrentCommand(globalObject), GetCurrentParams(globalObject)\n"
+               "    if command == 'key' then print('menu: key ' .. code .. ' ' .. type(code)) end\n"
+               "  end\n"
+               "  Update()\n"
+               "end\n");
+    // Windows-1251: 0xE1 is the small be, 0xFF the small ya, 0xA8 the capital yo.
+    ProgramResult run = game.Run({{"KOVRANT_TEST_EVENTS", "3:char:225;4:char:255;4:char:168;5:char:97"}});
+    ASSERT_EQ(run.exitCode, 0) << run.log;
+    ASSERT_TRUE(run.Said("main: menu true")) << run.log;
+    const char* order[] = {"menu: key 225 string", "menu: key 255 string", "menu: key 168 string",
+                           "menu: key 97 string"};
+    size_t last = 0;
+    for (const char* line : order) {
+        const size_t at = run.log.find(line, last);
+        ASSERT_NE(at, std::string::npos) << "missing or out of order: " << line << "\n" << run.log;
+        last = at;
+    }
+    EXPECT_FALSE(run.Said("main: key")) << "main is not subscribed to interface";
+}
+
 TEST(Window, EscEndsTheDemoScript)
 {
     GameFolder game;  // the shipped main script
