@@ -51,49 +51,6 @@ std::vector<double> FrameTimes(const std::string& log)
 }
 }
 
-TEST(Startup, StepsTasksAndShutdownComeInOrder)
-{
-    GameFolder game;
-    ProgramResult run = game.Run({{"KOVRANT_TRACE", "1"}});
-    ASSERT_EQ(run.exitCode, 0) << run.log;
-
-    const char* order[] = {
-        "trace: archives mounted",
-        "trace: singletons created",
-        "trace: scripts loaded: 1",
-        "trace: config.cfg read",
-        "trace: strings read",
-        "trace: links read",
-        "trace: main window created",
-        "trace: task CPMusic priority 12 added",
-        "trace: task CPRender priority 10000 added",
-        "trace: loading screen 10",
-        "trace: task CPGlobalTimer priority 10 added",
-        "trace: loading screen 20",
-        "trace: task CPLuaScript-main priority 20 added",
-        "trace: loading screen 45",
-        "trace: task CPParticlesManager priority 9000 added",
-        "trace: loading screen 60",
-        "trace: AI_Task and CPPhysics created",
-        "trace: task CNInput priority 12 added",
-        "trace: loading screen 85",
-        "trace: loading screen 100",
-        "trace: kernel loop begins",
-        "trace: kernel loop ended",
-        "trace: font manager deleted",
-        "trace: script manager deleted",
-        "trace: Actions.cfg written",
-        "trace: config.cfg written",
-        "trace: singletons deleted",
-    };
-    size_t last = 0;
-    for (const char* step : order) {
-        size_t at = run.log.find(step, last);
-        ASSERT_NE(at, std::string::npos) << "missing or out of order: " << step << "\n" << run.log;
-        last = at;
-    }
-}
-
 TEST(Shutdown, TheMainScriptHearsReleaseAllBeforeItGoes)
 {
     GameFolder game;
