@@ -48,7 +48,7 @@ CPSmartPtr<CPEffect> CPEffectManager::GetEffect(const std::string& name)
         // Nothing can compile yet: the entry waits for the device instead of
         // being cached broken for good.
         effect->WaitForDevice(name);
-        m_waiting.push_back(effect);
+        m_waiting.Add(effect);
     }
     m_owned.push_back(effect);
     m_effects[name] = effect;
@@ -71,10 +71,7 @@ void CPEffectManager::SetDevice(GfxDevice* device)
     m_device = device;
     if (!device)
         return;
-    std::vector<CPEffect*> waiting;
-    waiting.swap(m_waiting);
-    for (CPEffect* effect : waiting)
-        LoadOrStandIn(effect, effect->GetName());
+    m_waiting.MakeAll([&](CPEffect* effect) { LoadOrStandIn(effect, effect->GetName()); });
 }
 
 void CPEffectManager::OfferSharedEffect(GfxEffect* effect)
@@ -99,7 +96,7 @@ void CPEffectManager::RemoveEffect(CPEffect* effect)
             ++it;
     }
     m_owned.erase(std::remove(m_owned.begin(), m_owned.end(), effect), m_owned.end());
-    m_waiting.erase(std::remove(m_waiting.begin(), m_waiting.end(), effect), m_waiting.end());
+    m_waiting.Remove(effect);
 }
 
 GfxDevice* CPEffectManager::GetDevice() const { return m_device ? m_device : GetRenderDevice(); }

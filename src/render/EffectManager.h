@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "core/SmartPtr.h"
+#include "render/DeviceWaitList.h"
 #include "platform/gfx/effect/Effect.h"
 #include "render/Effect.h"
 
@@ -56,7 +57,7 @@ private:
     void LoadOrStandIn(CPEffect* effect, const std::string& name);
 
     std::unordered_map<std::string, CPEffect*> m_effects;
-    std::vector<CPEffect*> m_waiting; // asked for before there was a device
+    CPDeviceWaitList<CPEffect> m_waiting;
     std::vector<CPEffect*> m_owned; // every effect made, deleted with the manager
     GfxEffectPool* m_pool = nullptr;
     GfxEffect* m_sharedEffect = nullptr; // referenced

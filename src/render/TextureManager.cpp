@@ -53,7 +53,7 @@ CPSmartPtr<CPTexture> CPTextureManager::GetTexture(const std::string& name)
         // Nothing can be made yet: the entry waits for the device instead of
         // being cached broken for good.
         texture->WaitForDevice(name);
-        m_waiting.push_back(texture);
+        m_waiting.Add(texture);
     }
     m_owned.push_back(texture);
     m_textures[name] = texture;
@@ -75,10 +75,7 @@ void CPTextureManager::SetDevice(GfxDevice* device)
     m_device = device;
     if (!device)
         return;
-    std::vector<CPTexture*> waiting;
-    waiting.swap(m_waiting);
-    for (CPTexture* texture : waiting)
-        LoadOrStandIn(texture, texture->GetName(), device);
+    m_waiting.MakeAll([&](CPTexture* texture) { LoadOrStandIn(texture, texture->GetName(), device); });
 }
 
 CPSmartPtr<CPTextureBlock> CPTextureManager::GetTextureBlock(std::vector<std::string> names)
@@ -108,7 +105,7 @@ void CPTextureManager::RemoveTexture(CPTexture* texture)
             ++it;
     }
     m_owned.erase(std::remove(m_owned.begin(), m_owned.end(), texture), m_owned.end());
-    m_waiting.erase(std::remove(m_waiting.begin(), m_waiting.end(), texture), m_waiting.end());
+    m_waiting.Remove(texture);
 }
 
 GfxDevice* CPTextureManager::GetDevice() const { return m_device ? m_device : GetRenderDevice(); }

@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "core/SmartPtr.h"
+#include "render/DeviceWaitList.h"
 #include "render/Texture.h"
 #include "render/TextureBlock.h"
 
@@ -45,7 +46,7 @@ private:
     void LoadOrStandIn(CPTexture* texture, const std::string& name, GfxDevice* device);
 
     std::list<CPTextureBlock*> m_blocks;
-    std::vector<CPTexture*> m_waiting; // asked for before there was a device
+    CPDeviceWaitList<CPTexture> m_waiting;
     std::unordered_map<std::string, CPTexture*> m_textures;
     std::vector<CPTexture*> m_owned; // every texture made, deleted with the manager
     GfxDevice* m_device = nullptr;

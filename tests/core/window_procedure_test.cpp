@@ -11,22 +11,10 @@
 #include "core/Kernel.h"
 #include "core/Settings.h"
 #include "core/WindowProcedure.h"
+#include "ManualClock.h"
 
 namespace
 {
-class ManualClock : public IPTimeSource
-{
-public:
-    bool QueryFrequency(int64_t& frequency) override
-    {
-        frequency = 1000;
-        return true;
-    }
-    int64_t QueryCounter() override { return ticks; }
-    uint32_t GetMilliseconds() override { return uint32_t(ticks); }
-    int64_t ticks = 1000;
-};
-
 enum class Timer { Running, Suspended };
 
 struct Case

@@ -12,6 +12,7 @@
 
 #include "platform/gfx/Direct3D.h"
 #include "platform/gfx/GLDevice.h"
+#include "platform/gl_test_device.h"
 
 namespace {
 
@@ -817,20 +818,13 @@ TEST(GfxGLThreads, AHeadlessDeviceStartsNoRasterizerThreads)
     // Driver threads that live to the end of the process made the leak
     // checker crash at exit, so a whole test program exited 1.
     const size_t before = ThreadNames().size();
-    GfxDirect3D* d3d = GfxDirect3D::Create(GFX_SDK_VERSION, GfxBackend::GL);
-    ASSERT_NE(nullptr, d3d);
-    GfxPresentParameters pp;
-    pp.BackBufferWidth = 8;
-    pp.BackBufferHeight = 8;
-    pp.BackBufferFormat = GFXFMT_A8R8G8B8;
-    pp.Windowed = true;
-    GfxDevice* device = nullptr;
-    ASSERT_EQ(S_OK, d3d->CreateDevice(GFXADAPTER_DEFAULT, GFXDEVTYPE_HAL, nullptr,
-                                      GFXCREATE_SOFTWARE_VERTEXPROCESSING, &pp, &device));
-    ASSERT_EQ(S_OK, device->Clear(0, nullptr, GFXCLEAR_TARGET, 0xff000000u, 1.0f, 0));
-    const std::vector<std::string> during = ThreadNames();
-    device->Release();
-    d3d->Release();
+    std::vector<std::string> during;
+    {
+        GLTestDevice gl(nullptr, 8, 8);
+        ASSERT_EQ(S_OK, gl.result);
+        ASSERT_EQ(S_OK, gl.device->Clear(0, nullptr, GFXCLEAR_TARGET, 0xff000000u, 1.0f, 0));
+        during = ThreadNames();
+    }
     // At most the driver's shader-cache queue, which it joins itself at exit.
     EXPECT_LE(during.size(), before + 1);
     for (const std::string& name : during)

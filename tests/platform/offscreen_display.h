@@ -5,7 +5,7 @@
 #include <optional>
 #include <string>
 
-#include "platform/gfx/Direct3D.h"
+#include "platform/gl_test_device.h"
 
 class OffscreenDisplay
 {
@@ -30,21 +30,7 @@ private:
     // it. A headless device first keeps the driver loaded to the end.
     static void KeepDriverLoaded()
     {
-        static const bool loaded = [] {
-            GfxDirect3D* d3d = GfxDirect3D::Create(GFX_SDK_VERSION, GfxBackend::GL);
-            if (!d3d)
-                return false;
-            GfxPresentParameters pp;
-            pp.BackBufferWidth = pp.BackBufferHeight = 1;
-            pp.Windowed = true;
-            GfxDevice* device = nullptr;
-            const bool made = SUCCEEDED(d3d->CreateDevice(GFXADAPTER_DEFAULT, GFXDEVTYPE_HAL, nullptr,
-                                                          GFXCREATE_SOFTWARE_VERTEXPROCESSING, &pp, &device));
-            if (device)
-                device->Release();
-            d3d->Release();
-            return made;
-        }();
+        static const bool loaded = GLTestDevice(nullptr, 1, 1).result == S_OK;
         (void)loaded;
     }
 

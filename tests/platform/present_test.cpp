@@ -7,6 +7,7 @@
 #include "platform/gfx/FramePacer.h"
 #include "platform/gfx/GLDevice.h"
 #include "platform/gfx/PresentRect.h"
+#include "platform/gl_test_device.h"
 #include "platform/offscreen_display.h"
 #include "platform/window/Window.h"
 
@@ -127,17 +128,9 @@ TEST(MainWindow, FullScreenIsTheDesktopAndTheGameDrawsAtItsOwnSize)
         ASSERT_FALSE(window->IsVirtual());
         EXPECT_EQ(window->IsDesktopFullScreen(), c.desktop);
         // The device keeps the game's resolution whatever the window's size.
-        GfxDirect3D* d3d = GfxDirect3D::Create(GFX_SDK_VERSION, GfxBackend::GL);
-        ASSERT_NE(d3d, nullptr);
-        GfxPresentParameters pp;
-        pp.BackBufferWidth = 640;
-        pp.BackBufferHeight = 480;
-        pp.BackBufferFormat = GFXFMT_A8R8G8B8;
-        pp.Windowed = !c.fullScreen;
-        pp.hDeviceWindow = window.get();
-        GfxDevice* device = nullptr;
-        ASSERT_EQ(S_OK, d3d->CreateDevice(GFXADAPTER_DEFAULT, GFXDEVTYPE_HAL, window.get(),
-                                          GFXCREATE_SOFTWARE_VERTEXPROCESSING, &pp, &device));
+        GLTestDevice gl(window.get(), 640, 480, !c.fullScreen);
+        ASSERT_EQ(S_OK, gl.result);
+        GfxDevice* device = gl.device;
         GfxSurface* surface = nullptr;
         ASSERT_EQ(S_OK, device->GetRenderTarget(0, &surface));
         const GfxSurfaceDesc back = surface->Desc();
@@ -145,8 +138,6 @@ TEST(MainWindow, FullScreenIsTheDesktopAndTheGameDrawsAtItsOwnSize)
         EXPECT_EQ(back.Width, 640u);
         EXPECT_EQ(back.Height, 480u);
         EXPECT_EQ(S_OK, device->Present(nullptr, nullptr, nullptr, nullptr));
-        device->Release();
-        d3d->Release();
     }
 }
 
@@ -175,21 +166,11 @@ TEST(MainWindow, PresentsArePacedOnlyWithADisplayAndAnInterval)
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
-        GfxDirect3D* d3d = GfxDirect3D::Create(GFX_SDK_VERSION, GfxBackend::GL);
-        ASSERT_NE(d3d, nullptr);
-        GfxPresentParameters pp;
-        pp.BackBufferWidth = 64;
-        pp.BackBufferHeight = 48;
-        pp.Windowed = true;
-        pp.hDeviceWindow = c.window;
-        pp.PresentationInterval = c.interval;
-        GfxDevice* device = nullptr;
-        ASSERT_EQ(S_OK, d3d->CreateDevice(GFXADAPTER_DEFAULT, GFXDEVTYPE_HAL, c.window,
-                                          GFXCREATE_SOFTWARE_VERTEXPROCESSING, &pp, &device));
+        GLTestDevice made(c.window, 64, 48, true, c.interval);
+        ASSERT_EQ(S_OK, made.result);
+        GfxDevice* device = made.device;
         auto* gl = dynamic_cast<GfxGLDevice*>(device);
         ASSERT_NE(gl, nullptr);
         EXPECT_EQ(gl->IsPresentPaced(), c.paced);
-        device->Release();
-        d3d->Release();
     }
 }
