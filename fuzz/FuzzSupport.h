@@ -1,6 +1,11 @@
 #pragma once
 // Small helpers shared by the fuzz targets.
+#include <cstdint>
+#include <cstdlib>
+#include <fstream>
 #include <string>
+
+#include <unistd.h>
 
 #include "core/MessageLog.h"
 #include "platform/gfx/image/GfxReport.h"
@@ -31,3 +36,26 @@ inline void FuzzMuteGfxReports()
         if (!(condition))                                                                                      \
             __builtin_trap();                                                                                  \
     } while (0)
+
+// Readers that take a game path read from the working folder: each target
+// works in a scratch game folder of its own, made once per process.
+inline void FuzzEnterGameFolder()
+{
+    static const bool entered = [] {
+        char pattern[] = "/tmp/kovrant_fuzz_XXXXXX";
+        if (!::mkdtemp(pattern) || ::chdir(pattern) != 0)
+            std::abort();
+        return true;
+    }();
+    (void)entered;
+}
+
+// Writes the input as a file of the scratch game folder ("/" separated;
+// the folders must exist).
+inline void FuzzWriteFile(const std::string& path, const uint8_t* data, size_t size)
+{
+    std::ofstream out(path, std::ios::binary | std::ios::trunc);
+    out.write(reinterpret_cast<const char*>(data), static_cast<std::streamsize>(size));
+    if (!out)
+        std::abort();
+}
