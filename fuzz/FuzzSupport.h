@@ -2,6 +2,7 @@
 // Small helpers shared by the fuzz targets.
 #include <cstdint>
 #include <cstdlib>
+#include <filesystem>
 #include <fstream>
 #include <string>
 
@@ -42,9 +43,16 @@ inline void FuzzMuteGfxReports()
 inline void FuzzEnterGameFolder()
 {
     static const bool entered = [] {
-        char pattern[] = "/tmp/kovrant_fuzz_XXXXXX";
-        if (!::mkdtemp(pattern) || ::chdir(pattern) != 0)
+        // In memory where there is such a file system: saves sync every file.
+        std::string pattern = ::access("/dev/shm", W_OK) == 0 ? "/dev/shm/kovrant_fuzz_XXXXXX"
+                                                               : "/tmp/kovrant_fuzz_XXXXXX";
+        if (!::mkdtemp(pattern.data()) || ::chdir(pattern.c_str()) != 0)
             std::abort();
+        static std::string folder = pattern;
+        std::atexit([] {
+            std::error_code ec;
+            std::filesystem::remove_all(folder, ec);
+        });
         return true;
     }();
     (void)entered;

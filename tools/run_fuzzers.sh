@@ -7,7 +7,8 @@
 # named "fault-<what>", once the fault is mended. The log of each run is
 # BUILD_DIR/fuzz/logs/<name>.log.
 set -uo pipefail
-build=$1 seconds=$2 jobs=$3
+# Absolute: targets that read game paths work in a scratch folder of their own.
+build=$(cd "$1" && pwd) seconds=$2 jobs=$3
 shift 3
 list="$build/fuzz/targets.txt"
 [ -f "$list" ] || { echo "no $list: configure with -DKOVRANT_FUZZ=ON" >&2; exit 2; }
