@@ -52,6 +52,13 @@ end
 table.getn = getn
 table.setn = setn
 
+-- insert and remove update a size only where the script keeps one (an n
+-- field, or setn); otherwise they record nothing, so elements a script adds
+-- with t[#t + 1] stay visible to getn, concat and unpack.
+local function resize(t, n)
+  if fieldn(t) then rawset(t, "n", n) elseif sizes[t] then sizes[t] = n end
+end
+
 function table.insert(t, ...)
   checktable(t, "insert")
   local count = select("#", ...)
@@ -66,7 +73,7 @@ function table.insert(t, ...)
     value = select(2, ...)
     if pos > n then n = pos end
   end
-  setn(t, n)
+  resize(t, n)
   for i = n - 1, pos, -1 do rawset(t, i + 1, rawget(t, i)) end
   rawset(t, pos, value)
 end
@@ -76,7 +83,7 @@ function table.remove(t, pos)
   local n = getn(t)
   pos = pos and floor(tonumber(pos) or n) or n
   if n <= 0 then return nil end
-  setn(t, n - 1)
+  resize(t, n - 1)
   local value = rawget(t, pos)
   for i = pos, n - 1 do rawset(t, i, rawget(t, i + 1)) end
   rawset(t, n, nil)
@@ -124,21 +131,27 @@ function dofile(path)
 end
 
 _LOADED = _LOADED or {}
+-- A module counts as loaded only once it has returned: one that fails runs
+-- again at the next require. While it runs, a require of itself gives true.
+local loading = {}
 function require(name)
   name = tostring(name)
   local have = _LOADED[name]
   if have then return have end
+  if loading[name] then return true end
   local path = type(LUA_PATH) == "string" and LUA_PATH or "?;?.lua;Data\\Scripts\\?.lua"
   for pattern in string.gmatch(path, "[^;]+") do
     local file = string.gsub(pattern, "%?", function() return name end)
     local f, message, missing = host_loadfile(file)
     if f then
-      _LOADED[name] = true
+      loading[name] = true
       local saved = _REQUIREDNAME
       _REQUIREDNAME = name
-      local result = f(name)
+      local ok, result = pcall(f, name)
       _REQUIREDNAME = saved
-      if result ~= nil then _LOADED[name] = result end
+      loading[name] = nil
+      if not ok then error(result, 0) end
+      if result ~= nil then _LOADED[name] = result elseif not _LOADED[name] then _LOADED[name] = true end
       return _LOADED[name]
     elseif not missing then
       error(message, 2)

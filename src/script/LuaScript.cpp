@@ -1,6 +1,7 @@
 #include "script/LuaScript.h"
 
 #include <cstdio>
+#include <unordered_map>
 
 #include "core/FileReader.h"
 #include "core/MessageLog.h"
@@ -57,13 +58,26 @@ int SetUpState(lua_State* L)
     lua_pushstring(L, "Update");
     lua_pushcfunction(L, LuaUpdate);
     lua_settable(L, LUA_GLOBALSINDEX);
+    // Names that share one native get one closure, so scripts see the same
+    // function value under each name (ClearTimer == ClearGlobalTimer).
+    std::unordered_map<lua_CFunction, int> closureSlots;
+    lua_newtable(L);
+    const int closures = lua_gettop(L);
     for (const luaL_Reg* table : GetScriptTables()) {
         for (const luaL_Reg* entry = table; entry && entry->name; ++entry) {
             lua_pushstring(L, entry->name);
-            lua_pushcclosure(L, entry->func, 0);
+            auto [slot, added] = closureSlots.try_emplace(entry->func, int(closureSlots.size()) + 1);
+            if (added) {
+                lua_pushcclosure(L, entry->func, 0);
+                lua_pushvalue(L, -1);
+                lua_rawseti(L, closures, slot->second);
+            } else {
+                lua_rawgeti(L, closures, slot->second);
+            }
             lua_settable(L, LUA_GLOBALSINDEX);
         }
     }
+    lua_settop(L, closures - 1);
 
     // The coroutine, anchored in the registry so the collector keeps it.
     setup->thread = lua_newthread(L);
@@ -84,9 +98,9 @@ int InnermostLuaLine(lua_State* thread)
 
 int SetGlobalObject(lua_State* L)
 {
-    void* script = lua_touserdata(L, 1);
+    auto* script = static_cast<IPMMObject*>(lua_touserdata(L, 1));
     lua_pushstring(L, "globalObject");
-    lua_pushlightuserdata(L, script);
+    PushScriptObject(L, script);
     lua_settable(L, LUA_GLOBALSINDEX);
     return 0;
 }
