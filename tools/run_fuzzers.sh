@@ -1,6 +1,8 @@
 #!/usr/bin/env bash
 # Runs every fuzz target of a KOVRANT_FUZZ build for a while and sums up.
 #   tools/run_fuzzers.sh BUILD_DIR SECONDS JOBS [TARGET...]
+# KOVRANT_FUZZ_ARGS adds libFuzzer options to every run (for example
+# "-fork=1 -ignore_crashes=1" to go on past a known fault).
 # Each target starts from its corpus in the source tree (read only) and keeps
 # what it finds new in BUILD_DIR/fuzz/corpus/<name>; an input that makes it
 # fail lands in BUILD_DIR/fuzz/findings/<name>/ and belongs in the corpus,
@@ -21,6 +23,8 @@ run_one() { # name corpus [dict]
   local args=(-max_total_time="$seconds" -print_final_stats=1 -timeout=10 -rss_limit_mb=2048
               -artifact_prefix="$findings/")
   [ -n "$dict" ] && args+=(-dict="$dict")
+  # shellcheck disable=SC2206
+  args+=(${KOVRANT_FUZZ_ARGS:-})
   "$build/fuzz/fuzz_$name" "${args[@]}" "$work" "$corpus" >"$build/fuzz/logs/$name.log" 2>&1
 }
 
