@@ -55,7 +55,7 @@ case "${1:-}" in
     configure_and_build build/test -DCMAKE_BUILD_TYPE=Debug -DKOVRANT_SANITIZE=ON \
       -DCMAKE_CXX_FLAGS_DEBUG="-O1 -g"
     export KOVRANT_HEADLESS=1 ALSOFT_DRIVERS=null
-    export ASAN_OPTIONS=detect_leaks=1:abort_on_error=0 UBSAN_OPTIONS=print_stacktrace=1
+    export ASAN_OPTIONS=detect_leaks=1:abort_on_error=0:intercept_tls_get_addr=0 UBSAN_OPTIONS=print_stacktrace=1
     ctest --test-dir build/test --output-on-failure -j "$(jobs)" --timeout 600
     ;;
   bench)

@@ -24,6 +24,7 @@
 #include "scene/AnimationManager.h"
 #include "scene/ParticlesManager.h"
 #include "scene/RenderObjectManager.h"
+#include "scene/SceneScriptFunctions.h"
 #include "scriptapi/GameScriptTables.h"
 #include "script/ScriptManager.h"
 #include "script/ScriptPrint.h"
@@ -129,6 +130,7 @@ void CPApplication::Run(void* instance, int showCommand)
 
     // 4-7: scripts, settings, strings, links.
     RegisterScriptPrint();
+    InstallSceneScripting();
     RegisterGameScriptTables();
     if (!scripts->LoadScriptList())
         GetMessageLog()->Print(0, "Start-up: the script list \"Data\\Scripts\\list.dat\" was not read whole\n");

@@ -4,6 +4,7 @@
 
 #include "scene/EnemyController.h"
 #include "scene/LevelShadow.h"
+#include "scene/Ownership.h"
 #include "scene/Light.h"
 #include "scene/ParticleSystem.h"
 #include "scene/PartAnimation.h"
@@ -50,14 +51,14 @@ CPGameObject::~CPGameObject()
     m_childNames.clear();
     for (auto& child : children) {
         child->m_parent = nullptr;
-        delete child.Get();
+        DeleteHeld(child);
     }
     std::vector<std::pair<CPSmartPtr<CPGameObject>, int32_t>> linked;
     linked.swap(m_linkedObjects);
     for (auto& entry : linked)
-        if (CPGameObject* object = entry.first.Get(); object && object->m_linkOwner == this) {
-            object->m_linkOwner = nullptr;
-            delete object;
+        if (entry.first && entry.first->m_linkOwner == this) {
+            entry.first->m_linkOwner = nullptr;
+            DeleteHeld(entry.first);
         }
 
     m_material = nullptr;
@@ -68,7 +69,7 @@ CPGameObject::~CPGameObject()
     m_nodeMaterial = nullptr;
     m_ownTask = nullptr;
     for (auto& entry : m_animations)
-        delete entry.second.Get();
+        DeleteHeld(entry.second);
     m_animations.clear();
     delete m_enemyController;
     m_enemyController = nullptr;
@@ -216,9 +217,9 @@ bool CPGameObject::IsSelfOrAncestor(const CPGameObject* object) const
 
 bool CPGameObject::AddChild(CPGameObject* child)
 {
-    // A child with a parent already belongs to another tree, and an ancestor
-    // would make the tree a loop.
-    if (!child || child->m_parent || IsSelfOrAncestor(child))
+    // A child with a parent or a link owner already belongs to another tree,
+    // and an ancestor would make the tree a loop.
+    if (!child || child->m_parent || child->m_linkOwner || IsSelfOrAncestor(child))
         return false;
     child->m_parent = this;
     m_children.emplace_back(child);
@@ -232,16 +233,39 @@ void CPGameObject::DetachChild(CPGameObject* child)
                            [&](const CPSmartPtr<CPGameObject>& c) { return c.Get() == child; });
     if (it != m_children.end())
         m_children.erase(it);
-    auto named = m_childNames.find(child->m_name);
-    if (named == m_childNames.end() || named->second.Get() != child)
-        return;
-    // Another child of that name keeps the name reachable.
-    for (auto c = m_children.rbegin(); c != m_children.rend(); ++c)
-        if ((*c)->m_name == child->m_name) {
-            named->second = c->Get();
-            return;
+    ForgetName(child);
+}
+
+void CPGameObject::ForgetName(CPGameObject* child)
+{
+    for (auto named = m_childNames.begin(); named != m_childNames.end();) {
+        if (named->second.Get() != child) {
+            ++named;
+            continue;
         }
-    m_childNames.erase(named);
+        // Another child of that name keeps the name reachable.
+        CPGameObject* other = nullptr;
+        for (auto c = m_children.rbegin(); c != m_children.rend() && !other; ++c)
+            if (c->Get() != child && (*c)->m_name == named->first)
+                other = c->Get();
+        if (other) {
+            named->second = other;
+            ++named;
+        } else {
+            named = m_childNames.erase(named);
+        }
+    }
+}
+
+void CPGameObject::Rename(const std::string& name)
+{
+    if (name == m_name)
+        return;
+    m_name = name.substr(0, kMaxNameLength);
+    if (m_parent) {
+        m_parent->ForgetName(this);
+        m_parent->m_childNames[m_name] = this;
+    }
 }
 
 CPGameObject* CPGameObject::FindChild(const std::string& name) const

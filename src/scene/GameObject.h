@@ -162,8 +162,9 @@ public:
 
     // --- the tree ---
     // The child becomes this object's (parent link, children, name map; the
-    // last child added under a name wins the map). Null, this object or a
-    // child that already has a parent is refused.
+    // last child added under a name wins the map). Null, this object, an
+    // ancestor and an object that belongs to another tree (as a child or a
+    // level of detail) are refused.
     bool AddChild(CPGameObject* child);
     // The child-name map first, then each child's own search in order; the
     // object's own name is not compared; null entries count as absent.
@@ -231,6 +232,8 @@ public:
     void EnemyThink();
     void EnemyAttack();
     // "Data\Descriptions\<description name>" into the description document.
+    // A file that is not well-formed or has no root element is reported and
+    // leaves the document empty; a missing file is silent.
     bool LoadDescription();
     TiXmlDocument& GetDescription() { return m_description; }
 
@@ -269,6 +272,11 @@ private:
     // Takes the child out of the children and the name map (the map entry
     // then names the last other child of that name, if any).
     void DetachChild(CPGameObject* child);
+    // Takes every name-map entry off the child (names it shared with other
+    // children then name the last of those).
+    void ForgetName(CPGameObject* child);
+    // A new name, kept within the record and known to the parent's map.
+    void Rename(const std::string& name);
     bool IsSelfOrAncestor(const CPGameObject* object) const;
     void PostToScript(const char* command, const std::string& params);
     std::string SerialText() const;

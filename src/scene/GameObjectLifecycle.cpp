@@ -12,6 +12,7 @@
 #include "scene/Light.h"
 #include "scene/ParticleSystem.h"
 #include "scene/ParticlesManager.h"
+#include "scene/Ownership.h"
 #include "scene/PartAnimation.h"
 #include "scene/PhysicsData.h"
 #include "scene/RenderObject.h"
@@ -133,7 +134,7 @@ void CPGameObject::CopyFrom(CPGameObject* prototype)
                 copy->SetOwner(this);
                 drawable = copy;
             } else {
-                delete clone.Get();
+                DeleteHeld(clone);
             }
         }
         break;
@@ -178,7 +179,7 @@ void CPGameObject::CopyFrom(CPGameObject* prototype)
     MarkDirty();
 
     // 7. Name, flags and the shared script.
-    m_name = prototype->m_name;
+    Rename(prototype->m_name);
     m_visible = prototype->m_visible;
     m_static = prototype->m_static;
     m_shadowCaster = prototype->m_shadowCaster;
@@ -202,7 +203,7 @@ void CPGameObject::AddAnimation(const std::string& name, IPPartAnimation* animat
     if (slot.Get() != animation) {
         if (m_ownTask.Get() == slot.Get())
             m_ownTask = nullptr;
-        delete slot.Get();
+        DeleteHeld(slot);
         slot = animation;
     }
     if (name == "idle") {
@@ -248,7 +249,7 @@ void CPGameObject::AttachFlame(uint8_t strength)
             SetPosition(m_position);
             UpdateTransform();
         } else {
-            delete clone.Get();
+            DeleteHeld(clone);
         }
         m_flameType = -1;
     }
@@ -302,9 +303,13 @@ bool CPGameObject::LoadDescription()
     std::string path;
     if (m_descriptionName.empty() || !ResolveExistingPath(gamePath, &path))
         return false;
-    if (m_description.LoadFile(path.c_str()))
+    const bool parsed = m_description.LoadFile(path.c_str());
+    if (parsed && m_description.RootElement())
         return true;
-    GetMessageLog()->Print(0, "Description \"%s\" of \"%s\" is not well-formed XML: %s\n", gamePath.c_str(),
-                           m_name.c_str(), m_description.ErrorDesc());
+    // Nothing half-read stays behind for the callers to find.
+    GetMessageLog()->Print(0, "Description \"%s\" of \"%s\" %s\n", gamePath.c_str(), m_name.c_str(),
+                           parsed ? "has no root element" : ("is not well-formed XML: " +
+                                                             std::string(m_description.ErrorDesc())).c_str());
+    m_description.Clear();
     return false;
 }

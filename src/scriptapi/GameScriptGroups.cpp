@@ -1,6 +1,8 @@
 #include "scriptapi/GameScriptGroups.h"
 
 #include "scriptapi/InertScriptFunctions.h"
+#include "scriptapi/InputScriptFunctions.h"
+#include "scriptapi/SystemScriptFunctions.h"
 
 // Add each new group's getter here, in the order its Part's functions were
 // written; the tables take positions from their name lists, not from here.
@@ -9,6 +11,8 @@ std::span<const std::span<const GameScriptFunction>> GetGameScriptGroups()
 {
     static const std::span<const GameScriptFunction> groups[] = {
         GetInertScriptFunctions(),
+        GetInputScriptFunctions(),
+        GetSystemScriptFunctions(),
     };
     return groups;
 }

@@ -76,11 +76,6 @@ ProgramResult GameFolder::Run(const std::map<std::string, std::string>& env, int
         dup2(out, 1);
         setenv("KOVRANT_HEADLESS", "1", 1);
         setenv("ALSOFT_DRIVERS", "null", 1);
-        // The software GL driver starts a thread per core; on many-core
-        // machines the sanitizer's exit-time leak scan then trips over the
-        // driver's thread-local data. A fixed, small count keeps runs alike
-        // on every machine.
-        setenv("LP_NUM_THREADS", "2", 0);
         for (const auto& [key, value] : env)
             setenv(key.c_str(), value.c_str(), 1);
         execl(KOVRANT_PROGRAM, KOVRANT_PROGRAM, static_cast<char*>(nullptr));

@@ -17,6 +17,14 @@
 //   TestTimerListings()   how many times the timer is in the kernel's list
 //   TestLaunches()        count, then "program argument" of every shell launch
 //   TestRenderValues()    the renderer's light coefficient and radial blur
+//
+// A group's tests: tests/scriptapi/<group>_functions_test.cpp with
+//   using SoundFunctionsTest = ScriptApiTest;
+//   TEST_F(SoundFunctionsTest, Volumes) { RunRows(kVolumeRows); }
+// and, where a row needs more than a script, fixtures written with WriteFile
+// before RunRows, the row's prepare step, or checks on world afterwards.
+// Natives a group needs only for its tests go into a table of its own,
+// registered above the game tables (as kHarnessTable is).
 #include <gtest/gtest.h>
 
 #include <unistd.h>
@@ -24,6 +32,7 @@
 #include <cstdint>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <memory>
 #include <span>
 #include <string>
@@ -34,22 +43,18 @@
 #include "core/GlobalTimer.h"
 #include "core/Kernel.h"
 #include "core/MessageLog.h"
-#include "core/Settings.h"
-#include "input/Input.h"
-#include "physics/Physics.h"
+#include "platform/gfx/image/GfxReport.h"
 #include "platform/system/ShellOpen.h"
 #include "platform/window/MessageQueue.h"
-#include "race/GameData.h"
-#include "render/Render.h"
 #include "script/ScriptManager.h"
 #include "script/ScriptTables.h"
 #include "scriptapi/GameScriptTables.h"
-#include "sound/Audio.h"
-#include "sound/Music.h"
-#include "vehicles/AITask.h"
+
+#include "ScriptWorld.h"
 
 // One case: a name for the failure message, the script, what it must
-// record, how many passes it runs and a text the log must contain.
+// record, how many passes it runs, a text the log must contain, and what to
+// set in the fresh world before the script loads.
 struct ScriptRow
 {
     const char* name;
@@ -57,89 +62,7 @@ struct ScriptRow
     std::vector<std::string> records;
     int passes = 1;
     const char* logHas = nullptr;
-};
-
-// The functions that read a required string and so may end the calling
-// script; no other game function raises an error.
-inline const std::vector<std::string>& RequiredStringFunctions()
-{
-    static const std::vector<std::string> names = {
-        "GoURLlink",        "GoURL",     "IsFileExists",     "GetTextureSize", "Shot",
-        "GetEnemyData",     "StopSpecialSound", "PlaySpecialSound3D", "IsSpecialSoundPlaying",
-        "PlaySpecialSound", "FindObject", "SetCurrentWeapon", "SetCursor",      "PlayVideo1",
-    };
-    return names;
-}
-
-// A clock that moves only when told: 1000 ticks a second.
-class ManualTimeSource : public IPTimeSource
-{
-public:
-    bool QueryFrequency(int64_t& frequency) override
-    {
-        frequency = 1000;
-        return true;
-    }
-    int64_t QueryCounter() override { return ticks; }
-    uint32_t GetMilliseconds() override { return static_cast<uint32_t>(ticks); }
-
-    int64_t ticks = 0;
-};
-
-// The program's singletons, made in the program's order and destroyed in
-// reverse; the timer is in the kernel at priority 10 as in the program.
-struct ScriptWorld
-{
-    ScriptWorld()
-    {
-        CPSettings::RestoreDefaults();
-        g_TimeScale = 1.0f;
-        g_DeltaTime = 0.0f;
-        settings = std::make_unique<CPSettings>();
-        kernel = std::make_unique<CPKernel>();
-        kernel->SetInactiveWait(0);
-        scripts = std::make_unique<CPScriptManager>();
-        audio = std::make_unique<CNAudio>();
-        gameData = std::make_unique<CPGameData>();
-        music = std::make_unique<CPMusic>();
-        render = std::make_unique<CPRender>();
-        timer = std::make_unique<CPGlobalTimer>(&clock);
-        timer->SetPriority(10);
-        kernel->AddTask(CPSmartPtr<IPTask>(timer.get()));
-        input = std::make_unique<CNInput>();
-        ai = std::make_unique<AI_Task>();
-        physics = std::make_unique<CPPhysics>();
-    }
-    ~ScriptWorld()
-    {
-        physics.reset();
-        ai.reset();
-        input.reset();
-        scripts.reset();
-        timer.reset();
-        render.reset();
-        music.reset();
-        gameData.reset();
-        audio.reset();
-        kernel.reset();
-        settings.reset();
-        CPSettings::RestoreDefaults();
-        g_TimeScale = 1.0f;
-        g_DeltaTime = 0.0f;
-    }
-
-    ManualTimeSource clock;
-    std::unique_ptr<CPSettings> settings;
-    std::unique_ptr<CPKernel> kernel;
-    std::unique_ptr<CPScriptManager> scripts;
-    std::unique_ptr<CNAudio> audio;
-    std::unique_ptr<CPGameData> gameData;
-    std::unique_ptr<CPMusic> music;
-    std::unique_ptr<CPRender> render;
-    std::unique_ptr<CPGlobalTimer> timer;
-    std::unique_ptr<CNInput> input;
-    std::unique_ptr<AI_Task> ai;
-    std::unique_ptr<CPPhysics> physics;
+    std::function<void(ScriptWorld&)> prepare = nullptr;
 };
 
 class ScriptApiTest : public ::testing::Test
@@ -159,6 +82,8 @@ protected:
         UnmountArchives();
         GetMessageLog()->SetEchoToStderr(false);
         GetMessageLog()->SetListener([this](int, const std::string& text) { log += text; });
+        m_previousGfxSink = GfxSetReportSink(
+            [](int level, const std::string& text) { GetMessageLog()->PrintText(level, text); });
         RecordShellLaunches(&Launches());
         Launches().clear();
         ClearWindowMessages();
@@ -176,6 +101,7 @@ protected:
         SetMessagePump(nullptr);
         ClearWindowMessages();
         UnmountArchives();
+        GfxSetReportSink(m_previousGfxSink);
         GetMessageLog()->SetListener(nullptr);
         GetMessageLog()->SetEchoToStderr(true);
         std::filesystem::current_path(m_previousDir);
@@ -211,7 +137,7 @@ protected:
     void RunPasses(int passes)
     {
         int pumps = 0;
-        ManualTimeSource* clock = &world->clock;
+        ManualClock* clock = &world->clock;
         SetMessagePump([&pumps, passes, clock] {
             if (++pumps == passes + 1)
                 PostQuitMessage(0);
@@ -223,10 +149,13 @@ protected:
     }
 
     // Runs one snippet in a fresh world and gives what it recorded.
-    std::vector<std::string> Run(const std::string& source, int passes = 1)
+    std::vector<std::string> Run(const std::string& source, int passes = 1,
+                                 const std::function<void(ScriptWorld&)>& prepare = nullptr)
     {
         world.reset();
         world = std::make_unique<ScriptWorld>();
+        if (prepare)
+            prepare(*world);
         Records().clear();
         Launches().clear();
         log.clear();
@@ -239,7 +168,7 @@ protected:
     {
         for (const ScriptRow& row : rows) {
             SCOPED_TRACE(row.name);
-            EXPECT_EQ(Run(row.source, row.passes), row.records) << row.source;
+            EXPECT_EQ(Run(row.source, row.passes, row.prepare), row.records) << row.source;
             if (row.logHas) {
                 EXPECT_NE(log.find(row.logHas), std::string::npos) << "log:\n" << log;
             }
@@ -323,4 +252,5 @@ private:
 
     std::filesystem::path m_dir;
     std::filesystem::path m_previousDir;
+    GfxReportSink m_previousGfxSink = nullptr;
 };

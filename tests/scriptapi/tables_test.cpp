@@ -98,11 +98,10 @@ TEST_F(GameScriptTablesTest, OnlyRequiredStringsRaiseErrors)
              return 8;
          }},
     };
-    const auto& required = RequiredStringFunctions();
     int calls = 0;
     for (const luaL_Reg* table : {GetGameTable(), GetSecondGameTable()})
         for (const luaL_Reg* entry = table; entry->name; ++entry) {
-            const bool raises = std::find(required.begin(), required.end(), entry->name) != required.end();
+            const bool raises = IsRequiredStringFunction(entry->name);
             for (const ArgumentList& list : lists) {
                 lua_settop(L, 0);
                 lua_getglobal(L, entry->name);
