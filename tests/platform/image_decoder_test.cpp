@@ -9,6 +9,7 @@
 #include "platform/image_fixtures.h"
 
 #include <gtest/gtest.h>
+#include <png.h>
 
 using namespace fixtures;
 
@@ -202,6 +203,50 @@ TEST(ImageDecode, AbsurdSizesAreRefused)
     const Bytes dds = MakeDds(100000, 4, 1, DxtFormat("DXT1"), 0, Bytes(64));
     EXPECT_FALSE(GfxDecodeImage(dds.data(), dds.size(), &image, &error));
     EXPECT_NE(error.find("too large"), std::string::npos) << error;
+}
+
+// libpng writes the PNG kinds stb cannot: 16-bit samples keep their high
+// byte, a palette's transparency becomes alpha, grey expands to all three
+// channels; no gamma correction changes a value.
+TEST(ImageDecode, PngColourTypesAndDepthsGiveTheirColours)
+{
+    auto write = [](uint32_t format, uint32_t width, const void* pixels, const void* colormap, uint32_t entries) {
+        png_image image{};
+        image.version = PNG_IMAGE_VERSION;
+        image.width = width;
+        image.height = 1;
+        image.format = format;
+        image.colormap_entries = entries;
+        png_alloc_size_t size = 0;
+        EXPECT_TRUE(png_image_write_to_memory(&image, nullptr, &size, 0, pixels, 0, colormap));
+        Bytes out(size);
+        EXPECT_TRUE(png_image_write_to_memory(&image, out.data(), &size, 0, pixels, 0, colormap));
+        out.resize(size);
+        return out;
+    };
+    const uint16_t rgba16[] = {0x1234, 0xABCD, 0x00FF, 0xFFFF}; // opaque: libpng premultiplies linear input
+    const uint8_t greyAlpha[] = {200, 50, 7, 255};
+    const uint8_t palette[] = {255, 0, 0, 255, 0, 0, 255, 128}; // RGBA entries
+    const uint8_t indices[] = {1, 0};
+    const struct
+    {
+        const char* what;
+        Bytes file;
+        std::vector<uint32_t> texels;
+        bool alpha;
+    } cases[] = {
+        {"16-bit RGBA", write(PNG_FORMAT_LINEAR_RGB_ALPHA, 1, rgba16, nullptr, 0), {0xFF12AB00u}, true},
+        {"grey and alpha", write(PNG_FORMAT_GA, 2, greyAlpha, nullptr, 0), {0x32C8C8C8u, 0xFF070707u}, true},
+        {"palette with transparency", write(PNG_FORMAT_RGBA_COLORMAP, 2, indices, palette, 2),
+         {0x800000FFu, 0xFFFF0000u}, true},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        GfxImage image = Decode(c.file);
+        ASSERT_EQ(image.Faces.size(), 1u);
+        EXPECT_EQ(image.Faces[0][0].Pixels, c.texels);
+        EXPECT_EQ(image.Header.HasAlpha, c.alpha);
+    }
 }
 
 // Inputs that broke earlier JPEG and BMP decoders, and headers our own BMP
