@@ -47,6 +47,8 @@ while read -r name corpus dict; do
   [ -f "$log" ] || continue
   if [ $# -gt 0 ] && [[ ! " $* " == *" $name "* ]]; then continue; fi
   execs=$(grep -o 'stat::number_of_executed_units: [0-9]*' "$log" | tail -1 | grep -o '[0-9]*$')
+  # -fork mode prints only its progress lines: "#<executions>: cov: ...".
+  [ -n "$execs" ] || execs=$(grep -oE '^#[0-9]+: cov' "$log" | tail -1 | grep -oE '[0-9]+')
   size=$(find "$build/fuzz/corpus/$name" -type f | wc -l)
   found=$(find "$build/fuzz/findings/$name" -type f | wc -l)
   printf '%-14s %12s %8s %8s\n' "$name" "${execs:-?}" "$size" "$found"
