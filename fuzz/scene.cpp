@@ -1,21 +1,23 @@
-#pragma once
-// One input through every model reader, with the invariants that must hold
-// whatever the bytes: shared by the fuzz target and the test that replays
-// its corpus.
+// Fuzz target: the model readers (mesh files with plain or physics nodes,
+// animated model files, part-animation files) and the ".rdf" grammar. A
+// file that reads must keep its invariants and write back to bytes that
+// read the same.
+#include "FuzzSupport.h"
+
 #include <cstddef>
 #include <cstdint>
-#include <memory>
 #include <string>
+#include <vector>
 
 #include "core/FileReader.h"
 #include "scene/MeshFile.h"
 #include "scene/MeshFileWriter.h"
 #include "scene/RenderDescription.h"
 
-namespace scene_fuzz
+namespace
 {
 
-inline bool LowerCaseName(const std::string& name)
+bool LowerCaseName(const std::string& name)
 {
     if (name.size() > size_t(kMeshNameFieldSize))
         return false;
@@ -25,7 +27,7 @@ inline bool LowerCaseName(const std::string& name)
     return true;
 }
 
-inline bool MeshNodeHolds(const MeshNode& node, int depth)
+bool MeshNodeHolds(const MeshNode& node, int depth)
 {
     if (depth >= kMaxMeshNesting || !LowerCaseName(node.name))
         return false;
@@ -38,7 +40,7 @@ inline bool MeshNodeHolds(const MeshNode& node, int depth)
     return true;
 }
 
-inline bool AnimatedNodeHolds(const AnimatedNode& node, int depth)
+bool AnimatedNodeHolds(const AnimatedNode& node, int depth)
 {
     if (depth >= kMaxMeshNesting || !LowerCaseName(node.name))
         return false;
@@ -52,11 +54,11 @@ inline bool AnimatedNodeHolds(const AnimatedNode& node, int depth)
     return true;
 }
 
-inline void Load(CPFileReader& reader, const std::vector<uint8_t>& bytes) { reader.LoadFromMemory(bytes.data(), bytes.size()); }
+void Load(CPFileReader& reader, const std::vector<uint8_t>& bytes) { reader.LoadFromMemory(bytes.data(), bytes.size()); }
 
 // A file that reads is written back no larger than it was, and what is
 // written reads again to the same bytes (compared as bytes, so NaNs count).
-inline bool MeshFileHolds(const uint8_t* data, size_t size, bool physics)
+bool MeshFileHolds(const uint8_t* data, size_t size, bool physics)
 {
     CPFileReader reader("fuzz");
     reader.LoadFromMemory(data, size);
@@ -75,7 +77,7 @@ inline bool MeshFileHolds(const uint8_t* data, size_t size, bool physics)
     return ReadMeshFile(reader, physics, &again, &error) && MeshFileBytes(again, physics) == written;
 }
 
-inline bool AnimatedModelHolds(const uint8_t* data, size_t size)
+bool AnimatedModelHolds(const uint8_t* data, size_t size)
 {
     CPFileReader reader("fuzz");
     reader.LoadFromMemory(data, size);
@@ -93,7 +95,7 @@ inline bool AnimatedModelHolds(const uint8_t* data, size_t size)
     return ReadAnimatedModelFile(reader, &again, &error) && AnimatedModelFileBytes(again) == written;
 }
 
-inline bool PartAnimationHolds(const uint8_t* data, size_t size)
+bool PartAnimationHolds(const uint8_t* data, size_t size)
 {
     CPFileReader reader("fuzz");
     reader.LoadFromMemory(data, size);
@@ -111,7 +113,7 @@ inline bool PartAnimationHolds(const uint8_t* data, size_t size)
 
 // Every part key kept is one the format knows, and every kept vertex effect
 // names an effect with its exact parameter count.
-inline bool DescriptionHolds(const uint8_t* data, size_t size)
+bool DescriptionHolds(const uint8_t* data, size_t size)
 {
     RenderDescription description;
     ParseRenderDescription(reinterpret_cast<const char*>(data), size, "fuzz.rdf", &description);
@@ -125,17 +127,15 @@ inline bool DescriptionHolds(const uint8_t* data, size_t size)
     return true;
 }
 
-} // namespace scene_fuzz
+} // namespace
 
-// True when every invariant held. The bytes are copied into a buffer of
-// exactly their size first, so the sanitizers catch any read past them.
-inline bool ExerciseSceneReaders(const uint8_t* data, size_t size)
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {
-    std::unique_ptr<uint8_t[]> exact(new uint8_t[size ? size : 1]);
-    for (size_t i = 0; i < size; ++i)
-        exact[i] = data[i];
-    const uint8_t* bytes = exact.get();
-    return scene_fuzz::MeshFileHolds(bytes, size, false) && scene_fuzz::MeshFileHolds(bytes, size, true) &&
-           scene_fuzz::AnimatedModelHolds(bytes, size) && scene_fuzz::PartAnimationHolds(bytes, size) &&
-           scene_fuzz::DescriptionHolds(bytes, size);
+    FuzzMuteMessageLog();
+    FUZZ_CHECK(MeshFileHolds(data, size, false));
+    FUZZ_CHECK(MeshFileHolds(data, size, true));
+    FUZZ_CHECK(AnimatedModelHolds(data, size));
+    FUZZ_CHECK(PartAnimationHolds(data, size));
+    FUZZ_CHECK(DescriptionHolds(data, size));
+    return 0;
 }
