@@ -65,10 +65,13 @@ void LogRefusal(lua_State* L, const std::string& what)
 {
     Sandbox* sandbox = SandboxOf(L);
     const std::string name = sandbox ? sandbox->scriptName : std::string();
-    if (sandbox && ++sandbox->refusalsLogged > kMaxLoggedRefusals) {
-        if (sandbox->refusalsLogged == kMaxLoggedRefusals + 1)
+    if (sandbox) {
+        if (sandbox->refusalsLogged > kMaxLoggedRefusals)
+            return;
+        if (++sandbox->refusalsLogged > kMaxLoggedRefusals) {
             GetMessageLog()->Print(0, "Script '%s': further refusals are not logged\n", name.c_str());
-        return;
+            return;
+        }
     }
     GetMessageLog()->Print(0, "Script '%s': %s\n", name.c_str(), what.c_str());
 }
