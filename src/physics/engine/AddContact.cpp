@@ -16,14 +16,6 @@ namespace
 {
 RigidBody* Rigid(PhysicsBody* body) { return body ? body->AsRigid() : nullptr; }
 
-void MoveBy(RigidBody& body, const VECTOR3& d)
-{
-    body.state.position += d;
-    body.state.transform._41 = body.state.position.x;
-    body.state.transform._42 = body.state.position.y;
-    body.state.transform._43 = body.state.position.z;
-}
-
 bool Finite(const VECTOR3& v) { return std::isfinite(v.x) && std::isfinite(v.y) && std::isfinite(v.z); }
 }  // namespace
 
@@ -62,19 +54,19 @@ void PushApart(PhysicsWorld& world, ContactRow& row)
         const float sum = a->inverseMass + b->inverseMass;
         if (!(sum > 0.0f))
             return;
-        MoveBy(*a, d * (a->inverseMass / sum));
-        MoveBy(*b, d * -(b->inverseMass / sum));
+        a->MoveBy(d * (a->inverseMass / sum));
+        b->MoveBy(d * -(b->inverseMass / sum));
         a->pushedThisStep = 1;
         b->pushedThisStep = 1;
     }
     else if (a)
     {
-        MoveBy(*a, d);
+        a->MoveBy(d);
         a->pushedThisStep = 1;
     }
     else if (b)
     {
-        MoveBy(*b, -d);
+        b->MoveBy(-d);
         b->pushedThisStep = 1;
     }
 }
@@ -87,7 +79,7 @@ void AddParticleContact(PhysicsWorld& world, ContactRow& row)
     {
         const VECTOR3 d = row.normal * row.depth;
         if (Finite(d))
-            MoveBy(*b, -d);
+            b->MoveBy(-d);
     }
 }
 
