@@ -3,6 +3,8 @@
 #   ./build.sh run    build (Release), assemble build/game/ and start the game there
 #   ./build.sh test   build with AddressSanitizer and UndefinedBehaviorSanitizer and run every test
 #   ./build.sh bench  build (Release) and run the benchmarks
+#   ./build.sh fuzz [seconds]  build the fuzz targets with clang and libFuzzer and run
+#                     each for that long (default 60); KOVRANT_FUZZ_JOBS targets at a time (2)
 set -euo pipefail
 cd "$(dirname "$0")"
 ROOT=$PWD
@@ -14,9 +16,10 @@ PACKAGES=(
   libsdl2-dev libgl-dev libegl-dev libepoxy-dev libegl-mesa0 libgl1-mesa-dri
   libopenal-dev libsndfile1-dev
   libavformat-dev libavcodec-dev libswscale-dev libswresample-dev libavutil-dev
-  libstb-dev libfreetype-dev fonts-dejavu-core
+  libstb-dev libjpeg62-turbo-dev libpng-dev libfreetype-dev fonts-dejavu-core
 )
 BENCH_PACKAGES=(libbullet-dev libode-dev)
+FUZZ_PACKAGES=(clang libclang-rt-14-dev)
 
 install_missing() {
   local missing=()
@@ -52,7 +55,7 @@ case "${1:-}" in
     configure_and_build build/test -DCMAKE_BUILD_TYPE=Debug -DKOVRANT_SANITIZE=ON \
       -DCMAKE_CXX_FLAGS_DEBUG="-O1 -g"
     export KOVRANT_HEADLESS=1 ALSOFT_DRIVERS=null
-    export ASAN_OPTIONS=detect_leaks=1:abort_on_error=0 UBSAN_OPTIONS=print_stacktrace=1
+    export ASAN_OPTIONS=detect_leaks=1:abort_on_error=0:intercept_tls_get_addr=0 UBSAN_OPTIONS=print_stacktrace=1
     ctest --test-dir build/test --output-on-failure -j "$(jobs)" --timeout 600
     ;;
   bench)
@@ -63,8 +66,16 @@ case "${1:-}" in
       [ -x "$b" ] && [ -f "$b" ] && "$b"
     done
     ;;
+  fuzz)
+    install_missing "${PACKAGES[@]}" "${FUZZ_PACKAGES[@]}"
+    seconds=${2:-60}
+    cmake -S "$ROOT" -B build/fuzz -G Ninja -DCMAKE_BUILD_TYPE=Debug -DCMAKE_CXX_FLAGS_DEBUG="-O1 -g" \
+      -DCMAKE_C_COMPILER=clang -DCMAKE_CXX_COMPILER=clang++ -DKOVRANT_FUZZ=ON -DKOVRANT_TESTS=OFF
+    cmake --build build/fuzz --target fuzzers -j "$(jobs)"
+    exec bash "$ROOT/tools/run_fuzzers.sh" build/fuzz "$seconds" "${KOVRANT_FUZZ_JOBS:-2}"
+    ;;
   *)
-    echo "usage: $0 run|test|bench" >&2
+    echo "usage: $0 run|test|bench|fuzz [seconds]" >&2
     exit 2
     ;;
 esac

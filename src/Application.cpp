@@ -22,10 +22,13 @@
 #include "render/MaterialManager.h"
 #include "render/Render.h"
 #include "scene/AnimationManager.h"
+#include "scene/ModelScriptFunctions.h"
 #include "scene/ParticlesManager.h"
 #include "scene/RenderObjectManager.h"
+#include "scene/SceneScriptFunctions.h"
 #include "scriptapi/GameScriptTables.h"
 #include "script/ScriptManager.h"
+#include "script/RenderScriptFunctions.h"
 #include "script/ScriptPrint.h"
 #include "sky/DynamicSky.h"
 #include "sound/Audio.h"
@@ -129,7 +132,10 @@ void CPApplication::Run(void* instance, int showCommand)
 
     // 4-7: scripts, settings, strings, links.
     RegisterScriptPrint();
+    InstallSceneScripting();
+    RegisterRenderScriptFunctions();
     RegisterGameScriptTables();
+    InstallModelScripting();
     if (!scripts->LoadScriptList())
         GetMessageLog()->Print(0, "Start-up: the script list \"Data\\Scripts\\list.dat\" was not read whole\n");
     Trace("scripts loaded: %zu", scripts->GetScriptCount());
@@ -224,15 +230,20 @@ void CPApplication::Run(void* instance, int showCommand)
         GetMessageLog()->Print(0, "Start-up: the input devices could not be opened; the game does not run\n");
     }
 
-    // 23-24: the player's files.
+    // 23-24: the player's files. Each one that is not written says why.
     if (input->SaveActionBindings())
         Trace("Actions.cfg written");
+    else if (input->HasLoadedBindings())
+        GetMessageLog()->Print(0, "Shut-down: \"Actions.cfg\" could not be written; the old file is kept\n");
     else
-        Trace("Actions.cfg not written");
-    if (SUCCEEDED(settings->Save("config.cfg")))
+        GetMessageLog()->Print(0, "Shut-down: \"Actions.cfg\" not written: it was not read at start-up\n");
+    if (settings->WasUnreadable())
+        GetMessageLog()->Print(0, "Shut-down: \"config.cfg\" not written: it could not be read at start-up and "
+                                  "is left as it was\n");
+    else if (SUCCEEDED(settings->Save("config.cfg")))
         Trace("config.cfg written");
     else
-        GetMessageLog()->Print(0, "Shut-down: \"config.cfg\" could not be written\n");
+        GetMessageLog()->Print(0, "Shut-down: \"config.cfg\" could not be written; the old file is kept\n");
 
     // 25: the singletons in their order; then the tasks start-up made, in the
     // reverse order of their creation, so the devices and the window close.

@@ -59,6 +59,14 @@ HRESULT CPFileReader::Load()
     return S_OK;
 }
 
+void CPFileReader::LoadFromMemory(const void* data, size_t size)
+{
+    const char* bytes = static_cast<const char*>(data);
+    m_data.assign(bytes, bytes + size);
+    m_cursor = 0;
+    m_overrun = false;
+}
+
 const char* CPFileReader::GetData() const { return m_data.empty() ? "" : m_data.data(); }
 
 int CPFileReader::GetDataSize() const { return static_cast<int>(m_data.size()); }

@@ -21,6 +21,10 @@ public:
     // Loads the file: S_OK, or E_FAIL with an empty buffer (missing file,
     // read error). Resets the cursor and the overrun flag.
     HRESULT Load();
+    // Takes the bytes as if they had been loaded from the path (tests, fuzz
+    // targets and callers that already hold a file's bytes). Resets the
+    // cursor and the overrun flag.
+    void LoadFromMemory(const void* data, size_t size);
 
     // The loaded bytes (never null; not terminated) and their number.
     const char* GetData() const;

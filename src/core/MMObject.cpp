@@ -1,14 +1,23 @@
 #include "core/MMObject.h"
 
-#include <map>
+#include <algorithm>
+#include <unordered_map>
 #include <utility>
 
 namespace
 {
-// An ordered map keeps dumps in creation order.
-std::map<int32_t, IPMMObject*>& Live()
+// Both directions are kept up to date as objects are made and destroyed, so
+// every lookup (by serial, or "is this address a live object") is one hash
+// probe however many objects live.
+struct LiveMaps
 {
-    static std::map<int32_t, IPMMObject*> live;
+    std::unordered_map<int32_t, IPMMObject*> bySerial;
+    std::unordered_map<const IPMMObject*, int32_t> byAddress;
+};
+
+LiveMaps& Live()
+{
+    static LiveMaps live;
     return live;
 }
 
@@ -24,8 +33,11 @@ int32_t NextSerial()
 
 void Register(IPMMObject* object, int32_t serial)
 {
-    if (serial > 0)
-        Live()[serial] = object;
+    if (serial <= 0)
+        return;
+    LiveMaps& live = Live();
+    live.bySerial[serial] = object;
+    live.byAddress[object] = serial;
 }
 
 // Each entry remembers the serial it had when queued, so the sweep can tell
@@ -49,29 +61,41 @@ IPMMObject& IPMMObject::operator=(const IPMMObject&)
 
 IPMMObject::~IPMMObject()
 {
-    auto& live = Live();
-    auto it = live.find(m_serial);
-    if (it != live.end() && it->second == this)
-        live.erase(it);
+    LiveMaps& live = Live();
+    auto it = live.bySerial.find(m_serial);
+    if (it == live.bySerial.end() || it->second != this)
+        return;
+    live.bySerial.erase(it);
+    live.byAddress.erase(this);
 }
 
 IPMMObject* ObjectRegistry::Find(int32_t serial)
 {
     if (serial <= 0)
         return nullptr;
-    auto& live = Live();
-    auto it = live.find(serial);
-    return it == live.end() ? nullptr : it->second;
+    const auto& bySerial = Live().bySerial;
+    auto it = bySerial.find(serial);
+    return it == bySerial.end() ? nullptr : it->second;
 }
 
-size_t ObjectRegistry::LiveCount() { return Live().size(); }
+int32_t ObjectRegistry::SerialAt(const IPMMObject* object)
+{
+    if (!object)
+        return 0;
+    const auto& byAddress = Live().byAddress;
+    auto it = byAddress.find(object);
+    return it == byAddress.end() ? 0 : it->second;
+}
+
+size_t ObjectRegistry::LiveCount() { return Live().bySerial.size(); }
 
 std::vector<int32_t> ObjectRegistry::LiveSerials()
 {
     std::vector<int32_t> serials;
-    serials.reserve(Live().size());
-    for (auto& entry : Live())
+    serials.reserve(Live().bySerial.size());
+    for (auto& entry : Live().bySerial)
         serials.push_back(entry.first);
+    std::sort(serials.begin(), serials.end());
     return serials;
 }
 
@@ -79,10 +103,10 @@ void ObjectRegistry::Snapshot(IPMMObject** out, size_t capacity, size_t* count)
 {
     size_t n = 0;
     if (out) {
-        for (auto& entry : Live()) {
+        for (int32_t serial : LiveSerials()) {
             if (n >= capacity)
                 break;
-            out[n++] = entry.second;
+            out[n++] = Find(serial);
         }
     }
     if (count)

@@ -40,6 +40,9 @@ namespace ObjectRegistry
 IPMMObject* Find(int32_t serial);
 // Find, then check the class; null when the object is of another kind.
 template <class T> T* FindAs(int32_t serial) { return dynamic_cast<T*>(Find(serial)); }
+// The serial of the live object at this address, or 0 when none lives there
+// (the address is never dereferenced).
+int32_t SerialAt(const IPMMObject* object);
 // Number of live objects (for dumps and leak checks in tests).
 size_t LiveCount();
 // The serials of the live objects, ascending.

@@ -4,6 +4,7 @@
 #include "core/FileWriter.h"
 #include "core/MessageLog.h"
 #include "core/StringUtils.h"
+#include "platform/system/PathResolver.h"
 
 int screenWidth = 640;
 int screenHeight = 480;
@@ -148,8 +149,19 @@ void CPSettings::Set(const std::string& name, const CPSmartPtr<CPDator>& dator)
 HRESULT CPSettings::Load(const std::string& path)
 {
     CPFileReader reader(path);
+    m_unreadable = false;
     if (FAILED(reader.Load())) {
-        GetMessageLog()->Print(1, "Settings file %s not read; the settings keep their values\n", path.c_str());
+        // A file that is there but cannot be read (no permission, a folder,
+        // an I/O error) holds the player's settings: it must not be replaced
+        // by the defaults at exit.
+        if (PathExists(path)) {
+            m_unreadable = true;
+            GetMessageLog()->Print(0, "Settings file %s exists but cannot be read; the settings keep their "
+                                      "values and the file will not be written\n",
+                                   path.c_str());
+        } else {
+            GetMessageLog()->Print(1, "Settings file %s not read; the settings keep their values\n", path.c_str());
+        }
         return E_FAIL;
     }
     // Whole lines, however long: a long line must never spill into a second one.
@@ -211,6 +223,12 @@ bool CPSettings::Apply(const std::string& name, const std::string& value, int mo
 
 HRESULT CPSettings::Save(const std::string& path) const
 {
+    if (m_unreadable) {
+        GetMessageLog()->Print(0, "Settings file %s was not written: it could not be read at start-up and is left "
+                                  "as it was\n",
+                               path.c_str());
+        return E_FAIL;
+    }
     CPFileWriter writer(path, false);
     for (const std::string& name : m_order) {
         auto it = m_dators.find(name);

@@ -73,7 +73,9 @@ public:
     // Binds the name to the dator (replacing an earlier binding of the name).
     void Set(const std::string& name, const CPSmartPtr<CPDator>& dator);
     // Reads the file and applies every line. A missing file leaves every
-    // setting as it is and reports one line to the log. Returns S_OK or E_FAIL.
+    // setting as it is and reports one line to the log. A file that exists
+    // but cannot be read does the same and marks the registry unreadable, so
+    // that Save leaves that file alone. Returns S_OK or E_FAIL.
     HRESULT Load(const std::string& path);
     // Applies one line of config.cfg.
     void ParseLine(const std::string& line);
@@ -82,8 +84,11 @@ public:
     // from the line's sign) does not change what is done.
     bool Apply(const std::string& name, const std::string& value, int mode);
     // Writes every setting as a "%s = %s\r\n" line, in registration order.
-    // Atomic: on failure (E_FAIL) the old file stays as it was.
+    // Atomic: on failure (E_FAIL) the old file stays as it was. After a Load
+    // that found the file unreadable, writes nothing, logs why and fails.
     HRESULT Save(const std::string& path) const;
+    // True when the last Load found the file present but unreadable.
+    bool WasUnreadable() const { return m_unreadable; }
     // Lets go of the holders of the dators (the registry keeps them).
     void ReleaseAll();
 
@@ -102,6 +107,7 @@ private:
     std::unordered_map<std::string, CPSmartPtr<CPDator>> m_dators;
     std::vector<std::string> m_order;
     std::vector<CPDator*> m_owned;
+    bool m_unreadable = false;
 };
 
 // The one registry, or null when none exists.

@@ -1,23 +1,76 @@
 #include "input/Input.h"
 
 #include <cstdio>
-#include <cstdlib>
+#include <cstring>
+#include <limits>
 
-#include "core/FileWriter.h"
+#include "core/AppState.h"
+#include "core/Kernel.h"
 #include "core/MessageLog.h"
-#include "core/TextFile.h"
-#include "core/Tokenizer.h"
+#include "core/Settings.h"
+#include "input/InterfaceInput.h"
 #include "input/KeyNames.h"
+#include "platform/input/KeyCodes.h"
+#include "platform/window/EventPump.h"
+#include "script/ScriptManager.h"
 
 namespace
 {
 CNInput* g_input = nullptr;
+
+const char* kSource = "Input\\NInput";
+
+void ReportFailure(int line, const char* call, HRESULT hr)
+{
+    char name[32];
+    std::snprintf(name, sizeof name, "0x%08X", static_cast<unsigned>(hr));
+    DXError(kSource, line, name, call);
 }
 
-CNInput::CNInput() { g_input = this; }
+void PostToListeners(const char* subscription, const char* command, const std::string& params)
+{
+    if (CPScriptManager* scripts = GetScriptManager())
+        scripts->PostToSubscribers(subscription, command, params);
+}
+
+void PostAction(const std::string& params) { PostToListeners("action_listener", "key_action", params); }
+void PostStandardAction(const std::string& params) { PostToListeners("action_listener", "standart_action", params); }
+
+// Toward zero; a screen size from "config.cfg" can put the cursor past the
+// int range, which a plain conversion does not survive.
+int32_t TruncateToInt32(float value)
+{
+    if (value >= 2147483647.0f)
+        return std::numeric_limits<int32_t>::max();
+    if (value <= -2147483648.0f)
+        return std::numeric_limits<int32_t>::min();
+    return static_cast<int32_t>(value);
+}
+
+bool IsDown(uint8_t state) { return (state & 0x80) != 0; }
+
+// One cursor coordinate moved by delta and kept inside 0 .. limit - 1.
+void MoveCursor(float& position, float delta, int limit)
+{
+    if (delta > 0) {
+        float last = static_cast<float>(limit) - 1.0f;
+        position = position + delta < last ? position + delta : last;
+    } else {
+        position = position + delta > 0 ? position + delta : 0;
+    }
+}
+}
+
+CNInput::CNInput(IPInputSystem* system) : m_system(system)
+{
+    g_input = this;
+    // Whole-program tests type keys by the names "Actions.cfg" uses.
+    SetKeyNameLookup(FindKeyCode);
+}
 
 CNInput::~CNInput()
 {
+    ReleaseDevices();
     if (g_input == this)
         g_input = nullptr;
 }
@@ -26,64 +79,230 @@ bool CNInput::Start()
 {
     if (FAILED(LoadActionBindings("Actions.cfg")))
         GetMessageLog()->Print(0, "Input: \"Actions.cfg\" could not be read; no keys are bound\n");
+
+    if (!m_system) {
+        CPKernel* kernel = GetKernel();
+        HRESULT hr = CreatePlatformInputSystem(kernel ? kernel->GetMainWindow() : nullptr, &m_ownedSystem);
+        if (FAILED(hr)) {
+            ReportFailure(__LINE__, "CreatePlatformInputSystem", hr);
+            return false;
+        }
+        m_system = m_ownedSystem.get();
+    }
+    HRESULT hr = m_system->CreateKeyboard(&m_keyboard);
+    if (FAILED(hr) || !m_keyboard) {
+        ReportFailure(__LINE__, "CreateKeyboard", hr);
+        return false;
+    }
+    if (FAILED(hr = m_keyboard->Acquire())) {
+        ReportFailure(__LINE__, "m_keyboard->Acquire()", hr);
+        return false;
+    }
+    hr = m_system->CreateMouse(&m_mouse);
+    if (FAILED(hr) || !m_mouse) {
+        ReportFailure(__LINE__, "CreateMouse", hr);
+        return false;
+    }
+    if (FAILED(hr = m_mouse->Acquire())) {
+        ReportFailure(__LINE__, "m_mouse->Acquire()", hr);
+        return false;
+    }
+    // No controller, or none that opens: the game runs without one.
+    if (FAILED(m_system->CreateController(&m_controller)))
+        m_controller.reset();
     return IPTask::Start();
 }
 
-HRESULT CNInput::LoadActionBindings(const std::string& fileName)
+void CNInput::ReleaseDevices()
 {
-    std::vector<std::string> lines;
-    if (!ReadTextFileLines(fileName, lines))
-        return E_FAIL;
-    for (auto& key : m_keys)
-        key = KeyBinding();
-    m_actions.clear();
-    m_actionNames.clear();
-
-    for (const std::string& line : lines) {
-        CPTokenizer tokens(line, ";", true);
-        std::string field[4];
-        for (auto& f : field)
-            tokens.NextToken(f);
-        if (field[3] == "true") {
-            int n = std::atoi(field[2].c_str()) & 0x7F;
-            m_buttons[n] = {static_cast<uint8_t>(n), "", field[0], 1, 1};
-            m_actions[field[0]] = {static_cast<uint8_t>(n), field[2], field[1], 1, 1};
-        } else {
-            int i = FindKeyCode(field[2]);
-            if (i < 0) {
-                GetMessageLog()->Print(0, "Input: unknown key name \"%s\" for the action \"%s\"\n",
-                                       field[2].c_str(), field[0].c_str());
-                i = 0;
-            }
-            m_keys[i] = {static_cast<uint8_t>(i), field[2], field[0], 1, 0};
-            m_actions[field[0]] = {static_cast<uint8_t>(i), field[2], field[1], 1, 0};
+    for (auto* device : {&m_keyboard, &m_mouse, &m_controller}) {
+        if (*device) {
+            (*device)->Unacquire();
+            device->reset();
         }
-        m_actionNames.push_back(field[0]);
     }
-    m_loaded = true;
-    return S_OK;
+    if (m_ownedSystem) {
+        m_ownedSystem.reset();
+        m_system = nullptr;
+    }
 }
 
-std::string CNInput::FormatActionBindings() const
+void CNInput::GetMousePos(int32_t* x, int32_t* y) const
 {
-    std::string text;
-    for (const std::string& name : m_actionNames) {
-        auto it = m_actions.find(name);
-        KeyBinding record = it == m_actions.end() ? KeyBinding() : it->second;
-        std::string third = record.fromButton ? std::to_string(static_cast<unsigned>(record.code)) : record.keyText;
-        text += name + ";" + record.nameText + ";" + third + ";" + (record.fromButton ? "true" : "false") + "\r\n";
-    }
-    return text;
+    if (x)
+        *x = TruncateToInt32(m_cursorX);
+    if (y)
+        *y = TruncateToInt32(m_cursorY);
 }
 
-bool CNInput::SaveActionBindings()
+void CNInput::AcquireDevices()
 {
-    if (!m_loaded)
-        return false;
-    std::string text = FormatActionBindings();
-    CPFileWriter writer("Actions.cfg");
-    writer.Write(text.data(), static_cast<int>(text.size()));
-    return SUCCEEDED(writer.Save());
+    if (g_AppActive) {
+        if (m_mouse)
+            m_mouse->Acquire();
+        if (m_keyboard)
+            m_keyboard->Acquire();
+        // One try a frame: a controller that stays lost never holds the frame up.
+        if (m_controller) {
+            m_controller->Poll();
+            m_controller->Acquire();
+        }
+    } else {
+        for (auto* device : {&m_mouse, &m_keyboard, &m_controller})
+            if (*device)
+                (*device)->Unacquire();
+    }
+}
+
+void CNInput::Update()
+{
+    AcquireDevices();
+
+    DIMOUSESTATE mouseState;
+    HRESULT hr = m_mouse ? m_mouse->GetDeviceState(sizeof mouseState, &mouseState) : E_FAIL;
+    if (hr == DIERR_INPUTLOST)
+        AcquireDevices();
+    // Without a state this frame the mouse has nothing to say.
+    if (SUCCEEDED(hr))
+        UpdateMouse(mouseState);
+
+    UpdateKeyboard();
+}
+
+void CNInput::UpdateMouse(const DIMOUSESTATE& state)
+{
+    if (state.lZ > 0)
+        PostAction("prev_weapon,0");
+    else if (state.lZ < 0)
+        PostAction("next_weapon,0");
+
+    const float startX = m_cursorX, startY = m_cursorY;
+    const float factor = mouse + 1.0f;
+    MoveCursor(m_cursorX, factor * static_cast<float>(state.lX), screenWidth);
+    MoveCursor(m_cursorY, factor * static_cast<float>(state.lY), screenHeight);
+
+    IPInterfaceInput& interfaces = GetInterfaceInput();
+    for (int button = 0; button < 3; ++button) {
+        bool down = IsDown(state.rgbButtons[button]);
+        // The mouse digits run the other way from the keys': ",0" on press.
+        if (down && !m_buttonDown[button]) {
+            interfaces.InterfacesMouseDown(button, m_cursorX, m_cursorY);
+            if (button > 0)
+                PostAction("mouse" + std::to_string(button) + ",0");
+            m_buttonDown[button] = 1;
+        } else if (!down && m_buttonDown[button]) {
+            interfaces.InterfacesMouseUp(button, m_cursorX, m_cursorY);
+            if (button > 0)
+                PostAction("mouse" + std::to_string(button) + ",1");
+            m_buttonDown[button] = 0;
+        }
+    }
+    if (m_cursorX != startX || m_cursorY != startY)
+        interfaces.InterfacesMouseMove(m_cursorX, m_cursorY);
+}
+
+void CNInput::UpdateKeyboard()
+{
+    std::memcpy(m_previousKeyState, m_keyState, sizeof m_keyState);
+    HRESULT hr = m_keyboard ? m_keyboard->GetDeviceState(sizeof m_keyState, m_keyState) : E_FAIL;
+    if (hr == DIERR_INPUTLOST)
+        m_keyboard->Acquire();
+    // Without a state this frame no key changes.
+    if (FAILED(hr))
+        std::memcpy(m_keyState, m_previousKeyState, sizeof m_keyState);
+
+    bool released = false;
+    for (int code = 0; code < 256; ++code) {
+        bool was = IsDown(m_previousKeyState[code]);
+        bool now = IsDown(m_keyState[code]);
+        if (was && !now) {
+            OnKeyReleased(code);
+            released = true;
+        } else if (!was && now) {
+            OnKeyPressed(code);
+        }
+    }
+    if (released)
+        if (CPScriptManager* scripts = GetScriptManager())
+            scripts->PostToScript("main", "any_key", "");
+}
+
+void CNInput::OnKeyReleased(int code)
+{
+    if (m_keyAssignment) {
+        m_keyAssignment = false;
+        PostToListeners("interface", "key_assign", GetKeyName(code) + ",false");
+    }
+    if (m_actionsEnabled && m_keys[code].bound)
+        PostAction(m_keys[code].nameText + ",0");
+
+    IPInterfaceInput& interfaces = GetInterfaceInput();
+    switch (code) {
+    case DIK_ESCAPE:
+        PostStandardAction("escape,0");
+        break;
+    case DIK_BACK:
+        PostStandardAction("backspace,0");
+        break;
+    case DIK_RETURN:
+    case DIK_NUMPADENTER:
+        PostStandardAction("enter,0");
+        interfaces.InterfacesReleaseFocused();
+        break;
+    case DIK_NUMPAD4:
+    case DIK_LEFT:
+        PostStandardAction("left,0");
+        break;
+    case DIK_NUMPAD6:
+    case DIK_RIGHT:
+        PostStandardAction("right,0");
+        break;
+    default:
+        break;
+    }
+}
+
+void CNInput::OnKeyPressed(int code)
+{
+    if (m_actionsEnabled && m_keys[code].bound)
+        PostAction(m_keys[code].nameText + ",1");
+
+    IPInterfaceInput& interfaces = GetInterfaceInput();
+    switch (code) {
+    case DIK_ESCAPE:
+        PostStandardAction("escape,1");
+        break;
+    case DIK_BACK:
+        PostStandardAction("backspace,1");
+        break;
+    case DIK_RETURN:
+    case DIK_NUMPADENTER:
+        PostStandardAction("enter,1");
+        interfaces.InterfacesPressFocused();
+        break;
+    // Up asks the menus for their Down step and Down for their Up step: the
+    // menu scripts are written for this swap.
+    case DIK_NUMPAD8:
+    case DIK_UP:
+        interfaces.InterfacesMenuDown();
+        break;
+    case DIK_NUMPAD4:
+    case DIK_LEFT:
+        PostStandardAction("left,1");
+        interfaces.InterfacesMenuLeft();
+        break;
+    case DIK_NUMPAD6:
+    case DIK_RIGHT:
+        PostStandardAction("right,1");
+        interfaces.InterfacesMenuRight();
+        break;
+    case DIK_NUMPAD2:
+    case DIK_DOWN:
+        interfaces.InterfacesMenuUp();
+        break;
+    default:
+        break;
+    }
 }
 
 CNInput* GetInput() { return g_input; }

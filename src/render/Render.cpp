@@ -146,6 +146,9 @@ bool CPRender::Start()
 void CPRender::Stop()
 {
     m_shadowMaterial = nullptr;
+    // The ring's buffers hold the device.
+    if (m_rootBlock)
+        m_rootBlock->ReleaseBuffers();
     if (m_postProcess)
         m_postProcess->ReleaseResources();
     ReleaseDevice();
@@ -712,61 +715,70 @@ void CPRender::DrawPass(CPRenderQueue::PassNode& pass, const MATRIX& view, const
             effect->SetTextures(textureNode.textures.Get());
             textureNode.frameStamp = frame;
 
-            for (CPIVBlock* block : material->GetItems()) {
-                if (!block || !block->IsWritten())
-                    continue;
-                if (block->GetVertexCount() > 0 && block->GetVertexBuffer() && block->GetIndexBuffer()) {
-                    if (m_worldDirty) {
-                        const MATRIX world = pass.hasWorld ? pass.world : Identity();
-                        d->SetTransform(GFXTS_WORLD, &world);
-                        m_worldDirty = false;
-                    }
-                    BindBuffers(block->GetVertexBuffer(), block->GetIndexBuffer());
-                    fx->SetMatrix("g_mViewProjection", &viewProjection);
-                    fx->SetMatrix("g_mView", &view);
-                    for (uint32_t i = 0; i < passCount; ++i) {
-                        if (FAILED(fx->BeginPass(i)))
-                            continue;
-                        HRESULT hr = d->DrawIndexedPrimitive(
-                            GFXPT_TRIANGLELIST, 0, uint32_t(block->GetFirstVertex()), uint32_t(block->GetVertexCount()),
-                            uint32_t(block->GetFirstIndex()), uint32_t(block->GetIndexCount() / 3));
-                        if (FAILED(hr))
-                            ReportDeviceError(kSource, __LINE__, "DrawIndexedPrimitive", hr);
-                        fx->EndPass();
-                    }
-                }
-                if (!block->GetOwnBufferNodes().empty()) {
-                    for (uint32_t i = 0; i < passCount; ++i) {
-                        if (FAILED(fx->BeginPass(i)))
-                            continue;
-                        for (const CPOwnBufferNode& node : block->GetOwnBufferNodes()) {
-                            m_worldDirty = true;
-                            const MATRIX& w = node.world;
-                            const MATRIX wvp = w * viewProjection;
-                            const MATRIX wv = w * view;
-                            fx->SetMatrix("g_mWorldViewProjection", &wvp);
-                            fx->SetMatrix("g_mWorldView", &wv);
-                            fx->SetMatrix("g_mWorld", &w);
-                            fx->CommitChanges();
-                            d->SetTransform(GFXTS_WORLD, &w);
-                            // Released named buffers draw nothing.
-                            const CPNamedBuffers* buffers = node.buffers;
-                            if (!buffers || !buffers->vertexBuffer || !buffers->indexBuffer ||
-                                buffers->primitiveCount <= 0)
-                                continue;
-                            BindBuffers(buffers->vertexBuffer, buffers->indexBuffer);
-                            d->DrawIndexedPrimitive(GFXPT_TRIANGLELIST, 0, 0, uint32_t(buffers->vertexCount), 0,
-                                                    uint32_t(buffers->primitiveCount));
-                        }
-                        fx->EndPass();
-                    }
-                }
-            }
+            for (CPIVBlock* block : material->GetItems())
+                if (block && block->IsWritten())
+                    DrawBlock(*block, pass, fx, passCount, view, viewProjection);
             material->ClearItems();
             ++tit;
         }
         fx->End();
         ++eit;
+    }
+}
+
+void CPRender::DrawBlock(const CPIVBlock& block, const CPRenderQueue::PassNode& pass, GfxEffect* fx,
+                         uint32_t passCount, const MATRIX& view, const MATRIX& viewProjection)
+{
+    GfxDevice* d = m_device;
+    // Ring geometry: one draw per run of the block, each from its own pair.
+    for (const CPRingRange& range : block.GetRanges()) {
+        if (range.vertexCount <= 0 || range.indexCount < 3 || !range.vertexBuffer || !range.indexBuffer)
+            continue;
+        if (m_worldDirty) {
+            const MATRIX world = pass.hasWorld ? pass.world : Identity();
+            d->SetTransform(GFXTS_WORLD, &world);
+            m_worldDirty = false;
+        }
+        BindBuffers(range.vertexBuffer, range.indexBuffer);
+        fx->SetMatrix("g_mViewProjection", &viewProjection);
+        fx->SetMatrix("g_mView", &view);
+        for (uint32_t i = 0; i < passCount; ++i) {
+            if (FAILED(fx->BeginPass(i)))
+                continue;
+            HRESULT hr = d->DrawIndexedPrimitive(GFXPT_TRIANGLELIST, 0, uint32_t(range.firstVertex),
+                                                 uint32_t(range.vertexCount), uint32_t(range.firstIndex),
+                                                 uint32_t(range.indexCount / 3));
+            if (FAILED(hr))
+                ReportDeviceError(kSource, __LINE__, "DrawIndexedPrimitive", hr);
+            fx->EndPass();
+        }
+    }
+    if (block.GetOwnBufferNodes().empty())
+        return;
+    const MATRIX identity = Identity();
+    for (uint32_t i = 0; i < passCount; ++i) {
+        if (FAILED(fx->BeginPass(i)))
+            continue;
+        for (const CPSmartPtr<IPRenderNode>& node : block.GetOwnBufferNodes()) {
+            m_worldDirty = true;
+            const MATRIX* world = node->GetWorldMatrix();
+            const MATRIX& w = world ? *world : identity;
+            const MATRIX wvp = w * viewProjection;
+            const MATRIX wv = w * view;
+            fx->SetMatrix("g_mWorldViewProjection", &wvp);
+            fx->SetMatrix("g_mWorldView", &wv);
+            fx->SetMatrix("g_mWorld", &w);
+            fx->CommitChanges();
+            d->SetTransform(GFXTS_WORLD, &w);
+            // Released named buffers draw nothing.
+            const CPNamedBuffers* buffers = node->GetNamedBuffers();
+            if (!buffers || !buffers->vertexBuffer || !buffers->indexBuffer || buffers->primitiveCount <= 0)
+                continue;
+            BindBuffers(buffers->vertexBuffer, buffers->indexBuffer);
+            d->DrawIndexedPrimitive(GFXPT_TRIANGLELIST, 0, 0, uint32_t(buffers->vertexCount), 0,
+                                    uint32_t(buffers->primitiveCount));
+        }
+        fx->EndPass();
     }
 }
 

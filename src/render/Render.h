@@ -19,6 +19,8 @@
 #include "render/Vertex.h"
 
 class CPMaterial;
+class CPIVBlock;
+class GfxEffect;
 class CPRenderBlock;
 class IPSkyscape;
 
@@ -173,6 +175,8 @@ private:
     void DrawFrame();
     void WalkQueue(const MATRIX& view, const MATRIX& viewProjection);
     void DrawPass(CPRenderQueue::PassNode& pass, const MATRIX& view, const MATRIX& viewProjection);
+    void DrawBlock(const CPIVBlock& block, const CPRenderQueue::PassNode& pass, GfxEffect* fx, uint32_t passCount,
+                   const MATRIX& view, const MATRIX& viewProjection);
     void DrawLineStrips();
     void DrawFadeQuad();
     void BindBuffers(GfxVertexBuffer* vertices, GfxIndexBuffer* indices);

@@ -1,69 +1,177 @@
 #include "render/RenderBlock.h"
 
+#include <algorithm>
+#include <cstdint>
+
 #include "core/GlobalTimer.h"
+#include "core/MessageLog.h"
 #include "render/Material.h"
 #include "render/Render.h"
 
-CPIVBlock::CPIVBlock(CPMaterial* material) : m_material(material) {}
+CPIVBlock::CPIVBlock(CPMaterial* material, CPIVertexBuffer* ring) : m_ring(ring), m_material(material) {}
 
 CPIVBlock::~CPIVBlock() = default;
 
-void CPIVBlock::SetGeometry(GfxVertexBuffer* vertices, GfxIndexBuffer* indices, int firstVertex, int vertexCount,
-                            int firstIndex, int indexCount)
+void CPIVBlock::AddObject(IPRenderNode* node)
 {
-    m_vertexBuffer = vertices;
-    m_indexBuffer = indices;
-    m_firstVertex = firstVertex;
-    m_vertexCount = vertexCount;
-    m_firstIndex = firstIndex;
-    m_indexCount = indexCount;
-    m_written = true;
+    if (!node)
+        return;
+    m_dynamicList.emplace_back(node);
+    if (node->HasOwnBuffers())
+        return;
+    const int vertices = node->GetVertexCount();
+    const int indices = node->GetIndexCount();
+    // Negative counts are refused when the block is filled; here they must
+    // not hide the others.
+    if (vertices > 0)
+        m_vertexCount += vertices;
+    if (indices > 0)
+        m_indexCount += indices;
 }
 
-void CPIVBlock::AddOwnBufferNode(const MATRIX& world, CPNamedBuffers* buffers)
+void CPIVBlock::Reset()
 {
-    m_ownBufferNodes.push_back(CPOwnBufferNode{world, buffers});
-    m_written = true;
-}
-
-void CPIVBlock::Clear()
-{
+    m_dynamicList.clear();
+    // Nodes listed last frame may be gone by the next one.
     m_ownBufferNodes.clear();
+    m_ranges.clear();
     m_vertexCount = m_indexCount = 0;
-    m_firstVertex = m_firstIndex = 0;
-    m_vertexBuffer = nullptr;
-    m_indexBuffer = nullptr;
     m_written = false;
 }
+
+// ---------------------------------------------------------------------------
 
 CPRenderBlock::CPRenderBlock() = default;
 
 CPRenderBlock::~CPRenderBlock()
 {
-    for (auto& [material, block] : m_allBlocks)
-        delete block;
+    m_frameOrder.clear();
+    m_frameBlocks.clear();
+    m_allBlocks.clear();
+    m_ring.reset();
 }
 
 bool CPRenderBlock::CreateBuffers(bool isStatic, int ringSize, int vertexCapacity, int indexCapacity)
 {
     m_ringSize = ringSize;
-    m_static = isStatic;
-    return true;
+    m_ring.reset();
+    CPRender* render = GetRender();
+    GfxDevice* device = render ? render->GetDevice() : nullptr;
+    bool created = false;
+    if (device && ringSize > 0) {
+        m_ring = std::make_unique<CPIVertexBuffer>(device, ringSize);
+        created = m_ring->Create(isStatic, vertexCapacity, indexCapacity);
+        if (!created)
+            m_ring.reset();
+    }
+    for (auto& [material, block] : m_allBlocks)
+        block->SetRing(m_ring.get());
+    if (created)
+        m_static = isStatic;
+    return created;
+}
+
+void CPRenderBlock::ReleaseBuffers()
+{
+    Reset();
+    for (auto& [material, block] : m_allBlocks)
+        block->SetRing(nullptr);
+    m_ring.reset();
 }
 
 CPIVBlock* CPRenderBlock::GetMaterialBlock(CPMaterial* material)
 {
     if (!material)
         return nullptr;
-    auto it = m_frameBlocks.find(material);
-    if (it != m_frameBlocks.end())
-        return it->second;
-    CPIVBlock*& block = m_allBlocks[material];
-    if (!block)
-        block = new CPIVBlock(material);
-    m_frameBlocks[material] = block;
-    m_frameOrder.push_back(block);
+    if (material == m_lastMaterial)
+        return m_lastBlock;
+    CPIVBlock* block = nullptr;
+    if (auto it = m_frameBlocks.find(material); it != m_frameBlocks.end()) {
+        block = it->second;
+    } else {
+        std::unique_ptr<CPIVBlock>& kept = m_allBlocks[material];
+        if (!kept)
+            kept = std::make_unique<CPIVBlock>(material, m_ring.get());
+        block = kept.get();
+        m_frameBlocks.emplace(material, block);
+        m_frameOrder.push_back(block);
+    }
+    m_lastMaterial = material;
+    m_lastBlock = block;
     return block;
+}
+
+void CPRenderBlock::SubmitRenderTree(IPRenderTreeNode* object) { SubmitTree(object, 0); }
+
+void CPRenderBlock::SubmitTree(IPRenderTreeNode* object, int depth)
+{
+    if (!object)
+        return;
+    if (m_static && !object->IsStaticNode())
+        return;
+    if (depth >= kMaxTreeDepth) {
+        if (!m_depthReported)
+            GetMessageLog()->Print(0, "Render: a render tree deeper than %d levels is cut there\n", kMaxTreeDepth);
+        m_depthReported = true;
+        return;
+    }
+    AddNode(object);
+    if (!object->IsVisibleNode())
+        return;
+    const size_t children = object->GetChildNodeCount();
+    for (size_t i = 0; i < children; ++i)
+        SubmitTree(object->GetChildNode(i), depth + 1);
+}
+
+void CPRenderBlock::AddNode(IPRenderTreeNode* object)
+{
+    if (!object || !object->IsVisibleNode())
+        return;
+    switch (object->GetNodeKind()) {
+    case kRenderNodeMesh:
+    case kRenderNodeAnimated:
+    case kRenderNodeSprite:
+        AddRenderObject(object->GetDrawable());
+        break;
+    case kRenderNodeLight:
+        if (IPLightSource* light = object->GetLightSource())
+            if (const GfxLight* data = light->GetLightData())
+                if (CPRender* render = GetRender())
+                    render->SubmitLight(*data);
+        break;
+    default:
+        break;
+    }
+}
+
+void CPRenderBlock::AddRenderObject(IPRenderNode* node)
+{
+    if (!node)
+        return;
+    CPSmartPtr<CPMaterial> material = node->GetMaterial();
+    if (CPIVBlock* block = GetMaterialBlock(material.Get()))
+        block->AddObject(node);
+}
+
+void CPRenderBlock::AddStaticTree(IPRenderTreeNode* object)
+{
+    // Only a static block keeps appended geometry; a dynamic ring would
+    // discard it with the next frame.
+    if (m_static && m_ring)
+        AppendTree(object, 0);
+}
+
+void CPRenderBlock::AppendTree(IPRenderTreeNode* object, int depth)
+{
+    if (!object || depth >= kMaxTreeDepth)
+        return;
+    if (object->IsVisibleNode() && object->GetNodeKind() == kRenderNodeMesh && object->IsStaticNode())
+        if (IPRenderNode* drawable = object->GetDrawable())
+            m_ring->AppendObject(drawable);
+    for (size_t i = 0, n = object->GetChildNodeCount(); i < n; ++i)
+        AppendTree(object->GetChildNode(i), depth + 1);
+    for (size_t i = 0, n = object->GetLinkedNodeCount(); i < n; ++i)
+        AppendTree(object->GetLinkedNode(i), depth + 1);
 }
 
 void CPRenderBlock::QueueMaterials()
@@ -76,13 +184,55 @@ void CPRenderBlock::QueueMaterials()
             material->QueueItem(block);
 }
 
-void CPRenderBlock::FillBuffers() { m_dirty = false; }
+void CPRenderBlock::FillBuffers()
+{
+    if (!m_dirty)
+        return;
+    // Without a ring, or with the device lost, nothing is written and the
+    // blocks stay unwritten, so nothing of them is drawn.
+    if (!m_ring || m_ring->IsDeviceLost())
+        return;
+
+    // What the frame needs, so that only that much of a pair is locked (and
+    // uploaded). A node's counts cannot change between here and its write.
+    int64_t vertices = 0, indices = 0;
+    for (CPIVBlock* block : m_frameOrder) {
+        if (block->IsWritten())
+            continue;
+        for (const auto& node : block->GetDynamicList()) {
+            if (node->HasOwnBuffers())
+                continue;
+            const int v = node->GetVertexCount(), i = node->GetIndexCount();
+            if (v > 0 && i > 0) {
+                vertices += v;
+                indices += i;
+            }
+        }
+    }
+    auto lockCount = [](int64_t needed, int capacity) { return needed >= capacity ? 0 : int(needed); };
+    const bool lockVertices = !m_static;
+    m_ring->SetPendingCounts(int(std::min<int64_t>(vertices, INT32_MAX)), int(std::min<int64_t>(indices, INT32_MAX)));
+    // A frame of own-buffer nodes only needs no lock at all.
+    const bool needLock = indices > 0;
+    if (needLock)
+        m_ring->Lock(lockCount(vertices, m_ring->GetVertexCapacity()), lockCount(indices, m_ring->GetIndexCapacity()),
+                     lockVertices, -1);
+    for (CPIVBlock* block : m_frameOrder)
+        if (!block->IsWritten())
+            m_ring->FillFromBlock(block);
+    m_ring->Unlock(lockVertices);
+    m_dirty = false;
+}
 
 void CPRenderBlock::Reset()
 {
     for (CPIVBlock* block : m_frameOrder)
-        block->Clear();
+        block->Reset();
     m_frameOrder.clear();
     m_frameBlocks.clear();
+    m_lastMaterial = nullptr;
+    m_lastBlock = nullptr;
     m_dirty = true;
+    if (m_ring)
+        m_ring->ResetCounts();
 }

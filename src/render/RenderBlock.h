@@ -1,112 +1,146 @@
 #pragma once
 // Render blocks: what game code submits for one frame, sorted by material.
-// A CPRenderBlock keeps one material block (CPIVBlock) per material; each
-// frame the blocks that received something queue their materials, and the
-// frame draws every written material block once per effect pass.
-//
-// This is the block's first form: geometry is placed into a material block
-// by the submitter (SetGeometry: a buffer pair and the range to draw), and
-// objects that keep their own named buffers are listed with their world
-// matrix (AddOwnBufferNode). The vertex-buffer ring and render nodes come
-// with the full render-block work.
+// A CPRenderBlock keeps one material block (CPIVBlock) per material. Game
+// code submits trees of game objects (SubmitRenderTree, AddNode) or single
+// drawables (AddRenderObject); each frame the blocks that received
+// something queue their materials, the ring is filled with their geometry,
+// and the frame draws every written material block once per effect pass.
+// Drawables with their own named buffers are not copied: they are listed,
+// grouped by buffer, and drawn one by one with their world matrix.
+#include <memory>
 #include <unordered_map>
 #include <vector>
 
 #include "core/MMObject.h"
 #include "core/SmartPtr.h"
-#include "platform/gfx/GfxResources.h"
 #include "render/DeviceResource.h"
+#include "render/RenderNode.h"
+#include "render/RenderTreeNode.h"
+#include "render/VertexBufferRing.h"
 
 class CPMaterial;
-struct CPNamedBuffers;
-
-// One object drawn from its own buffers with its own world matrix.
-struct CPOwnBufferNode {
-    MATRIX world;
-    CPNamedBuffers* buffers = nullptr;
-};
 
 class CPIVBlock : public IPMMObject, public IPDeviceResource
 {
 public:
-    explicit CPIVBlock(CPMaterial* material);
+    CPIVBlock(CPMaterial* material, CPIVertexBuffer* ring);
     ~CPIVBlock() override;
+    CPIVBlock(const CPIVBlock&) = delete;
+    CPIVBlock& operator=(const CPIVBlock&) = delete;
 
     size_t GetSize() const override { return sizeof(*this); }
     std::string GetClassName() const override { return "CPIVBlock"; }
     void OnDeviceLost() override { m_written = false; }
     void OnDeviceReset() override {}
 
-    // The range of a buffer pair to draw this frame; marks the block written.
-    void SetGeometry(GfxVertexBuffer* vertices, GfxIndexBuffer* indices, int firstVertex, int vertexCount,
-                     int firstIndex, int indexCount);
-    void AddOwnBufferNode(const MATRIX& world, CPNamedBuffers* buffers);
-    // Forgets this frame's geometry and nodes.
-    void Clear();
+    // Lists the node for this frame; ring nodes add their counts to the totals.
+    void AddObject(IPRenderNode* node);
+    // Forgets this frame: both lists emptied, counts zero, not written.
+    void Reset();
 
     CPMaterial* GetMaterial() const { return m_material.Get(); }
-    int GetFirstVertex() const { return m_firstVertex; }
-    int GetFirstIndex() const { return m_firstIndex; }
-    int GetIndexCount() const { return m_indexCount; }
+    CPIVertexBuffer* GetRing() const { return m_ring; }
+    void SetRing(CPIVertexBuffer* ring) { m_ring = ring; }
+    // Totals over the ring nodes: as submitted, then as written by the fill.
     int GetVertexCount() const { return m_vertexCount; }
+    int GetIndexCount() const { return m_indexCount; }
+    // Where the first run starts (0 without one).
+    int GetFirstVertex() const { return m_ranges.empty() ? 0 : m_ranges.front().firstVertex; }
+    int GetFirstIndex() const { return m_ranges.empty() ? 0 : m_ranges.front().firstIndex; }
     bool IsWritten() const { return m_written; }
-    void SetWritten(bool written) { m_written = written; }
-    // Nothing submitted this frame: no geometry and no listed nodes.
-    bool IsEmpty() const { return m_vertexCount == 0 && m_ownBufferNodes.empty(); }
-    const std::vector<CPOwnBufferNode>& GetOwnBufferNodes() const { return m_ownBufferNodes; }
-    GfxVertexBuffer* GetVertexBuffer() const { return m_vertexBuffer; }
-    GfxIndexBuffer* GetIndexBuffer() const { return m_indexBuffer; }
+    // Nothing submitted this frame: no ring geometry and no listed node.
+    bool IsEmpty() const { return m_vertexCount == 0 && m_dynamicList.empty(); }
+    // The runs the fill wrote, one draw each.
+    const std::vector<CPRingRange>& GetRanges() const { return m_ranges; }
+    const std::vector<CPSmartPtr<IPRenderNode>>& GetDynamicList() const { return m_dynamicList; }
+    // Own-buffer nodes of this frame, those sharing a buffer pair together.
+    const std::vector<CPSmartPtr<IPRenderNode>>& GetOwnBufferNodes() const { return m_ownBufferNodes; }
 
 private:
-    int m_firstVertex = 0;
-    int m_firstIndex = 0;
+    friend class CPIVertexBuffer;
+
     int m_indexCount = 0;
     int m_vertexCount = 0;
     bool m_written = false;
-    std::vector<CPOwnBufferNode> m_ownBufferNodes;
+    std::vector<CPSmartPtr<IPRenderNode>> m_ownBufferNodes;
+    CPIVertexBuffer* m_ring;
+    std::vector<CPSmartPtr<IPRenderNode>> m_dynamicList;
+    std::vector<CPRingRange> m_ranges;
     CPSmartPtr<CPMaterial> m_material;
-    GfxVertexBuffer* m_vertexBuffer = nullptr;
-    GfxIndexBuffer* m_indexBuffer = nullptr;
 };
 
 class CPRenderBlock : public IPMMObject, public IPDeviceResource
 {
 public:
+    // Deeper trees are cut there (a cycle in a tree would never end).
+    static constexpr int kMaxTreeDepth = 256;
+
     CPRenderBlock();
     ~CPRenderBlock() override;
+    CPRenderBlock(const CPRenderBlock&) = delete;
+    CPRenderBlock& operator=(const CPRenderBlock&) = delete;
 
     size_t GetSize() const override { return sizeof(*this); }
     std::string GetClassName() const override { return "CPRenderBlock"; }
     void OnDeviceLost() override { m_dirty = true; }
     void OnDeviceReset() override {}
 
-    // Remembers the ring's shape; the ring itself comes later, so this
-    // always succeeds.
+    // A new ring of ringSize pairs on the renderer's device. On failure the
+    // block has no ring (it then writes and draws nothing) and false is
+    // returned.
     bool CreateBuffers(bool isStatic, int ringSize, int vertexCapacity, int indexCapacity);
-    // The material block of the material for this frame (made on first use
-    // and kept for later frames).
-    CPIVBlock* GetMaterialBlock(CPMaterial* material);
-    // Stamps the block, enters it in the renderer's blocks to fill and
-    // hands every material block of this frame to its material.
+    // Drops the ring and its buffers (the renderer stops).
+    void ReleaseBuffers();
+
+    // The object and, when it is visible, its children, recursively. A
+    // static block skips objects without the static flag with their subtrees.
+    void SubmitRenderTree(IPRenderTreeNode* object);
+    // One visible object: its drawable under its material, or its light into
+    // the renderer's light queue.
+    void AddNode(IPRenderTreeNode* object);
+    // One drawable under its material, without the object's tests.
+    void AddRenderObject(IPRenderNode* node);
+    // Static blocks: appends the visible static meshes of the object, its
+    // children and its linked objects once into the ring.
+    void AddStaticTree(IPRenderTreeNode* object);
+
+    // Stamps the block, enters it in the renderer's blocks to fill and hands
+    // every material block of this frame to its material.
     void QueueMaterials();
-    // Writes what is dirty (nothing to copy yet: geometry is placed by the
-    // submitter).
+    // Writes this frame's geometry into the ring when the block is dirty.
+    // Nothing is written while the device is lost.
     void FillBuffers();
     // Forgets this frame's submissions.
     void Reset();
 
+    // The material block of the material for this frame (made on first use
+    // and kept for later frames).
+    CPIVBlock* GetMaterialBlock(CPMaterial* material);
+
+    CPIVertexBuffer* GetRing() const { return m_ring.get(); }
     bool IsDirty() const { return m_dirty; }
     bool IsStatic() const { return m_static; }
     int GetRingSize() const { return m_ringSize; }
     int GetFrameStamp() const { return m_frameStamp; }
     size_t GetFrameBlockCount() const { return m_frameBlocks.size(); }
+    // Material blocks of this frame in order of first submission.
+    const std::vector<CPIVBlock*>& GetFrameBlocks() const { return m_frameOrder; }
 
 private:
-    std::vector<CPIVBlock*> m_frameOrder;  // frame blocks in order of first submission
+    void SubmitTree(IPRenderTreeNode* object, int depth);
+    void AppendTree(IPRenderTreeNode* object, int depth);
+
+    std::unique_ptr<CPIVertexBuffer> m_ring;
+    std::vector<CPIVBlock*> m_frameOrder;
     std::unordered_map<CPMaterial*, CPIVBlock*> m_frameBlocks;
-    std::unordered_map<CPMaterial*, CPIVBlock*> m_allBlocks;
+    std::unordered_map<CPMaterial*, std::unique_ptr<CPIVBlock>> m_allBlocks;
+    // The last material submitted and its block: consecutive submissions of
+    // one material skip the lookup.
+    CPMaterial* m_lastMaterial = nullptr;
+    CPIVBlock* m_lastBlock = nullptr;
     bool m_dirty = true;
     int m_ringSize = 0;
     int m_frameStamp = 0;
     bool m_static = false;
+    bool m_depthReported = false;
 };

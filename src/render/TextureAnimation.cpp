@@ -197,6 +197,18 @@ void CPEnvironmentMapping::ModifyVertices(CPVertex* destination, const CPVertex*
 
 // --- factory --------------------------------------------------------------------------
 
+int32_t GetTextureAnimationParameterCount(const std::string& type)
+{
+    static const struct {
+        const char* word;
+        int32_t count;
+    } kCounts[] = {{"anim", 3}, {"flick", 3}, {"movingtex", 2}, {"fade", 1}, {"environment", 1}};
+    for (const auto& entry : kCounts)
+        if (type == entry.word)
+            return entry.count;
+    return -1;
+}
+
 CPTextureAnimation* CreateTextureAnimation(const std::string& type, const std::vector<std::string>& parameters)
 {
     std::string word = type;
@@ -205,6 +217,8 @@ CPTextureAnimation* CreateTextureAnimation(const std::string& type, const std::v
         if (!IsRealNumber(p))
             return nullptr;
     const size_t n = parameters.size();
+    if (int64_t(n) != GetTextureAnimationParameterCount(word))
+        return nullptr;
 
     if (word == "anim" && n == 3) {
         const int32_t columns = ToInt(parameters[0]);

@@ -124,6 +124,10 @@ private:
     float m_scale;
 };
 
+// How many parameters the type word (lower case) takes, or -1 for a word
+// that names no texture animation.
+int32_t GetTextureAnimationParameterCount(const std::string& type);
+
 // The animation of a type word (any letter case) with exactly its number of
 // parameters, each made of '-', '.' and digits only; null otherwise, and for
 // an atlas without at least one column and one row. The caller owns it.

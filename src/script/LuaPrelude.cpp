@@ -4,6 +4,7 @@
 
 #include "core/FileReader.h"
 #include "platform/system/PathResolver.h"
+#include "script/ScriptSandbox.h"
 
 namespace
 {
@@ -51,6 +52,13 @@ end
 table.getn = getn
 table.setn = setn
 
+-- insert and remove update a size only where the script keeps one (an n
+-- field, or setn); otherwise they record nothing, so elements a script adds
+-- with t[#t + 1] stay visible to getn, concat and unpack.
+local function resize(t, n)
+  if fieldn(t) then rawset(t, "n", n) elseif sizes[t] then sizes[t] = n end
+end
+
 function table.insert(t, ...)
   checktable(t, "insert")
   local count = select("#", ...)
@@ -65,7 +73,7 @@ function table.insert(t, ...)
     value = select(2, ...)
     if pos > n then n = pos end
   end
-  setn(t, n)
+  resize(t, n)
   for i = n - 1, pos, -1 do rawset(t, i + 1, rawget(t, i)) end
   rawset(t, pos, value)
 end
@@ -75,7 +83,7 @@ function table.remove(t, pos)
   local n = getn(t)
   pos = pos and floor(tonumber(pos) or n) or n
   if n <= 0 then return nil end
-  setn(t, n - 1)
+  resize(t, n - 1)
   local value = rawget(t, pos)
   for i = pos, n - 1 do rawset(t, i, rawget(t, i + 1)) end
   rawset(t, n, nil)
@@ -123,21 +131,27 @@ function dofile(path)
 end
 
 _LOADED = _LOADED or {}
+-- A module counts as loaded only once it has returned: one that fails runs
+-- again at the next require. While it runs, a require of itself gives true.
+local loading = {}
 function require(name)
   name = tostring(name)
   local have = _LOADED[name]
   if have then return have end
+  if loading[name] then return true end
   local path = type(LUA_PATH) == "string" and LUA_PATH or "?;?.lua;Data\\Scripts\\?.lua"
   for pattern in string.gmatch(path, "[^;]+") do
     local file = string.gsub(pattern, "%?", function() return name end)
     local f, message, missing = host_loadfile(file)
     if f then
-      _LOADED[name] = true
+      loading[name] = true
       local saved = _REQUIREDNAME
       _REQUIREDNAME = name
-      local result = f(name)
+      local ok, result = pcall(f, name)
       _REQUIREDNAME = saved
-      if result ~= nil then _LOADED[name] = result end
+      loading[name] = nil
+      if not ok then error(result, 0) end
+      if result ~= nil then _LOADED[name] = result elseif not _LOADED[name] then _LOADED[name] = true end
       return _LOADED[name]
     elseif not missing then
       error(message, 2)
@@ -150,34 +164,48 @@ local function writes(mode)
   return type(mode) == "string" and (string.find(mode, "[wa+]") ~= nil)
 end
 
+-- Names outside the game folder resolve to nil and a message: io.open and
+-- the os functions return them, the others raise them.
+local function resolve_or_raise(path, writing)
+  if type(path) ~= "string" then return path end
+  local real, message = host_resolve(path, writing)
+  if not real then error(message, 3) end
+  return real
+end
+
 local open, lines, input, output = io.open, io.lines, io.input, io.output
 function io.open(path, mode)
-  if type(path) == "string" then path = host_resolve(path, writes(mode)) end
+  if type(path) == "string" then
+    local message
+    path, message = host_resolve(path, writes(mode))
+    if not path then return nil, message end
+  end
   return open(path, mode)
 end
 function io.lines(path)
   if path == nil then return lines() end
-  if type(path) == "string" then path = host_resolve(path, false) end
-  return lines(path)
+  return lines(resolve_or_raise(path, false))
 end
 function io.input(file)
-  if type(file) == "string" then file = host_resolve(file, false) end
-  return input(file)
+  return input(resolve_or_raise(file, false))
 end
 function io.output(file)
-  if type(file) == "string" then file = host_resolve(file, true) end
-  return output(file)
+  return output(resolve_or_raise(file, true))
 end
 
 local remove, rename = os.remove, os.rename
 function os.remove(path)
-  if type(path) == "string" then path = host_resolve(path, false) end
-  return remove(path)
+  local real, message = host_resolve(path, true)
+  if not real then return nil, message end
+  return remove(real)
 end
 function os.rename(from, to)
-  if type(from) == "string" then from = host_resolve(from, false) end
-  if type(to) == "string" then to = host_resolve(to, true) end
-  return rename(from, to)
+  local real_from, message = host_resolve(from, true)
+  if not real_from then return nil, message end
+  local real_to
+  real_to, message = host_resolve(to, true)
+  if not real_to then return nil, message end
+  return rename(real_from, real_to)
 end
 )lua";
 
@@ -186,6 +214,12 @@ end
 int HostLoadFile(lua_State* L)
 {
     const char* path = luaL_checkstring(L, 1);
+    if (!CheckScriptPath(L, path)) {
+        lua_pushnil(L);
+        lua_pushfstring(L, "%s is outside the game folder", path);
+        lua_pushboolean(L, 0);
+        return 3;
+    }
     int status = 0;
     bool missing = false;
     {
@@ -194,7 +228,7 @@ int HostLoadFile(lua_State* L)
             missing = true;
         } else {
             std::string chunkName = std::string("@") + path;
-            status = luaL_loadbuffer(L, reader.GetData(), static_cast<size_t>(reader.GetDataSize()),
+            status = LoadScriptChunk(L, reader.GetData(), static_cast<size_t>(reader.GetDataSize()),
                                      chunkName.c_str());
         }
     }
@@ -213,10 +247,16 @@ int HostLoadFile(lua_State* L)
     return 1;
 }
 
-// A game path to the file system's path for the standard io functions.
+// A game path to the file system's path for the standard io functions, or
+// nil and a message for a path outside the game folder.
 int HostResolve(lua_State* L)
 {
     const char* path = luaL_checkstring(L, 1);
+    if (!CheckScriptPath(L, path)) {
+        lua_pushnil(L);
+        lua_pushfstring(L, "%s: outside the game folder", path);
+        return 2;
+    }
     std::string real = ResolvePath(path);
     lua_pushlstring(L, real.data(), real.size());
     return 1;

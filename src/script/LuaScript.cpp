@@ -1,10 +1,13 @@
 #include "script/LuaScript.h"
 
 #include <cstdio>
+#include <unordered_map>
 
 #include "core/FileReader.h"
 #include "core/MessageLog.h"
+#include "platform/system/PathResolver.h"
 #include "script/LuaPrelude.h"
+#include "script/ScriptSandbox.h"
 #include "script/ScriptObjects.h"
 #include "script/ScriptTables.h"
 
@@ -47,6 +50,7 @@ int SetUpState(lua_State* L)
         lua_call(L, 1, 0);
     }
     lua_settop(L, 0);
+    RestrictScriptLibraries(L);
 
     RunLuaPrelude(L);
 
@@ -54,13 +58,26 @@ int SetUpState(lua_State* L)
     lua_pushstring(L, "Update");
     lua_pushcfunction(L, LuaUpdate);
     lua_settable(L, LUA_GLOBALSINDEX);
+    // Names that share one native get one closure, so scripts see the same
+    // function value under each name (ClearTimer == ClearGlobalTimer).
+    std::unordered_map<lua_CFunction, int> closureSlots;
+    lua_newtable(L);
+    const int closures = lua_gettop(L);
     for (const luaL_Reg* table : GetScriptTables()) {
         for (const luaL_Reg* entry = table; entry && entry->name; ++entry) {
             lua_pushstring(L, entry->name);
-            lua_pushcclosure(L, entry->func, 0);
+            auto [slot, added] = closureSlots.try_emplace(entry->func, int(closureSlots.size()) + 1);
+            if (added) {
+                lua_pushcclosure(L, entry->func, 0);
+                lua_pushvalue(L, -1);
+                lua_rawseti(L, closures, slot->second);
+            } else {
+                lua_rawgeti(L, closures, slot->second);
+            }
             lua_settable(L, LUA_GLOBALSINDEX);
         }
     }
+    lua_settop(L, closures - 1);
 
     // The coroutine, anchored in the registry so the collector keeps it.
     setup->thread = lua_newthread(L);
@@ -81,9 +98,9 @@ int InnermostLuaLine(lua_State* thread)
 
 int SetGlobalObject(lua_State* L)
 {
-    void* script = lua_touserdata(L, 1);
+    auto* script = static_cast<IPMMObject*>(lua_touserdata(L, 1));
     lua_pushstring(L, "globalObject");
-    lua_pushlightuserdata(L, script);
+    PushScriptObject(L, script);
     lua_settable(L, LUA_GLOBALSINDEX);
     return 0;
 }
@@ -136,7 +153,7 @@ std::string CPLuaScript::GetClassName() const
 void CPLuaScript::CloseState()
 {
     if (m_state)
-        lua_close(m_state);
+        CloseSandboxedState(m_state);
     m_state = nullptr;
     m_thread = nullptr;
 }
@@ -149,6 +166,11 @@ void CPLuaScript::ReportError(const char* what, const std::string& message) cons
 int CPLuaScript::Load(const std::string& name)
 {
     m_name = name;
+    // The name comes from list.dat, which a player may have downloaded.
+    if (!IsInsideGameFolder(name)) {
+        GetMessageLog()->Print(0, "Script '%s': the name leads outside the game folder; not loaded\n", name.c_str());
+        return E_FAIL;
+    }
     CPFileReader reader("Data\\Scripts\\" + name + ".lua", false);
     HRESULT hr = reader.Load();
     if (FAILED(hr))
@@ -164,7 +186,7 @@ int CPLuaScript::Load(const std::string& name)
     }
 
     // The chunk name is the script's name, so errors read "[string "name"]:line:".
-    int status = luaL_loadbuffer(m_thread, m_source.data(), m_source.size(), m_name.c_str());
+    int status = LoadScriptChunk(m_thread, m_source.data(), m_source.size(), m_name.c_str());
     if (status != 0) {
         ReportError("does not compile", DescribeLuaError(m_thread, -1));
         m_compileFailed = true;
@@ -182,7 +204,7 @@ int CPLuaScript::Load(const std::string& name)
 bool CPLuaScript::CreateState()
 {
     CloseState();
-    lua_State* L = luaL_newstate();
+    lua_State* L = NewSandboxedState(m_name);
     if (!L) {
         ReportError("cannot be set up", "out of memory");
         return false;
@@ -191,7 +213,7 @@ bool CPLuaScript::CreateState()
     StateSetup setup;
     if (lua_cpcall(L, SetUpState, &setup) != 0 || !setup.thread) {
         ReportError("cannot be set up", DescribeLuaError(L, -1));
-        lua_close(L);
+        CloseSandboxedState(L);
         return false;
     }
     lua_settop(L, 0);
@@ -228,6 +250,7 @@ void CPLuaScript::Update()
         return;
     }
 
+    BeginScriptResumption(m_thread);
     const int status = lua_resume(m_thread, 0);
     if (status == 0 || status == LUA_YIELD) {
         m_done = true;

@@ -1,59 +1,33 @@
 #include "script/ScriptObjects.h"
 
 #include <cmath>
-#include <unordered_map>
 
 #include "script/LuaScript.h"
 
 namespace
 {
-// Address -> serial of objects seen alive. An entry is trusted only while the
-// registry still maps that serial to that address, so a stale entry (the
-// object died, or another object now sits at the address) is never used.
-std::unordered_map<const IPMMObject*, int32_t>& SerialCache()
-{
-    static std::unordered_map<const IPMMObject*, int32_t> cache;
-    return cache;
-}
-
-bool CachedLive(const IPMMObject* object)
-{
-    auto& cache = SerialCache();
-    auto it = cache.find(object);
-    return it != cache.end() && ObjectRegistry::Find(it->second) == object;
-}
-
 ObjectScriptResolver g_resolver = nullptr;
 }
 
-bool IsLiveObject(const IPMMObject* object)
-{
-    if (!object)
-        return false;
-    if (CachedLive(object))
-        return true;
-    // Unknown address: rebuild the cache from the registry (this also drops
-    // the entries of objects that have died).
-    auto& cache = SerialCache();
-    cache.clear();
-    ObjectRegistry::ForEach([&](IPMMObject* live) { cache[live] = live->GetSerial(); });
-    return CachedLive(object);
-}
+bool IsLiveObject(const IPMMObject* object) { return ObjectRegistry::SerialAt(object) != 0; }
 
 void PushScriptObject(lua_State* L, IPMMObject* object)
 {
-    if (object)
-        lua_pushlightuserdata(L, object);
+    const int32_t serial = object ? object->GetSerial() : 0;
+    if (serial > 0)
+        lua_pushlightuserdata(L, reinterpret_cast<void*>(static_cast<uintptr_t>(serial)));
     else
-        lua_pushnil(L);
+        lua_pushnil(L);  // null, or an object that could not be registered
 }
 
 IPMMObject* ToScriptObject(lua_State* L, int index)
 {
     if (lua_type(L, index) != LUA_TLIGHTUSERDATA)
         return nullptr;
-    auto* object = static_cast<IPMMObject*>(lua_touserdata(L, index));
-    return IsLiveObject(object) ? object : nullptr;
+    const uintptr_t value = reinterpret_cast<uintptr_t>(lua_touserdata(L, index));
+    if (value == 0 || value > static_cast<uintptr_t>(INT32_MAX))
+        return nullptr;
+    return ObjectRegistry::Find(static_cast<int32_t>(value));
 }
 
 int32_t SaturateToInt32(double value)

@@ -1,8 +1,9 @@
 #pragma once
 // Engine objects as scripts see them: light userdata holding the object's
-// IPMMObject address. Every object argument is checked against the
-// live-object registry before use, so a destroyed object, an object of
-// another kind or a value that is no object at all reads as null.
+// registry serial, never its address. Every use looks the serial up in the
+// live-object registry and checks the class, so a destroyed object reads as
+// null even after another object has taken its memory, and an object of
+// another kind or a value that is no object at all reads as null too.
 #include <cstdint>
 
 #include <lua5.1/lua.hpp>
@@ -14,7 +15,7 @@ class CPLuaScript;
 // Pushes the object, or nil for null.
 void PushScriptObject(lua_State* L, IPMMObject* object);
 // The live object at the stack index, or null (missing argument, not a light
-// userdata, or no live object at that address).
+// userdata, or no live object with that serial).
 IPMMObject* ToScriptObject(lua_State* L, int index);
 template <class T> T* ToScriptObjectAs(lua_State* L, int index)
 {

@@ -5,6 +5,7 @@
 #include "core/MessageLog.h"
 #include "core/Random.h"
 #include "core/Scramble.h"
+#include "platform/system/FileIO.h"
 #include "TempGameFolder.h"
 
 #include <gtest/gtest.h>
@@ -199,7 +200,8 @@ TEST_F(FilesTest, WriterKeepsFolderCaseAndGivenNameCase)
     writer.WriteInt(7);
     ASSERT_EQ(writer.Save(), S_OK);
     EXPECT_TRUE(fs::is_regular_file("DATA/Saves/Save0.sav"));
-    EXPECT_FALSE(fs::exists("DATA/Saves/Save0.sav.tmp"));
+    for (const auto& entry : fs::directory_iterator("DATA/Saves"))
+        EXPECT_EQ(entry.path().filename(), "Save0.sav") << "a temporary file is left";
     CPFileReader reader("data\\SAVES\\save0.sav");
     ASSERT_EQ(reader.Load(), S_OK);
     EXPECT_EQ(reader.ReadInt(), 7);
@@ -216,12 +218,12 @@ TEST_F(FilesTest, FailedSaveReturnsFailAndLeavesTheOldFile)
         const char* path;
         const char* untouched; // file that must keep "old contents", if any
     };
-    // A ".tmp" that cannot be created blocks the write before the target is touched.
-    fs::create_directories("config.cfg.tmp");
+    // A temporary file that cannot be created (its folder is a file) blocks
+    // the write before the target is touched.
     const Case cases[] = {
         {"target is a folder", "folder.cfg", nullptr},
         {"folder missing", "Nowhere\\config.cfg", nullptr},
-        {"temporary file cannot be created", "config.cfg", "config.cfg"},
+        {"temporary file cannot be created", "config.cfg\\inner.cfg", "config.cfg"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -237,6 +239,69 @@ TEST_F(FilesTest, FailedSaveReturnsFailAndLeavesTheOldFile)
     EXPECT_TRUE(fs::is_directory("Folder.cfg"));
     EXPECT_FALSE(fs::exists("Folder.cfg.tmp"));
     EXPECT_FALSE(fs::exists("Nowhere"));
+}
+
+// Links planted where the writer puts its temporary file are never followed:
+// the file outside the game folder keeps its contents, the link stays a link,
+// and the save goes to the next free name, or fails when none is free.
+namespace {
+unsigned g_plantedNames = 0;
+std::string PlantedName(const std::string& realPath, unsigned attempt)
+{
+    return realPath + ".planted" + std::to_string(attempt < g_plantedNames ? attempt : g_plantedNames);
+}
+} // namespace
+
+TEST_F(FilesTest, LinksAtTemporaryNamesAreNeverFollowed)
+{
+    const fs::path outside = m_root.string() + "_outside.txt";
+    const struct
+    {
+        const char* name;
+        unsigned links;      // names 0..links-1 hold links; the name after is free
+        bool danglingLinks;  // the links point at a file that does not exist yet
+        bool allTaken;       // every name the writer tries is a link
+    } cases[] = {
+        {"one link to a file outside", 1, false, false},
+        {"three links, to a file that does not exist", 3, true, false},
+        {"every name is a link", 1, false, true},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        std::vector<fs::path> leftovers;
+        for (const auto& entry : fs::directory_iterator("."))
+            leftovers.push_back(entry.path());
+        for (const auto& path : leftovers)
+            fs::remove_all(path);
+        fs::remove(outside);
+        if (!c.danglingLinks)
+            std::ofstream(outside) << "outside";
+        WriteFile("config.cfg", Text("old contents"));
+        g_plantedNames = c.allTaken ? 1000 : c.links;
+        for (unsigned i = 0; i < (c.allTaken ? 100u : c.links); ++i)
+            fs::create_symlink(outside, m_root / ("config.cfg.planted" + std::to_string(i)));
+        // The name a fixed-name writer would use is taken by a link too.
+        fs::create_symlink(outside, m_root / "config.cfg.tmp");
+        const TemporaryNameSource previous = SetTemporaryNameSource(PlantedName);
+        CPFileWriter writer("config.cfg");
+        writer.WriteString("new contents");
+        const HRESULT hr = writer.Save();
+        SetTemporaryNameSource(previous);
+
+        EXPECT_EQ(hr, c.allTaken ? E_FAIL : S_OK);
+        EXPECT_FALSE(fs::is_symlink("config.cfg"));
+        EXPECT_EQ(ReadFile("config.cfg").size(), c.allTaken ? 12u : 16u);
+        EXPECT_EQ(fs::exists(outside), !c.danglingLinks);
+        if (!c.danglingLinks) {
+            EXPECT_EQ(ReadFile(outside), Text("outside"));
+        }
+        for (unsigned i = 0; i < (c.allTaken ? 100u : c.links); ++i)
+            EXPECT_TRUE(fs::is_symlink("config.cfg.planted" + std::to_string(i)));
+        EXPECT_TRUE(fs::is_symlink("config.cfg.tmp"));
+        EXPECT_FALSE(fs::exists("config.cfg.planted" + std::to_string(c.links)) && !c.allTaken)
+            << "the temporary file was renamed away";
+    }
+    fs::remove(outside);
 }
 
 TEST_F(FilesTest, FailedSaveInReadOnlyFolderLeavesTheOldFile)

@@ -8,6 +8,7 @@
 #include "core/AppState.h"
 #include "core/GlobalTimer.h"
 #include "core/Kernel.h"
+#include "core/KernelPasses.h"
 #include "core/ObjUpdater.h"
 #include "core/StatRegistry.h"
 #include "platform/window/MessageQueue.h"
@@ -83,15 +84,7 @@ protected:
     }
 
     // Runs the loop for the given number of task passes, then quits.
-    int RunPasses(int passes)
-    {
-        int pumps = 0;
-        SetMessagePump([&pumps, passes] {
-            if (++pumps == passes + 1)
-                PostQuitMessage(0);
-        });
-        return kernel->Run();
-    }
+    int RunPasses(int passes) { return RunKernelPasses(*kernel, passes); }
 
     Log log;
     std::vector<std::unique_ptr<RecordingTask>> tasks;

@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <new>
 #include <string>
 #include <vector>
 
@@ -132,6 +133,28 @@ TEST(ObjectRegistry, DestroyedObjectLooksUpAsNullAndSerialsAreNeverReused)
 
     EXPECT_EQ(ObjectRegistry::Find(0), nullptr);
     EXPECT_EQ(ObjectRegistry::Find(-5), nullptr);
+}
+
+TEST(ObjectRegistry, AddressLookupFollowsEveryBirthAndDeath)
+{
+    // Objects made one after the other in the same memory: the address names
+    // whichever object lives there now, and nothing between the two.
+    alignas(Other) unsigned char memory[sizeof(Other)] = {};
+    const auto* at = reinterpret_cast<const IPMMObject*>(memory);
+    EXPECT_EQ(ObjectRegistry::SerialAt(at), 0);
+    auto* first = new (memory) Other;
+    const int32_t firstSerial = first->GetSerial();
+    EXPECT_EQ(ObjectRegistry::SerialAt(first), firstSerial);
+    first->~Other();
+    EXPECT_EQ(ObjectRegistry::SerialAt(at), 0);
+    Other source;
+    auto* second = new (memory) Other(source);  // a copy is registered too
+    EXPECT_EQ(ObjectRegistry::SerialAt(second), second->GetSerial());
+    EXPECT_NE(second->GetSerial(), firstSerial);
+    EXPECT_EQ(ObjectRegistry::Find(firstSerial), nullptr);
+    second->~Other();
+    EXPECT_EQ(ObjectRegistry::SerialAt(at), 0);
+    EXPECT_EQ(ObjectRegistry::SerialAt(nullptr), 0);
 }
 
 TEST(ObjectRegistry, FindAsChecksTheClass)

@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include "core/Dator.h"
@@ -219,6 +220,58 @@ TEST_F(SettingsTest, SaveReplacesTheFileAndAFailedSaveLeavesTheOldOne)
     for (const auto& entry : fs::recursive_directory_iterator("."))
         EXPECT_NE(entry.path().extension(), ".tmp") << entry.path();
     EXPECT_FALSE(log.empty());
+}
+
+// A config.cfg that is there but cannot be read holds the player's settings:
+// it is not replaced by the defaults, and the log says so on load and save.
+TEST_F(SettingsTest, AFileThatCannotBeReadIsNeverWrittenOver)
+{
+    const struct
+    {
+        const char* name;
+        void (*make)();
+        bool regular;
+    } cases[] = {
+        // Sparse, so it costs no disk: larger than any reader takes.
+        {"larger than the reader takes",
+         [] {
+             WriteFile("config.cfg", "screenWidth = 800\r\n");
+             ASSERT_EQ(::truncate("config.cfg", (off_t(1) << 31) + 7), 0);
+         },
+         true},
+        // Opening it for reading must neither block nor consume it.
+        {"a named pipe", [] { ASSERT_EQ(::mkfifo("config.cfg", 0644), 0); }, false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        fs::remove("config.cfg");
+        c.make();
+        log.clear();
+        screenWidth = 1024;
+        EXPECT_EQ(settings->Load("config.cfg"), E_FAIL);
+        EXPECT_TRUE(settings->WasUnreadable());
+        EXPECT_EQ(screenWidth, 1024);
+        ASSERT_FALSE(log.empty());
+        EXPECT_NE(log.back().find("cannot be read"), std::string::npos) << log.back();
+
+        EXPECT_EQ(settings->Save("config.cfg"), E_FAIL);
+        EXPECT_NE(log.back().find("not written"), std::string::npos) << log.back();
+        EXPECT_EQ(fs::is_regular_file("config.cfg"), c.regular);
+        if (c.regular) {
+            EXPECT_EQ(fs::file_size("config.cfg"), (uintmax_t(1) << 31) + 7);
+            std::ifstream in("config.cfg", std::ios::binary);
+            std::string first(17, '\0');
+            in.read(first.data(), 17);
+            EXPECT_EQ(first, "screenWidth = 800");
+        }
+    }
+    // Once it reads again, it is written again.
+    fs::remove("config.cfg");
+    WriteFile("config.cfg", "distance = 300\r\n");
+    EXPECT_EQ(settings->Load("config.cfg"), S_OK);
+    EXPECT_FALSE(settings->WasUnreadable());
+    EXPECT_EQ(settings->Save("config.cfg"), S_OK);
+    EXPECT_NE(ReadFile("config.cfg").find("distance = 300\r\n"), std::string::npos);
 }
 
 TEST_F(SettingsTest, ReleaseAllKeepsTheRegistryUsable)

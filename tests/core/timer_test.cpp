@@ -3,23 +3,10 @@
 #include "core/GlobalTimer.h"
 #include "core/Kernel.h"
 
+#include "ManualClock.h"
+
 namespace
 {
-class ManualClock : public IPTimeSource
-{
-public:
-    bool QueryFrequency(int64_t& frequency) override
-    {
-        frequency = 1000;
-        return hasCounter;
-    }
-    int64_t QueryCounter() override { return ticks; }
-    uint32_t GetMilliseconds() override { return milliseconds; }
-
-    bool hasCounter = true;
-    int64_t ticks = 5000;
-    uint32_t milliseconds = 0;
-};
 
 class TimerTest : public ::testing::Test
 {

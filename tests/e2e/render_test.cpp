@@ -2,7 +2,7 @@
 // during start-up, read back at 45 percent and measured.
 #include <gtest/gtest.h>
 
-#include <stb_image.h>
+#include <png.h>
 
 #include <cstdint>
 #include <filesystem>
@@ -36,12 +36,18 @@ struct Picture {
 Picture Load(const std::filesystem::path& path)
 {
     Picture picture;
-    int components = 0;
-    unsigned char* data = stbi_load(path.c_str(), &picture.width, &picture.height, &components, 4);
-    if (data) {
-        picture.rgba.assign(data, data + size_t(picture.width) * picture.height * 4);
-        stbi_image_free(data);
+    png_image image{};
+    image.version = PNG_IMAGE_VERSION;
+    if (!png_image_begin_read_from_file(&image, path.c_str()))
+        return picture;
+    image.format = PNG_FORMAT_RGBA;
+    std::vector<unsigned char> rgba(PNG_IMAGE_SIZE(image));
+    if (png_image_finish_read(&image, nullptr, rgba.data(), 0, nullptr)) {
+        picture.width = int(image.width);
+        picture.height = int(image.height);
+        picture.rgba = std::move(rgba);
     }
+    png_image_free(&image);
     return picture;
 }
 }

@@ -1,46 +1,14 @@
 // Action bindings and "Actions.cfg".
 #include <gtest/gtest.h>
 
-#include <filesystem>
-#include <fstream>
-#include <sstream>
-
-#include "core/MessageLog.h"
-#include "input/Input.h"
+#include "InputTestFixture.h"
 #include "input/KeyNames.h"
 
 namespace fs = std::filesystem;
 
 namespace
 {
-class InputBindings : public ::testing::Test
-{
-protected:
-    void SetUp() override
-    {
-        m_previous = fs::current_path();
-        m_dir = fs::temp_directory_path() / ("kovrant_input_" + std::to_string(::getpid()));
-        fs::create_directories(m_dir);
-        fs::current_path(m_dir);
-        GetMessageLog()->SetEchoToStderr(false);
-    }
-    void TearDown() override
-    {
-        GetMessageLog()->SetEchoToStderr(true);
-        fs::current_path(m_previous);
-        fs::remove_all(m_dir);
-    }
-    void WriteActions(const std::string& text) { std::ofstream(m_dir / "Actions.cfg", std::ios::binary) << text; }
-    std::string ReadActions()
-    {
-        std::ifstream in(m_dir / "Actions.cfg", std::ios::binary);
-        std::stringstream s;
-        s << in.rdbuf();
-        return s.str();
-    }
-
-    fs::path m_previous, m_dir;
-};
+using InputBindings = InputTest;
 }
 
 TEST(KeyNames, TableNamesAndGaps)
@@ -63,7 +31,7 @@ TEST(KeyNames, TableNamesAndGaps)
 TEST_F(InputBindings, LinesBindKeysAndButtonsAndWriteBackUnchanged)
 {
     const std::string text = "fire;Fire;A;false\r\nshoot;Shoot;1;true\r\nnone;Nothing;undefined key;false\r\n";
-    WriteActions("// comment\r\n" + text + "\r\n");
+    WriteFile("Actions.cfg", "// comment\r\n" + text + "\r\n");
     CNInput input;
     ASSERT_EQ(input.LoadActionBindings("Actions.cfg"), S_OK);
 
@@ -76,12 +44,12 @@ TEST_F(InputBindings, LinesBindKeysAndButtonsAndWriteBackUnchanged)
 
     EXPECT_EQ(input.FormatActionBindings(), text);
     ASSERT_TRUE(input.SaveActionBindings());
-    EXPECT_EQ(ReadActions(), text);
+    EXPECT_EQ(ReadFile("Actions.cfg"), text);
 }
 
 TEST_F(InputBindings, AnActionListedTwiceIsWrittenTwiceFromItsLastRecord)
 {
-    WriteActions("fire;Fire;A;false\r\nfire;Shoot;B;false\r\n");
+    WriteFile("Actions.cfg", "fire;Fire;A;false\r\nfire;Shoot;B;false\r\n");
     CNInput input;
     ASSERT_EQ(input.LoadActionBindings("Actions.cfg"), S_OK);
     // Both keys keep posting the action until the file is read again.
@@ -96,12 +64,114 @@ TEST_F(InputBindings, MissingFileStartsWithoutBindingsAndNeverOverwrites)
     EXPECT_TRUE(input.Start());
     EXPECT_FALSE(input.HasLoadedBindings());
     EXPECT_FALSE(input.SaveActionBindings());
-    EXPECT_FALSE(fs::exists(m_dir / "Actions.cfg"));
+    EXPECT_FALSE(Exists("Actions.cfg"));
 
     // A failed reload keeps what was read before.
-    WriteActions("fire;Fire;A;false\r\n");
+    WriteFile("Actions.cfg", "fire;Fire;A;false\r\n");
     ASSERT_EQ(input.LoadActionBindings("Actions.cfg"), S_OK);
-    fs::remove(m_dir / "Actions.cfg");
+    fs::remove("Actions.cfg");
     EXPECT_NE(input.LoadActionBindings("Actions.cfg"), S_OK);
     EXPECT_EQ(input.GetKeyBinding(0x1E).nameText, "fire");
+}
+
+TEST_F(InputBindings, OddLinesKeepTheirTextThroughReadAndWrite)
+{
+    struct Case
+    {
+        const char* line;     // as read
+        const char* written;  // as written back (null: the same)
+    } cases[] = {
+        {"shoot;Shoot;300;true", nullptr},   // no such button
+        {"shoot;Shoot;-1;true", nullptr},
+        {"shoot;Shoot;99999999999;true", nullptr},
+        {"jump;Jump;Hyperspace;false", nullptr},  // no such key
+        {"jump;Jump;a;false", nullptr},           // names compare exactly
+        {"look;Look around;NumPad 7;false", nullptr},
+        {";;;false", nullptr},
+        {"\"a;b\";\"say \"\"hi\"\"\";A;false", nullptr},  // the delimiter and quotes stay inside quotes
+        {"a;\" \";A;false", nullptr},
+        {"fire;Fire;A", "fire;Fire;A;false"},  // missing fields are empty
+        {"fire", "fire;;;false"},
+        {"fire;Fire;A;TRUE", "fire;Fire;A;false"},
+        {"fire ;  Fire\t; A ;false", "fire;Fire;A;false"},  // blanks around the fields go
+        {"shoot;Shoot;01;true", "shoot;Shoot;1;true"},       // a button is written by its number
+        {"shoot;Shoot;2 buttons;true", "shoot;Shoot;2;true"},
+        {"x;y\"z;A;false", "x;\"yz;A;false\";;false"},       // a lone quote quotes the rest of the line
+        {"x;\"/\"*;A;false", "x;/\"\"*;A;false"},           // never written as a comment marker
+        {"x;*\"/\";A;false", "x;*\"\"/;A;false"},
+        {"x;\"/\"/;A;false", "x;/\"\"/;A;false"},
+        {"x;\";*\"/\"/\";A;false", nullptr},
+        {"a;b;c;d;e", "a;b;c;false"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.line);
+        const std::string expected = std::string(c.written ? c.written : c.line) + "\r\n";
+        WriteFile("Actions.cfg", std::string(c.line) + "\r\n");
+        CNInput input;
+        ASSERT_EQ(input.LoadActionBindings("Actions.cfg"), S_OK);
+        ASSERT_TRUE(input.SaveActionBindings());
+        EXPECT_EQ(ReadFile("Actions.cfg"), expected);
+        // What was written reads back to itself.
+        ASSERT_EQ(input.LoadActionBindings("Actions.cfg"), S_OK);
+        EXPECT_EQ(input.FormatActionBindings(), expected);
+    }
+}
+
+TEST_F(InputBindings, BindingsThatCannotActBindNothing)
+{
+    WriteFile("Actions.cfg", "a;A;300;true\r\nb;B;-1;true\r\nc;C;Hyperspace;false\r\nd;D;44;true\r\n");
+    CNInput input;
+    ASSERT_EQ(input.LoadActionBindings("Actions.cfg"), S_OK);
+    // 300 once came out as button 44; an unknown key once bound code 0.
+    EXPECT_EQ(input.GetButtonBinding(44).nameText, "d");
+    EXPECT_EQ(input.GetKeyBinding(0).bound, 0);
+    for (int code = 0; code < 256; ++code)
+        EXPECT_NE(input.GetKeyBinding(code).nameText, "c") << code;
+    for (const char* name : {"a", "b", "c"}) {
+        const KeyBinding* record = input.FindAction(name);
+        ASSERT_NE(record, nullptr) << name;
+        EXPECT_EQ(record->bound, 0) << name;
+    }
+    EXPECT_EQ(input.FindAction("c")->keyText, "Hyperspace");
+    EXPECT_EQ(input.GetActionCount(), 4u);
+}
+
+TEST_F(InputBindings, RebindingActsInTheMapFirstAndOnKeysAfterTheUpdate)
+{
+    WriteFile("Actions.cfg", "fire;Fire;A;false\r\njump;Jump;B;false\r\nshoot;Shoot;1;true\r\n");
+    CNInput input;
+    ASSERT_EQ(input.LoadActionBindings("Actions.cfg"), S_OK);
+
+    input.SetActionBinding("Fire", "B");
+    EXPECT_EQ(input.FindAction("fire")->keyText, "B");
+    EXPECT_EQ(input.FindAction("jump")->keyText, "undefined key");
+    EXPECT_EQ(input.FindAction("jump")->code, 0);
+    // The keys still post the old actions.
+    EXPECT_EQ(input.GetKeyBinding(FindKeyCode("A")).nameText, "fire");
+    EXPECT_EQ(input.GetKeyBinding(FindKeyCode("B")).nameText, "jump");
+
+    // A key name that is no key changes no label, but still frees the key it names.
+    input.SetActionBinding("Jump", "Hyperspace");
+    EXPECT_EQ(input.FindAction("jump")->keyText, "undefined key");
+
+    ASSERT_TRUE(input.UpdateActionBindings());
+    EXPECT_EQ(ReadFile("Actions.cfg"), "fire;Fire;B;false\r\njump;Jump;undefined key;false\r\nshoot;Shoot;1;true\r\n");
+    EXPECT_EQ(input.GetKeyBinding(FindKeyCode("B")).nameText, "fire");
+    EXPECT_FALSE(input.GetKeyBinding(FindKeyCode("A")).bound);
+}
+
+TEST_F(InputBindings, ARebindingActsEvenWhenTheFileCannotBeWritten)
+{
+    WriteFile("Actions.cfg", "fire;Fire;A;false\r\n");
+    CNInput input;
+    ASSERT_EQ(input.LoadActionBindings("Actions.cfg"), S_OK);
+    // A folder where the file was: nothing can be written over it.
+    fs::remove("Actions.cfg");
+    fs::create_directories("Actions.cfg/keep");
+    input.SetActionBinding("Fire", "B");
+    EXPECT_FALSE(input.UpdateActionBindings());
+    EXPECT_TRUE(fs::is_directory("Actions.cfg/keep"));
+    EXPECT_EQ(input.GetKeyBinding(FindKeyCode("B")).nameText, "fire");
+    EXPECT_FALSE(input.GetKeyBinding(FindKeyCode("A")).bound);
+    EXPECT_EQ(input.FormatActionBindings(), "fire;Fire;B;false\r\n");
 }

@@ -1,4 +1,5 @@
-// Image decoding without a device: TGA/JPG/PNG/BMP through stb_image, our DDS
+// Image decoding without a device: our TGA reader, JPG through libjpeg-turbo,
+// PNG through libpng, BMP through stb_image behind our own checks, our DDS
 // reader with its DXT decoders, sniffing by content and the CPU mip chain.
 #include "platform/gfx/image/DdsReader.h"
 #include "platform/gfx/image/DxtDecoder.h"
@@ -201,6 +202,59 @@ TEST(ImageDecode, AbsurdSizesAreRefused)
     const Bytes dds = MakeDds(100000, 4, 1, DxtFormat("DXT1"), 0, Bytes(64));
     EXPECT_FALSE(GfxDecodeImage(dds.data(), dds.size(), &image, &error));
     EXPECT_NE(error.find("too large"), std::string::npos) << error;
+}
+
+// Inputs that broke earlier JPEG and BMP decoders, and headers our own BMP
+// checks must refuse before stb_image sees them: each fails with a reason.
+TEST(ImageDecode, HostileFilesFailCleanly)
+{
+    std::vector<uint8_t> rgb(8 * 8 * 3, 120);
+    const Bytes jpg = MakeJpg(8, 8, rgb);
+    // The scan names DC table 2 and AC table 3, which no DHT defines.
+    Bytes undefinedTable = jpg;
+    for (size_t i = 0; i + 5 < undefinedTable.size(); ++i)
+        if (undefinedTable[i] == 0xFF && undefinedTable[i + 1] == 0xDA) {
+            for (int c = 0; c < undefinedTable[i + 4]; ++c)
+                undefinedTable[i + 6 + 2 * c] = 0x23;
+            break;
+        }
+    // A DHT whose 16 counts add up to more than 256 codes.
+    Bytes countsOverflow = {0xFF, 0xD8, 0xFF, 0xC4, 0x00, 0x13, 0x00};
+    countsOverflow.insert(countsOverflow.end(), 16, 0xFF);
+    // Entropy data cut inside the scan (the EOI is put back).
+    Bytes cutScan(jpg.begin(), jpg.end() - 40);
+    cutScan.push_back(0xFF), cutScan.push_back(0xD9);
+
+    const Bytes bmp = MakeBmp(8, 8, rgb);
+    using Patch = std::pair<size_t, std::vector<uint8_t>>;
+    auto bmpWith = [&](std::initializer_list<Patch> patches) {
+        Bytes out = bmp;
+        for (const auto& [at, bytes] : patches)
+            std::copy(bytes.begin(), bytes.end(), out.begin() + at);
+        return out;
+    };
+    const struct
+    {
+        const char* what;
+        Bytes file;
+    } cases[] = {
+        {"jpeg huffman counts, cut short", {0xFF, 0xD8, 0xFF, 0xC4, 0xA2, 0x00, 0x00, 0xE4, 0xDF}},
+        {"jpeg huffman counts over 256", countsOverflow},
+        {"jpeg scan with an undefined huffman table", undefinedTable},
+        {"jpeg scan cut short", cutScan},
+        {"bmp texels start inside the header", bmpWith({{10, {20, 0, 0, 0}}})},
+        {"bmp with two planes", bmpWith({{26, {2, 0}}})},
+        {"bmp run-length compressed", bmpWith({{30, {1, 0, 0, 0}}})},
+        {"bmp palette of 4096 entries", bmpWith({{28, {8, 0}}, {46, {0x00, 0x10, 0, 0}}})},
+        {"bmp unknown header size", bmpWith({{14, {41, 0, 0, 0}}})},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        GfxImage image;
+        std::string error;
+        EXPECT_FALSE(GfxDecodeImage(c.file.data(), c.file.size(), &image, &error));
+        EXPECT_FALSE(error.empty());
+    }
 }
 
 // --- DXT blocks ---------------------------------------------------------

@@ -1,7 +1,9 @@
-// Replays the small seed corpus of the image/effect fuzz target, with every
-// truncation and every single-byte flip of each seed, through the image
+// Replays the corpora of the image and effect fuzz targets, with every
+// truncation and every single-byte flip of each input, through the image
 // readers, the texture loader and the glfx parser. Under the sanitizers this
 // catches reads out of bounds; the invariants catch silent corruption.
+// Inputs named "fault-*" once found a fault: they need not decode, only fail
+// cleanly; every other input is a seed that must decode whole.
 #include "platform/gfx/RecordingDevice.h"
 #include "platform/gfx/effect/GlfxParser.h"
 #include "platform/gfx/image/GfxReport.h"
@@ -21,11 +23,13 @@ using Bytes = std::vector<uint8_t>;
 std::vector<std::pair<std::string, Bytes>> LoadSeeds()
 {
     std::vector<std::pair<std::string, Bytes>> seeds;
-    const std::filesystem::path folder = std::filesystem::path(KOVRANT_TEST_DATA) / "fuzz_seeds";
-    for (const auto& entry : std::filesystem::directory_iterator(folder)) {
-        std::ifstream in(entry.path(), std::ios::binary);
-        seeds.emplace_back(entry.path().filename().string(),
-                           Bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>()));
+    for (const char* target : {"image", "effect"}) {
+        const std::filesystem::path folder = std::filesystem::path(KOVRANT_TEST_DATA) / "fuzz" / target;
+        for (const auto& entry : std::filesystem::directory_iterator(folder)) {
+            std::ifstream in(entry.path(), std::ios::binary);
+            seeds.emplace_back(entry.path().filename().string(),
+                               Bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>()));
+        }
     }
     std::sort(seeds.begin(), seeds.end());
     return seeds;
@@ -91,7 +95,10 @@ TEST(ImageFuzzReplay, SeedsTruncationsAndFlippedBytes)
     for (const auto& [name, bytes] : seeds) {
         SCOPED_TRACE(name);
         const bool isEffect = name.ends_with(".glfx");
-        if (isEffect) {
+        const bool isFinding = name.starts_with("fault-");
+        if (isFinding) {
+            Exercise(bytes, device);
+        } else if (isEffect) {
             GlfxFile file;
             std::string error;
             EXPECT_TRUE(GlfxParse(reinterpret_cast<const char*>(bytes.data()), bytes.size(), &file, &error)) << error;
@@ -104,7 +111,7 @@ TEST(ImageFuzzReplay, SeedsTruncationsAndFlippedBytes)
         for (size_t length = 0; length < bytes.size(); ++length) {
             const Bytes cut(bytes.begin(), bytes.begin() + length);
             const bool decoded = Exercise(cut, device);
-            if (!isEffect && length + endMarker < bytes.size()) {
+            if (!isEffect && !isFinding && length + endMarker < bytes.size()) {
                 EXPECT_FALSE(decoded) << "truncated to " << length;
             }
         }

@@ -10,6 +10,7 @@
 
 using render_test::LogLines;
 using render_test::RenderTest;
+using render_test::TestMesh;
 
 namespace
 {
@@ -59,16 +60,11 @@ protected:
         m_vertices = nullptr;
         m_indices = nullptr;
     }
-    // A new renderer and material manager (materials remember their renderer).
-    void Restart()
+    void RestartWithBuffers()
     {
         ReleaseBuffers();
         m_render->SetPostProcess(nullptr);
-        m_render->Stop();
-        delete m_render;
-        m_render = nullptr;
-        m_materials.reset();
-        ASSERT_TRUE(Start());
+        ASSERT_TRUE(Restart());
         MakeBuffers(&m_vertices, &m_indices);
     }
     // One frame, with the frame counter moved on as the timer does.
@@ -80,7 +76,7 @@ protected:
     void SubmitKeys(const std::vector<int>& keys)
     {
         for (int key : keys)
-            Submit(Material(key).Get(), m_vertices, m_indices, key);
+            Submit(Material(key).Get(), float(key));
     }
     GfxVertexBuffer* m_vertices = nullptr;
     GfxIndexBuffer* m_indices = nullptr;
@@ -92,7 +88,7 @@ TEST_F(FrameTest, PassesAreDrawnInAscendingKey)
     SubmitKeys({201, 16, 120, 20, 200});
     Device()->ClearTrace();
     Frame();
-    EXPECT_EQ(IndexedDrawsByFirstVertex(), (std::vector<uint32_t>{16, 20, 120, 200, 201}));
+    EXPECT_EQ(DrawTags(), (std::vector<float>{16, 20, 120, 200, 201}));
     // Depth only is cleared; the frame is presented and the submissions are gone.
     auto clears = Device()->FindCalls(GfxCall::Clear);
     ASSERT_EQ(clears.size(), 1u);
@@ -104,7 +100,7 @@ TEST_F(FrameTest, PassesAreDrawnInAscendingKey)
     // The next frame without submissions draws nothing of them but still presents.
     Device()->ClearTrace();
     Frame();
-    EXPECT_TRUE(IndexedDrawsByFirstVertex().empty());
+    EXPECT_TRUE(DrawTags().empty());
     EXPECT_EQ(Device()->FindCalls(GfxCall::Present).size(), 1u);
 }
 
@@ -128,7 +124,7 @@ TEST_F(FrameTest, PostProcessingPointsInTheKeyWalk)
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         // A fresh renderer: pass nodes of earlier cases would count.
-        Restart();
+        RestartWithBuffers();
         hooks.device = Device();
         m_render->SetPostProcess(&hooks);
         bloom = c.bloomSetting;
@@ -137,7 +133,7 @@ TEST_F(FrameTest, PostProcessingPointsInTheKeyWalk)
         Device()->ClearTrace();
         Frame();
         EXPECT_EQ(hooks.calls, c.calls);
-        EXPECT_EQ(IndexedDrawsByFirstVertex().size(), c.keys.size());
+        EXPECT_EQ(DrawTags().size(), c.keys.size());
     }
 }
 
@@ -163,7 +159,7 @@ TEST_F(FrameTest, PassCamerasAndTheDebugLineHook)
         camera.SetView(view);
         for (int key : c.cameraKeys)
             m_render->SetPassCamera(key, &camera);
-        Submit(material.Get(), m_vertices, m_indices, 7);
+        Submit(material.Get(), 7);
         m_render->AddDebugLine(VECTOR3(0, 0, 0), VECTOR3(1, 1, 1), 0xffff0000u);
         Device()->ClearTrace();
         Frame();
@@ -185,7 +181,7 @@ TEST_F(FrameTest, AMaterialUnusedForMoreThanTenFramesLeavesTheQueue)
     MATRIX identity;
     MatrixIdentity(&identity);
     m_render->SetPassTransform(identity, 50);
-    Submit(material.Get(), m_vertices, m_indices, 1);
+    Submit(material.Get(), 1);
     Frame();
     const int used = g_FrameCount;
     ASSERT_TRUE(material->IsQueued());
@@ -211,11 +207,11 @@ TEST_F(FrameTest, AMaterialUnusedForMoreThanTenFramesLeavesTheQueue)
     EXPECT_TRUE(pass->effectNodes.empty());
 
     // The next submission queues it again and it is drawn.
-    Submit(material.Get(), m_vertices, m_indices, 9);
+    Submit(material.Get(), 9);
     Device()->ClearTrace();
     Frame();
     EXPECT_TRUE(material->IsQueued());
-    EXPECT_EQ(IndexedDrawsByFirstVertex(), std::vector<uint32_t>{9});
+    EXPECT_EQ(DrawTags(), std::vector<float>{9});
 }
 
 TEST_F(FrameTest, ALostDeviceFrameDrawsNothingAndDropsItsSubmissions)
@@ -232,7 +228,7 @@ TEST_F(FrameTest, ALostDeviceFrameDrawsNothingAndDropsItsSubmissions)
         SCOPED_TRACE(c.name);
         fullScreen = 0;
         CPSmartPtr<CPMaterial> material = Material(40);
-        Submit(material.Get(), m_vertices, m_indices, 4);
+        Submit(material.Get(), 4);
         m_render->SubmitLight(GfxLight());
         const uint32_t resetsBefore = Device()->GetResetCount();
         Device()->SimulateDeviceLoss(c.resettable);
@@ -250,11 +246,11 @@ TEST_F(FrameTest, ALostDeviceFrameDrawsNothingAndDropsItsSubmissions)
         // Once the device is back, the next frame draws what is submitted then.
         Device()->AllowReset();
         m_render->RestoreDevice();
-        Submit(material.Get(), m_vertices, m_indices, 5);
+        Submit(material.Get(), 5);
         Device()->ClearTrace();
         Frame();
         EXPECT_TRUE(m_render->WasLastFrameDrawn());
-        EXPECT_EQ(IndexedDrawsByFirstVertex(), std::vector<uint32_t>{5});
+        EXPECT_EQ(DrawTags(), std::vector<float>{5});
     }
 }
 
@@ -299,29 +295,40 @@ TEST_F(FrameTest, BuffersAreRebound)
     ASSERT_EQ(Device()->CreateIndexBuffer(300, GFXUSAGE_WRITEONLY, GFXFMT_INDEX16, GFXPOOL_MANAGED, &otherIndices,
                                           nullptr),
               S_OK);
-    // Two blocks sharing the vertex buffer but not the index buffer.
-    Submit(Material(30).Get(), m_vertices, m_indices, 1);
-    Submit(Material(31).Get(), m_vertices, otherIndices, 2);
-    // Objects with their own buffers: one whole, one released.
+    // Ring geometry first, then objects with their own buffers: two records
+    // sharing the vertex buffer but not the index buffer, one released
+    // record, and a named mesh.
+    Submit(Material(30).Get(), 1);
+    CPNamedBuffers first{m_vertices, m_indices, 3, 1, {}, {}};
+    CPNamedBuffers second{m_vertices, otherIndices, 3, 1, {}, {}};
+    CPNamedBuffers released;
     std::vector<CPVertex> vertices(3);
     std::vector<uint16_t> indices = {0, 1, 2};
     CPNamedBuffers* mesh = m_render->GetNamedBuffers("Wheel", vertices.data(), indices.data(), 3, 3);
-    CPNamedBuffers released;
-    CPIVBlock* own = m_render->GetRootBlock()->GetMaterialBlock(Material(32).Get());
     MATRIX world;
     MatrixTranslation(&world, 5.0f, 6.0f, 7.0f);
-    own->AddOwnBufferNode(world, &released);
-    own->AddOwnBufferNode(world, mesh);
+    for (CPNamedBuffers* record : {&first, &second, &released, mesh}) {
+        TestMesh* node = Keep(new TestMesh(Material(32).Get(), {}, {}));
+        node->named = record;
+        node->world = world;
+        m_render->GetRootBlock()->AddRenderObject(node);
+    }
     Device()->ClearTrace();
     Frame();
     auto draws = Device()->FindCalls(GfxCall::DrawIndexedPrimitive);
-    ASSERT_EQ(draws.size(), 3u);
-    EXPECT_EQ(draws[0]->state->indices, m_indices);
-    EXPECT_EQ(draws[1]->state->indices, otherIndices);
+    ASSERT_EQ(draws.size(), 4u);
+    EXPECT_GE(RingSlotOf(*draws[0]), 0);
+    EXPECT_EQ(draws[1]->state->indices, m_indices);
     EXPECT_EQ(draws[1]->state->streamSource, m_vertices);
-    EXPECT_EQ(draws[2]->state->indices, mesh->indexBuffer);
-    EXPECT_EQ(draws[2]->state->streamSource, mesh->vertexBuffer);
-    EXPECT_EQ(draws[2]->state->world, world);
+    EXPECT_EQ(draws[2]->state->indices, otherIndices);
+    EXPECT_EQ(draws[2]->state->streamSource, m_vertices);
+    EXPECT_EQ(draws[3]->state->indices, mesh->indexBuffer);
+    EXPECT_EQ(draws[3]->state->streamSource, mesh->vertexBuffer);
+    for (size_t i = 1; i < draws.size(); ++i)
+        EXPECT_EQ(draws[i]->state->world, world) << i;
+    MATRIX identity;
+    MatrixIdentity(&identity);
+    EXPECT_EQ(draws[0]->state->world, identity) << "ring geometry has no world of its own";
     otherIndices->Release();
 }
 
@@ -333,9 +340,9 @@ TEST_F(FrameTest, AnEffectThatCannotBeginDropsItsItemsEveryFrame)
     CPSmartPtr<CPMaterial> broken = Material(60, "missing.fx");
     ASSERT_EQ(broken->GetEffect()->GetEffect(), nullptr);
     for (int frame = 0; frame < 3; ++frame) {
-        Submit(broken.Get(), m_vertices, m_indices, 6);
+        Submit(broken.Get(), 6);
         Frame();
         EXPECT_TRUE(broken->GetItems().empty());
     }
-    EXPECT_TRUE(IndexedDrawsByFirstVertex().empty());
+    EXPECT_TRUE(DrawTags().empty());
 }

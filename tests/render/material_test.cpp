@@ -9,11 +9,13 @@
 #include "core/Kernel.h"
 #include "core/Settings.h"
 #include "material_tree.h"
+#include "render/render_gl_fixture.h"
 #include "platform/gfx/Direct3D.h"
 #include "platform/window/Window.h"
 #include "render/Render.h"
 #include "render/RenderBlock.h"
 #include "render/Vertex.h"
+#include "render/render_nodes.h"
 
 using namespace material_tree;
 
@@ -109,11 +111,12 @@ TEST_F(MaterialTest, QueuesOnceAndOnlyWithSomethingToDraw)
     CPRender render;
     CPSmartPtr<CPMaterial> material = materials->GetMaterial(200, "interface.fx", {"a.tga"});
     CPSmartPtr<CPMaterial> other = materials->GetMaterial(201, "interface.fx", {"a.tga"});
-    CPIVBlock empty(material.Get());
-    CPIVBlock filled(material.Get());
-    CPIVBlock second(material.Get());
-    filled.SetGeometry(nullptr, nullptr, 0, 3, 0, 3);
-    second.SetGeometry(nullptr, nullptr, 3, 3, 3, 3);
+    render_test::TestMesh triangle(material.Get(), {{}, {}, {}}, {0, 1, 2});
+    CPIVBlock empty(material.Get(), nullptr);
+    CPIVBlock filled(material.Get(), nullptr);
+    CPIVBlock second(material.Get(), nullptr);
+    filled.AddObject(&triangle);
+    second.AddObject(&triangle);
 
     material->QueueItem(&empty);
     EXPECT_FALSE(material->IsQueued()) << "nothing to draw";
@@ -148,67 +151,8 @@ TEST_F(MaterialTest, QueuesOnceAndOnlyWithSomethingToDraw)
 namespace
 {
 
-// A started renderer on a headless GL device in a 64 x 64 virtual window,
-// with the shipped interface effects.
-class MaterialFrameTest : public ::testing::Test
+class MaterialFrameTest : public RenderGLTest
 {
-protected:
-    static constexpr int kSize = 64;
-
-    void SetUp() override
-    {
-        const std::filesystem::path effects =
-            (std::filesystem::path(KOVRANT_TEST_DATA) / "../../../content/Data/Effects").lexically_normal();
-        for (const char* name : {"simple.fx", "error.fx", "shad2.fx", "interface.fx", "interface2.fx"}) {
-            std::ifstream in(effects / name, std::ios::binary);
-            ASSERT_TRUE(in) << (effects / name);
-            folder.Write(std::string("Data/Effects/") + name,
-                         std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()));
-        }
-        folder.Write("Data/Textures/error.tga", Tga(2, 2, 0xFFFF00FFu));
-        folder.Write("Data/Textures/red.tga", Tga(2, 2, 0xFFFF0000u));
-        folder.Write("Data/Textures/blue.tga", Tga(2, 2, 0xFF0000FFu));
-
-        screenWidth = kSize;
-        screenHeight = kSize;
-        fullScreen = 0;
-        PlatformWindowDesc desc;
-        desc.width = kSize;
-        desc.height = kSize;
-        window = PlatformWindow::Create(desc, nullptr, true);
-        kernel = std::make_unique<CPKernel>();
-        kernel->SetMainWindow(window.get());
-        direct3d = GfxDirect3D::Create(GFX_SDK_VERSION, GfxBackend::GL);
-        ASSERT_NE(direct3d, nullptr);
-        materials = std::make_unique<CPMaterialManager>();
-        render = new CPRender();
-        render->SetDirect3D(direct3d);
-        ASSERT_TRUE(render->Start());
-    }
-    void TearDown() override
-    {
-        if (render) {
-            if (render->IsRunning())
-                render->Stop();
-            delete render;
-        }
-        materials.reset();
-        if (direct3d)
-            direct3d->Release();
-        kernel.reset();
-        window.reset();
-        screenWidth = savedWidth;
-        screenHeight = savedHeight;
-        fullScreen = savedFull;
-    }
-
-    int savedWidth = screenWidth, savedHeight = screenHeight, savedFull = fullScreen;
-    GameFolder folder;
-    std::unique_ptr<PlatformWindow> window;
-    std::unique_ptr<CPKernel> kernel;
-    std::unique_ptr<CPMaterialManager> materials;
-    GfxDirect3D* direct3d = nullptr;
-    CPRender* render = nullptr;
 };
 
 CPVertex PixelVertex(float x, float y, float u, float v)
@@ -237,28 +181,13 @@ TEST_F(MaterialFrameTest, TheHigherPassKeyIsDrawnOnTop)
         PixelVertex(0, 0, 0, 0),  PixelVertex(48, 0, 1, 0),  PixelVertex(48, s, 1, 1), PixelVertex(0, s, 0, 1),
         PixelVertex(16, 0, 0, 0), PixelVertex(s, 0, 1, 0),   PixelVertex(s, s, 1, 1),  PixelVertex(16, s, 0, 1),
     };
-    const uint16_t indices[12] = {0, 1, 2, 0, 2, 3, 4, 5, 6, 4, 6, 7};
-    GfxVertexBuffer* vb = nullptr;
-    GfxIndexBuffer* ib = nullptr;
-    ASSERT_EQ(device->CreateVertexBuffer(sizeof(vertices), GFXUSAGE_WRITEONLY, GFXFVF_SCENEVERTEX, GFXPOOL_MANAGED,
-                                         &vb, nullptr),
-              S_OK);
-    ASSERT_EQ(device->CreateIndexBuffer(sizeof(indices), GFXUSAGE_WRITEONLY, GFXFMT_INDEX16, GFXPOOL_MANAGED, &ib,
-                                        nullptr),
-              S_OK);
-    void* p = nullptr;
-    ASSERT_EQ(vb->Lock(0, 0, &p, 0), S_OK);
-    std::memcpy(p, vertices, sizeof(vertices));
-    vb->Unlock();
-    ASSERT_EQ(ib->Lock(0, 0, &p, 0), S_OK);
-    std::memcpy(p, indices, sizeof(indices));
-    ib->Unlock();
-
     CPSmartPtr<CPMaterial> red = materials->GetMaterial(200, "interface.fx", {"red.tga"});
     CPSmartPtr<CPMaterial> blue = materials->GetMaterial(205, "interface2.fx", {"blue.tga"});
+    render_test::TestMesh redQuad(red.Get(), {vertices, vertices + 4}, {0, 1, 2, 0, 2, 3});
+    render_test::TestMesh blueQuad(blue.Get(), {vertices + 4, vertices + 8}, {0, 1, 2, 0, 2, 3});
     device->Clear(0, nullptr, GFXCLEAR_TARGET, 0xFF000000u, 1.0f, 0);
-    render->GetRootBlock()->GetMaterialBlock(blue.Get())->SetGeometry(vb, ib, 4, 4, 6, 6);
-    render->GetRootBlock()->GetMaterialBlock(red.Get())->SetGeometry(vb, ib, 0, 4, 0, 6);
+    render->GetRootBlock()->AddRenderObject(&blueQuad);
+    render->GetRootBlock()->AddRenderObject(&redQuad);
     render->Update();
     EXPECT_TRUE(blue->GetItems().empty()) << "drawn and emptied";
 
@@ -276,6 +205,4 @@ TEST_F(MaterialFrameTest, TheHigherPassKeyIsDrawnOnTop)
         SCOPED_TRACE(c.x);
         EXPECT_EQ(pixels[size_t(kSize / 2) * kSize + size_t(c.x)] & 0xFFFFFFu, c.rgb);
     }
-    vb->Release();
-    ib->Release();
 }

@@ -22,6 +22,7 @@
 #include "render/MaterialManager.h"
 #include "render/Render.h"
 #include "render/RenderBlock.h"
+#include "render/render_nodes.h"
 
 namespace render_test
 {
@@ -114,6 +115,8 @@ protected:
                 m_render->Stop();
             delete m_render;
         }
+        // The drawables hold their materials.
+        m_meshes.clear();
         m_materials.reset();
         if (m_direct3d)
             m_direct3d->Release();
@@ -148,6 +151,17 @@ protected:
             Make();
         return m_render->Start();
     }
+    // A new renderer and material manager (materials remember their
+    // renderer); the drawables of the old ones go with them.
+    bool Restart()
+    {
+        m_render->Stop();
+        delete m_render;
+        m_render = nullptr;
+        m_meshes.clear();
+        m_materials.reset();
+        return Start();
+    }
     GfxRecordingDevice* Device() const { return static_cast<GfxRecordingDevice*>(m_render->GetDevice()); }
 
     CPSmartPtr<CPMaterial> Material(int key, const std::string& effect = "plain.fx")
@@ -167,25 +181,44 @@ protected:
                   S_OK);
     }
 
-    // Submits ring geometry for the material: firstVertex tells the draws apart.
-    CPIVBlock* Submit(CPMaterial* material, GfxVertexBuffer* vertices, GfxIndexBuffer* indices, int firstVertex,
-                      int vertexCount = 3, int indexCount = 3)
+    // A drawable the test keeps: one triangle whose vertices carry x = tag.
+    TestMesh* Keep(TestMesh* mesh)
     {
-        CPIVBlock* block = m_render->GetRootBlock()->GetMaterialBlock(material);
-        block->SetGeometry(vertices, indices, firstVertex, vertexCount, 0, indexCount);
-        return block;
+        m_meshes.emplace_back(mesh);
+        return mesh;
+    }
+    // Submits one tagged triangle (or more) of the material to the root block.
+    TestMesh* Submit(CPMaterial* material, float tag, int triangles = 1)
+    {
+        TestMesh* mesh = Keep(MakeTagged(material, tag, triangles));
+        m_render->GetRootBlock()->AddRenderObject(mesh);
+        return mesh;
     }
 
-    // The first vertex of every indexed draw since the trace was cleared.
-    std::vector<uint32_t> IndexedDrawsByFirstVertex() const
+    // The tag (x of the first vertex read) of every indexed draw since the
+    // trace was cleared.
+    std::vector<float> DrawTags() const
     {
-        std::vector<uint32_t> out;
+        std::vector<float> out;
         for (const GfxTraceEntry* e : Device()->FindCalls(GfxCall::DrawIndexedPrimitive))
-            out.push_back(e->args[3]);
+            out.push_back(e->vertices.empty() ? -1.0f : e->VertexFloat(0, 0));
         return out;
     }
 
+    // The ring pair a draw reads from, or -1 when it is not one of the root
+    // block's pairs.
+    int RingSlotOf(const GfxTraceEntry& draw) const
+    {
+        const CPIVertexBuffer* ring = m_render->GetRootBlock()->GetRing();
+        for (int slot = 0; ring && slot < ring->GetRingSize(); ++slot)
+            if (draw.state->streamSource == ring->GetVertexBuffer(slot) &&
+                draw.state->indices == ring->GetIndexBuffer(slot))
+                return slot;
+        return -1;
+    }
+
     SavedSettings m_saved;
+    std::vector<std::unique_ptr<TestMesh>> m_meshes;
     std::filesystem::path m_root, m_previous;
     std::unique_ptr<PlatformWindow> m_window;
     std::unique_ptr<CPKernel> m_kernel;

@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "core/AppState.h"
+#include "core/KernelPasses.h"
 #include "core/Kernel.h"
 #include "core/MessageLog.h"
 #include "platform/window/MessageQueue.h"
@@ -91,16 +92,7 @@ protected:
     }
 
     // Runs the kernel loop for the given number of task passes, then quits.
-    void RunPasses(int passes)
-    {
-        int pumps = 0;
-        SetMessagePump([&pumps, passes] {
-            if (++pumps == passes + 1)
-                PostQuitMessage(0);
-        });
-        kernel->Run();
-        SetMessagePump(nullptr);
-    }
+    void RunPasses(int passes) { RunKernelPasses(*kernel, passes); }
 
     bool LogHas(const std::string& a, const std::string& b = "") const
     {

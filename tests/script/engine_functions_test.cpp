@@ -1,6 +1,7 @@
 #include "ScriptTestFixture.h"
 
 #include <cmath>
+#include <new>
 
 #include "core/GlobalTimer.h"
 #include "script/ScriptObjects.h"
@@ -72,6 +73,28 @@ TEST_F(EngineFunctionsTest, ObjectsRoundTripThroughTextWhileTheyLive)
     g_thing = nullptr;
     Script("t")->Update();
     EXPECT_EQ(records(), (Records{"nil|0"}));
+}
+
+TEST_F(EngineFunctionsTest, AValueKeptPastItsObjectNeverNamesTheObjectInItsMemory)
+{
+    // The successor is built in the very memory of the destroyed object, as an
+    // allocator reusing the block would do.
+    alignas(Thing) unsigned char memory[sizeof(Thing)];
+    g_thing = new (memory) Thing;
+    manager = std::make_unique<CPScriptManager>();
+    records().clear();
+    ASSERT_TRUE(LoadScripts({{"t", "local o = GetThing() Update() AddRef(o) "
+                                   "Record(PointerToString(o), o == GetThing(), type(o))"}}));
+    ASSERT_TRUE(StartScript("t"));
+    Script("t")->Update();
+    g_thing->~Thing();
+    Thing* successor = new (memory) Thing;
+    g_thing = successor;
+    Script("t")->Update();
+    EXPECT_EQ(records(), (Records{"0|false|userdata"}));
+    EXPECT_EQ(successor->GetRefCount(), 0);
+    successor->~Thing();
+    g_thing = nullptr;
 }
 
 TEST_F(EngineFunctionsTest, TextThatNamesNoLiveObjectGivesNil)

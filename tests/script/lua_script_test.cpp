@@ -150,4 +150,23 @@ TEST_F(ScriptTest, GameTablesFollowTheEngineTableAndLaterNamesWin)
     RunPasses(1);
     EXPECT_EQ(records(), (Records{"second|only|replaced|function"}));
 }
+
+int SharedNative(lua_State*) { return 0; }
+int OtherNative(lua_State*) { return 0; }
+const luaL_Reg kSharedNames[] = {
+    {"First", SharedNative},
+    {"Second", SharedNative},
+    {"Other", OtherNative},
+    {nullptr, nullptr},
+};
+
+TEST_F(ScriptTest, NamesOfOneNativeAreOneFunctionValue)
+{
+    RegisterScriptTable(kGameTableOrder, kSharedNames);
+    ASSERT_TRUE(LoadScripts({{"s", "Record(First == Second, First == Other, rawequal(First, Second))"}}));
+    UnregisterScriptTable(kSharedNames);
+    ASSERT_TRUE(StartScript("s"));
+    RunPasses(1);
+    EXPECT_EQ(records(), (Records{"true|false|true"}));
+}
 }

@@ -40,6 +40,14 @@ TEST_F(PreludeTest, TableSizeFunctionsFollowTheOldRules)
         {"local t = {n = 0} Record(table.remove(t))", "nil"},
         {"local t = {n = 2, 'a', 'b', 'c'} Record(unpack(t))", "a|b"},
         {"local n = 0 table.foreachi({n = 2, 1, 2, 3}, function() n = n + 1 end) Record(n)", "2"},
+        // Without an n field or setn, insert and remove keep no size of their
+        // own: elements added with # stay visible.
+        {"local t = {} table.insert(t, 'a') t[#t + 1] = 'b' table.insert(t, 'c') "
+         "Record(table.concat(t, ','), table.getn(t))", "a,b,c|3"},
+        {"local t = {} table.insert(t, 'a') t[#t + 1] = 'b' Record(unpack(t))", "a|b"},
+        {"local t = {'a', 'b'} table.remove(t) t[#t + 1] = 'c' Record(table.concat(t, ','))", "a,c"},
+        {"local t = {} table.setn(t, 2) table.insert(t, 'x') Record(table.getn(t), t[3], t.n)", "3|x|nil"},
+        {"local t = {} table.setn(t, 3) table.remove(t) Record(table.getn(t))", "2"},
     };
     for (const Case& c : cases)
         EXPECT_EQ(Run(c.source), (Records{c.result})) << c.source;
@@ -82,6 +90,20 @@ Record(io.open("data\\scripts\\WRITTEN.txt"):read("*a"))
 )lua"),
               (Records{"helped|1", "function|nil", "helped|helped|2", "false|could not load package `no_such_module' "
                        "from path `?;?.lua;Data\\Scripts\\?.lua'", "first line", "2", "saved"}));
+}
+
+TEST_F(PreludeTest, RequireMarksAModuleLoadedOnlyOnceItHasRun)
+{
+    WriteFile("Data/Scripts/flaky.lua",
+              "attempts = (attempts or 0) + 1 if attempts == 1 then error('first try fails') end return 'ok'\n");
+    WriteFile("Data/Scripts/selfish.lua", "local inner = require('selfish') return 'outer saw ' .. tostring(inner)\n");
+    EXPECT_EQ(Run(R"lua(
+local ok, message = pcall(require, "flaky")
+Record(ok, string.find(message, "first try fails", 1, true) ~= nil)
+Record(require("flaky"), attempts, require("flaky"), attempts)
+Record(require("selfish"))
+)lua"),
+              (Records{"false|true", "ok|2|ok|2", "outer saw true"}));
 }
 
 TEST_F(PreludeTest, LoadFileReportsASyntaxErrorAndDofileRaisesIt)

@@ -1,5 +1,7 @@
 #include "ScriptTestFixture.h"
 
+#include "script/ScriptObjects.h"
+
 namespace
 {
 using Records = std::vector<std::string>;
@@ -133,7 +135,7 @@ TEST_F(ScriptTest, SendCommandByObjectReachesTheObjectsScript)
                              {"receiver", kCommandLoop}}));
     // The script stands for the object here: a script is its own script.
     lua_State* L = Script("sender")->GetState();
-    lua_pushlightuserdata(L, static_cast<IPMMObject*>(Script("receiver")));
+    PushScriptObject(L, Script("receiver"));
     lua_setglobal(L, "target");
     ASSERT_TRUE(StartScript("sender", 1));
     ASSERT_TRUE(StartScript("receiver", 2));

@@ -1,8 +1,8 @@
 // Writes the small textures of the demo data tree as 32-bit TGA files:
 //   maketextures OUTPUT_FOLDER
 // error.tga stands in for every texture that cannot be read; the others are
-// the white texture and the masks and noise the post-processing and the
-// minimap use.
+// the white texture, the masks and noise the post-processing and the
+// minimap use, and the demo models' textures.
 #include <cmath>
 #include <cstdint>
 #include <cstdio>
@@ -96,6 +96,31 @@ int main(int argc, char** argv)
     ok &= WriteTga(file("mapblur2.tga"), 64, 64, [](int x, int y) {
         const double r = Radius(x, y, 64);
         return Grey(std::fmin(std::fmax(1.0 - (r - 0.8) * 2.0, 0.5), 1.0), 1.0);
+    });
+    // The demo models' textures: plain colours with a little pattern, so a
+    // model's parts can be told apart on screen.
+    auto checker = [](uint32_t a, uint32_t b, int cell) {
+        return [=](int x, int y) { return ((x / cell + y / cell) % 2) ? a : b; };
+    };
+    auto stripes = [](uint32_t a, uint32_t b, int width) {
+        return [=](int x, int y) { return ((x + y) / width % 2) ? a : b; };
+    };
+    ok &= WriteTga(file("car.tga"), 16, 16, [](int, int y) { return y < 2 ? 0xFFFFFFFFu : 0xFFC81E1Eu; });
+    ok &= WriteTga(file("tyre.tga"), 16, 16, checker(0xFF202020u, 0xFF303030u, 4));
+    ok &= WriteTga(file("lamp_off.tga"), 4, 4, [](int, int) { return 0xFF501010u; });
+    ok &= WriteTga(file("lamp_on.tga"), 4, 4, [](int, int) { return 0xFFFF3020u; });
+    ok &= WriteTga(file("crate.tga"), 16, 16, [](int x, int y) {
+        const bool frame = x < 2 || y < 2 || x > 13 || y > 13 || x == y;
+        return frame ? 0xFF6B4A24u : 0xFFA67C45u;
+    });
+    ok &= WriteTga(file("crate_fire.tga"), 16, 16, checker(0xFFFF8020u, 0xFFC03010u, 4));
+    ok &= WriteTga(file("barrel.tga"), 16, 16, [](int, int y) { return y % 8 < 2 ? 0xFF404040u : 0xFF2060B0u; });
+    ok &= WriteTga(file("barrier.tga"), 16, 16, stripes(0xFFE02020u, 0xFFF0F0F0u, 4));
+    ok &= WriteTga(file("ground.tga"), 16, 16, checker(0xFF3A7A30u, 0xFF448838u, 8));
+    ok &= WriteTga(file("flag.tga"), 16, 16, [](int, int y) { return y < 8 ? 0xFFFFD020u : 0xFF2040C0u; });
+    ok &= WriteTga(file("glow.tga"), 16, 16, [](int x, int y) {
+        const double r = Radius(x, y, 16);
+        return Grey(1.0, std::fmin(std::fmax(1.0 - r, 0.0), 1.0));
     });
     return ok ? 0 : 1;
 }

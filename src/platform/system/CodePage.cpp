@@ -22,16 +22,17 @@ uint32_t CodePointOf(unsigned char byte)
     return kHighHalf[byte - 0x80];
 }
 
-char ByteOf(uint32_t cp)
+// The byte of a code point, or -1 when the code page has none.
+int ByteOf(uint32_t cp)
 {
     if (cp < 0x80)
-        return static_cast<char>(cp);
+        return static_cast<int>(cp);
     if (cp >= 0x0410 && cp <= 0x044F)
-        return static_cast<char>(0xC0 + (cp - 0x0410));
+        return 0xC0 + static_cast<int>(cp - 0x0410);
     for (int i = 0; i < 64; ++i)
         if (kHighHalf[i] == cp && cp != 0)
-            return static_cast<char>(0x80 + i);
-    return '?';
+            return 0x80 + i;
+    return -1;
 }
 
 void AppendUtf8(std::string& out, uint32_t cp)
@@ -47,10 +48,15 @@ void AppendUtf8(std::string& out, uint32_t cp)
         out += static_cast<char>(0x80 | (cp & 0x3F));
     }
 }
-}
 
-std::string Utf8ToGameText(const std::string& utf8)
+// missing: what stands for a character (or a broken sequence) that has no
+// byte; 0 leaves it out.
+std::string ConvertUtf8(const std::string& utf8, char missing)
 {
+    auto putMissing = [missing](std::string& out) {
+        if (missing)
+            out += missing;
+    };
     std::string out;
     size_t i = 0;
     while (i < utf8.size()) {
@@ -69,7 +75,7 @@ std::string Utf8ToGameText(const std::string& utf8)
             cp = c & 0x07;
             extra = 3;
         } else {
-            out += '?';
+            putMissing(out);
             ++i;
             continue;
         }
@@ -82,15 +88,24 @@ std::string Utf8ToGameText(const std::string& utf8)
             cp = (cp << 6) | (static_cast<unsigned char>(utf8[i + k]) & 0x3F);
         }
         if (!valid) {
-            out += '?';
+            putMissing(out);
             ++i;
             continue;
         }
-        out += ByteOf(cp);
+        int byte = ByteOf(cp);
+        if (byte >= 0)
+            out += static_cast<char>(byte);
+        else
+            putMissing(out);
         i += extra + 1;
     }
     return out;
 }
+}
+
+std::string Utf8ToGameText(const std::string& utf8) { return ConvertUtf8(utf8, '?'); }
+
+std::string TypedUtf8ToGameText(const std::string& utf8) { return ConvertUtf8(utf8, 0); }
 
 std::string GameTextToUtf8(const std::string& text)
 {

@@ -5,6 +5,8 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <cstdio>
+#include <ctime>
 #include <cstring>
 #include <limits>
 
@@ -76,7 +78,9 @@ bool WriteFully(int fd, const char* data, size_t size)
 
 int OpenForReading(const std::string& realPath, struct stat* st, std::string* error)
 {
-    int fd = ::open(realPath.c_str(), O_RDONLY | O_CLOEXEC);
+    // Non-blocking, so that a named pipe or a device planted at a data
+    // file's name is refused below instead of stopping the game in open().
+    int fd = ::open(realPath.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
     if (fd < 0) {
         SetError(error, "cannot open " + realPath);
         return -1;
@@ -153,6 +157,73 @@ int64_t GetRegularFileSize(const std::string& realPath)
     return static_cast<int64_t>(st.st_size);
 }
 
+namespace {
+
+// The folder part of a path ("." for a bare name).
+std::string FolderOf(const std::string& realPath)
+{
+    const size_t slash = realPath.rfind('/');
+    if (slash == std::string::npos)
+        return ".";
+    if (slash == 0)
+        return "/";
+    return realPath.substr(0, slash);
+}
+
+constexpr unsigned kTemporaryNameAttempts = 100;
+
+std::string RandomTemporaryName(const std::string& realPath, unsigned attempt)
+{
+    static uint64_t counter = 0;
+    uint64_t seed = static_cast<uint64_t>(::getpid()) << 32;
+    struct timespec now;
+    ::clock_gettime(CLOCK_REALTIME, &now);
+    seed ^= static_cast<uint64_t>(now.tv_nsec) ^ (static_cast<uint64_t>(now.tv_sec) << 20) ^ attempt;
+    const uint64_t tag = seed + (++counter) * 0x9E3779B97F4A7C15ull;
+    char suffix[32];
+    std::snprintf(suffix, sizeof suffix, ".%012llx.tmp", static_cast<unsigned long long>(tag & 0xFFFFFFFFFFFFull));
+    return realPath + suffix;
+}
+
+TemporaryNameSource g_temporaryNames = RandomTemporaryName;
+
+// Creates a new temporary file beside realPath under a name nobody else can
+// have chosen: O_EXCL refuses an existing name (a planted file or a symbolic
+// link, even a dangling one), O_NOFOLLOW refuses a link even if one appears
+// in between. A name that is taken is skipped for the next one.
+int CreateUniqueTemporary(const std::string& realPath, std::string* temporary)
+{
+    for (unsigned attempt = 0; attempt < kTemporaryNameAttempts; ++attempt) {
+        *temporary = g_temporaryNames(realPath, attempt);
+        int fd = ::open(temporary->c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0666);
+        if (fd >= 0 || (errno != EEXIST && errno != ELOOP))
+            return fd;
+    }
+    errno = EEXIST;
+    return -1;
+}
+
+// Makes the rename itself durable: without this a crash can bring back the
+// old directory entry, or none.
+bool SyncFolder(const std::string& folder)
+{
+    int fd = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (fd < 0)
+        return false;
+    const bool ok = ::fsync(fd) == 0 || errno == EINVAL || errno == EROFS;
+    ::close(fd);
+    return ok;
+}
+
+} // namespace
+
+TemporaryNameSource SetTemporaryNameSource(TemporaryNameSource source)
+{
+    TemporaryNameSource previous = g_temporaryNames;
+    g_temporaryNames = source ? source : RandomTemporaryName;
+    return previous;
+}
+
 HRESULT WriteFileAtomically(const std::string& realPath, const void* data, size_t size, std::string* error)
 {
     if (realPath.empty()) {
@@ -166,10 +237,10 @@ HRESULT WriteFileAtomically(const std::string& realPath, const void* data, size_
         return E_FAIL;
     }
 
-    const std::string temporary = realPath + ".tmp";
-    ScopedFd fd(::open(temporary.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666));
+    std::string temporary;
+    ScopedFd fd(CreateUniqueTemporary(realPath, &temporary));
     if (fd.Get() < 0) {
-        SetError(error, "cannot create " + temporary);
+        SetError(error, "cannot create a temporary file beside " + realPath);
         return E_FAIL;
     }
     auto fail = [&](const std::string& what) {
@@ -190,5 +261,10 @@ HRESULT WriteFileAtomically(const std::string& realPath, const void* data, size_
         return fail("cannot close " + temporary);
     if (::rename(temporary.c_str(), realPath.c_str()) != 0)
         return fail("cannot replace " + realPath);
+    if (!SyncFolder(FolderOf(realPath))) {
+        // The new file is in place; only its durability is in doubt.
+        SetError(error, "cannot flush the folder of " + realPath);
+        return E_FAIL;
+    }
     return S_OK;
 }

@@ -19,7 +19,17 @@ HRESULT ReadFileRange(const std::string& realPath, int64_t offset, int64_t size,
 // Size of a regular file, or -1.
 int64_t GetRegularFileSize(const std::string& realPath);
 
-// Writes "<realPath>.tmp", flushes it to disk and renames it over realPath.
-// On any failure the temporary file is removed and realPath is untouched.
+// Writes a new temporary file beside realPath (a unique name, created
+// exclusively and never through a symbolic link), flushes it to disk, renames
+// it over realPath and flushes the folder. On a failure before the rename the
+// temporary file is removed and realPath is untouched. A target that is not
+// a regular file is refused.
 HRESULT WriteFileAtomically(const std::string& realPath, const void* data, size_t size,
                             std::string* error = nullptr);
+
+// The names WriteFileAtomically tries for its temporary file, one per
+// attempt (0, 1, ...) until one can be created; by default random names
+// ending in ".tmp" beside the target. Tests install their own to plant
+// links at the names; null restores the default. Returns the previous one.
+using TemporaryNameSource = std::string (*)(const std::string& realPath, unsigned attempt);
+TemporaryNameSource SetTemporaryNameSource(TemporaryNameSource source);

@@ -5,6 +5,7 @@
 #include <dirent.h>
 #include <sys/stat.h>
 
+#include <cctype>
 #include <vector>
 
 namespace {
@@ -120,6 +121,25 @@ bool ResolveExistingPath(const std::string& gamePath, std::string* realPath)
     if (realPath)
         *realPath = real;
     return exists;
+}
+
+bool IsInsideGameFolder(const std::string& gamePath)
+{
+    const std::string path = ToPlatformSeparators(gamePath);
+    if (path.empty() || path[0] == '/')
+        return false;
+    if (path.size() >= 2 && path[1] == ':' && std::isalpha(static_cast<unsigned char>(path[0])))
+        return false;
+    size_t start = 0;
+    while (start <= path.size()) {
+        size_t end = path.find('/', start);
+        if (end == std::string::npos)
+            end = path.size();
+        if (path.compare(start, end - start, "..") == 0)
+            return false;
+        start = end + 1;
+    }
+    return true;
 }
 
 bool PathExists(const std::string& gamePath) { return ResolveExistingPath(gamePath, nullptr); }

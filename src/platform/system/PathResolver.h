@@ -18,6 +18,11 @@ std::string ResolvePath(const std::string& gamePath);
 // result of ResolvePath.
 bool ResolveExistingPath(const std::string& gamePath, std::string* realPath);
 
+// True when the game path names something inside the game folder: not
+// empty, not absolute ("/x", "\x", "C:x") and without a ".." component.
+// Data a player may download (scripts) can name files only this way.
+bool IsInsideGameFolder(const std::string& gamePath);
+
 bool PathExists(const std::string& gamePath);
 bool IsRegularFile(const std::string& gamePath);
 bool IsDirectory(const std::string& gamePath);

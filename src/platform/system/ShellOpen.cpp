@@ -8,6 +8,8 @@
 
 namespace {
 
+std::vector<ShellLaunch>* g_recordedLaunches = nullptr;
+
 bool WaitForExit(pid_t pid, int* status)
 {
     while (::waitpid(pid, status, 0) < 0) {
@@ -33,10 +35,16 @@ bool WaitForExit(pid_t pid, int* status)
 
 HRESULT ShellOpen(const std::string& link) { return ShellOpenWith("xdg-open", link, false); }
 
+void RecordShellLaunches(std::vector<ShellLaunch>* launches) { g_recordedLaunches = launches; }
+
 HRESULT ShellOpenWith(const std::string& program, const std::string& link, bool wait)
 {
     if (program.empty() || link.empty())
         return E_FAIL;
+    if (g_recordedLaunches) {
+        g_recordedLaunches->push_back(ShellLaunch{program, link});
+        return S_OK;
+    }
 
     if (wait) {
         pid_t child = ::fork();

@@ -5,6 +5,7 @@
 #include "platform/system/Result.h"
 
 #include <string>
+#include <vector>
 
 // Starts "xdg-open <link>" without waiting for it. S_OK once the program has
 // started; E_FAIL for an empty link or when it cannot be started.
@@ -14,3 +15,13 @@ HRESULT ShellOpen(const std::string& link);
 // it has no "/"). With wait set, waits for it and gives S_OK only when it
 // exits with status 0; otherwise returns once it has started.
 HRESULT ShellOpenWith(const std::string& program, const std::string& link, bool wait);
+
+// Test seam: while a list is set, every start is appended to it (program and
+// link) and no process is started; the result is S_OK. Null starts programs
+// again.
+struct ShellLaunch
+{
+    std::string program;
+    std::string argument;
+};
+void RecordShellLaunches(std::vector<ShellLaunch>* launches);

@@ -1,7 +1,9 @@
 #include "platform/gfx/image/ImageDecoder.h"
 
 #include "platform/gfx/image/DdsReader.h"
-#include "platform/gfx/image/StbImageReader.h"
+#include "platform/gfx/image/BmpReader.h"
+#include "platform/gfx/image/JpegReader.h"
+#include "platform/gfx/image/PngReader.h"
 #include "platform/gfx/image/TgaReader.h"
 
 bool GfxSniffImageFormat(const uint8_t* data, size_t size, GfxImageFileFormat* format)
@@ -50,7 +52,11 @@ bool GfxReadImageHeader(const void* data, size_t size, GfxImageHeader* header, s
         return GfxReadDdsHeader(bytes, size, header, error);
     if (format == GFXIFF_TGA)
         return GfxReadTgaHeader(bytes, size, header, error);
-    return GfxReadStbImageHeader(bytes, size, format, header, error);
+    if (format == GFXIFF_JPG)
+        return GfxReadJpegHeader(bytes, size, header, error);
+    if (format == GFXIFF_PNG)
+        return GfxReadPngHeader(bytes, size, header, error);
+    return GfxReadBmpHeader(bytes, size, header, error);
 }
 
 bool GfxDecodeImage(const void* data, size_t size, GfxImage* image, std::string* error)
@@ -65,8 +71,12 @@ bool GfxDecodeImage(const void* data, size_t size, GfxImage* image, std::string*
         ok = GfxReadDds(bytes, size, &decoded, error);
     else if (format == GFXIFF_TGA)
         ok = GfxReadTga(bytes, size, &decoded, error);
+    else if (format == GFXIFF_JPG)
+        ok = GfxReadJpeg(bytes, size, &decoded, error);
+    else if (format == GFXIFF_PNG)
+        ok = GfxReadPng(bytes, size, &decoded, error);
     else
-        ok = GfxReadStbImage(bytes, size, format, &decoded, error);
+        ok = GfxReadBmp(bytes, size, &decoded, error);
     if (ok && image)
         *image = std::move(decoded);
     return ok;

@@ -1,0 +1,38 @@
+# Compares the library graph CMake built (GRAPH, lines "name: used ...")
+# with the table of docs/architecture.md (DOCUMENT, rows
+# "| name | folder | used, ... |"). Fails with the differences.
+file(STRINGS ${GRAPH} graph_lines)
+file(STRINGS ${DOCUMENT} document_lines REGEX "^\\| kovrant")
+
+set(built "")
+foreach(line ${graph_lines})
+  string(REGEX MATCH "^([a-z_]+):(.*)$" _ "${line}")
+  set(name ${CMAKE_MATCH_1})
+  string(STRIP "${CMAKE_MATCH_2}" used)
+  string(REPLACE " " ";" used "${used}")
+  list(SORT used)
+  list(JOIN used "," used)
+  list(APPEND built "${name}=${used}")
+endforeach()
+
+set(documented "")
+foreach(line ${document_lines})
+  string(REGEX MATCH "^\\| ([a-z_]+) \\|[^|]*\\|([^|]*)\\|" _ "${line}")
+  set(name ${CMAKE_MATCH_1})
+  string(REGEX MATCHALL "kovrant[a-z_]*" used "${CMAKE_MATCH_2}")
+  list(SORT used)
+  list(JOIN used "," used)
+  list(APPEND documented "${name}=${used}")
+endforeach()
+
+list(SORT built)
+list(SORT documented)
+if(NOT built STREQUAL documented)
+  set(missing ${built})
+  list(REMOVE_ITEM missing ${documented})
+  set(stale ${documented})
+  list(REMOVE_ITEM stale ${built})
+  message(FATAL_ERROR "docs/architecture.md does not match the library graph.\n"
+                      "Built but not documented: ${missing}\nDocumented but not built: ${stale}")
+endif()
+message(STATUS "The library graph matches docs/architecture.md (${GRAPH})")

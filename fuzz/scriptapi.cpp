@@ -1,0 +1,195 @@
+// Fuzz target: the arguments of the game script functions. Every input is a
+// series of calls of the built game functions, each with arguments made from
+// the bytes, run in protected calls in a fresh world (the program's
+// singletons, headless) inside a scratch folder made at the first input, so
+// no file of the caller's folder is touched; no shell program is started.
+//
+// Input, repeated until the bytes run out (missing bytes read as zero):
+//   2 bytes  the function: an index (little-endian) into the built functions
+//            of both tables, modulo their number
+//   1 byte   the argument count, modulo 9
+//   per argument, 1 byte kind (modulo 11) and its payload:
+//     0 nil, 1 false, 2 true, 3 a double (8 bytes), 4 a small integer
+//     (1 signed byte), 5 a string (1 length byte, then that many bytes),
+//     6 an empty table, 7 the calling script's object, 8 a destroyed object,
+//     9 a live object of no game class, 10 any address (8 bytes)
+//
+// The rules checked: only a function with a required string raises an
+// error, and the shell is only ever handed a web link.
+// The sanitizers catch every read out of bounds and every use of a dead
+// object.
+#include "FuzzSupport.h"
+
+#include <unistd.h>
+
+#include <cctype>
+#include <cstdint>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <filesystem>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include <lua5.1/lua.hpp>
+
+#include "platform/system/ShellOpen.h"
+#include "script/LuaScript.h"
+#include "script/ScriptObjects.h"
+#include "scriptapi/GameScriptTables.h"
+
+#include "../tests/scriptapi/ScriptWorld.h"
+
+namespace
+{
+class ScriptCallFuzzer
+{
+public:
+    ScriptCallFuzzer()
+    {
+        RegisterGameScriptTables();
+        for (const luaL_Reg* table : {GetGameTable(), GetSecondGameTable()})
+            for (const luaL_Reg* entry = table; entry->name; ++entry)
+                m_names.push_back(entry->name);
+        RecordShellLaunches(&m_launches);
+    }
+    ~ScriptCallFuzzer() { RecordShellLaunches(nullptr); }
+
+    // "" when every rule held, else what broke first.
+    std::string Run(const uint8_t* data, size_t size)
+    {
+        if (m_names.empty())
+            return "";
+        m_data = data;
+        m_size = size;
+        m_position = 0;
+        m_launches.clear();
+
+        auto world = std::make_unique<ScriptWorld>();
+        // One script state serves every input: making a state (libraries,
+        // prelude, every table) costs more than the calls themselves.
+        if (!m_script) {
+            m_script = std::make_unique<CPLuaScript>();
+            if (!m_script->CreateState())
+                return "no script state";
+        }
+        CPLuaScript* script = m_script.get();
+        auto dead = std::make_unique<Plain>();
+        void* deadAddress = static_cast<IPMMObject*>(dead.get());
+        dead.reset();
+        Plain plain;
+        lua_State* L = script->GetState();
+
+        std::string broken;
+        while (m_position < m_size && broken.empty()) {
+            const std::string& name = m_names[Read<uint16_t>() % m_names.size()];
+            const int count = Byte() % 9;
+            lua_settop(L, 0);
+            lua_getglobal(L, name.c_str());
+            for (int i = 0; i < count; ++i)
+                PushArgument(L, script, deadAddress, &plain);
+            const int status = lua_pcall(L, count, LUA_MULTRET, 0);
+            if (status != 0 && !IsRequiredStringFunction(name))
+                broken = name + " raised: " + DescribeLuaError(L, -1);
+        }
+        lua_settop(L, 0);
+        world.reset();
+        for (const ShellLaunch& launch : m_launches)
+            if (broken.empty() && (launch.program != "xdg-open" || !IsWebLinkStart(launch.argument)))
+                broken = "the shell was handed \"" + launch.program + " " + launch.argument + "\"";
+        return broken;
+    }
+
+private:
+    static bool IsWebLinkStart(const std::string& link)
+    {
+        std::string start = link.substr(0, 8);
+        for (char& c : start)
+            c = char(std::tolower(static_cast<unsigned char>(c)));
+        return start.rfind("http://", 0) == 0 || start == "https://";
+    }
+
+    class Plain : public IPMMObject
+    {
+    public:
+        size_t GetSize() const override { return sizeof(*this); }
+        std::string GetClassName() const override { return "Plain"; }
+    };
+
+    uint8_t Byte() { return m_position < m_size ? m_data[m_position++] : 0; }
+    template <class T> T Read()
+    {
+        uint8_t bytes[sizeof(T)] = {};
+        for (uint8_t& b : bytes)
+            b = Byte();
+        T value;
+        std::memcpy(&value, bytes, sizeof value);
+        return value;
+    }
+
+    void PushArgument(lua_State* L, CPLuaScript* script, void* dead, IPMMObject* plain)
+    {
+        switch (Byte() % 11) {
+        case 0: lua_pushnil(L); break;
+        case 1: lua_pushboolean(L, 0); break;
+        case 2: lua_pushboolean(L, 1); break;
+        case 3: lua_pushnumber(L, Read<double>()); break;
+        case 4: lua_pushnumber(L, Read<int8_t>()); break;
+        case 5: {
+            std::string text(Byte(), '\0');
+            for (char& c : text)
+                c = char(Byte());
+            lua_pushlstring(L, text.data(), text.size());
+            break;
+        }
+        case 6: lua_newtable(L); break;
+        case 7: PushScriptObject(L, script); break;
+        case 8: lua_pushlightuserdata(L, dead); break;
+        case 9: PushScriptObject(L, plain); break;
+        default: lua_pushlightuserdata(L, reinterpret_cast<void*>(Read<uintptr_t>())); break;
+        }
+    }
+
+    std::vector<std::string> m_names;
+    std::vector<ShellLaunch> m_launches;
+    std::unique_ptr<CPLuaScript> m_script;
+    const uint8_t* m_data = nullptr;
+    size_t m_size = 0;
+    size_t m_position = 0;
+};
+
+std::filesystem::path g_scratch;
+
+void RemoveScratch()
+{
+    std::error_code ignored;
+    if (!g_scratch.empty())
+        std::filesystem::remove_all(g_scratch, ignored);
+}
+
+ScriptCallFuzzer& Fuzzer()
+{
+    static ScriptCallFuzzer* fuzzer = [] {
+        FuzzMuteMessageLog();
+        FuzzMuteGfxReports();
+        std::string pattern = std::filesystem::temp_directory_path().string() + "/kovrant_fuzz_scriptapi_XXXXXX";
+        if (::mkdtemp(pattern.data())) {
+            g_scratch = pattern;
+            std::filesystem::current_path(g_scratch);
+            std::atexit(RemoveScratch);
+        }
+        return new ScriptCallFuzzer();
+    }();
+    return *fuzzer;
+}
+}
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
+{
+    const std::string broken = Fuzzer().Run(data, size);
+    if (!broken.empty())
+        std::fprintf(stderr, "fuzz_scriptapi: %s\n", broken.c_str());
+    FUZZ_CHECK(broken.empty());
+    return 0;
+}

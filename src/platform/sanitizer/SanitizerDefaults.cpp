@@ -1,0 +1,17 @@
+// Defaults for the address sanitizer of the test build; ASAN_OPTIONS given
+// in the environment still win. The build adds this file to every program
+// when the sanitizers are on (not to a library: the sanitizer's runtime
+// already defines a weak default, so an archive member would never be
+// linked in).
+#if defined(__SANITIZE_ADDRESS__)
+extern "C" __attribute__((visibility("default"), used)) const char* __asan_default_options()
+{
+    // The software GL driver keeps thread-local data in libraries it loads
+    // at run time. The sanitizer's tracking of such data misreads the C
+    // library's records, and the exit-time leak scan then crashes at random
+    // ("Tracer caught signal 11"). Without that tracking only the dynamic
+    // thread-local data of those libraries goes unscanned; ours is static
+    // and is still scanned.
+    return "intercept_tls_get_addr=0";
+}
+#endif

@@ -1,0 +1,234 @@
+#include "scene/BoundingVolumes.h"
+
+#include <algorithm>
+#include <cmath>
+
+#include "core/StringUtils.h"
+
+namespace
+{
+constexpr float kEmptyExtent = 1000000.0f;
+// Below this |w| a projected corner has no finite place.
+constexpr float kMinimumW = 1e-6f;
+
+// The triangles of each face, by corner number, in plane order.
+constexpr int kFaceTriangles[6][2][3] = {
+    {{0, 1, 2}, {0, 2, 3}}, // z-
+    {{1, 5, 6}, {1, 2, 6}}, // x+
+    {{2, 6, 7}, {2, 7, 3}}, // y+
+    {{3, 4, 7}, {3, 4, 0}}, // x-
+    {{0, 4, 5}, {0, 5, 1}}, // y-
+    {{4, 5, 6}, {4, 6, 7}}, // z+
+};
+
+// Three corners of each face whose cross product (b - a) x (c - a) faces
+// out of the box.
+constexpr int kFacePlaneCorners[6][3] = {
+    {0, 2, 1}, // z-: (c2 - c0) x (c1 - c0)
+    {1, 2, 5}, // x+
+    {2, 3, 6}, // y+
+    {3, 0, 7}, // x-
+    {0, 1, 4}, // y-
+    {4, 5, 6}, // z+
+};
+
+void CornersOf(const VECTOR3& lo, const VECTOR3& hi, VECTOR3 out[8])
+{
+    const float xs[4] = {lo.x, hi.x, hi.x, lo.x};
+    const float ys[4] = {lo.y, lo.y, hi.y, hi.y};
+    for (int i = 0; i < 4; ++i) {
+        out[i] = VECTOR3(xs[i], ys[i], lo.z);
+        out[i + 4] = VECTOR3(xs[i], ys[i], hi.z);
+    }
+}
+
+bool IsZeroMatrix(const MATRIX& m)
+{
+    for (int r = 0; r < 4; ++r)
+        for (int c = 0; c < 4; ++c)
+            if (m.m[r][c] != 0.0f)
+                return false;
+    return true;
+}
+}
+
+CPAxisBox CPAxisBox::Empty()
+{
+    CPAxisBox box;
+    box.min = VECTOR3(kEmptyExtent, kEmptyExtent, kEmptyExtent);
+    box.max = VECTOR3(-kEmptyExtent, -kEmptyExtent, -kEmptyExtent);
+    box.centre = VECTOR3(0.0f, 0.0f, 0.0f);
+    box.half = VECTOR3(-kEmptyExtent, -kEmptyExtent, -kEmptyExtent);
+    return box;
+}
+
+void CPAxisBox::Recompute()
+{
+    centre = (min + max) * 0.5f;
+    half = (max - min) * 0.5f;
+}
+
+void CPAxisBox::Merge(const CPAxisBox& other)
+{
+    Vec3Minimize(&min, &min, &other.min);
+    Vec3Maximize(&max, &max, &other.max);
+    Recompute();
+}
+
+void CPAxisBox::MergeBounds(const CPAxisBox& other)
+{
+    Vec3Minimize(&min, &min, &other.min);
+    Vec3Maximize(&max, &max, &other.max);
+    half = (max - min) * 0.5f;
+    centre = min + half;
+}
+
+void CPAxisBox::FromBoundingBox(const CPBoundingBox& box)
+{
+    min = box.GetWorldMin();
+    max = box.GetWorldMax();
+    half = (max - min) * 0.5f;
+    centre = min + half;
+}
+
+void CPAxisBox::FromBoxes(const std::vector<CPBoundingBox>& boxes)
+{
+    if (boxes.empty()) {
+        *this = Empty();
+        return;
+    }
+    min = boxes[0].GetWorldMin();
+    max = boxes[0].GetWorldMax();
+    for (size_t i = 1; i < boxes.size(); ++i) {
+        Vec3Minimize(&min, &min, &boxes[i].GetWorldMin());
+        Vec3Maximize(&max, &max, &boxes[i].GetWorldMax());
+    }
+    Recompute();
+}
+
+void CPAxisBox::GrowByMatrix(const MATRIX& matrix)
+{
+    if (IsZeroMatrix(matrix))
+        return;
+    VECTOR3 corners[8];
+    CornersOf(min, max, corners);
+    for (const VECTOR3& corner : corners) {
+        VECTOR4 p;
+        Vec3Transform(&p, &corner, &matrix);
+        if (!(std::fabs(p.w) >= kMinimumW))
+            continue;
+        const VECTOR3 q(p.x / p.w, p.y / p.w, p.z / p.w);
+        Vec3Minimize(&min, &min, &q);
+        Vec3Maximize(&max, &max, &q);
+    }
+}
+
+bool CPAxisBox::Contains(const VECTOR3& point) const
+{
+    return std::fabs(centre.x - point.x) < half.x && std::fabs(centre.y - point.y) < half.y &&
+           std::fabs(centre.z - point.z) < half.z;
+}
+
+bool CPAxisBox::IntersectsSphere(const VECTOR3& point, float radius) const
+{
+    float distanceSq = 0.0f;
+    for (int axis = 0; axis < 3; ++axis) {
+        const float p = (&point.x)[axis];
+        const float lo = (&min.x)[axis];
+        const float hi = (&max.x)[axis];
+        if (p < lo)
+            distanceSq += (lo - p) * (lo - p);
+        else if (p > hi)
+            distanceSq += (p - hi) * (p - hi);
+    }
+    return distanceSq <= radius * radius;
+}
+
+bool CPAxisBox::IntersectSegment(const VECTOR3& origin, const VECTOR3& direction, float length) const
+{
+    const float h = length * 0.5f;
+    const VECTOR3 mid = origin + direction * h;
+    const VECTOR3 d = centre - mid;
+    const VECTOR3 u(std::fabs(direction.x), std::fabs(direction.y), std::fabs(direction.z));
+    if (std::fabs(d.x) > half.x + h * u.x || std::fabs(d.y) > half.y + h * u.y || std::fabs(d.z) > half.z + h * u.z)
+        return false;
+    if (std::fabs(d.y * direction.z - d.z * direction.y) > half.y * u.z + half.z * u.y)
+        return false;
+    if (std::fabs(d.z * direction.x - d.x * direction.z) > half.x * u.z + half.z * u.x)
+        return false;
+    if (std::fabs(d.x * direction.y - d.y * direction.x) > half.x * u.y + half.y * u.x)
+        return false;
+    return true;
+}
+
+CPBoundingBox::CPBoundingBox() : CPBoundingBox(VECTOR3(), VECTOR3()) {}
+
+CPBoundingBox::CPBoundingBox(const VECTOR3& centre, const VECTOR3& half) : m_centre(centre), m_half(half)
+{
+    MatrixIdentity(&m_world);
+    MatrixIdentity(&m_local);
+    m_worldMin = centre - half;
+    m_worldMax = centre + half;
+}
+
+void CPBoundingBox::Set(const VECTOR3& centre, const VECTOR3& half)
+{
+    m_centre = centre;
+    m_half = half;
+}
+
+void CPBoundingBox::Update()
+{
+    m_half.x = std::max(m_half.x, kMinimumHalf);
+    m_half.y = std::max(m_half.y, kMinimumHalf);
+    m_half.z = std::max(m_half.z, kMinimumHalf);
+    CornersOf(m_centre - m_half, m_centre + m_half, m_corners);
+    for (VECTOR3& corner : m_corners)
+        Vec3TransformCoord(&corner, &corner, &m_world);
+    for (int face = 0; face < 6; ++face) {
+        const VECTOR3& a = m_corners[kFacePlaneCorners[face][0]];
+        const VECTOR3& b = m_corners[kFacePlaneCorners[face][1]];
+        const VECTOR3& c = m_corners[kFacePlaneCorners[face][2]];
+        PlaneFromPoints(&m_planes[face], &a, &b, &c);
+    }
+    m_worldMin = m_worldMax = m_corners[0];
+    for (int i = 1; i < 8; ++i) {
+        Vec3Minimize(&m_worldMin, &m_worldMin, &m_corners[i]);
+        Vec3Maximize(&m_worldMax, &m_worldMax, &m_corners[i]);
+    }
+}
+
+bool CPBoundingBox::IntersectRay(const VECTOR3& origin, const VECTOR3& direction, float& distance,
+                                 PLANE& plane) const
+{
+    bool inside = true;
+    for (const PLANE& p : m_planes)
+        if (PlaneDotCoord(&p, &origin) > 0.0f) {
+            inside = false;
+            break;
+        }
+    if (inside) {
+        distance = 0.0f;
+        return true;
+    }
+    bool hit = false;
+    for (int face = 0; face < 6; ++face) {
+        const PLANE& p = m_planes[face];
+        const float facing = PlaneDotNormal(&p, &direction);
+        if (!(facing < 0.0f))
+            continue;
+        const float s = -PlaneDotCoord(&p, &origin) / facing;
+        if (!(s >= 0.0f && s < distance))
+            continue;
+        const VECTOR3 at = origin + direction * s;
+        for (const auto& triangle : kFaceTriangles[face]) {
+            if (PointInTriangle(at, m_corners[triangle[0]], m_corners[triangle[1]], m_corners[triangle[2]])) {
+                plane = p;
+                distance = s;
+                hit = true;
+                break;
+            }
+        }
+    }
+    return hit;
+}

@@ -1,0 +1,276 @@
+// Writes the binary model files of the demo data tree from code:
+//   makemeshes DATA_FOLDER
+// Mesh and animated model files go to DATA_FOLDER/Meshes, part animations to
+// DATA_FOLDER/Animations. The descriptions (.rdf) that use them live in
+// content/Data/Meshes; every name here is lower case, as the descriptions
+// are read lower-cased.
+//
+// The world is z up and a car faces -y. Physics nodes are placed by their
+// pose; plain and animated nodes have no placement of their own, so their
+// geometry is laid out in the model's frame.
+#include <cmath>
+#include <cstdio>
+#include <filesystem>
+#include <string>
+
+#include "Geometry.h"
+#include "core/FileWriter.h"
+#include "scene/MeshFileWriter.h"
+
+using namespace makemeshes;
+
+namespace
+{
+
+constexpr float kPi = 3.14159265358979f;
+
+bool Save(CPFileWriter& out)
+{
+    if (FAILED(out.Save())) {
+        std::fprintf(stderr, "makemeshes: %s could not be written\n", out.GetPath().c_str());
+        return false;
+    }
+    return true;
+}
+
+bool SaveMesh(const std::filesystem::path& path, const MeshFile& file, bool physics)
+{
+    CPFileWriter out(path.string());
+    WriteMeshFile(out, file, physics);
+    return Save(out);
+}
+
+MeshNode Node(const std::string& name, const Mesh& mesh = Mesh())
+{
+    MeshNode node;
+    node.name = name;
+    node.vertices = mesh.vertices;
+    node.indices = mesh.indices;
+    return node;
+}
+
+MeshNode Placed(const std::string& name, const VECTOR3& position, const Mesh& mesh = Mesh())
+{
+    MeshNode node = Node(name, mesh);
+    node.pose.position = position;
+    return node;
+}
+
+MeshBox BoxAround(const Mesh& mesh)
+{
+    VECTOR3 lo, hi;
+    mesh.Bounds(&lo, &hi);
+    return MeshBox{(lo + hi) * 0.5f, (hi - lo) * 0.5f};
+}
+
+// A box shape of sizes a (x), b (z) and c (y) standing on its offset: the
+// physics box and the part box are centred b / 2 above it.
+MeshShape BoxShape(float a, float b, float c, const VECTOR3& offset, float mass)
+{
+    MeshShape shape;
+    shape.type = kMeshShapeBox;
+    shape.sizeA = a, shape.sizeB = b, shape.sizeC = c;
+    shape.offset = offset;
+    shape.mass = mass;
+    return shape;
+}
+
+MeshShape CylinderShape(float diameter, float length, const VECTOR3& offset, const QUATERNION& rotation, float mass)
+{
+    MeshShape shape;
+    shape.type = kMeshShapeCylinder;
+    shape.sizeB = length;
+    shape.diameter = diameter;
+    shape.offset = offset;
+    shape.rotation = rotation;
+    shape.mass = mass;
+    return shape;
+}
+
+// "wrong.x": the magenta stand-in for a model whose description is missing.
+bool WriteWrong(const std::filesystem::path& meshes)
+{
+    const Mesh cube = Box(VECTOR3(-0.5f, -0.5f, 0), VECTOR3(0.5f, 0.5f, 1));
+    MeshFile file;
+    file.roots = {Node("wrong", cube)};
+    file.roots[0].boxes = {BoxAround(cube)};
+    return SaveMesh(meshes / "wrong.x", file, false);
+}
+
+// "ground.x": a flat 20 m square with a thin part box under it for picks.
+bool WriteGround(const std::filesystem::path& meshes)
+{
+    MeshFile file;
+    file.roots = {Node("ground", Ground(20.0f, 2.0f))};
+    file.roots[0].boxes = {MeshBox{VECTOR3(0, 0, -0.05f), VECTOR3(10, 10, 0.05f)}};
+    return SaveMesh(meshes / "ground.x", file, false);
+}
+
+// "crate.p3d" and "barrel.p3d": props with a rigid body, a box and a cylinder.
+bool WriteProps(const std::filesystem::path& meshes)
+{
+    MeshFile crate;
+    crate.roots = {Node("crate", Box(VECTOR3(-0.5f, -0.5f, 0), VECTOR3(0.5f, 0.5f, 1)))};
+    crate.roots[0].body = MeshBody{1, 1, 1, 20};
+    crate.roots[0].shapes = {BoxShape(1, 1, 1, VECTOR3(), 20)};
+
+    MeshFile barrel;
+    Mesh drum;
+    drum.Add(Cylinder(0.3f, 0.9f, 2, 12), VECTOR3(0, 0, 0.45f));
+    barrel.roots = {Node("barrel", drum)};
+    barrel.roots[0].body = MeshBody{0.6f, 0.9f, 0.6f, 15};
+    barrel.roots[0].shapes = {CylinderShape(0.6f, 0.9f, VECTOR3(0, 0, 0.45f), QUATERNION(0, 0, 0, 1), 15)};
+    return SaveMesh(meshes / "crate.p3d", crate, true) && SaveMesh(meshes / "barrel.p3d", barrel, true);
+}
+
+// "barrier.x": a post and an arm; "barrier_arm.anm" raises the arm about its
+// pivot on the post and lowers it again.
+const VECTOR3 kArmPivot(0.1f, 0, 1.0f);
+
+MATRIX ArmMatrix(float degrees)
+{
+    MATRIX toPivot, rotation, back, m;
+    MatrixTranslation(&toPivot, -kArmPivot.x, -kArmPivot.y, -kArmPivot.z);
+    // A negative turn about y lifts +x towards +z.
+    MatrixRotationY(&rotation, -degrees * kPi / 180.0f);
+    MatrixTranslation(&back, kArmPivot.x, kArmPivot.y, kArmPivot.z);
+    MatrixMultiply(&m, &toPivot, &rotation);
+    MatrixMultiply(&m, &m, &back);
+    return m;
+}
+
+bool WriteBarrier(const std::filesystem::path& meshes, const std::filesystem::path& animations)
+{
+    const Mesh post = Box(VECTOR3(-0.1f, -0.1f, 0), VECTOR3(0.1f, 0.1f, 1.1f));
+    const Mesh arm = Box(kArmPivot + VECTOR3(0, -0.05f, -0.05f), kArmPivot + VECTOR3(3, 0.05f, 0.05f));
+    MeshFile file;
+    file.roots = {Node("barrier", post)};
+    file.roots[0].boxes = {BoxAround(post)};
+    file.roots[0].children = {Node("arm", arm)};
+    file.roots[0].children[0].boxes = {BoxAround(arm)};
+    if (!SaveMesh(meshes / "barrier.x", file, false))
+        return false;
+
+    // Played as "idle", it loops: the key before the last wraps to the
+    // first, so the last two keys close the arm again.
+    PartAnimationFile keys;
+    PartAnimationTrack track;
+    track.node = "arm";
+    for (float degrees : {0.0f, 30.0f, 60.0f, 85.0f, 60.0f, 30.0f, 0.0f, 0.0f})
+        track.keys.push_back(PartAnimationKey{0.4f, ArmMatrix(degrees)});
+    keys.tracks = {track};
+    CPFileWriter out((animations / "barrier_arm.anm").string());
+    WritePartAnimationFile(out, keys);
+    return Save(out);
+}
+
+// "flag_wave.vtx" and "flag_still.vtx": a flag on a pole. The cloth has
+// eight frames of a travelling wave in the first file and one flat frame in
+// the second; the pole has one frame in each.
+float Wave(float x, float z, float phase) { return 0.12f * x * std::sin(3.0f * x - phase); }
+float Flat(float, float, float) { return 0.0f; }
+
+AnimatedNode Flag(int frames, float (*lift)(float, float, float))
+{
+    AnimatedNode cloth;
+    cloth.name = "flag";
+    cloth.animation.frameTime = 240; // a tenth of a second
+    for (int i = 0; i < frames; ++i) {
+        Mesh sheet;
+        sheet.Add(Sheet(1.2f, 0.8f, 6, 3, lift, 2.0f * kPi * float(i) / float(frames)), VECTOR3(0.05f, 0, 1.2f));
+        cloth.animation.frames.push_back(AnimationFrame{sheet.vertices, sheet.indices});
+    }
+    // The object box: sizes a (x), b (z), c (y) standing on the offset.
+    cloth.box = BoxShape(1.2f, 0.8f, 0.3f, VECTOR3(0.65f, 0, 1.2f), 1);
+
+    AnimatedNode pole;
+    pole.name = "pole";
+    Mesh stick;
+    stick.Add(Cylinder(0.04f, 2.1f, 2, 8), VECTOR3(0, 0, 1.05f));
+    pole.animation.frames = {AnimationFrame{stick.vertices, stick.indices}};
+    cloth.children = {pole};
+    return cloth;
+}
+
+bool WriteFlag(const std::filesystem::path& meshes)
+{
+    CPFileWriter wave((meshes / "flag_wave.vtx").string());
+    WriteAnimatedModelFile(wave, Flag(8, Wave));
+    CPFileWriter still((meshes / "flag_still.vtx").string());
+    WriteAnimatedModelFile(still, Flag(1, Flat));
+    return Save(wave) && Save(still);
+}
+
+// "car.p3d": the chassis body with its box and four wheel cylinders, the
+// body parts the car code turns ("car2", "bike", "bike01"), its lights,
+// the four ray anchors "w0".."w3" and the two wheel pairs "w0_" and "w2_".
+bool WriteCar(const std::filesystem::path& meshes)
+{
+    const float wheelX = 0.85f, wheelY = 1.3f, wheelRadius = 0.35f, wheelWidth = 0.3f;
+    MeshNode car = Node("car");
+    car.body = MeshBody{1.8f, 0.6f, 4.0f, 1000};
+    car.shapes = {BoxShape(1.8f, 0.6f, 4.0f, VECTOR3(0, 0, 0.35f), 800)};
+    // Cylinders lie along z; a quarter turn about y lays them along x.
+    const QUATERNION acrossX(0, std::sin(kPi / 4), 0, std::cos(kPi / 4));
+    const VECTOR3 wheels[4] = {VECTOR3(-wheelX, -wheelY, wheelRadius), VECTOR3(wheelX, -wheelY, wheelRadius),
+                               VECTOR3(-wheelX, wheelY, wheelRadius), VECTOR3(wheelX, wheelY, wheelRadius)};
+    for (const VECTOR3& at : wheels)
+        car.shapes.push_back(CylinderShape(2 * wheelRadius, wheelWidth, at, acrossX, 50));
+
+    Mesh body = Box(VECTOR3(-0.9f, -2.0f, -0.25f), VECTOR3(0.9f, 2.0f, 0.15f));
+    body.Add(Box(VECTOR3(-0.75f, -0.6f, 0.15f), VECTOR3(0.75f, 1.2f, 0.6f)));
+    Mesh rearLamps = Box(VECTOR3(-0.8f, 0, -0.1f), VECTOR3(-0.5f, 0.03f, 0.05f));
+    rearLamps.Add(Box(VECTOR3(0.5f, 0, -0.1f), VECTOR3(0.8f, 0.03f, 0.05f)));
+    const Mesh reverseLamp = Box(VECTOR3(-0.1f, 0, -0.1f), VECTOR3(0.1f, 0.03f, 0));
+
+    MeshNode tumble = Placed("car2", VECTOR3(0, 0, 0.6f));
+    tumble.children = {Node("bike", body), Node("bike01", body), Placed("backlights", VECTOR3(0, 2.0f, 0), rearLamps),
+                       Placed("backlights2", VECTOR3(0, 2.0f, 0), rearLamps)};
+    car.children.push_back(tumble);
+    car.children.push_back(Placed("_backlights", VECTOR3(0, 2.0f, 0.6f), reverseLamp));
+    car.children.push_back(Placed("_backlights2", VECTOR3(0, 2.0f, 0.6f), reverseLamp));
+    for (int i = 0; i < 4; ++i)
+        car.children.push_back(Placed("w" + std::to_string(i), wheels[i]));
+    for (const char* axle : {"w0_", "w2_"}) {
+        Mesh pair;
+        pair.Add(Cylinder(wheelRadius, wheelWidth, 0, 12), VECTOR3(-wheelX, 0, 0));
+        pair.Add(Cylinder(wheelRadius, wheelWidth, 0, 12), VECTOR3(wheelX, 0, 0));
+        const float y = axle[1] == '0' ? -wheelY : wheelY;
+        car.children.push_back(Placed(axle, VECTOR3(0, y, wheelRadius), pair));
+    }
+
+    MeshFile file;
+    file.roots = {car};
+    // The table of named transforms that a modelling tool leaves behind.
+    file.hasTransformTable = true;
+    MATRIX identity;
+    MatrixIdentity(&identity);
+    file.transforms = {MeshTransform{"car", identity}, MeshTransform{"car2", identity}};
+    return SaveMesh(meshes / "car.p3d", file, true);
+}
+
+} // namespace
+
+int main(int argc, char** argv)
+{
+    if (argc != 2) {
+        std::fprintf(stderr, "usage: makemeshes DATA_FOLDER\n");
+        return 2;
+    }
+    const std::filesystem::path data(argv[1]);
+    const std::filesystem::path meshes = data / "Meshes", animations = data / "Animations";
+    std::error_code ec;
+    std::filesystem::create_directories(meshes, ec);
+    std::filesystem::create_directories(animations, ec);
+    if (ec) {
+        std::fprintf(stderr, "makemeshes: %s: %s\n", data.c_str(), ec.message().c_str());
+        return 1;
+    }
+    bool ok = WriteWrong(meshes);
+    ok &= WriteGround(meshes);
+    ok &= WriteProps(meshes);
+    ok &= WriteBarrier(meshes, animations);
+    ok &= WriteFlag(meshes);
+    ok &= WriteCar(meshes);
+    return ok ? 0 : 1;
+}
