@@ -554,25 +554,42 @@ TEST_P(SceneTest, StackOfFiveHoldsAndFallsWhenItsBaseGoes)
     EXPECT_NEAR(boxes[4]->GetPosition().z, heights[1] - 1.0f, 0.1f);
 }
 
-TEST_P(SceneTest, TowerOfTenReportsItsDrift)
+// Ten boxes dropped onto each other across small gaps land one after the
+// other, each on a corner when a box has only one contact per pair. They
+// must stand: a box that lands face on face is stopped at the middle of its
+// face and carried on its pressing corners, so it neither turns nor slides
+// off. (The tower still leans by some centimetres.)
+TEST_P(SceneTest, TowerOfTenStandsAndLeansLittle)
 {
-    Scene scene(Ground::Plane(10.0f), GetParam());
-    std::vector<RigidBody*> boxes = Tower(scene, 10);
-    scene.Run(600);
-    float drift = 0.0f;
-    int resting = 0;
-    for (RigidBody* b : boxes)
+    struct Case
     {
-        const VECTOR3& p = b->GetPosition();
-        drift = std::fmax(drift, std::sqrt(p.x * p.x + p.y * p.y));
-        resting += b->IsResting() ? 1 : 0;
+        float restitution;
+        float gap;
+    };
+    for (const Case& c : {Case{0.4f, 0.001f}, Case{0.4f, 0.002f}, Case{0.0f, 0.001f}, Case{0.0f, 0.002f}})
+    {
+        SCOPED_TRACE(testing::Message() << "restitution " << c.restitution << ", gaps of " << c.gap);
+        Scene scene(Ground::Plane(10.0f), GetParam());
+        scene.world->SetMaterial(0, 0.5f, c.restitution);
+        std::vector<RigidBody*> boxes;
+        for (int i = 0; i < 10; ++i)
+            boxes.push_back(scene.AddBox(VECTOR3(1, 1, 1), VECTOR3(0, 0, 0.5f + c.gap + (1.0f + c.gap) * float(i))));
+        scene.Run(1200);
+        float drift = 0.0f;
+        int resting = 0;
+        for (RigidBody* b : boxes)
+        {
+            const VECTOR3& p = b->GetPosition();
+            drift = std::fmax(drift, std::sqrt(p.x * p.x + p.y * p.y));
+            resting += b->IsResting() ? 1 : 0;
+        }
+        RecordProperty("drift", std::to_string(drift));
+        RecordProperty("top", std::to_string(boxes.back()->GetPosition().z));
+        RecordProperty("resting", resting);
+        EXPECT_LT(drift, 0.3f);
+        EXPECT_GT(boxes.back()->GetPosition().z, 9.2f) << "the tower fell";
+        EXPECT_EQ(resting, 10);
     }
-    RecordProperty("drift", std::to_string(drift));
-    RecordProperty("top", std::to_string(boxes.back()->GetPosition().z));
-    RecordProperty("resting", resting);
-    // A stress case: it may lean, but it must not explode or sink through.
-    EXPECT_LT(drift, 1.0f);
-    EXPECT_GT(boxes.back()->GetPosition().z, 8.0f);
 }
 
 TEST_P(SceneTest, SameSceneTwiceIsBitwiseIdentical)

@@ -282,6 +282,27 @@ void FillReport(ContactReport& report, const ContactResult& r)
 
 bool IsResting(const RigidBody& body) { return body.restState == kRestResting; }
 
+// Two boxes that meet face on face (or along an edge) have one contact, at
+// a corner of the face, and a collision impulse there sets a box spinning
+// that landed flat: a tower's boxes then turn and slide off each other. The
+// impulse acts at the middle of the corners that press instead; the
+// contact's points in the body frames, which the support records take, stay
+// at the corner, and the game's report is the contact as found.
+bool PressAtTheMiddle(ContactResult& result, const MATRIX& worldA, const MATRIX& worldB)
+{
+    if (!result.geometryA || !result.geometryB || result.geometryA->type != GEOMETRY_BOX ||
+        result.geometryB->type != GEOMETRY_BOX)
+        return false;
+    const BoxFrame a(*result.geometryA, Compose(result.geometryA->local, worldA));
+    const BoxFrame b(*result.geometryB, Compose(result.geometryB->local, worldB));
+    VECTOR3 centre;
+    if (!BoxBoxPressurePoint(a, b, result.normal, result.worldPointA, result.worldPointB, result.depth, centre))
+        return false;
+    result.pointA = centre - Origin(worldA);
+    result.pointB = centre - Origin(worldB);
+    return true;
+}
+
 // Half the body's thinnest extent (of the box bounding its geometries).
 float LeastHalfSize(const RigidBody& body)
 {
@@ -401,9 +422,13 @@ void NarrowPhaseStage::CollideBodies()
         result.relativeVelocity = BodyPointVelocity(*a, result.pointA) - BodyPointVelocity(*b, result.pointB);
         if ((value & 1) && IsValidContactNormal(result.normal) && m_contactHandler)
         {
-            result.bodyA = a;
-            result.bodyB = b;
-            m_contactHandler(m_world, a, b, result);
+            ContactResult pressed = result;
+            if (PressAtTheMiddle(pressed, worldA, worldB))
+                pressed.relativeVelocity =
+                    BodyPointVelocity(*a, pressed.pointA) - BodyPointVelocity(*b, pressed.pointB);
+            pressed.bodyA = a;
+            pressed.bodyB = b;
+            m_contactHandler(m_world, a, b, pressed);
         }
         if ((value & 2) && callback)
         {
