@@ -33,6 +33,7 @@
 #include "sky/DynamicSky.h"
 #include "sound/Audio.h"
 #include "sound/Music.h"
+#include "sound/MusicScriptFunctions.h"
 #include "sound/SoundBufferCache.h"
 #include "vehicles/AITask.h"
 
@@ -123,6 +124,7 @@ void CPApplication::Run(void* instance, int showCommand)
     RegisterScriptPrint();
     InstallSceneScripting();
     RegisterRenderScriptFunctions();
+    InstallSoundScripting();
     RegisterGameScriptTables();
     InstallModelScripting();
     if (!scripts->LoadScriptList())
