@@ -65,11 +65,12 @@ public:
     void ClearFlames();
     size_t GetFlameCount() const { return m_flames.size(); }
 
-    // The emitter of a model's particle-system node: an unstarted system
-    // owned by the caller's object, from the named descriptions (unknown
-    // names skipped), emitting every interval seconds.
-    CPParticleSystem* CreateParticleSystem(CPGameObject* owner, const std::vector<std::string>& descriptionNames,
-                                           float interval);
+    // The emitter of a model's particle-system node ("psystem" lines): an
+    // unstarted system for the owner to hold, from the named descriptions
+    // of the manager (unknown names skipped; none without a manager),
+    // emitting every interval seconds.
+    static CPParticleSystem* CreateParticleSystem(CPGameObject* owner, const std::vector<std::string>& descriptionNames,
+                                                  float interval);
 
     // The description of that name (unknown names are reported once), or
     // null. Emitters normalise its direction in place.
