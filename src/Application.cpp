@@ -123,8 +123,8 @@ void CPApplication::Run(void* instance, int showCommand)
     // 4-7: scripts, settings, strings, links.
     RegisterScriptPrint();
     InstallSceneScripting();
-    InstallSoundScripting();
     RegisterRenderScriptFunctions();
+    InstallSoundScripting();
     RegisterGameScriptTables();
     InstallModelScripting();
     if (!scripts->LoadScriptList())
