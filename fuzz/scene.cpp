@@ -4,6 +4,7 @@
 // read the same.
 #include "FuzzSupport.h"
 
+#include <algorithm>
 #include <cstddef>
 #include <cstdint>
 #include <string>
@@ -54,72 +55,56 @@ bool AnimatedNodeHolds(const AnimatedNode& node, int depth)
     return true;
 }
 
-void Load(CPFileReader& reader, const std::vector<uint8_t>& bytes) { reader.LoadFromMemory(bytes.data(), bytes.size()); }
+// A file that reads keeps its invariants, is written back no larger than it
+// was, and what is written reads again to the same bytes (compared as
+// bytes, so NaNs count).
+template <class Record, class Read, class Write, class Check>
+bool RoundTripHolds(const uint8_t* data, size_t size, Read read, Write write, Check check)
+{
+    CPFileReader reader("fuzz");
+    reader.LoadFromMemory(data, size);
+    Record record;
+    std::string error;
+    if (!read(reader, &record, &error))
+        return !error.empty();
+    if (!check(record))
+        return false;
+    const std::vector<uint8_t> written = write(record);
+    if (written.size() > size)
+        return false;
+    reader.LoadFromMemory(written.data(), written.size());
+    Record again;
+    return read(reader, &again, &error) && write(again) == written;
+}
 
-// A file that reads is written back no larger than it was, and what is
-// written reads again to the same bytes (compared as bytes, so NaNs count).
 bool MeshFileHolds(const uint8_t* data, size_t size, bool physics)
 {
-    CPFileReader reader("fuzz");
-    reader.LoadFromMemory(data, size);
-    MeshFile file;
-    std::string error;
-    if (!ReadMeshFile(reader, physics, &file, &error))
-        return !error.empty();
-    for (const MeshNode& root : file.roots)
-        if (!MeshNodeHolds(root, 0))
-            return false;
-    const std::vector<uint8_t> written = MeshFileBytes(file, physics);
-    if (written.size() > size)
-        return false;
-    Load(reader, written);
-    MeshFile again;
-    return ReadMeshFile(reader, physics, &again, &error) && MeshFileBytes(again, physics) == written;
+    return RoundTripHolds<MeshFile>(
+        data, size,
+        [physics](CPFileReader& r, MeshFile* f, std::string* e) { return ReadMeshFile(r, physics, f, e); },
+        [physics](const MeshFile& f) { return MeshFileBytes(f, physics); },
+        [](const MeshFile& f) {
+            for (const MeshNode& root : f.roots)
+                if (!MeshNodeHolds(root, 0))
+                    return false;
+            return true;
+        });
 }
 
-bool AnimatedModelHolds(const uint8_t* data, size_t size)
-{
-    CPFileReader reader("fuzz");
-    reader.LoadFromMemory(data, size);
-    AnimatedNode root;
-    std::string error;
-    if (!ReadAnimatedModelFile(reader, &root, &error))
-        return !error.empty();
-    if (!AnimatedNodeHolds(root, 0))
-        return false;
-    const std::vector<uint8_t> written = AnimatedModelFileBytes(root);
-    if (written.size() > size)
-        return false;
-    Load(reader, written);
-    AnimatedNode again;
-    return ReadAnimatedModelFile(reader, &again, &error) && AnimatedModelFileBytes(again) == written;
-}
-
-bool PartAnimationHolds(const uint8_t* data, size_t size)
-{
-    CPFileReader reader("fuzz");
-    reader.LoadFromMemory(data, size);
-    PartAnimationFile file;
-    std::string error;
-    if (!ReadPartAnimationFile(reader, &file, &error))
-        return !error.empty();
-    const std::vector<uint8_t> written = PartAnimationFileBytes(file);
-    if (written.size() > size)
-        return false;
-    Load(reader, written);
-    PartAnimationFile again;
-    return ReadPartAnimationFile(reader, &again, &error) && PartAnimationFileBytes(again) == written;
-}
-
-// Every part key kept is one the format knows, and every kept vertex effect
-// names an effect with its exact parameter count.
+// Section names, keys and values come out lower case, and a vertex-effect
+// line whose every entry was refused is not kept at all.
 bool DescriptionHolds(const uint8_t* data, size_t size)
 {
     RenderDescription description;
     ParseRenderDescription(reinterpret_cast<const char*>(data), size, "fuzz.rdf", &description);
+    auto lower = [](const std::string& text) {
+        return std::none_of(text.begin(), text.end(), [](char c) { return c >= 'A' && c <= 'Z'; });
+    };
     for (const auto& [name, section] : description.sections) {
-        for (char c : name)
-            if (c >= 'A' && c <= 'Z')
+        if (!lower(name))
+            return false;
+        for (const auto& [key, value] : section)
+            if (!lower(key) || !lower(value))
                 return false;
         if (section.count("vertexeffect") && section.at("vertexeffect").empty())
             return false;
@@ -134,8 +119,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     FuzzMuteMessageLog();
     FUZZ_CHECK(MeshFileHolds(data, size, false));
     FUZZ_CHECK(MeshFileHolds(data, size, true));
-    FUZZ_CHECK(AnimatedModelHolds(data, size));
-    FUZZ_CHECK(PartAnimationHolds(data, size));
+    FUZZ_CHECK(RoundTripHolds<AnimatedNode>(data, size, ReadAnimatedModelFile, AnimatedModelFileBytes,
+                                            [](const AnimatedNode& root) { return AnimatedNodeHolds(root, 0); }));
+    FUZZ_CHECK(RoundTripHolds<PartAnimationFile>(data, size, ReadPartAnimationFile, PartAnimationFileBytes,
+                                                 [](const PartAnimationFile&) { return true; }));
     FUZZ_CHECK(DescriptionHolds(data, size));
     return 0;
 }

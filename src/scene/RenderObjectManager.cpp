@@ -109,6 +109,17 @@ std::vector<CPVertex> Coloured(const std::vector<CPVertex>& vertices, GfxColor c
     return out;
 }
 
+// A sprite, light or particle system goes under the part it names, or is
+// deleted with a line in the log when there is none.
+void AttachOrDrop(CPGameObject* parent, CPGameObject* object, const char* what, const std::string& parentName)
+{
+    if (parent && parent->AddChild(object))
+        return;
+    GetMessageLog()->Print(0, "Models: the %s \"%s\" names no part \"%s\"; it is dropped\n", what,
+                           object->GetName().c_str(), parentName.c_str());
+    delete object;
+}
+
 RenderSection& SectionOf(std::map<std::string, RenderSection>& sections, const std::string& name)
 {
     return sections[name];
@@ -435,11 +446,7 @@ void CPRenderObjectManager::AddSprites(CPGameObject* root, const RenderDescripti
             else if (CPGameObject* found = root->FindChild(line.parent))
                 parent = found;
         }
-        if (!parent || !parent->AddChild(object)) {
-            GetMessageLog()->Print(0, "Models: the sprite \"%s\" names no part \"%s\"; it is dropped\n",
-                                   line.name.c_str(), line.parent.c_str());
-            delete object;
-        }
+        AttachOrDrop(parent, object, "sprite", line.parent);
     }
 }
 
@@ -464,11 +471,7 @@ void CPRenderObjectManager::AddLights(CPGameObject* root, const RenderDescriptio
         object->SetObjectBox(CPBoundingBox(VECTOR3(), VECTOR3(line.range, line.range, line.range)));
         object->SetPosition(line.position);
         CPGameObject* parent = line.parent == root->GetName() ? root : root->FindChild(line.parent);
-        if (!parent || !parent->AddChild(object)) {
-            GetMessageLog()->Print(0, "Models: the light \"%s\" names no part \"%s\"; it is dropped\n",
-                                   line.name.c_str(), line.parent.c_str());
-            delete object;
-        }
+        AttachOrDrop(parent, object, "light", line.parent);
     }
 }
 
@@ -491,11 +494,7 @@ void CPRenderObjectManager::AddParticleSystems(CPGameObject* root, const RenderD
         object->SetObjectBox(CPBoundingBox(VECTOR3(), VECTOR3(0.5f, 0.5f, 0.5f)));
         object->SetPosition(line.position);
         CPGameObject* parent = line.parent == root->GetName() ? root : root->GetChildSlot(line.parent);
-        if (!parent || !parent->AddChild(object)) {
-            GetMessageLog()->Print(0, "Models: the particle system \"%s\" names no part \"%s\"; it is dropped\n",
-                                   line.name.c_str(), line.parent.c_str());
-            delete object;
-        }
+        AttachOrDrop(parent, object, "particle system", line.parent);
     }
 }
 

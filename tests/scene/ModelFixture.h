@@ -143,6 +143,13 @@ inline MeshNode TriangleNode(const std::string& name, float z = 0.0f)
     return node;
 }
 
+inline void ExpectNear(const VECTOR3& actual, const VECTOR3& expected, const char* what)
+{
+    EXPECT_NEAR(actual.x, expected.x, 1e-4f) << what;
+    EXPECT_NEAR(actual.y, expected.y, 1e-4f) << what;
+    EXPECT_NEAR(actual.z, expected.z, 1e-4f) << what;
+}
+
 // Every node of a tree, by name (the first of each name in pre-order).
 inline CPGameObject* Find(CPGameObject* root, const std::string& name)
 {

@@ -3,15 +3,16 @@
 // animations (ends, wraps, short and zero-length keys, the part they move).
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <limits>
 #include <memory>
 
+#include "SceneTestHelpers.h"
 #include "core/GlobalTimer.h"
 #include "scene/AnimatedObject.h"
 #include "scene/Animation.h"
 #include "scene/AnimationManager.h"
-#include "scene/EnemyController.h"
 #include "scene/GameObject.h"
 #include "scene/PartAnimation.h"
 
@@ -41,15 +42,6 @@ AnimationBlock Frames(int count, float frameTime)
     return block;
 }
 
-struct CountingController : IPEnemyController {
-    int* thinks;
-    int* attacks;
-    CountingController(int* t, int* a) : thinks(t), attacks(a) {}
-    void Think() override { ++*thinks; }
-    void Attack() override { ++*attacks; }
-    void OnDamage(const VECTOR3&, const VECTOR3&, float, IPMMObject*, uint8_t) override {}
-};
-
 class AnimationTest : public ::testing::Test
 {
 protected:
@@ -68,7 +60,7 @@ protected:
         object->SetKind(kRenderNodeAnimated);
         auto* node = new CPAnimatedObject(object.get());
         object->SetRenderNode(node);
-        object->SetEnemyController(new CountingController(&thinks, &attacks));
+        object->SetEnemyController(new RecordingController(&calls));
         animation = manager->GetAnimation("animated&test", block);
         node->AddAnimation("play", animation);
         return node;
@@ -97,7 +89,10 @@ protected:
     std::unique_ptr<CPAnimationManager> manager = std::make_unique<CPAnimationManager>();
     std::unique_ptr<CPGameObject> object;
     CPAnimation* animation = nullptr;
-    int thinks = 0, attacks = 0;
+    // What the owner's enemy controller was asked: "think" when the loop
+    // limit is reached, "attack" at each report.
+    std::vector<std::string> calls;
+    int Count(const char* call) const { return int(std::count(calls.begin(), calls.end(), call)); }
     double savedTime = 0;
 };
 
@@ -145,7 +140,7 @@ TEST_F(AnimationTest, TheLoopLimitHoldsTheFrameBeforeTheLastFromTheNextQueryOn)
         EXPECT_EQ(Draw(node, t), frame) << "t = " << t;
     EXPECT_TRUE(node->IsStopped());
     EXPECT_EQ(node->GetLoopsDone(), 2);
-    EXPECT_EQ(thinks, 1) << "the owner thinks once, when the limit is reached";
+    EXPECT_EQ(Count("think"), 1) << "the owner thinks once, when the limit is reached";
     EXPECT_EQ(node->GetCurrentName(), "");
 
     // Two frames: the held one is frame 0.
@@ -175,7 +170,7 @@ TEST_F(AnimationTest, ReportsSpeedOffsetsAndRestarts)
                                              {10.175, 3}, {10.225, 0}, {10.325, 2}};
     for (const auto& [t, frame] : frames)
         EXPECT_EQ(Draw(node, t), frame) << "t = " << t;
-    EXPECT_EQ(attacks, 2) << "one report per loop, at the first frame at or past the report frame";
+    EXPECT_EQ(Count("attack"), 2) << "one report per loop, at the first frame at or past the report frame";
     EXPECT_FALSE(node->IsStopped()) << "a loop limit of 0 never stops";
 
     // Without restart the same name keeps its start time.

@@ -18,13 +18,6 @@ using namespace scene_test;
 namespace
 {
 
-void ExpectNear(const VECTOR3& actual, const VECTOR3& expected, const char* what)
-{
-    EXPECT_NEAR(actual.x, expected.x, 1e-4f) << what;
-    EXPECT_NEAR(actual.y, expected.y, 1e-4f) << what;
-    EXPECT_NEAR(actual.z, expected.z, 1e-4f) << what;
-}
-
 VECTOR3 WorldCentre(const CPBoundingBox& box)
 {
     return (box.GetWorldMin() + box.GetWorldMax()) * 0.5f;

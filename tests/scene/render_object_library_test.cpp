@@ -19,13 +19,6 @@ using namespace scene_test;
 namespace
 {
 
-void ExpectNear(const VECTOR3& actual, const VECTOR3& expected, const char* what)
-{
-    EXPECT_NEAR(actual.x, expected.x, 1e-4f) << what;
-    EXPECT_NEAR(actual.y, expected.y, 1e-4f) << what;
-    EXPECT_NEAR(actual.z, expected.z, 1e-4f) << what;
-}
-
 CPRenderObject* Mesh(CPGameObject* object) { return dynamic_cast<CPRenderObject*>(object->GetRenderNode()); }
 
 MeshFile OneRoot(const MeshNode& node)
@@ -214,6 +207,34 @@ TEST_F(ModelTest, ShadowTexturesNeedBothFilesOnDisk)
     // An effect name shorter than its extension is not probed at all.
     EXPECT_EQ(Mesh(root)->GetMaterial().Get(), Material(0, "fx", {""}));
     EXPECT_FALSE(library->AreShadowTexturesActive()) << "the flag lasts one load";
+}
+
+TEST_F(ModelTest, ANestedLoadGivesTheOuterLoadItsStateBack)
+{
+    // In the animated form the sprites are described after the levels of
+    // detail are loaded: the level's own load must not take the outer
+    // load's shadow textures away.
+    AnimatedNode body;
+    body.name = "body";
+    body.animation.frames.resize(1);
+    WriteBytes("Data/Meshes/body.vtx", AnimatedModelFileBytes(body));
+    WriteMesh("far.x", OneRoot(TriangleNode("far")));
+    WriteText("Data/Meshes/far.rdf", "model=far.x\n");
+    WriteText("Data/Textures/shadows/glint_s.tga", "probed");
+    WriteText("Data/Effects/metal_s.fx", "probed");
+    WriteText("Data/Meshes/walker.rdf", "model=anim;idle,body.vtx\n"
+                                        "shadowtextures=shadows,_s.tga,_s.fx\n"
+                                        "lod=far.rdf,100\n"
+                                        "sprite=glint,0,0,1,0.1,\n"
+                                        "[glint]\n"
+                                        "effectfile=metal.fx\n");
+    CPGameObject* walker = Load("walker.rdf");
+    ASSERT_NE(walker, nullptr) << log->Text();
+    ASSERT_NE(walker->GetLinkedObjects().at(1).first.Get(), nullptr);
+    CPGameObject* glint = Find(walker, "glint");
+    ASSERT_NE(glint, nullptr);
+    EXPECT_EQ(glint->GetRenderNode()->GetMaterial().Get(), Material(0, "metal_s.fx", {"", "shadows\\glint_s.tga"}));
+    EXPECT_EQ(library->GetCurrentMeshName(), "") << "the level's mesh name does not outlive its load";
 }
 
 TEST_F(ModelTest, SpritesLightsAndParticleSystemsFindTheirParents)
