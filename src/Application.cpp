@@ -178,6 +178,7 @@ void CPApplication::Run(void* instance, int showCommand)
     // The video players exist before any script asks for a video.
     auto* videoPlayer = new CPAVIPlayer();
     auto* videoPlayer1 = new CPAVIPlayer1();
+    SetVideoAudioDeviceSource([] { return GetAudio() ? GetAudio()->GetDevice() : nullptr; });
 
     // 13-16: timer, the script "main", particles.
     g_timer = new CPGlobalTimer();
@@ -252,6 +253,7 @@ void CPApplication::Run(void* instance, int showCommand)
     delete particles;
     delete g_timer;
     g_timer = nullptr;
+    SetVideoAudioDeviceSource(nullptr);
     delete videoPlayer1;
     delete videoPlayer;
     delete render;

@@ -24,6 +24,18 @@ constexpr double kLongestStep = 0.25;
 // How long the last picture shows when the file gives no frame rate.
 constexpr double kUnknownFrameTime = 0.04;
 
+std::function<AudioDevice*()>& AudioDeviceSource()
+{
+    static std::function<AudioDevice*()> source;
+    return source;
+}
+
+AudioDevice* VideoAudioDevice()
+{
+    const auto& source = AudioDeviceSource();
+    return source ? source() : nullptr;
+}
+
 double PlatformSeconds()
 {
     int64_t count = 0, frequency = 1;
@@ -33,6 +45,8 @@ double PlatformSeconds()
 }
 }
 
+void SetVideoAudioDeviceSource(std::function<AudioDevice*()> source) { AudioDeviceSource() = std::move(source); }
+
 CPVideoPlayer::CPVideoPlayer(const char* entry, const char* playingName, const char* source)
     : m_entry(entry), m_playingName(playingName), m_source(source)
 {
@@ -40,6 +54,7 @@ CPVideoPlayer::CPVideoPlayer(const char* entry, const char* playingName, const c
 
 CPVideoPlayer::~CPVideoPlayer()
 {
+    m_sound.Close();
     m_stream.Close();
     ReleaseTexture();
 }
@@ -58,6 +73,7 @@ HRESULT CPVideoPlayer::OpenFile(const std::string& file, bool withSound)
 {
     m_withSound = withSound;
     m_ended = false;
+    m_sound.Close();
     m_stream.Close();
     m_volume = 0;
 
@@ -67,9 +83,10 @@ HRESULT CPVideoPlayer::OpenFile(const std::string& file, bool withSound)
         GetMessageLog()->Print(0, "Video: \"%s\" cannot be played: the file does not exist\n", gamePath.c_str());
         return E_FAIL;
     }
+    AudioDevice* audio = withSound ? VideoAudioDevice() : nullptr;
     VideoStreamOptions options;
-    // The sound goes nowhere until there is an audio output to take it.
-    options.decodeSound = false;
+    // Without a device to play it the sound is not even decoded.
+    options.decodeSound = audio != nullptr;
     std::string reason;
     if (!m_stream.Open(realPath, options, &reason)) {
         GetMessageLog()->Print(0, "Video: \"%s\" cannot be played: %s\n", gamePath.c_str(), reason.c_str());
@@ -89,6 +106,9 @@ HRESULT CPVideoPlayer::OpenFile(const std::string& file, bool withSound)
     }
     if (withSound)
         m_volume = VolumeFor(soundVolume);
+    if (audio && m_stream.HasSound() && !m_sound.Open(audio, m_stream, m_volume))
+        GetMessageLog()->Print(0, "Video: \"%s\" plays without sound: the sound device does not take it\n",
+                               gamePath.c_str());
 
     // The first picture shows from now on, before the play starts.
     m_playTime = 0.0;
@@ -182,6 +202,7 @@ bool CPVideoPlayer::Start()
         return false;
     m_playTime = 0.0;
     m_lastClock = Now();
+    m_sound.Play();
     return true;
 }
 
@@ -196,6 +217,7 @@ void CPVideoPlayer::Update()
     m_lastClock = now;
     if (m_stream.NextFrameIfDue(m_playTime))
         ShowPicture();
+    m_sound.Feed(m_stream);
     if (!m_stream.IsEndOfStream())
         return;
     // The last picture shows for one frame's time before the end.
@@ -215,6 +237,7 @@ void CPVideoPlayer::Update()
 
 void CPVideoPlayer::Stop()
 {
+    m_sound.Close();
     m_stream.Close();
     IPTask::Stop();
 }

@@ -20,9 +20,16 @@
 #include "core/Task.h"
 #include "platform/system/Result.h"
 #include "platform/video/VideoStream.h"
+#include "render/VideoSound.h"
 
+class AudioDevice;
 class GfxTexture;
 class GfxDevice;
+
+// Where a video's sound plays: the program's sound device, which the sound
+// library owns; the program installs the source at start-up. Without one
+// (or while it gives null) videos play without sound.
+void SetVideoAudioDeviceSource(std::function<AudioDevice*()> source);
 
 // What both players share: the stream, the texture and the play.
 class CPVideoPlayer : public IPTask
@@ -47,8 +54,9 @@ public:
     // The last play ran to the end of its file (cleared by the next open).
     bool HasEnded() const { return m_ended; }
     bool IsOpen() const { return m_stream.IsOpen(); }
-    // Whether the open asked for the sound.
+    // Whether the open asked for the sound, and whether it plays.
     bool WithSound() const { return m_withSound; }
+    const CPVideoSound& GetSound() const { return m_sound; }
     // The attenuation in hundredths of a decibel the sound plays at:
     // -7000 x (1 - soundVolume)^4; 0 without sound.
     int32_t GetVolume() const { return m_volume; }
@@ -88,6 +96,7 @@ private:
     const char* m_playingName;
     const char* m_source;
     VideoStream m_stream;
+    CPVideoSound m_sound;
     GfxTexture* m_texture = nullptr;
     int32_t m_textureWidth = 0;
     int32_t m_textureHeight = 0;

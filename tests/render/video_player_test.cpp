@@ -12,6 +12,8 @@
 #include <iterator>
 
 #include "../tools/makevideo/DemoPattern.h"
+#include "AudioListening.h"
+#include "platform/audio/MusicPlayer.h"
 #include "render/AVIPlayer.h"
 #include "render/TextureManager.h"
 
@@ -52,7 +54,11 @@ protected:
         for (CPVideoPlayer* p : {static_cast<CPVideoPlayer*>(&player), static_cast<CPVideoPlayer*>(&player1)})
             p->SetClock([this] { return now; });
     }
-    void TearDown() override { screenBPP = m_savedBpp; }
+    void TearDown() override
+    {
+        SetVideoAudioDeviceSource(nullptr);
+        screenBPP = m_savedBpp;
+    }
 
     // Runs the player's task until the clock reads t, a game frame at a time.
     void PlayUntil(CPVideoPlayer& p, double t)
@@ -289,4 +295,46 @@ TEST_F(VideoPlayerTest, ThePlayersAreReachedThroughTheirGlobalPointers)
     EXPECT_EQ(GetAVIPlayer1(), &player1);
     EXPECT_EQ(player.GetClassName(), "CPAVIPlayer");
     EXPECT_EQ(player1.GetClassName(), "CPAVIPlayer1");
+}
+
+TEST_F(VideoPlayerTest, TheSoundPlaysOnTheSoundDeviceWhileThePictureRuns)
+{
+    std::unique_ptr<AudioDevice> device = audio_test::OpenLoopback(demo_video::kSoundRate);
+    ASSERT_TRUE(device);
+    SetVideoAudioDeviceSource([&] { return device.get(); });
+    const float saved = soundVolume;
+    soundVolume = 1.0f;
+
+    // Without sound asked for, none plays even with a device.
+    ASSERT_EQ(player.OpenVideo("demo.avi", true), S_OK);
+    EXPECT_FALSE(player.GetSound().IsOpen());
+
+    ASSERT_EQ(player.OpenVideo("demo.avi", false), S_OK);
+    ASSERT_TRUE(player.GetSound().IsOpen());
+    EXPECT_GT(player.GetSound().GetQueuedFrames(), 0u) << "the queue is filled before the play starts";
+    ASSERT_TRUE(player.Start());
+    MusicPlayer* music = player.GetSound().GetPlayer();
+    std::vector<float> heard;
+    const uint32_t block = demo_video::kSoundRate / 10;
+    for (int i = 0; i < 12; ++i) {
+        music->Refill();
+        const std::vector<float> part = audio_test::Render(*device, block);
+        heard.insert(heard.end(), part.begin(), part.end());
+        PlayUntil(player, now + 0.1);
+    }
+    // The tone, in the second half of what was heard.
+    const size_t from = heard.size() / 4, to = heard.size() / 2;
+    int crossings = 0;
+    for (size_t i = from + 1; i < to; ++i)
+        crossings += (audio_test::FrameValue(heard, i - 1) < 0) != (audio_test::FrameValue(heard, i) < 0);
+    const double seconds = double(to - from) / demo_video::kSoundRate;
+    EXPECT_NEAR(crossings, 2.0 * demo_video::kToneHertz * seconds, 12.0);
+    EXPECT_GT(audio_test::Measure(heard, from, to).left, 0.05);
+
+    // Stopped, the sound goes with the picture.
+    player.Stop();
+    EXPECT_FALSE(player.GetSound().IsOpen());
+    const std::vector<float> after = audio_test::Render(*device, block);
+    EXPECT_LT(audio_test::Measure(after).left, 0.001);
+    soundVolume = saved;
 }
