@@ -2,6 +2,7 @@
 
 #include "scriptapi/InertScriptFunctions.h"
 #include "scriptapi/InputScriptFunctions.h"
+#include "scriptapi/InterfaceScriptFunctions.h"
 #include "scriptapi/SystemScriptFunctions.h"
 
 // Add each new group's getter here, in the order its Part's functions were
@@ -13,6 +14,7 @@ std::span<const std::span<const GameScriptFunction>> GetGameScriptGroups()
         GetInertScriptFunctions(),
         GetInputScriptFunctions(),
         GetSystemScriptFunctions(),
+        GetInterfaceScriptFunctions(),
     };
     return groups;
 }

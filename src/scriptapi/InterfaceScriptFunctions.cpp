@@ -1,0 +1,338 @@
+#include "scriptapi/InterfaceScriptFunctions.h"
+
+#include <cmath>
+#include <string>
+
+#include "core/AppState.h"
+#include "interface/Interface.h"
+#include "interface/InterfaceList.h"
+#include "interface/InterfaceStrings.h"
+#include "render/Render.h"
+#include "render/RenderBlock.h"
+#include "scene/SceneScriptFunctions.h"
+#include "script/ScriptSandbox.h"
+#include "scriptapi/ScriptArguments.h"
+
+// Every function reads all its arguments first. A null interface (nil, a
+// destroyed interface or another object) and a name the interface does not
+// hold make a function do nothing, with the defaults its row gives.
+
+namespace
+{
+// CreateInterface(layout name, number) -> interface
+int CreateInterface(lua_State* L)
+{
+    const char* layout = ArgString(L, 1);
+    const int32_t number = ArgInt(L, 2);
+    auto* interface = new CPInterface();
+    interface->AddRef();
+    // A layout name is a file name: it stays inside the game folder.
+    if (CheckScriptPath(L, layout))
+        interface->Load(layout, number);
+    PushObject(L, interface);
+    return 1;
+}
+
+// ActivateInterface(interface)
+int ActivateInterface(lua_State* L)
+{
+    if (CPInterface* interface = ArgObject<CPInterface>(L, 1))
+        interface->Activate(CPInterface::kScriptPriority);
+    return 0;
+}
+
+// SilentActivateInterface(interface)
+int SilentActivateInterface(lua_State* L)
+{
+    if (CPInterface* interface = ArgObject<CPInterface>(L, 1))
+        interface->ActivateSilent(CPInterface::kScriptPriority);
+    return 0;
+}
+
+// UpdateInterface(interface): drawn this frame.
+int UpdateInterface(lua_State* L)
+{
+    if (CPInterface* interface = ArgObject<CPInterface>(L, 1))
+        interface->Draw();
+    return 0;
+}
+
+// UpdateInterfaceBuffers(interface)
+int UpdateInterfaceBuffers(lua_State* L)
+{
+    if (CPInterface* interface = ArgObject<CPInterface>(L, 1))
+        interface->UpdateBuffers();
+    return 0;
+}
+
+// The window or button named by arguments 1 and 2, or null.
+CPWindow* ArgWindow(lua_State* L)
+{
+    CPInterface* interface = ArgObject<CPInterface>(L, 1);
+    const char* name = ArgString(L, 2);
+    return interface ? interface->FindWindow(name) : nullptr;
+}
+
+// SetWindowVisible(interface, window name, visible): no rebuild.
+int SetWindowVisible(lua_State* L)
+{
+    CPWindow* window = ArgWindow(L);
+    const bool visible = ArgFlag(L, 3);
+    if (window)
+        window->SetVisible(visible ? 1 : 0);
+    return 0;
+}
+
+// SetWindowPosition(interface, window name, x, y): exactly there; no rebuild.
+int SetWindowPosition(lua_State* L)
+{
+    CPWindow* window = ArgWindow(L);
+    const float x = ArgFloat(L, 3), y = ArgFloat(L, 4);
+    if (window)
+        window->SetPosition(x, y);
+    return 0;
+}
+
+// SetWindowPositionShop(interface, window name, x, y): half a pixel up and
+// left, as the layouts place windows; no rebuild.
+int SetWindowPositionShop(lua_State* L)
+{
+    CPWindow* window = ArgWindow(L);
+    const float x = ArgFloat(L, 3), y = ArgFloat(L, 4);
+    if (window)
+        window->SetPosition(x - 0.5f, y - 0.5f);
+    return 0;
+}
+
+// SetWindowSize(interface, window name, w, h): no rebuild.
+int SetWindowSize(lua_State* L)
+{
+    CPWindow* window = ArgWindow(L);
+    const float w = ArgFloat(L, 3), h = ArgFloat(L, 4);
+    if (window)
+        window->SetSize(w, h);
+    return 0;
+}
+
+// GetWindowPosition(interface, window name) -> x, y; -1, -1 for none.
+int GetWindowPosition(lua_State* L)
+{
+    CPWindow* window = ArgWindow(L);
+    PushNumber(L, window ? window->GetX() : -1.0f);
+    PushNumber(L, window ? window->GetY() : -1.0f);
+    return 2;
+}
+
+// GetTextPosition(interface, field name) -> x, y; -1, -1 for none.
+int GetTextPosition(lua_State* L)
+{
+    CPInterface* interface = ArgObject<CPInterface>(L, 1);
+    const char* name = ArgString(L, 2);
+    const SPTextField* field = interface ? interface->FindTextField(name) : nullptr;
+    PushNumber(L, field ? field->x : -1.0f);
+    PushNumber(L, field ? field->y : -1.0f);
+    return 2;
+}
+
+// SetTextPosition(interface, field name, x, y)
+int SetTextPosition(lua_State* L)
+{
+    CPInterface* interface = ArgObject<CPInterface>(L, 1);
+    const char* name = ArgString(L, 2);
+    const float x = ArgFloat(L, 3), y = ArgFloat(L, 4);
+    if (interface)
+        interface->SetFieldPosition(name, x, y);
+    return 0;
+}
+
+// SetText(interface, field name, text); nothing once the program is closing.
+int SetText(lua_State* L)
+{
+    CPInterface* interface = ArgObject<CPInterface>(L, 1);
+    const char* name = ArgString(L, 2);
+    const char* text = ArgString(L, 3);
+    if (interface && g_AppClosing == 0)
+        interface->SetFieldText(name, text);
+    return 0;
+}
+
+// SetTextString(interface, field name, key): the key's text; an unknown key
+// enters the table with an empty text. Nothing once the program is closing.
+int SetTextString(lua_State* L)
+{
+    CPInterface* interface = ArgObject<CPInterface>(L, 1);
+    const char* name = ArgString(L, 2);
+    const char* key = ArgString(L, 3);
+    if (interface && g_AppClosing == 0)
+        interface->SetFieldText(name, GetInterfaceString(key));
+    return 0;
+}
+
+// SetFont(interface, field name, font, text): the field's own font and text stay.
+int SetFont(lua_State* L)
+{
+    CPInterface* interface = ArgObject<CPInterface>(L, 1);
+    const char* name = ArgString(L, 2);
+    const char* font = ArgString(L, 3);
+    const char* text = ArgString(L, 4);
+    if (interface)
+        interface->SetFieldFont(name, font, text);
+    return 0;
+}
+
+// SetFontString(interface, field name, font, key)
+int SetFontString(lua_State* L)
+{
+    CPInterface* interface = ArgObject<CPInterface>(L, 1);
+    const char* name = ArgString(L, 2);
+    const char* font = ArgString(L, 3);
+    const char* key = ArgString(L, 4);
+    if (interface)
+        interface->SetFieldFont(name, font, GetInterfaceString(key));
+    return 0;
+}
+
+// The edit box named by arguments 1 and 2, or null; interface tells whether
+// the interface itself was there.
+CPEditBox* ArgEditBox(lua_State* L, CPInterface** interface = nullptr)
+{
+    CPInterface* owner = ArgObject<CPInterface>(L, 1);
+    const char* name = ArgString(L, 2);
+    if (interface)
+        *interface = owner;
+    return owner ? owner->FindEditBox(name) : nullptr;
+}
+
+// SetEditBoxText(interface, edit name, text): cut to the maximum length.
+int SetEditBoxText(lua_State* L)
+{
+    CPEditBox* editBox = ArgEditBox(L);
+    const char* text = ArgString(L, 3);
+    if (editBox)
+        editBox->SetText(text);
+    return 0;
+}
+
+// EditBoxProcessKey(interface, edit name, code): the codes of the two
+// letters Yo (low byte 168 and 184) are not taken.
+int EditBoxProcessKey(lua_State* L)
+{
+    CPEditBox* editBox = ArgEditBox(L);
+    const int32_t code = ArgInt(L, 3);
+    const int lowByte = code & 0xFF;
+    if (editBox && lowByte != 168 && lowByte != 184)
+        editBox->ProcessKey(code);
+    return 0;
+}
+
+// EditBoxTextLength(interface, edit name) -> length; no result without an interface.
+int EditBoxTextLength(lua_State* L)
+{
+    CPInterface* interface = nullptr;
+    CPEditBox* editBox = ArgEditBox(L, &interface);
+    if (!interface)
+        return 0;
+    PushNumber(L, editBox ? double(editBox->GetLength()) : 0.0);
+    return 1;
+}
+
+// GetEditBoxText(interface, edit name) -> text; no result without an interface.
+int GetEditBoxText(lua_State* L)
+{
+    CPInterface* interface = nullptr;
+    CPEditBox* editBox = ArgEditBox(L, &interface);
+    if (!interface)
+        return 0;
+    PushString(L, editBox ? editBox->GetText().c_str() : "");
+    return 1;
+}
+
+// SetCursor(interface, name): the name must be a string (or a number).
+int SetCursor(lua_State* L)
+{
+    CPInterface* interface = ArgObject<CPInterface>(L, 1);
+    const char* name = ArgRequiredString(L, 2);
+    if (interface)
+        interface->SelectCursor(name);
+    return 0;
+}
+
+// DeselectCurrentButton(interface)
+int DeselectCurrentButton(lua_State* L)
+{
+    if (CPInterface* interface = ArgObject<CPInterface>(L, 1))
+        interface->DeselectCurrentButton();
+    return 0;
+}
+
+// IMenuRight(), IMenuLeft(): the focus of every interface moves.
+int IMenuRight(lua_State*)
+{
+    InterfacesFocusNext();
+    return 0;
+}
+
+int IMenuLeft(lua_State*)
+{
+    InterfacesFocusPrev();
+    return 0;
+}
+
+// The race's speed value turns the speedometer arrow; there is no race level
+// in this build, so the arrow rests.
+float LevelSpeedValue() { return 0.0f; }
+
+// DrawArrow(arrow, x, y): turned by the speed from 45 degrees, placed at
+// (x, y) and queued (the object alone) for this frame.
+int DrawArrow(lua_State* L)
+{
+    CPGameObject* arrow = ArgObject<CPGameObject>(L, 1);
+    const float x = ArgFloat(L, 2), y = ArgFloat(L, 3);
+    if (!arrow)
+        return 0;
+    const float pi = 3.14159265358979f;
+    const float angle = (LevelSpeedValue() * 7.2f) * pi / 180.0f + pi / 4.0f;
+    MATRIX rotation, translation, placement;
+    MatrixRotationZ(&rotation, angle);
+    MatrixTranslation(&translation, x, y, 0.0f);
+    MatrixMultiply(&placement, &rotation, &translation);
+    arrow->SetParentMatrix(placement);
+    arrow->MarkDirty();
+    arrow->UpdateTransform();
+    if (CPRender* render = GetRender())
+        if (CPRenderBlock* root = render->GetRootBlock())
+            root->AddNode(arrow);
+    return 0;
+}
+
+const GameScriptFunction kInterfaceFunctions[] = {
+    {"UpdateInterface", UpdateInterface},
+    {"CreateInterface", CreateInterface},
+    {"ActivateInterface", ActivateInterface},
+    {"DeactivateInterface", ScriptDeactivateObject},
+    {"SetWindowVisible", SetWindowVisible},
+    {"SetWindowPosition", SetWindowPosition},
+    {"GetWindowPosition", GetWindowPosition},
+    {"SetText", SetText},
+    {"SetTextString", SetTextString},
+    {"UpdateInterfaceBuffers", UpdateInterfaceBuffers},
+    {"SetWindowPositionShop", SetWindowPositionShop},
+    {"SetCursor", SetCursor},
+    {"IMenuRight", IMenuRight},
+    {"IMenuLeft", IMenuLeft},
+    {"SetEditBoxText", SetEditBoxText},
+    {"EditBoxTextLength", EditBoxTextLength},
+    {"EditBoxProcessKey", EditBoxProcessKey},
+    {"GetEditBoxText", GetEditBoxText},
+    {"DrawArrow", DrawArrow},
+    {"SetFont", SetFont},
+    {"SetFontString", SetFontString},
+    {"DeselectCurrentButton", DeselectCurrentButton},
+    {"SilentActivateInterface", SilentActivateInterface},
+    {"SetWindowSize", SetWindowSize},
+    {"GetTextPosition", GetTextPosition},
+    {"SetTextPosition", SetTextPosition},
+};
+}
+
+std::span<const GameScriptFunction> GetInterfaceScriptFunctions() { return kInterfaceFunctions; }
