@@ -104,7 +104,12 @@ void CPInterface::Load(const std::string& layoutName, int number)
         UpdateBuffers();
         return;
     }
-    CPLayoutReader reader(file.GetData(), size_t(file.GetDataSize()), path);
+    LoadLayout(file.GetData(), size_t(file.GetDataSize()), path, number);
+}
+
+void CPInterface::LoadLayout(const char* data, size_t size, const std::string& fileName, int number)
+{
+    CPLayoutReader reader(data, size, fileName);
     std::string texture;
     float referenceWidth = 0.0f, referenceHeight = 0.0f;
     ReadHeader(reader, number, texture, referenceWidth, referenceHeight);
@@ -174,8 +179,11 @@ void CPInterface::ReadHeader(CPLayoutReader& reader, int number, std::string& te
         m_light.Range = 10000.0f;
     }
     const char* effect = fields.size() > 8 && fields[8] == "smooth" ? "interface2.fx" : "interface.fx";
-    if (CPMaterialManager* materials = GetMaterialManager())
-        m_renderObject->SetMaterial(materials->GetMaterial(number + kPassKeyBase, effect, {texture}));
+    if (CPMaterialManager* materials = GetMaterialManager()) {
+        // A script may give any number; the key saturates rather than wraps.
+        const int64_t passKey = std::clamp<int64_t>(int64_t(number) + kPassKeyBase, INT32_MIN, INT32_MAX);
+        m_renderObject->SetMaterial(materials->GetMaterial(static_cast<int32_t>(passKey), effect, {texture}));
+    }
 }
 
 void CPInterface::ReadWindow(CPLayoutReader& reader, const std::string& texture, float referenceWidth,
@@ -444,6 +452,14 @@ CPEditBox* CPInterface::FindEditBox(const std::string& name) const
 {
     auto it = m_editBoxMap.find(name);
     return it == m_editBoxMap.end() ? nullptr : it->second.Get();
+}
+
+std::vector<CPEditBox*> CPInterface::GetEditBoxes() const
+{
+    std::vector<CPEditBox*> boxes;
+    for (const auto& box : m_ownedEditBoxes)
+        boxes.push_back(box.get());
+    return boxes;
 }
 
 void CPInterface::SetFieldText(const std::string& name, const std::string& text)

@@ -59,6 +59,8 @@ public:
     // leaves an interface that draws nothing; bad lines are reported with
     // their line number and passed over.
     virtual void Load(const std::string& layoutName, int number);
+    // The layout from bytes already read (fileName names it in reports).
+    void LoadLayout(const char* data, size_t size, const std::string& fileName, int number);
     // Queues the interface, its cursor and its texts for this frame, and its
     // light while the frame has room for one.
     virtual void Draw();
@@ -93,6 +95,9 @@ public:
     CPButton* FindButton(const std::string& name) const;
     SPTextField* FindTextField(const std::string& name);
     CPEditBox* FindEditBox(const std::string& name) const;
+    // Every edit box of the layout in file order (one a later one of its
+    // name hides from FindEditBox included).
+    std::vector<CPEditBox*> GetEditBoxes() const;
     // The field's text becomes text and is laid out at its position in its font.
     void SetFieldText(const std::string& name, const std::string& text);
     // The field moves to (x, y) and its stored text is laid out there again.
