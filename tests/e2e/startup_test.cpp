@@ -53,7 +53,9 @@ std::vector<double> FrameTimes(const std::string& log)
 
 TEST(Startup, StepsTasksAndShutdownComeInOrder)
 {
-    GameFolder game;
+    GameFolder game;  // with one script, which ends the program by itself
+    game.Write("Data/Scripts/list.dat", "main t_system interface action_listener\r\n");
+    game.Write("Data/Scripts/main.lua", CountingMainScript(3));
     ProgramResult run = game.Run({{"KOVRANT_TRACE", "1"}});
     ASSERT_EQ(run.exitCode, 0) << run.log;
 
