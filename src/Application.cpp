@@ -25,11 +25,13 @@
 #include "render/MaterialManager.h"
 #include "render/Render.h"
 #include "scene/AnimationManager.h"
+#include "scene/ModelScriptFunctions.h"
 #include "scene/ParticlesManager.h"
 #include "scene/RenderObjectManager.h"
 #include "scene/SceneScriptFunctions.h"
 #include "scriptapi/GameScriptTables.h"
 #include "script/ScriptManager.h"
+#include "script/RenderScriptFunctions.h"
 #include "script/ScriptPrint.h"
 #include "sky/DynamicSky.h"
 #include "sound/Audio.h"
@@ -134,12 +136,14 @@ void CPApplication::Run(void* instance, int showCommand)
     // 4-7: scripts, settings, strings, links.
     RegisterScriptPrint();
     InstallSceneScripting();
+    RegisterRenderScriptFunctions();
     InstallInterfaceScripting();
     SetInterfaceStringLookup([](const std::string& key) {
         CPGameData* data = GetGameData();
         return data ? data->GetString(key) : std::string();
     });
     RegisterGameScriptTables();
+    InstallModelScripting();
     if (!scripts->LoadScriptList())
         GetMessageLog()->Print(0, "Start-up: the script list \"Data\\Scripts\\list.dat\" was not read whole\n");
     Trace("scripts loaded: %zu", scripts->GetScriptCount());

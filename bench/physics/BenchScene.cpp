@@ -101,7 +101,7 @@ Scene MakeTower(int n)
     Scene s;
     s.name = "B2 tower";
     s.mesh = MakeFlat(20.0f);
-    s.steps = 600;
+    s.steps = 1200;
     for (int k = 0; k < n; ++k)
     {
         BoxSetup b;
@@ -146,6 +146,70 @@ Scene MakeGameLoad(const Mesh& field)
         b.position.y = u(rng) * 40.0f;
         b.position.z = field.HeightAt(b.position.x, b.position.y) + 0.5f * e + 0.6f + (u(rng) + 1.0f);
         b.mass = 0.5f;
+        s.boxes.push_back(b);
+    }
+    return s;
+}
+
+void DriveAt(const DriveSetup& drive, int step, Vec3& force, Vec3& torque)
+{
+    const float t = float(step) * kStep + drive.phase;
+    auto wave = [t](float period) { return std::fmod(t, period) < 0.5f * period ? 1.0f : -1.0f; };
+    force = {0, drive.push * wave(drive.pushPeriod), 0};
+    torque = {0, 0, drive.torque * wave(drive.torquePeriod)};
+}
+
+Scene MakeDrivenGameLoad(const Mesh& field)
+{
+    Scene s = MakeGameLoad(field);
+    s.name = "B4 driven game load";
+    // Mass 1 on friction 0.5: 4.9 N holds a chassis, so 8 N slides it at
+    // about 3 m/s^2 each way, and 3 N m turns it while it slides.
+    for (int c = 0; c < 12; ++c)
+    {
+        DriveSetup d;
+        d.box = c;
+        d.push = 8.0f;
+        d.pushPeriod = 4.0f;
+        d.torque = 3.0f;
+        d.torquePeriod = 3.0f;
+        d.phase = 0.37f * float(c);
+        s.drives.push_back(d);
+    }
+    return s;
+}
+
+Scene MakeDrop(float speed, float thickness, const Mesh& field)
+{
+    Scene s;
+    s.name = "drop";
+    s.mesh = field;
+    s.steps = 180;
+    std::mt19937 rng(uint32_t(1000 + 10 * speed + 100 * thickness));
+    std::uniform_real_distribution<float> jitter(-1.0f, 1.0f), yaw(-3.14159265f, 3.14159265f), tilt(0.05f, 0.35f);
+    for (int k = 0; k < 30; ++k)
+    {
+        BoxSetup b;
+        b.size = {2, 4, thickness};
+        b.position.x = float(k % 6 - 2.5f) * 9.0f + jitter(rng);
+        b.position.y = float(k / 6 - 2.0f) * 9.0f + jitter(rng);
+        // A tilt about a horizontal axis, then a turn about z.
+        const float heading = yaw(rng), lean = tilt(rng), across = yaw(rng);
+        float q1[4], q2[4];
+        Quaternion(std::cos(across), std::sin(across), 0.0f, lean, q1);
+        Quaternion(0, 0, 1, heading, q2);
+        // q = q1 * q2 (Hamilton): the turn first, then the tilt.
+        b.rotation[0] = q1[3] * q2[0] + q1[0] * q2[3] + q1[1] * q2[2] - q1[2] * q2[1];
+        b.rotation[1] = q1[3] * q2[1] - q1[0] * q2[2] + q1[1] * q2[3] + q1[2] * q2[0];
+        b.rotation[2] = q1[3] * q2[2] + q1[0] * q2[1] - q1[1] * q2[0] + q1[2] * q2[3];
+        b.rotation[3] = q1[3] * q2[3] - q1[0] * q2[0] - q1[1] * q2[1] - q1[2] * q2[2];
+        // Lowest corner 0.3 above the surface: it lands within a step or two
+        // at about the given speed.
+        const float x = b.rotation[0], y = b.rotation[1], z = b.rotation[2], w = b.rotation[3];
+        const float zx = 2 * (x * z - w * y), zy = 2 * (y * z + w * x), zz = 1 - 2 * (x * x + y * y);
+        const float reach = std::fabs(zx) * 1.0f + std::fabs(zy) * 2.0f + std::fabs(zz) * 0.5f * thickness;
+        b.position.z = field.HeightAt(b.position.x, b.position.y) + reach + 0.3f;
+        b.velocity = {0, 0, -speed};
         s.boxes.push_back(b);
     }
     return s;

@@ -26,7 +26,23 @@ struct BoxSetup
     Vec3 position;
     float rotation[4] = {0, 0, 0, 1};  // quaternion x, y, z, w
     float mass = 1.0f;
+    Vec3 velocity;  // at the start
 };
+
+// A box driven every step: a push along its long axis (body y) and a yaw
+// torque (about body z), each a square wave so the box keeps moving to and
+// fro and turning without leaving the field.
+struct DriveSetup
+{
+    int box = 0;
+    float push = 0;          // N
+    float pushPeriod = 1;    // s
+    float torque = 0;        // N m
+    float torquePeriod = 1;  // s
+    float phase = 0;         // s
+};
+// The body-frame force and torque of a drive at a step.
+void DriveAt(const DriveSetup& drive, int step, Vec3& force, Vec3& torque);
 
 // A ray fixed to a box: origin and whole ray (direction times length) in
 // the box's frame.
@@ -63,6 +79,7 @@ struct Scene
     Mesh mesh;
     std::vector<BoxSetup> boxes;
     std::vector<SensorSetup> sensors;
+    std::vector<DriveSetup> drives;
     int steps = 0;
 };
 
@@ -72,10 +89,15 @@ Mesh MakeHeightfield();
 Mesh MakeFlat(float half);
 // B1: n car-sized boxes (2 x 4 x 1) dropped from z 3..10 on a jittered grid.
 Scene MakeBoxesOnMesh(int n, const Mesh& field);
-// B2: a tower of n unit boxes with gaps of 0.001 on flat ground.
+// B2: a tower of n unit boxes with gaps of 0.001 on flat ground, 20 s.
 Scene MakeTower(int n);
 // B3 game load: 12 chassis with 4 downward sensors each and 50 props.
 Scene MakeGameLoad(const Mesh& field);
+// B4: the game load with the 12 chassis driven every step.
+Scene MakeDrivenGameLoad(const Mesh& field);
+// Drop table: 30 plates 2 x 4 x thickness, tilted, arriving at the field
+// with the given downward speed.
+Scene MakeDrop(float speed, float thickness, const Mesh& field);
 // B3 loose rays: downward rays of 6 units over the field.
 std::vector<RayCast> MakeRays(int n);
 
@@ -97,6 +119,13 @@ public:
     virtual bool Build(const Scene& scene) = 0;
     // One step of 1/60 s, sensors included.
     virtual void Step() = 0;
+    // Sets the force and torque (body frame, through the centre) that act
+    // on box i during the next step only.
+    virtual void Drive(int box, const Vec3& force, const Vec3& torque) = 0;
+    // Per-stage timing, for engines that have it: on for a separate run
+    // whose times are not reported as step times.
+    virtual void SetProfiling(bool) {}
+    virtual bool StageBreakdown(std::string&) const { return false; }
     // Pose of box i: position and rotation rows (body axes in world).
     virtual void Pose(int box, Vec3& position, float axes[3][3]) const = 0;
     virtual bool IsResting(int box) const = 0;
@@ -108,6 +137,4 @@ public:
 std::vector<std::unique_ptr<Engine>> MakeOurEngines();
 std::vector<std::unique_ptr<Engine>> MakeBulletEngines();
 std::vector<std::unique_ptr<Engine>> MakeOdeEngines();
-// Per-stage times of our engine's last step series, when the engine is ours.
-bool OurStageBreakdown(const Engine& engine, std::string& out);
 }  // namespace bench

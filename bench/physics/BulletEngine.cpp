@@ -65,6 +65,7 @@ public:
             info.m_friction = kFriction;
             info.m_restitution = 0;
             auto* body = new btRigidBody(info);
+            body->setLinearVelocity(btVector3(setup.velocity.x, setup.velocity.y, setup.velocity.z));
             m_world->addRigidBody(body);
             m_bodies.push_back(body);
         }
@@ -85,6 +86,16 @@ public:
             m_world->rayTest(from, to, result);
             m_sensorSum += result.hasHit() ? result.m_closestHitFraction : 1.0f;
         }
+    }
+
+    void Drive(int box, const Vec3& force, const Vec3& torque) override
+    {
+        btRigidBody* body = m_bodies[box];
+        const btMatrix3x3& basis = body->getWorldTransform().getBasis();
+        body->activate(true);
+        // Forces are cleared at the end of each stepSimulation.
+        body->applyCentralForce(basis * btVector3(force.x, force.y, force.z));
+        body->applyTorque(basis * btVector3(torque.x, torque.y, torque.z));
     }
 
     void Pose(int box, Vec3& position, float axes[3][3]) const override

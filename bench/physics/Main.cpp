@@ -1,7 +1,9 @@
 // physics_bench: our rigid-body engine side by side with Bullet and ODE on
 // the same scenes, one thread, only the step call timed.
 //
-//   physics_bench [--runs=N] [--quick] [--scene=B1|B2|B3]
+//   physics_bench [--runs=N] [--quick] [--scene=B1|B2|B3|B4|drop] [--engine=NAME]
+//
+// --engine keeps only the engines whose name starts with NAME ("ours", "Bullet").
 //
 // Each configuration gets a warm-up run, then N measured runs (default 5);
 // every figure printed is the median over the runs.
@@ -89,11 +91,11 @@ float MaxPenetration(const Engine& engine, const Scene& scene)
 struct RunResult
 {
     double createUs = 0, memoryKb = 0;
-    Window falling, settled;
-    double restFraction = 0, maxPenetration = 0, settledPenetration = 0;
+    Window falling, settled, whole;
+    double restFraction = 0, maxPenetration = 0, settledPenetration = 0, finalPenetration = 0;
     int lost = 0;
     double restStep = -1;  // first step with every box at rest
-    double topDrift = 0, topHeightError = 0;
+    double topDrift = 0, maxDrift = 0, topHeightError = 0;
     bool ok = false;
 };
 
@@ -109,14 +111,21 @@ RunResult RunScene(Engine& engine, const Scene& scene)
     r.memoryKb = double((long long)mallinfo2().uordblks - heapBefore) / 1024.0;
     if (!r.ok)
         return r;
-    std::vector<double> falling, settled;
+    std::vector<double> falling, settled, whole;
     const int n = int(scene.boxes.size());
     for (int step = 0; step < scene.steps; ++step)
     {
+        for (const DriveSetup& d : scene.drives)
+        {
+            Vec3 force, torque;
+            DriveAt(d, step, force, torque);
+            engine.Drive(d.box, force, torque);
+        }
         const auto a = Clock::now();
         engine.Step();
         const auto b = Clock::now();
         const double us = std::chrono::duration<double, std::micro>(b - a).count();
+        whole.push_back(us);
         if (step < 300)
             falling.push_back(us);
         if (step >= scene.steps / 2)
@@ -142,10 +151,17 @@ RunResult RunScene(Engine& engine, const Scene& scene)
     {
         resting += engine.IsResting(i) ? 1 : 0;
         r.lost += IsLost(engine, scene, i) ? 1 : 0;
+        Vec3 p;
+        float axes[3][3];
+        engine.Pose(i, p, axes);
+        r.maxDrift =
+            std::max(r.maxDrift, double(std::hypot(p.x - scene.boxes[i].position.x, p.y - scene.boxes[i].position.y)));
     }
+    r.finalPenetration = MaxPenetration(engine, scene);
     r.restFraction = n ? double(resting) / n : 0;
     r.falling = Summarise(falling);
     r.settled = Summarise(settled);
+    r.whole = Summarise(whole);
     if (n > 0)
     {
         Vec3 p;
@@ -174,13 +190,58 @@ RunResult Measure(Engine& engine, const Scene& scene, int runs)
     };
     m.createUs = med([](const RunResult& r) { return r.createUs; });
     m.memoryKb = med([](const RunResult& r) { return r.memoryKb; });
-    m.falling.mean = med([](const RunResult& r) { return r.falling.mean; });
-    m.falling.p50 = med([](const RunResult& r) { return r.falling.p50; });
-    m.falling.p99 = med([](const RunResult& r) { return r.falling.p99; });
-    m.settled.mean = med([](const RunResult& r) { return r.settled.mean; });
-    m.settled.p50 = med([](const RunResult& r) { return r.settled.p50; });
-    m.settled.p99 = med([](const RunResult& r) { return r.settled.p99; });
+    auto window = [&](Window RunResult::*w) {
+        Window out;
+        out.mean = med([w](const RunResult& r) { return (r.*w).mean; });
+        out.p50 = med([w](const RunResult& r) { return (r.*w).p50; });
+        out.p99 = med([w](const RunResult& r) { return (r.*w).p99; });
+        return out;
+    };
+    m.falling = window(&RunResult::falling);
+    m.settled = window(&RunResult::settled);
+    m.whole = window(&RunResult::whole);
     return m;
+}
+
+// The per-stage times of a separate, untimed run with the engine's stage
+// profiler on; empty for engines without one.
+std::string ProfiledStages(Engine& engine, const Scene& scene)
+{
+    std::string stages;
+    engine.SetProfiling(true);
+    RunScene(engine, scene);
+    if (!engine.StageBreakdown(stages))
+        stages.clear();
+    engine.SetProfiling(false);
+    return stages;
+}
+
+void PrintStages(const std::string& stages)
+{
+    if (!stages.empty())
+        std::printf("|   | stages of a separate profiled run, us/step: %s |\n", stages.c_str());
+}
+
+bool IsOurs(const Engine& e) { return e.Name().rfind("ours", 0) == 0; }
+bool IsOurGrid(const Engine& e) { return e.Name() == "ours (level grid)"; }
+
+// What the goal lines compare: one figure per engine configuration.
+struct Figure
+{
+    std::string engine;
+    double value = 0;
+};
+
+double WorstRatio(double ours, const std::vector<Figure>& others, const char* prefix, std::string& against)
+{
+    double worst = 0;
+    for (const Figure& f : others)
+        if (f.engine.rfind(prefix, 0) == 0 && f.value > 0 && ours / f.value > worst)
+        {
+            worst = ours / f.value;
+            against = f.engine;
+        }
+    return worst;
 }
 
 std::vector<std::unique_ptr<Engine>> AllEngines(std::vector<std::string>& missing)
@@ -197,19 +258,13 @@ std::vector<std::unique_ptr<Engine>> AllEngines(std::vector<std::string>& missin
     return engines;
 }
 
-void PrintBreakdown(const Engine& engine)
-{
-    std::string stages;
-    if (OurStageBreakdown(engine, stages))
-        std::printf("|   | stages of the last run, us/step: %s |\n", stages.c_str());
-}
 }  // namespace
 
 int main(int argc, char** argv)
 {
     int runs = 5;
     bool quick = false;
-    std::string only;
+    std::string only, engineFilter;
     for (int i = 1; i < argc; ++i)
     {
         if (std::strncmp(argv[i], "--runs=", 7) == 0)
@@ -218,37 +273,52 @@ int main(int argc, char** argv)
             quick = true, runs = 1;
         else if (std::strncmp(argv[i], "--scene=", 8) == 0)
             only = argv[i] + 8;
+        else if (std::strncmp(argv[i], "--engine=", 9) == 0)
+            engineFilter = argv[i] + 9;
     }
+    auto wanted = [&](const char* scene) { return only.empty() || only == scene; };
     std::vector<std::string> missing;
     std::vector<std::unique_ptr<Engine>> engines = AllEngines(missing);
+    // --engine=ours keeps the engines whose name starts so.
+    if (!engineFilter.empty())
+        engines.erase(std::remove_if(engines.begin(), engines.end(),
+                                     [&](const auto& e) { return e->Name().rfind(engineFilter, 0) != 0; }),
+                      engines.end());
 
     std::printf("# Physics benchmark\n\n");
-    std::printf("one thread of %u hardware threads; step 1/60 s; median of %d runs after a warm-up; only the step "
-                "call is timed (us)\n",
-                std::thread::hardware_concurrency(), runs);
+    std::printf(
+        "one thread of %u hardware threads; step 1/60 s; median of %d runs after a warm-up; only the step "
+        "call is timed (us), with our stage profiler off\n",
+        std::thread::hardware_concurrency(), runs);
     for (const std::string& m : missing)
         std::printf("%s: not available (its development package was not found at configure time)\n", m.c_str());
-    std::printf("\nCaveats: we make one contact per pair per step, the others manifolds of up to 4; iteration "
-                "counts differ in meaning; the sleeping rules differ; our static stage tests every triangle of "
-                "the 3x3+ cell block (up to 999) instead of AABB-selected triangles; Bullet runs in single "
-                "precision, Debian's ODE in double.\n");
+    std::printf(
+        "\nCaveats: we make one contact per pair per step, the others manifolds of up to 4; iteration counts "
+        "differ in meaning; the sleeping rules differ; Bullet runs in single precision, Debian's ODE in double.\n");
 
     const Mesh field = MakeHeightfield();
-    if (only.empty() || only == "B1")
+    std::vector<int> sizes = {16, 64, 256, 480};
+    if (quick)
+        sizes = {16, 64};
+    // Goal figures, per engine configuration.
+    std::vector<Figure> b4Mean, b4P99, rayTimes;
+    std::vector<std::vector<Figure>> b1Fall(sizes.size()), b1Settled(sizes.size());
+    std::vector<std::string> dropLines;
+    int ourDropLost = -1;
+
+    if (wanted("B1"))
     {
         std::printf("\n## B1: N boxes 2x4x1 dropped on a %d-triangle heightfield, 1200 steps\n\n",
                     field.TriangleCount());
         std::printf("| engine | N | create us | memory KiB | fall mean / p50 / p99 | settled mean / p50 / p99 | "
                     "settled us per box (growth) | at rest | max penetration impact / settled | fell through |\n");
         std::printf("|---|---|---|---|---|---|---|---|---|---|\n");
-        std::vector<int> sizes = {16, 64, 256, 480};
-        if (quick)
-            sizes = {16, 64};
         for (auto& engine : engines)
         {
             double base = 0;
-            for (int n : sizes)
+            for (size_t k = 0; k < sizes.size(); ++k)
             {
+                const int n = sizes[k];
                 const Scene scene = MakeBoxesOnMesh(n, field);
                 const RunResult r = Measure(*engine, scene, runs);
                 if (!r.ok)
@@ -256,8 +326,10 @@ int main(int argc, char** argv)
                     std::printf("| %s | %d | failed to build | | | | | | | |\n", engine->Name().c_str(), n);
                     continue;
                 }
-                if (n == sizes.front())
+                if (k == 0)
                     base = r.settled.p50;
+                b1Fall[k].push_back({engine->Name(), r.falling.mean});
+                b1Settled[k].push_back({engine->Name(), r.settled.mean});
                 std::printf("| %s | %d | %.0f | %.0f | %.1f / %.1f / %.1f | %.1f / %.1f / %.1f | %.2f (x%.1f) | "
                             "%.0f%% | %.3f / %.3f | %d |\n",
                             engine->Name().c_str(), n, r.createUs, r.memoryKb, r.falling.mean, r.falling.p50,
@@ -266,26 +338,29 @@ int main(int argc, char** argv)
                             r.settledPenetration, r.lost);
                 std::fflush(stdout);
             }
-            PrintBreakdown(*engine);
+            if (IsOurs(*engine))
+                PrintStages(ProfiledStages(*engine, MakeBoxesOnMesh(sizes.back(), field)));
         }
     }
-    if (only.empty() || only == "B2")
+    if (wanted("B2"))
     {
-        std::printf("\n## B2: towers of unit boxes on flat ground, 600 steps (10 s)\n\n");
-        std::printf("| engine | N | step mean / p50 / p99 | top drift | top height error | all at rest from step |\n");
-        std::printf("|---|---|---|---|---|---|\n");
+        std::printf("\n## B2: towers of unit boxes on flat ground, 1200 steps (20 s)\n\n");
+        std::printf(
+            "| engine | N | step mean / p50 / p99 | top drift | largest drift | top height error | all at rest "
+            "from step |\n");
+        std::printf("|---|---|---|---|---|---|---|\n");
         for (auto& engine : engines)
             for (int n : {5, 10, 20})
             {
                 const Scene scene = MakeTower(n);
                 const RunResult r = Measure(*engine, scene, runs);
-                std::printf("| %s | %d | %.1f / %.1f / %.1f | %.3f | %+.3f | %s |\n", engine->Name().c_str(), n,
-                            r.falling.mean, r.falling.p50, r.falling.p99, r.topDrift, r.topHeightError,
+                std::printf("| %s | %d | %.1f / %.1f / %.1f | %.3f | %.3f | %+.3f | %s |\n", engine->Name().c_str(), n,
+                            r.whole.mean, r.whole.p50, r.whole.p99, r.topDrift, r.maxDrift, r.topHeightError,
                             r.restStep < 0 ? "never" : std::to_string(int(r.restStep)).c_str());
                 std::fflush(stdout);
             }
     }
-    if (only.empty() || only == "B3")
+    if (wanted("B3"))
     {
         std::printf("\n## B3: the game load (12 chassis with 4 sensor rays each, 50 props) and 10,000 rays\n\n");
         std::printf("| engine | game load step mean / p50 / p99 | settled mean / p50 / p99 | 10,000 rays us | hits |\n");
@@ -306,12 +381,116 @@ int main(int argc, char** argv)
                 if (i > 0)
                     times.push_back(std::chrono::duration<double, std::micro>(b - a).count());
             }
+            rayTimes.push_back({engine->Name(), Median(times)});
             std::printf("| %s | %.1f / %.1f / %.1f | %.1f / %.1f / %.1f | %.0f | %d |\n", engine->Name().c_str(),
                         r.falling.mean, r.falling.p50, r.falling.p99, r.settled.mean, r.settled.p50, r.settled.p99,
                         Median(times), hits);
-            PrintBreakdown(*engine);
+            if (IsOurs(*engine))
+                PrintStages(ProfiledStages(*engine, scene));
             std::fflush(stdout);
         }
     }
+    if (wanted("B4"))
+    {
+        std::printf(
+            "\n## B4: the game load driven: the 12 chassis pushed along their length (8 N, reversing every "
+            "2 s) and turned (3 N m, reversing every 1.5 s) every step, 1200 steps\n\n");
+        std::printf(
+            "| engine | step mean / p50 / p99 | first 5 s mean / p99 | last 10 s mean / p99 | chassis awake at "
+            "the end | lost |\n");
+        std::printf("|---|---|---|---|---|---|\n");
+        for (auto& engine : engines)
+        {
+            const Scene scene = MakeDrivenGameLoad(field);
+            const RunResult r = Measure(*engine, scene, runs);
+            b4Mean.push_back({engine->Name(), r.whole.mean});
+            b4P99.push_back({engine->Name(), r.whole.p99});
+            int awake = 0;
+            for (int c = 0; c < 12; ++c)
+                awake += engine->IsResting(c) ? 0 : 1;
+            std::printf("| %s | %.1f / %.1f / %.1f | %.1f / %.1f | %.1f / %.1f | %d | %d |\n", engine->Name().c_str(),
+                        r.whole.mean, r.whole.p50, r.whole.p99, r.falling.mean, r.falling.p99, r.settled.mean,
+                        r.settled.p99, awake, r.lost);
+            if (IsOurs(*engine))
+                PrintStages(ProfiledStages(*engine, scene));
+            std::fflush(stdout);
+        }
+    }
+    if (wanted("drop"))
+    {
+        const float speeds[] = {10, 20, 30, 40};
+        const float thicknesses[] = {1.0f, 0.3f};
+        std::printf(
+            "\n## Drop table: 30 tilted plates 2 x 4 x thickness arriving at the field at a speed; bodies "
+            "whose centre is below the surface after 3 s (deepest corner below the surface then, m)\n\n");
+        std::printf("| engine |");
+        for (float t : thicknesses)
+            for (float v : speeds)
+                std::printf(" %.1f m, %.0f m/s |", t, v);
+        std::printf("\n|---|");
+        for (size_t i = 0; i < std::size(speeds) * std::size(thicknesses); ++i)
+            std::printf("---|");
+        std::printf("\n");
+        for (auto& engine : engines)
+        {
+            std::printf("| %s |", engine->Name().c_str());
+            int total = 0;
+            for (float t : thicknesses)
+                for (float v : speeds)
+                {
+                    const RunResult r = RunScene(*engine, MakeDrop(v, t, field));
+                    total += r.lost;
+                    std::printf(" %d (%.2f) |", r.lost, r.finalPenetration);
+                    std::fflush(stdout);
+                }
+            std::printf("\n");
+            if (IsOurGrid(*engine))
+                ourDropLost = total;
+        }
+    }
+
+    // The goals, from the figures of this run.
+    std::printf("\n## Goals, from this run (ours on the level grid)\n\n");
+    auto ours = [](const std::vector<Figure>& v) {
+        for (const Figure& f : v)
+            if (f.engine == "ours (level grid)")
+                return f.value;
+        return 0.0;
+    };
+    auto line = [](const char* what, double ratio, const std::string& against, double limit) {
+        std::printf("- %s: %.2f times %s (goal at most %.2f): %s\n", what, ratio, against.c_str(), limit,
+                    ratio > 0 && ratio <= limit ? "met" : "missed");
+    };
+    if (!b4Mean.empty())
+    {
+        std::string against;
+        line("B4 mean step against the fastest Bullet configuration",
+             WorstRatio(ours(b4Mean), b4Mean, "Bullet", against), against, 0.5);
+        line("B4 mean step against the fastest ODE configuration", WorstRatio(ours(b4Mean), b4Mean, "ODE", against),
+             against, 0.5);
+        line("B4 p99 step against the fastest Bullet configuration", WorstRatio(ours(b4P99), b4P99, "Bullet", against),
+             against, 1.0);
+    }
+    if (!rayTimes.empty())
+    {
+        std::string against;
+        line("10,000 rays against the fastest Bullet configuration",
+             WorstRatio(ours(rayTimes), rayTimes, "Bullet", against), against, 1.0);
+    }
+    for (size_t k = 0; k < sizes.size() && !b1Fall[k].empty(); ++k)
+    {
+        std::string against;
+        const std::string n = std::to_string(sizes[k]);
+        for (const char* other : {"Bullet", "ODE"})
+        {
+            line(("B1 N=" + n + " landing mean against " + other).c_str(),
+                 WorstRatio(ours(b1Fall[k]), b1Fall[k], other, against), against, 1.0);
+            line(("B1 N=" + n + " settled mean against " + other).c_str(),
+                 WorstRatio(ours(b1Settled[k]), b1Settled[k], other, against), against, 1.0);
+        }
+    }
+    if (ourDropLost >= 0)
+        std::printf("- drop table, bodies lost by ours: %d (goal 0): %s\n", ourDropLost,
+                    ourDropLost == 0 ? "met" : "missed");
     return 0;
 }

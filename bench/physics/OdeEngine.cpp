@@ -55,6 +55,7 @@ public:
             dBodySetPosition(body, setup.position.x, setup.position.y, setup.position.z);
             const dQuaternion q = {setup.rotation[3], setup.rotation[0], setup.rotation[1], setup.rotation[2]};
             dBodySetQuaternion(body, q);
+            dBodySetLinearVel(body, setup.velocity.x, setup.velocity.y, setup.velocity.z);
             dGeomID geom = dCreateBox(m_space, setup.size.x, setup.size.y, setup.size.z);
             dGeomSetBody(geom, body);
             m_bodies.push_back(body);
@@ -84,6 +85,15 @@ public:
             dContactGeom c;
             m_sensorSum += dCollide(m_sensorRays[i], m_ground, 1, &c, sizeof(c)) > 0 ? c.depth : 1.0;
         }
+    }
+
+    void Drive(int box, const Vec3& force, const Vec3& torque) override
+    {
+        dBodyID body = m_bodies[box];
+        dBodyEnable(body);
+        // Accumulated forces are zeroed by each step.
+        dBodyAddRelForce(body, force.x, force.y, force.z);
+        dBodyAddRelTorque(body, torque.x, torque.y, torque.z);
     }
 
     void Pose(int box, Vec3& position, float axes[3][3]) const override

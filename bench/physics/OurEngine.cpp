@@ -1,5 +1,8 @@
 // Our engine in the benchmark, on both static paths: the level grid the game
-// installs as triangle query callback, and the world's own quadtree mesh.
+// installs as triangle query callback (the engine's TriangleGrid with the
+// game's layout: 4-unit cells, 10 spare cells per axis, the cells under a
+// body's box plus one ring, each triangle once, fewer than 1000), and the
+// world's own quadtree mesh.
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
@@ -9,83 +12,16 @@
 #include "physics/engine/PhysicsWorld.h"
 #include "physics/engine/Sensor.h"
 #include "physics/engine/Solver.h"
+#include "physics/engine/TriangleGrid.h"
 
 namespace bench
 {
 namespace
 {
-// The game's level grid: 4-unit cells; a query lists the cells under the
-// box plus one ring, and gathers their triangles cell by cell (a triangle
-// in several cells comes several times) up to 999 indices.
-class LevelGrid
-{
-public:
-    static constexpr float kCell = 4.0f;
-    static constexpr int kCap = 1000;
-
-    void Build(const Mesh& mesh)
-    {
-        float lo[2] = {1e9f, 1e9f}, hi[2] = {-1e9f, -1e9f};
-        for (int v = 0; v < mesh.VertexCount(); ++v)
-            for (int k = 0; k < 2; ++k)
-            {
-                lo[k] = std::min(lo[k], mesh.vertices[3 * v + k]);
-                hi[k] = std::max(hi[k], mesh.vertices[3 * v + k]);
-            }
-        m_origin[0] = lo[0];
-        m_origin[1] = lo[1];
-        m_nx = int(std::ceil((hi[0] - lo[0]) / kCell)) + 10;
-        m_ny = int(std::ceil((hi[1] - lo[1]) / kCell)) + 10;
-        m_cells.assign(size_t(m_nx) * m_ny, {});
-        for (int t = 0; t < mesh.TriangleCount(); ++t)
-        {
-            float tlo[2] = {1e9f, 1e9f}, thi[2] = {-1e9f, -1e9f};
-            for (int c = 0; c < 3; ++c)
-                for (int k = 0; k < 2; ++k)
-                {
-                    const float p = mesh.vertices[3 * mesh.indices[3 * t + c] + k];
-                    tlo[k] = std::min(tlo[k], p);
-                    thi[k] = std::max(thi[k], p);
-                }
-            // Conservative: every cell the triangle's box touches.
-            const int i0 = Cell(tlo[0], 0, m_nx), i1 = Cell(thi[0], 0, m_nx);
-            const int j0 = Cell(tlo[1], 1, m_ny), j1 = Cell(thi[1], 1, m_ny);
-            for (int i = i0; i <= i1; ++i)
-                for (int j = j0; j <= j1; ++j)
-                    m_cells[size_t(i) * m_ny + j].push_back(t);
-        }
-    }
-
-    void Query(float minX, float minY, float maxX, float maxY, std::vector<int32_t>& out) const
-    {
-        out.clear();
-        const int i0 = std::max(0, Cell(minX, 0, m_nx) - 1), i1 = std::min(m_nx - 1, Cell(maxX, 0, m_nx) + 1);
-        const int j0 = std::max(0, Cell(minY, 1, m_ny) - 1), j1 = std::min(m_ny - 1, Cell(maxY, 1, m_ny) + 1);
-        for (int i = i0; i <= i1; ++i)
-            for (int j = j0; j <= j1; ++j)
-            {
-                const std::vector<int32_t>& cell = m_cells[size_t(i) * m_ny + j];
-                if (out.size() + cell.size() >= size_t(kCap))
-                    return;
-                out.insert(out.end(), cell.begin(), cell.end());
-            }
-    }
-
-private:
-    int Cell(float v, int axis, int n) const
-    {
-        const int c = int((v - m_origin[axis]) / kCell);
-        return std::clamp(c, 0, n - 1);
-    }
-    float m_origin[2] = {0, 0};
-    int m_nx = 0, m_ny = 0;
-    std::vector<std::vector<int32_t>> m_cells;
-};
-
 // The callback has no user pointer; one world steps at a time.
 struct GridState
 {
-    const LevelGrid* grid = nullptr;
+    TriangleGrid* grid = nullptr;
     const StaticTriangle* triangles = nullptr;
     const float* vertices = nullptr;
     int32_t triangleCount = 0;
@@ -96,7 +32,7 @@ GridState g_grid;
 void GridQuery(const VECTOR3& boxMin, const VECTOR3& boxMax, const int32_t** indices, const StaticTriangle** triangles,
                const float** vertices, int32_t* indexCount, int32_t* triangleCount, PhysicsBody*)
 {
-    g_grid.grid->Query(boxMin.x, boxMin.y, boxMax.x, boxMax.y, g_grid.gathered);
+    g_grid.grid->Query(boxMin, boxMax, g_grid.gathered);
     *indices = g_grid.gathered.data();
     *triangles = g_grid.triangles;
     *vertices = g_grid.vertices;
@@ -143,7 +79,10 @@ public:
         for (int t = 0; t < scene.mesh.TriangleCount(); ++t)
             for (int c = 0; c < 3; ++c)
                 m_triangles[t].vertexIndex[c] = scene.mesh.indices[3 * t + c];
-        m_grid.Build(scene.mesh);
+        PrepareStaticTriangles(m_vertices.data(), scene.mesh.VertexCount(), m_triangles.data(),
+                               int32_t(m_triangles.size()));
+        m_grid.Build(TriangleGrid::LevelLayout(m_vertices.data(), scene.mesh.VertexCount()), m_vertices.data(),
+                     scene.mesh.VertexCount(), m_triangles.data(), int32_t(m_triangles.size()));
         BindGrid();
         if (m_useGrid)
             m_world->SetTriangleQueryCallback(GridQuery);
@@ -165,6 +104,7 @@ public:
             body->SetInertia(VECTOR3(m * (y * y + z * z) / 12, m * (x * x + z * z) / 12, m * (x * x + y * y) / 12));
             body->SetPosition(VECTOR3(setup.position.x, setup.position.y, setup.position.z));
             body->SetOrientation(QUATERNION(setup.rotation[0], setup.rotation[1], setup.rotation[2], setup.rotation[3]));
+            body->SetLinearVelocity(VECTOR3(setup.velocity.x, setup.velocity.y, setup.velocity.z));
             m_bodies.push_back(body);
         }
         for (const SensorSetup& setup : scene.sensors)
@@ -182,12 +122,46 @@ public:
     void Step() override
     {
         BindGrid();
-        PhysicsStatistics stats;
-        stats.mode = 1;
-        m_world->Step(kStep, 1, &stats);
-        for (int s = 0; s < PROFILE_SLOT_COUNT; ++s)
-            m_stageTotals[s] += m_world->GetProfiler().GetAccumulator(s);
-        ++m_steps;
+        if (m_profiling)
+        {
+            PhysicsStatistics stats;
+            stats.mode = 1;
+            m_world->Step(kStep, 1, &stats);
+            for (int s = 0; s < PROFILE_SLOT_COUNT; ++s)
+                m_stageTotals[s] += m_world->GetProfiler().GetAccumulator(s);
+            ++m_steps;
+        }
+        else
+            m_world->Step(kStep, 1);
+        // A drive acts for one step only.
+        for (RigidBody* body : m_driven)
+        {
+            body->SetForceAtPoint(VECTOR3(), body->GetPosition());
+            body->SetTorque(VECTOR3());
+        }
+        m_driven.clear();
+    }
+
+    void Drive(int box, const Vec3& force, const Vec3& torque) override
+    {
+        RigidBody* body = m_bodies[box];
+        const MATRIX& m = body->state.transform;
+        auto toWorld = [&](const Vec3& v) {
+            return VECTOR3(v.x * m._11 + v.y * m._21 + v.z * m._31, v.x * m._12 + v.y * m._22 + v.z * m._32,
+                           v.x * m._13 + v.y * m._23 + v.z * m._33);
+        };
+        body->SetForceAtPoint(toWorld(force), body->GetPosition());
+        body->SetTorque(toWorld(torque));
+        m_driven.push_back(body);
+    }
+
+    void SetProfiling(bool on) override { m_profiling = on; }
+    bool StageBreakdown(std::string& out) const override
+    {
+        if (m_steps == 0)
+            return false;
+        out = Breakdown();
+        return true;
     }
 
     void Pose(int box, Vec3& position, float axes[3][3]) const override
@@ -204,24 +178,16 @@ public:
     int CastRays(const std::vector<RayCast>& rays, std::vector<RayHit>& hits) override
     {
         hits.assign(rays.size(), RayHit());
-        Geometry set;
-        Sensor out;
-        const MATRIX& identity = m_world->GetIdentity();
         int count = 0;
         for (size_t i = 0; i < rays.size(); ++i)
         {
             const RayCast& r = rays[i];
             const VECTOR3 o(r.origin.x, r.origin.y, r.origin.z), d(r.ray.x, r.ray.y, r.ray.z);
-            const VECTOR3 e = o + d;
-            m_grid.Query(std::min(o.x, e.x), std::min(o.y, e.y), std::max(o.x, e.x), std::max(o.y, e.y), m_rayCells);
-            set.SetTriangleSet(m_rayCells.data(), int32_t(m_rayCells.size()), m_triangles.data(),
-                               int32_t(m_triangles.size()), m_vertices.data(), int32_t(m_vertices.size() / 4));
-            const float length = std::sqrt(d.x * d.x + d.y * d.y + d.z * d.z);
-            out.ClearHit();
-            if (Sensor::RayTest(o, d, length, set, identity, out) && out.hitValue > 0.0f)
+            float fraction = 0.0f;
+            if (m_useGrid ? GridRay(o, d, fraction) : MeshRay(o, d, fraction))
             {
                 hits[i].hit = true;
-                hits[i].fraction = 1.0f - out.hitValue / length;
+                hits[i].fraction = fraction;
                 ++count;
             }
         }
@@ -246,6 +212,36 @@ public:
     }
 
 private:
+    // The grid walks the cells under the ray, nearest first.
+    bool GridRay(const VECTOR3& o, const VECTOR3& d, float& fraction)
+    {
+        TriangleGridHit hit;
+        if (!m_grid.CastRay(o, d, hit))
+            return false;
+        fraction = hit.fraction;
+        return true;
+    }
+    // The quadtree's leaves under the ray's box, as a body's sensor sees them.
+    bool MeshRay(const VECTOR3& o, const VECTOR3& d, float& fraction)
+    {
+        const StaticMesh& mesh = m_stage->GetStaticMesh();
+        const VECTOR3 e = o + d;
+        m_leaves.clear();
+        mesh.Query(m_leaves, VECTOR3(std::min(o.x, e.x), std::min(o.y, e.y), std::min(o.z, e.z)),
+                   VECTOR3(std::max(o.x, e.x), std::max(o.y, e.y), std::max(o.z, e.z)));
+        m_rayCells.clear();
+        MergeLeafTriangles(m_leaves, m_rayCells, m_marks);
+        Geometry set;
+        set.SetTriangleSet(m_rayCells.data(), int32_t(m_rayCells.size()), mesh.GetTriangles(), mesh.GetTriangleCount(),
+                           mesh.GetVertices(), mesh.GetVertexCount());
+        Sensor out;
+        const float length = std::sqrt(d.x * d.x + d.y * d.y + d.z * d.z);
+        if (!Sensor::RayTest(o, d, length, set, m_world->GetIdentity(), out) || !(out.hitValue > 0.0f))
+            return false;
+        fraction = 1.0f - out.hitValue / length;
+        return true;
+    }
+
     void BindGrid()
     {
         g_grid.grid = &m_grid;
@@ -261,6 +257,7 @@ private:
         m_world = nullptr;
         m_stage = nullptr;
         m_bodies.clear();
+        m_driven.clear();
     }
 
     bool m_useGrid;
@@ -270,9 +267,13 @@ private:
     std::vector<float> m_vertices;
     std::vector<StaticTriangle> m_triangles;
     std::vector<int32_t> m_rayCells;
-    LevelGrid m_grid;
+    std::vector<const StaticMeshNode*> m_leaves;
+    TriangleMarks m_marks;
+    TriangleGrid m_grid;
     double m_stageTotals[PROFILE_SLOT_COUNT] = {};
     int m_steps = 0;
+    bool m_profiling = false;
+    std::vector<RigidBody*> m_driven;
 };
 }  // namespace
 
@@ -284,12 +285,4 @@ std::vector<std::unique_ptr<Engine>> MakeOurEngines()
     return engines;
 }
 
-bool OurStageBreakdown(const Engine& engine, std::string& out)
-{
-    const auto* ours = dynamic_cast<const OurEngine*>(&engine);
-    if (!ours)
-        return false;
-    out = ours->Breakdown();
-    return true;
-}
 }  // namespace bench

@@ -9,9 +9,16 @@ bool ReadTextFileLines(const std::string& path, std::vector<std::string>& lines,
     CPFileReader reader(path, scrambled);
     if (FAILED(reader.Load()))
         return false;
-    CPTextReader text(reader.GetData(), static_cast<size_t>(reader.GetDataSize()));
+    lines = ReadTextLines(reader.GetData(), static_cast<size_t>(reader.GetDataSize()));
+    return true;
+}
+
+std::vector<std::string> ReadTextLines(const char* data, size_t size)
+{
+    std::vector<std::string> lines;
+    CPTextReader text(data, size);
     std::string line;
     while (text.ReadLine(line))
         lines.push_back(line);
-    return true;
+    return lines;
 }

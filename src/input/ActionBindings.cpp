@@ -133,8 +133,15 @@ bool CNInput::SaveActionBindings()
 
 bool CNInput::UpdateActionBindings()
 {
+    // Nothing read yet, so nothing to write: take what the file holds now.
+    if (!m_loaded)
+        return SUCCEEDED(LoadActionBindings("Actions.cfg"));
+    // What is read back is the text that was written, so a file that could
+    // not be written (it stays as it was) loses no rebinding either.
+    const std::string text = FormatActionBindings();
     bool saved = SaveActionBindings();
-    return SUCCEEDED(LoadActionBindings("Actions.cfg")) && saved;
+    SetActionBindingLines(ReadTextLines(text.data(), text.size()));
+    return saved;
 }
 
 const KeyBinding* CNInput::FindAction(const std::string& name) const

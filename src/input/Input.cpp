@@ -2,6 +2,7 @@
 
 #include <cstdio>
 #include <cstring>
+#include <limits>
 
 #include "core/AppState.h"
 #include "core/Kernel.h"
@@ -34,6 +35,17 @@ void PostToListeners(const char* subscription, const char* command, const std::s
 
 void PostAction(const std::string& params) { PostToListeners("action_listener", "key_action", params); }
 void PostStandardAction(const std::string& params) { PostToListeners("action_listener", "standart_action", params); }
+
+// Toward zero; a screen size from "config.cfg" can put the cursor past the
+// int range, which a plain conversion does not survive.
+int32_t TruncateToInt32(float value)
+{
+    if (value >= 2147483647.0f)
+        return std::numeric_limits<int32_t>::max();
+    if (value <= -2147483648.0f)
+        return std::numeric_limits<int32_t>::min();
+    return static_cast<int32_t>(value);
+}
 
 bool IsDown(uint8_t state) { return (state & 0x80) != 0; }
 
@@ -118,9 +130,9 @@ void CNInput::ReleaseDevices()
 void CNInput::GetMousePos(int32_t* x, int32_t* y) const
 {
     if (x)
-        *x = static_cast<int32_t>(m_cursorX);
+        *x = TruncateToInt32(m_cursorX);
     if (y)
-        *y = static_cast<int32_t>(m_cursorY);
+        *y = TruncateToInt32(m_cursorY);
 }
 
 void CNInput::AcquireDevices()

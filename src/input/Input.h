@@ -65,7 +65,8 @@ public:
     // Writes "Actions.cfg" from the action list. Bindings that were never
     // read are not written over the player's file: false, nothing written.
     bool SaveActionBindings();
-    // Writes "Actions.cfg" and reads it back, so that rebindings act.
+    // Writes "Actions.cfg" and reads it back, so that rebindings act. When
+    // the file cannot be written the rebindings act all the same: false.
     bool UpdateActionBindings();
     // Rebinds the action with that label to the key in the action map only;
     // the key that held the name before is set to "undefined key".

@@ -183,7 +183,7 @@ bool CPIVertexBuffer::Fits(int vertexCount, int indexCount) const
            m_indexPosition + indexCount <= m_indexLimit;
 }
 
-bool CPIVertexBuffer::SwitchPair()
+bool CPIVertexBuffer::SwitchPair(int vertexCount, int indexCount)
 {
     Unlock(true);
     // Every pair of the ring already holds this frame's geometry, which is
@@ -196,8 +196,13 @@ bool CPIVertexBuffer::SwitchPair()
         m_fullReported = true;
         return false;
     }
-    auto count = [](int pending, int capacity) { return pending >= capacity ? 0 : pending; };
-    return Lock(count(m_pendingVertices, m_vertexCapacity), count(m_pendingIndices, m_indexCapacity), !m_static, -1);
+    // What is still to come, and at least what is to be written now.
+    auto count = [](int pending, int needed, int capacity) {
+        const int wanted = std::max(pending, needed);
+        return wanted >= capacity ? 0 : wanted;
+    };
+    return Lock(count(m_pendingVertices, vertexCount, m_vertexCapacity),
+                count(m_pendingIndices, indexCount, m_indexCapacity), !m_static, -1);
 }
 
 bool CPIVertexBuffer::WriteNode(IPRenderNode* node, int vertexCount, int indexCount)
@@ -239,7 +244,7 @@ bool CPIVertexBuffer::FillFromBlock(CPIVBlock* block)
     // so that it stays one draw.
     if (m_locked && (m_vertexCount > 0 || m_indexPosition > 0) &&
         !Fits(block->m_vertexCount, block->m_indexCount))
-        SwitchPair();
+        SwitchPair(block->m_vertexCount, block->m_indexCount);
 
     block->m_ranges.clear();
     block->m_ownBufferNodes.clear();
@@ -273,8 +278,11 @@ bool CPIVertexBuffer::FillFromBlock(CPIVBlock* block)
         }
         const int vertices = node->GetVertexCount();
         const int indices = node->GetIndexCount();
-        m_pendingVertices = std::max(0, m_pendingVertices - std::max(vertices, 0));
-        m_pendingIndices = std::max(0, m_pendingIndices - std::max(indices, 0));
+        // Counted in the pending totals as the fill counted them.
+        if (vertices > 0 && indices > 0) {
+            m_pendingVertices = std::max(0, m_pendingVertices - vertices);
+            m_pendingIndices = std::max(0, m_pendingIndices - indices);
+        }
         if (indices == 0)
             continue;  // nothing to draw
         if (vertices <= 0 || indices < 0 || indices % 3 != 0) {
@@ -289,7 +297,8 @@ bool CPIVertexBuffer::FillFromBlock(CPIVBlock* block)
             continue;  // the lock failed or the ring is full: reported already
         if (!Fits(vertices, indices)) {
             closeRange(range);
-            if (!SwitchPair())
+            // This node and what comes after it.
+            if (!SwitchPair(vertices + m_pendingVertices, indices + m_pendingIndices))
                 continue;
             range = openRange();
             if (!Fits(vertices, indices))

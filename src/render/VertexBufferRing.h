@@ -89,9 +89,10 @@ public:
 
 private:
     void ReleaseAll();
-    // Closes the current pair and locks the next one for what is pending.
-    // False when that would come back to a pair this frame already used.
-    bool SwitchPair();
+    // Closes the current pair and locks the next one for what is pending
+    // (at least the counts given). False when that would come back to a pair
+    // this frame already used.
+    bool SwitchPair(int vertexCount, int indexCount);
     // Room left in the current lock.
     bool Fits(int vertexCount, int indexCount) const;
     // Writes the node at the cursors with the base vertex; false (logged,

@@ -5,7 +5,10 @@
 // name, starts the one named "idle" as its own task and copies them all.
 //
 // Ownership: the object that holds an animation in its map deletes it.
+#include <vector>
+
 #include "core/Task.h"
+#include "platform/gfx/math/Math3D.h"
 
 class CPGameObject;
 
@@ -24,4 +27,36 @@ public:
 protected:
     CPGameObject* m_target = nullptr; // not owned
     bool m_loop = false;
+};
+
+// The keyed part animation: key matrices (the part's local matrix at each
+// key) and the duration of the segment that starts at each key. Each pass
+// it advances by the frame time, interpolates the segment's matrix and makes
+// it the part's position and orientation. A looping animation wraps when it
+// reaches the key before the last; any other ends there, tells its target
+// and stops.
+class CPPartAnimation : public IPPartAnimation
+{
+public:
+    CPPartAnimation() = default;
+
+    void Update() override;
+    int32_t GetKind() const override { return 1; }
+    size_t GetSize() const override { return sizeof(*this); }
+    std::string GetClassName() const override { return "CPPartAnimation"; }
+    IPPartAnimation* CloneAnimation() const override;
+
+    void SetKeys(const std::vector<MATRIX>& matrices, const std::vector<float>& durations);
+    const std::vector<MATRIX>& GetKeyMatrices() const { return m_matrices; }
+    const std::vector<float>& GetKeyDurations() const { return m_durations; }
+    int32_t GetKeyIndex() const { return m_keyIndex; }
+    float GetTimeInKey() const { return m_timeInKey; }
+    // Advances by dt seconds (Update passes the frame time).
+    void Advance(float dt);
+
+private:
+    std::vector<MATRIX> m_matrices;
+    std::vector<float> m_durations; // as many as the matrices
+    float m_timeInKey = 0.0f;
+    int32_t m_keyIndex = 0;
 };

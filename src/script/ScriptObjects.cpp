@@ -1,7 +1,6 @@
 #include "script/ScriptObjects.h"
 
-#include <cmath>
-
+#include "platform/system/NumberCast.h"
 #include "script/LuaScript.h"
 
 namespace
@@ -30,16 +29,7 @@ IPMMObject* ToScriptObject(lua_State* L, int index)
     return ObjectRegistry::Find(static_cast<int32_t>(value));
 }
 
-int32_t SaturateToInt32(double value)
-{
-    if (std::isnan(value))
-        return 0;
-    if (value >= 2147483647.0)
-        return INT32_MAX;
-    if (value <= -2147483648.0)
-        return INT32_MIN;
-    return static_cast<int32_t>(value);
-}
+int32_t SaturateToInt32(double value) { return ClampToInt32(value); }
 
 void SetObjectScriptResolver(ObjectScriptResolver resolver) { g_resolver = resolver; }
 

@@ -2,6 +2,8 @@
 // the commands to the scripts and the calls on the interfaces.
 #include <gtest/gtest.h>
 
+#include <limits>
+
 #include "InputTestFixture.h"
 #include "input/KeyNames.h"
 
@@ -215,6 +217,14 @@ TEST_F(InputTask, OnlyARealMoveReachesTheInterfacesAndThePositionTruncates)
     EXPECT_EQ(calls.size(), 1u);
     Frame();  // no movement: no call
     EXPECT_EQ(calls, Strings());
+
+    // A screen as wide as the int range and a huge sensitivity: the position still reads.
+    screenWidth = std::numeric_limits<int32_t>::max();
+    mouse = 1e30f;
+    system.Mouse().lX = 1;
+    Frame();
+    input->GetMousePos(&x, &y);
+    EXPECT_EQ(x, std::numeric_limits<int32_t>::max());
 }
 
 TEST_F(InputTask, MouseButtonsPressWithZeroAndReleaseWithOne)

@@ -159,3 +159,19 @@ TEST_F(InputBindings, RebindingActsInTheMapFirstAndOnKeysAfterTheUpdate)
     EXPECT_EQ(input.GetKeyBinding(FindKeyCode("B")).nameText, "fire");
     EXPECT_FALSE(input.GetKeyBinding(FindKeyCode("A")).bound);
 }
+
+TEST_F(InputBindings, ARebindingActsEvenWhenTheFileCannotBeWritten)
+{
+    WriteFile("Actions.cfg", "fire;Fire;A;false\r\n");
+    CNInput input;
+    ASSERT_EQ(input.LoadActionBindings("Actions.cfg"), S_OK);
+    // A folder where the file was: nothing can be written over it.
+    fs::remove("Actions.cfg");
+    fs::create_directories("Actions.cfg/keep");
+    input.SetActionBinding("Fire", "B");
+    EXPECT_FALSE(input.UpdateActionBindings());
+    EXPECT_TRUE(fs::is_directory("Actions.cfg/keep"));
+    EXPECT_EQ(input.GetKeyBinding(FindKeyCode("B")).nameText, "fire");
+    EXPECT_FALSE(input.GetKeyBinding(FindKeyCode("A")).bound);
+    EXPECT_EQ(input.FormatActionBindings(), "fire;Fire;B;false\r\n");
+}

@@ -6,7 +6,10 @@
 #include <set>
 #include <vector>
 
+#include "physics/engine/BoxBox.h"
+#include "physics/engine/BoxTriangle.h"
 #include "physics/engine/ContactReport.h"
+#include "physics/engine/ContactResult.h"
 #include "physics/engine/NarrowPhase.h"
 #include "physics/engine/PhysicsWorld.h"
 #include "physics/engine/RigidBody.h"
@@ -330,4 +333,96 @@ TEST(StaticStage, DegenerateRoadTrianglesMakeNoContact)
         scene.stage->CollideStatic();
         EXPECT_TRUE(g_reports.empty());
     }
+}
+
+// The box against a triangle set picks the deepest triangle, the first of
+// equal depths. The driver leaves out what cannot win (triangles clear of
+// the box, and those whose plane allows less depth than one already found);
+// with the shapes prepared or built per test it must pick what a plain scan
+// of every candidate picks, to the bit.
+TEST(StaticStage, PrunedSearchKeepsTheContactOfAFullScan)
+{
+    Heightfield field(12, 0.45f);
+    field.triangles[5].testMode = 2;   // boxes skip it
+    field.triangles[40].testMode = 1;  // the vertical test, whatever its bounds
+    std::vector<int32_t> list = field.all;
+    list.insert(list.end(), field.all.begin(), field.all.begin() + 30);  // duplicates
+    list.push_back(field.TriangleCount() + 3);                           // out of range
+    std::vector<StaticTriangle> prepared = field.triangles;
+    PrepareStaticTriangles(field.vertices.data(), field.VertexCount(), prepared.data(), field.TriangleCount());
+    Geometry plainSet, preparedSet;
+    plainSet.SetTriangleSet(list.data(), int32_t(list.size()), field.triangles.data(), field.TriangleCount(),
+                            field.vertices.data(), field.VertexCount());
+    preparedSet.SetTriangleSet(list.data(), int32_t(list.size()), prepared.data(), field.TriangleCount(),
+                               field.vertices.data(), field.VertexCount());
+
+    std::mt19937 rng(21);
+    std::uniform_real_distribution<float> pos(-5.5f, 5.5f), lift(-0.7f, 0.5f), turn(-3.1f, 3.1f), size(0.3f, 3.0f);
+    int contacts = 0;
+    for (int b = 0; b < 250; ++b)
+    {
+        Geometry box;
+        box.SetBox(size(rng), size(rng), size(rng) * 0.5f);
+        QUATERNION q;
+        QuaternionRotationYawPitchRoll(&q, turn(rng), turn(rng) * 0.2f, turn(rng) * 0.2f);
+        MATRIX world;
+        MatrixRotationQuaternion(&world, &q);
+        world._41 = pos(rng);
+        world._42 = pos(rng);
+        world._43 = lift(rng);
+
+        // The plain scan.
+        ContactResult want;
+        {
+            BoxFrame frame(box, world);
+            BoxContact work, best;
+            best.depth = -1e6f;
+            int32_t material = 0;
+            for (int32_t index : list)
+            {
+                WorldTriangle tri;
+                const StaticTriangle* record = nullptr;
+                if (!FetchSetTriangle(plainSet, index, tri, record))
+                    continue;
+                bool hit = false;
+                if (record->testMode == 0)
+                    hit = BoxTriangleTest(frame, tri, work, true);
+                else if (record->testMode == 1)
+                    hit = BoxTriangleVerticalTest(frame, tri, work);
+                if (hit && work.depth > best.depth)
+                {
+                    best = work;
+                    material = record->material;
+                }
+            }
+            if (best.contact)
+            {
+                want.contact = 1;
+                want.depth = best.depth;
+                want.normal = best.normal;
+                want.pointA = best.pointA;
+                want.pointB = best.pointB;
+                want.materialB = material;
+            }
+        }
+        contacts += want.contact;
+        for (const Geometry* set : {&plainSet, &preparedSet})
+        {
+            SCOPED_TRACE(testing::Message() << "box " << b << (set == &plainSet ? ", built per test" : ", prepared"));
+            ContactResult got;
+            CollideBoxTriangleSet(got, box, world, *set);
+            ASSERT_EQ(got.contact, want.contact);
+            if (!want.contact)
+                continue;
+            EXPECT_EQ(got.depth, want.depth);
+            EXPECT_EQ(got.materialB, want.materialB);
+            for (int k = 0; k < 3; ++k)
+            {
+                EXPECT_EQ(got.normal[k], want.normal[k]);
+                EXPECT_EQ(got.pointA[k], want.pointA[k]);
+                EXPECT_EQ(got.pointB[k], want.pointB[k]);
+            }
+        }
+    }
+    EXPECT_GT(contacts, 100);
 }

@@ -173,6 +173,15 @@ TEST(GlfxParse, SyntaxErrorsNameTheirLine)
         {"// glfx 1\nfloat f = 0x;\n", "line 2"},
         {"// glfx 1\nfloat @;\n", "line 2"},
         {"// glfx 1\ntechnique T { pass { A = 1; }\n", "line 3"},
+        // Numbers an int or a state index cannot hold are refused, never wrapped.
+        {"// glfx 1\nint i = 2147483648;\n", "line 2"},
+        {"// glfx 1\nfloat f;\nint i = -2147483649;\n", "line 3"},
+        {"// glfx 1\nint i = 0x80000000;\n", "line 2"},
+        {"// glfx 1\nint i = 1e300;\n", "line 2"},
+        {"// glfx 1\nint i = 1.5;\n", "line 2"},
+        {"// glfx 1\ntechnique T {\n pass { ColorOp[4294967296] = Modulate; } }", "line 3"},
+        {"// glfx 1\ntechnique T { pass { ColorOp[2147483648] = Modulate; } }", "line 2"},
+        {"// glfx 1\ntechnique T { pass { ColorOp[1e300] = Modulate; } }", "line 2"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.text);

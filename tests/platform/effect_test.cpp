@@ -4,6 +4,7 @@
 #include "platform/gfx/effect/Effect.h"
 #include "platform/gfx/image/GfxReport.h"
 
+#include <cmath>
 #include <gtest/gtest.h>
 
 namespace
@@ -212,6 +213,42 @@ TEST_F(EffectTest, ParametersEnumerateInDeclarationOrderWithTypes)
     EXPECT_EQ(forward, 1);
 }
 
+TEST_F(EffectTest, IntParametersHoldTheWholeRangeAndClampFloatsWithAReport)
+{
+    GfxEffect* e = Create("// glfx 1\nint Big = 2147483647; int Low = -2147483648; float F;\n");
+    ASSERT_NE(e, nullptr);
+    int32_t value = 0;
+    ASSERT_EQ(e->GetInt("Big", &value), S_OK);
+    EXPECT_EQ(value, INT32_MAX);
+    ASSERT_EQ(e->GetInt("Low", &value), S_OK);
+    EXPECT_EQ(value, INT32_MIN);
+
+    struct Case
+    {
+        float given;
+        int32_t stored;
+        bool reported;
+    };
+    const Case cases[] = {
+        {1e10f, INT32_MAX, true},  {-1e10f, INT32_MIN, true}, {2147483648.0f, INT32_MAX, true},
+        {std::nanf(""), 0, true},  {2.9f, 2, false},          {-2.9f, -2, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.given);
+        g_reports.clear();
+        ASSERT_EQ(e->SetFloat("Big", c.given), S_OK);
+        ASSERT_EQ(e->GetInt("Big", &value), S_OK);
+        EXPECT_EQ(value, c.stored);
+        EXPECT_EQ(g_reports.size(), c.reported ? 1u : 0u);
+    }
+    // A float parameter read as an int is clamped the same way.
+    g_reports.clear();
+    ASSERT_EQ(e->SetFloat("F", -3e20f), S_OK);
+    ASSERT_EQ(e->GetInt("F", &value), S_OK);
+    EXPECT_EQ(value, INT32_MIN);
+    EXPECT_EQ(g_reports.size(), 1u);
+}
+
 TEST_F(EffectTest, MissingNamesGiveNullHandlesThatAreHarmless)
 {
     GfxEffect* e = Create("// glfx 1\nfloat4x4 g_mWorld; texture tex0; float f;\ntechnique T { pass P { } }\n");
@@ -315,6 +352,34 @@ technique T {
         device->SetSamplerState(0, GFXSAMP_ADDRESSU, GFXTADDRESS_WRAP);
         device->SetProgram(nullptr);
     }
+}
+
+TEST_F(EffectTest, StencilStatesOfAPassReachTheDevice)
+{
+    GfxEffect* e = Create(R"(// glfx 1
+technique T { pass P { StencilEnable = true; StencilFunc = Equal; StencilRef = 3; StencilMask = 0x0f;
+                       StencilWriteMask = 0xf0; StencilPass = Replace; StencilFail = Zero; StencilZFail = IncrSat; } }
+)");
+    ASSERT_NE(e, nullptr);
+    uint32_t passes = 0;
+    ASSERT_EQ(e->Begin(&passes, 0), S_OK);
+    ASSERT_EQ(e->BeginPass(0), S_OK);
+    const std::pair<GfxRenderStateType, uint32_t> expected[] = {
+        {GFXRS_STENCILENABLE, 1},
+        {GFXRS_STENCILFUNC, GFXCMP_EQUAL},
+        {GFXRS_STENCILREF, 3},
+        {GFXRS_STENCILMASK, 0x0f},
+        {GFXRS_STENCILWRITEMASK, 0xf0},
+        {GFXRS_STENCILPASS, GFXSTENCILOP_REPLACE},
+        {GFXRS_STENCILFAIL, GFXSTENCILOP_ZERO},
+        {GFXRS_STENCILZFAIL, GFXSTENCILOP_INCRSAT},
+    };
+    for (const auto& [state, value] : expected)
+        EXPECT_EQ(RenderState(state), value) << "state " << state;
+    ASSERT_EQ(e->EndPass(), S_OK);
+    ASSERT_EQ(e->End(), S_OK);
+    EXPECT_EQ(RenderState(GFXRS_STENCILENABLE), 0u);
+    EXPECT_EQ(RenderState(GFXRS_STENCILPASS), uint32_t(GFXSTENCILOP_KEEP));
 }
 
 TEST_F(EffectTest, TexturesReachTheirStagesAndSamplers)

@@ -50,7 +50,7 @@ protected:
         pp.BackBufferFormat = BackBufferFormat();
         pp.Windowed = true;
         pp.EnableAutoDepthStencil = true;
-        pp.AutoDepthStencilFormat = GFXFMT_D16;
+        pp.AutoDepthStencilFormat = DepthFormat();
         ASSERT_EQ(S_OK, m_d3d->CreateDevice(GFXADAPTER_DEFAULT, GFXDEVTYPE_HAL, nullptr,
                                             GFXCREATE_SOFTWARE_VERTEXPROCESSING, &pp, &m_device))
             << "the headless GL device (EGL surfaceless, OpenGL 3.3 core) must start here";
@@ -74,6 +74,7 @@ protected:
             m_d3d->Release();
     }
     virtual GfxFormat BackBufferFormat() const { return GFXFMT_A8R8G8B8; }
+    virtual GfxFormat DepthFormat() const { return GFXFMT_D16; }
 
     std::vector<uint32_t> Pixels()
     {
@@ -364,7 +365,7 @@ TEST_F(GfxGLTest, UnlitDrawUsesTheVertexColour)
     m_device->SetTextureStageState(0, GFXTSS_COLOROP, GFXTOP_MODULATE);
     m_device->SetTextureStageState(0, GFXTSS_COLORARG1, GFXTA_TEXTURE);
     ASSERT_EQ(S_OK, SceneQuad(5.0f, 0xff00c000u));
-    EXPECT_EQ(0xff00c000u, Pixel(4, 4)) << "no texture bound reads as white";
+    EXPECT_EQ(0xff00c000u, Pixel(4, 4)) << "no texture bound passes the diffuse through";
 }
 
 TEST_F(GfxGLTest, StageOperationsCombineTextureAndDiffuse)
@@ -422,6 +423,83 @@ TEST_F(GfxGLTest, LinearVertexFogAtItsStartAndEnd)
     // Pre-transformed vertices take no fog.
     ASSERT_EQ(S_OK, FullScreen(0xff0000ffu));
     EXPECT_EQ(0xff0000ffu, Pixel(8, 6));
+}
+
+TEST_F(GfxGLTest, FogStartEqualToEndFogsEverything)
+{
+    // A zero fog range has a fog factor of 0 wherever the vertex lies.
+    Perspective();
+    m_device->SetRenderState(GFXRS_FOGENABLE, 1);
+    m_device->SetRenderState(GFXRS_FOGVERTEXMODE, GFXFOG_LINEAR);
+    m_device->SetRenderState(GFXRS_FOGSTART, GfxFloatBits(20.0f));
+    m_device->SetRenderState(GFXRS_FOGEND, GfxFloatBits(20.0f));
+    m_device->SetRenderState(GFXRS_FOGCOLOR, 0xffff0000u);
+    for (float z : {10.0f, 20.0f, 40.0f}) {
+        m_device->Clear(0, nullptr, GFXCLEAR_TARGET, 0xff000000u, 1.0f, 0);
+        ASSERT_EQ(S_OK, SceneQuad(z, 0xff0000ffu));
+        EXPECT_EQ(0xffff0000u, Pixel(8, 6)) << "z " << z;
+    }
+}
+
+TEST_F(GfxGLTest, TextureArgumentWithoutATextureReadsTheDiffuse)
+{
+    // No texture bound: a stage that reads TEXTURE passes the colour and alpha
+    // it would start from (the diffuse on stage 0), so an untextured quad keeps
+    // its diffuse alpha under SELECTARG1(TEXTURE).
+    m_device->SetTexture(0, nullptr);
+    m_device->SetTextureStageState(0, GFXTSS_COLOROP, GFXTOP_SELECTARG1);
+    m_device->SetTextureStageState(0, GFXTSS_COLORARG1, GFXTA_TEXTURE);
+    m_device->SetTextureStageState(0, GFXTSS_ALPHAOP, GFXTOP_SELECTARG1);
+    m_device->SetTextureStageState(0, GFXTSS_ALPHAARG1, GFXTA_TEXTURE);
+    m_device->SetRenderState(GFXRS_ALPHABLENDENABLE, 1);
+    m_device->SetRenderState(GFXRS_SRCBLEND, GFXBLEND_SRCALPHA);
+    m_device->SetRenderState(GFXRS_DESTBLEND, GFXBLEND_INVSRCALPHA);
+    m_device->SetRenderState(GFXRS_ALPHAREF, 0xc0);
+    m_device->SetRenderState(GFXRS_ALPHAFUNC, GFXCMP_GREATEREQUAL);
+    struct Case {
+        bool alphaTest;
+        uint32_t expected;  // over black
+    } cases[] = {
+        {false, 0xff804020u},  // half of 0xff8040 blended over black
+        {true, 0xff000000u},   // alpha 0x80 fails ">= 0xc0": nothing drawn
+    };
+    for (const Case& c : cases) {
+        m_device->Clear(0, nullptr, GFXCLEAR_TARGET, 0xff000000u, 1.0f, 0);
+        m_device->SetRenderState(GFXRS_ALPHATESTENABLE, c.alphaTest ? 1 : 0);
+        ASSERT_EQ(S_OK, FullScreen(0x80ff8040u));
+        const uint32_t p = Pixel(3, 3);
+        for (int shift : {16, 8, 0})
+            EXPECT_NEAR(Channel(c.expected, shift), Channel(p, shift), 1) << "alpha test " << c.alphaTest;
+    }
+    // A later stage without a texture passes the current colour through too.
+    m_device->SetRenderState(GFXRS_ALPHATESTENABLE, 0);
+    m_device->SetRenderState(GFXRS_ALPHABLENDENABLE, 0);
+    m_device->SetRenderState(GFXRS_TEXTUREFACTOR, 0xff00ff00u);
+    m_device->SetTextureStageState(0, GFXTSS_COLOROP, GFXTOP_SELECTARG1);
+    m_device->SetTextureStageState(0, GFXTSS_COLORARG1, GFXTA_TFACTOR);
+    m_device->SetTextureStageState(1, GFXTSS_COLOROP, GFXTOP_SELECTARG1);
+    m_device->SetTextureStageState(1, GFXTSS_COLORARG1, GFXTA_TEXTURE);
+    m_device->SetTextureStageState(1, GFXTSS_ALPHAOP, GFXTOP_SELECTARG1);
+    m_device->SetTextureStageState(1, GFXTSS_ALPHAARG1, GFXTA_CURRENT);
+    ASSERT_EQ(S_OK, FullScreen(0xff0000ffu));
+    EXPECT_EQ(0xff00ff00u, Pixel(3, 3));
+    m_device->SetTextureStageState(1, GFXTSS_COLOROP, GFXTOP_DISABLE);
+}
+
+TEST_F(GfxGLTest, DotProduct3ReplacesTheStageAlpha)
+{
+    // 4 * ((0.753 - 0.5)^2 + 2 * (0.502 - 0.5)^2) = 0.256, in colour and alpha
+    // alike, whatever the alpha operation says.
+    m_device->SetRenderState(GFXRS_TEXTUREFACTOR, 0xffc08080u);
+    m_device->SetTextureStageState(0, GFXTSS_COLOROP, GFXTOP_DOTPRODUCT3);
+    m_device->SetTextureStageState(0, GFXTSS_COLORARG1, GFXTA_DIFFUSE);
+    m_device->SetTextureStageState(0, GFXTSS_COLORARG2, GFXTA_TFACTOR);
+    m_device->SetTextureStageState(0, GFXTSS_ALPHAOP, GFXTOP_SELECTARG1);
+    m_device->SetTextureStageState(0, GFXTSS_ALPHAARG1, GFXTA_DIFFUSE);
+    ASSERT_EQ(S_OK, FullScreen(0x20c08080u));
+    const uint32_t p = Pixel(3, 3);
+    for (int shift : {24, 16, 8, 0})
+        EXPECT_NEAR(65, Channel(p, shift), 2) << "shift " << shift;
 }
 
 TEST_F(GfxGLTest, AddressModesAtUOnePointTwoFive)
@@ -492,6 +570,81 @@ TEST_F(GfxGLXRGBTargetTest, XRGBBackBufferReadsAlphaOne)
     m_device->SetRenderState(GFXRS_DESTBLEND, GFXBLEND_ONE);
     ASSERT_EQ(S_OK, FullScreen(0x00ffffffu));
     EXPECT_EQ(0xff102030u, Pixel(0, 0)) << "the stored alpha is one, so 1 - alpha adds nothing";
+}
+
+class GfxGLStencilTest : public GfxGLTest
+{
+protected:
+    GfxFormat DepthFormat() const override { return GFXFMT_D24S8; }
+
+    // Whether the stencil value under pixel (3, 3) equals value: a red quad
+    // drawn only where it does.
+    bool StencilIs(uint32_t value)
+    {
+        m_device->Clear(0, nullptr, GFXCLEAR_TARGET, 0xff000000u, 1.0f, 0);
+        m_device->SetRenderState(GFXRS_STENCILENABLE, 1);
+        m_device->SetRenderState(GFXRS_STENCILFUNC, GFXCMP_EQUAL);
+        m_device->SetRenderState(GFXRS_STENCILREF, value);
+        m_device->SetRenderState(GFXRS_STENCILMASK, 0xff);
+        m_device->SetRenderState(GFXRS_STENCILPASS, GFXSTENCILOP_KEEP);
+        m_device->SetRenderState(GFXRS_STENCILFAIL, GFXSTENCILOP_KEEP);
+        EXPECT_EQ(S_OK, FullScreen(0xffff0000u));
+        return Pixel(3, 3) == 0xffff0000u;
+    }
+};
+
+TEST_F(GfxGLStencilTest, StencilStatesDecideWhatIsDrawnAndWhatIsWritten)
+{
+    struct Case {
+        uint32_t before;
+        GfxCmpFunc func;  // against reference 9
+        GfxStencilOp pass, fail;
+        uint32_t after;
+    } cases[] = {
+        {5, GFXCMP_ALWAYS, GFXSTENCILOP_KEEP, GFXSTENCILOP_ZERO, 5},
+        {5, GFXCMP_ALWAYS, GFXSTENCILOP_ZERO, GFXSTENCILOP_KEEP, 0},
+        {5, GFXCMP_ALWAYS, GFXSTENCILOP_REPLACE, GFXSTENCILOP_KEEP, 9},
+        {5, GFXCMP_ALWAYS, GFXSTENCILOP_INVERT, GFXSTENCILOP_KEEP, 250},
+        {255, GFXCMP_ALWAYS, GFXSTENCILOP_INCRSAT, GFXSTENCILOP_KEEP, 255},
+        {255, GFXCMP_ALWAYS, GFXSTENCILOP_INCR, GFXSTENCILOP_KEEP, 0},
+        {0, GFXCMP_ALWAYS, GFXSTENCILOP_DECRSAT, GFXSTENCILOP_KEEP, 0},
+        {0, GFXCMP_ALWAYS, GFXSTENCILOP_DECR, GFXSTENCILOP_KEEP, 255},
+        {5, GFXCMP_NEVER, GFXSTENCILOP_KEEP, GFXSTENCILOP_REPLACE, 9},
+        {5, GFXCMP_LESS, GFXSTENCILOP_INCR, GFXSTENCILOP_DECR, 4},  // LESS: reference < stored value
+        {12, GFXCMP_LESS, GFXSTENCILOP_INCR, GFXSTENCILOP_DECR, 13},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << "before " << c.before << " func " << c.func << " pass " << c.pass
+                                        << " fail " << c.fail);
+        ASSERT_EQ(S_OK, m_device->Clear(0, nullptr, GFXCLEAR_STENCIL, 0, 1.0f, c.before));
+        m_device->SetRenderState(GFXRS_STENCILENABLE, 1);
+        m_device->SetRenderState(GFXRS_STENCILFUNC, c.func);
+        m_device->SetRenderState(GFXRS_STENCILREF, 9);
+        m_device->SetRenderState(GFXRS_STENCILMASK, 0xff);
+        m_device->SetRenderState(GFXRS_STENCILWRITEMASK, 0xff);
+        m_device->SetRenderState(GFXRS_STENCILPASS, c.pass);
+        m_device->SetRenderState(GFXRS_STENCILFAIL, c.fail);
+        m_device->Clear(0, nullptr, GFXCLEAR_TARGET, 0xff000000u, 1.0f, 0);
+        ASSERT_EQ(S_OK, FullScreen(0xff00ff00u));
+        const bool drawn = Pixel(3, 3) == 0xff00ff00u;
+        const bool passes = c.func == GFXCMP_ALWAYS || (c.func == GFXCMP_LESS && 9 < c.before);
+        EXPECT_EQ(passes, drawn) << "the stencil test decides what is drawn";
+        EXPECT_TRUE(StencilIs(c.after));
+    }
+    // The write mask keeps the bits it leaves out.
+    ASSERT_EQ(S_OK, m_device->Clear(0, nullptr, GFXCLEAR_STENCIL, 0, 1.0f, 0xf0));
+    m_device->SetRenderState(GFXRS_STENCILFUNC, GFXCMP_ALWAYS);
+    m_device->SetRenderState(GFXRS_STENCILPASS, GFXSTENCILOP_ZERO);
+    m_device->SetRenderState(GFXRS_STENCILWRITEMASK, 0x0f);
+    ASSERT_EQ(S_OK, FullScreen(0xff00ff00u));
+    m_device->SetRenderState(GFXRS_STENCILWRITEMASK, 0xff);
+    EXPECT_TRUE(StencilIs(0xf0));
+    // Without STENCILENABLE nothing is tested.
+    m_device->SetRenderState(GFXRS_STENCILENABLE, 0);
+    m_device->Clear(0, nullptr, GFXCLEAR_TARGET, 0xff000000u, 1.0f, 0);
+    m_device->SetRenderState(GFXRS_STENCILFUNC, GFXCMP_NEVER);
+    ASSERT_EQ(S_OK, FullScreen(0xff00ff00u));
+    EXPECT_EQ(0xff00ff00u, Pixel(3, 3));
 }
 
 TEST_F(GfxGLTest, StretchRectIntoATargetKeepsOrientationAndFilters)

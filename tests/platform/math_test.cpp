@@ -333,14 +333,25 @@ TEST(MathCamera, OrthoOffCenterPixelMappingPutsYDown)
 // ---------------------------------------------------------------------------
 // Shadow projection
 
-TEST(MathShadow, MatchesFormulaIncludingSign)
+TEST(MathShadow, MatchesTheLibrarysValuesIncludingSign)
 {
-    // Plane z = 0, light straight up: d = -P.L = -1, M = P_i L_j + d on the diagonal.
-    VECTOR4 light(0, 0, 1, 0);
-    PLANE ground(0, 0, 1, 0);
+    // Values of the library this stands in for: d = P.L with P normalised,
+    // M = d on the diagonal minus P_i L_j.
+    VECTOR4 light(9.6f, 8.5f, 7.4f, 6.3f);
+    PLANE plane(-3, -1, 4, 7);
     MATRIX m;
-    MatrixShadow(&m, &light, &ground);
-    EXPECT_TRUE(Near(m, MATRIX(-1, 0, 0, 0, 0, -1, 0, 0, 0, 0, 0, 0, 0, 0, 0, -1)));
+    MatrixShadow(&m, &light, &plane);
+    EXPECT_NEAR(m.m[0][0], 12.786773f, 1e-4f);
+    EXPECT_NEAR(m.m[0][1], 5.0009613f, 1e-4f);
+    EXPECT_NEAR(m.m[0][2], 4.3537784f, 1e-4f);
+    EXPECT_NEAR(m.m[0][3], 3.7065949f, 1e-4f);
+    EXPECT_NEAR(m.m[3][3], -1.5100943f, 1e-4f);
+
+    // Plane z = 0, light straight up: d = 1, so w stays positive.
+    VECTOR4 up(0, 0, 1, 0);
+    PLANE ground(0, 0, 1, 0);
+    MatrixShadow(&m, &up, &ground);
+    EXPECT_TRUE(Near(m, MATRIX(1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 0, 0, 0, 0, 0, 1)));
 
     // The plane is normalised first.
     PLANE scaled(0, 0, -4, 2), unit(0, 0, -1, 0.5f);

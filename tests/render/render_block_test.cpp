@@ -229,6 +229,27 @@ TEST_F(RenderBlockTest, GeometryBeyondAPairIsDrawnWholeFromTheNextPair)
     }
 }
 
+TEST_F(RenderBlockTest, ThePairAfterASwitchHoldsEverythingStillToCome)
+{
+    // One material: 40002 vertices, a drawable with vertices and no indices
+    // (it draws nothing), 40002 more, then 20001: the second pair must take
+    // both of the last two.
+    Root()->AddRenderObject(Tagged(10, 1, 13334));
+    TestMesh* verticesOnly = Tagged(10, 2, 3334);
+    verticesOnly->indices.clear();
+    Root()->AddRenderObject(verticesOnly);
+    Root()->AddRenderObject(Tagged(10, 3, 13334));
+    Root()->AddRenderObject(Tagged(10, 4, 6667));
+    Device()->ClearTrace();
+    Frame();
+    auto draws = Draws();
+    ASSERT_EQ(draws.size(), 2u);
+    EXPECT_EQ(draws[0]->args[4], 40002u);
+    EXPECT_EQ(draws[1]->args[4], 60003u);
+    EXPECT_EQ(draws[1]->args[1], 13334u + 6667u);
+    EXPECT_EQ(verticesOnly->writes, 0);
+}
+
 TEST_F(RenderBlockTest, ADrawableThatMisreportsItsGeometryIsRefusedForTheFrame)
 {
     struct Case {

@@ -18,6 +18,17 @@
 #include "scene/GameObject.h"
 #include "scene/PartAnimation.h"
 #include "script/LuaScript.h"
+#include <lua5.1/lua.hpp>
+
+// Runs a chunk in the state; "" on success, else the error text.
+inline std::string RunLua(lua_State* L, const std::string& chunk)
+{
+    if (luaL_dostring(L, chunk.c_str()) == 0)
+        return "";
+    std::string error = lua_tostring(L, -1) ? lua_tostring(L, -1) : "?";
+    lua_pop(L, 1);
+    return error;
+}
 
 // A part animation that counts its passes.
 class CountingAnimation : public IPPartAnimation

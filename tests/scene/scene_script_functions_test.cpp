@@ -43,14 +43,7 @@ protected:
         lua_setglobal(L, name);
     }
     // Runs the chunk; "" on success, else the error text.
-    std::string Run(const std::string& chunk)
-    {
-        if (luaL_dostring(L, chunk.c_str()) == 0)
-            return "";
-        std::string error = lua_tostring(L, -1) ? lua_tostring(L, -1) : "?";
-        lua_pop(L, 1);
-        return error;
-    }
+    std::string Run(const std::string& chunk) { return RunLua(L, chunk); }
     bool Test(const std::string& expression)
     {
         EXPECT_EQ(Run("result = (" + expression + ")"), "");

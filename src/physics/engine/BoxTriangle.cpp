@@ -1,5 +1,6 @@
 #include "physics/engine/BoxTriangle.h"
 
+#include <algorithm>
 #include <cmath>
 
 #include "physics/engine/BoxBox.h"
@@ -18,37 +19,93 @@ void WorldTriangle::Build(const VECTOR3& v0, const VECTOR3& v1, const VECTOR3& v
     e[0] = v1 - v0;
     e[1] = v2 - v1;
     e[2] = v0 - v2;
+    for (int k = 0; k < 3; ++k)
+        u[k] = Normalized(e[k]);
     n = Normalized(Cross(e[0], e[1]));
     d = Dot(n, v0);
 }
 
 namespace
 {
-bool VertexAt(const Geometry& g, int32_t index, VECTOR3& out)
+bool VertexAt(const float* vertices, int32_t vertexCount, int32_t index, VECTOR3& out)
 {
-    if (!g.vertices || index < 0 || (g.vertexCount >= 0 && index >= g.vertexCount))
+    if (!vertices || index < 0 || (vertexCount >= 0 && index >= vertexCount))
         return false;
-    const float* p = g.vertices + kStaticVertexStride * index;
+    const float* p = vertices + kStaticVertexStride * index;
     out = VECTOR3(p[0], p[1], p[2]);
     return true;
+}
+
+bool VertexAt(const Geometry& g, int32_t index, VECTOR3& out)
+{
+    return VertexAt(g.vertices, g.vertexCount, index, out);
+}
+}  // namespace
+
+bool FetchStaticTriangle(const StaticTriangle& t, const float* vertices, int32_t vertexCount, WorldTriangle& tri)
+{
+    if (t.shape == TRIANGLE_SHAPE_UNUSABLE)
+        return false;
+    VECTOR3 v[3];
+    for (int k = 0; k < 3; ++k)
+        if (!VertexAt(vertices, vertexCount, t.vertexIndex[k], v[k]))
+            return false;
+    if (t.shape != TRIANGLE_SHAPE_READY)
+    {
+        tri.Build(v[0], v[1], v[2]);
+        // Road meshes hold degenerate triangles; a zero normal makes no contact.
+        return !tri.IsDegenerate();
+    }
+    for (int k = 0; k < 3; ++k)
+    {
+        tri.v[k] = v[k];
+        tri.u[k] = t.edgeDirection[k];
+    }
+    tri.e[0] = v[1] - v[0];
+    tri.e[1] = v[2] - v[1];
+    tri.e[2] = v[0] - v[2];
+    tri.n = t.normal;
+    tri.d = t.planeDistance;
+    return true;
+}
+
+namespace
+{
+bool FetchRecord(const Geometry& set, const StaticTriangle& t, WorldTriangle& tri)
+{
+    return FetchStaticTriangle(t, set.vertices, set.vertexCount, tri);
+}
+
+const StaticTriangle* RecordAt(const Geometry& set, int32_t index)
+{
+    if (!set.triangles || index < 0 || (set.triangleCount >= 0 && index >= set.triangleCount))
+        return nullptr;
+    return &set.triangles[index];
 }
 }  // namespace
 
 bool FetchSetTriangle(const Geometry& set, int32_t index, WorldTriangle& tri, const StaticTriangle*& record)
 {
-    if (!set.triangles || index < 0 || (set.triangleCount >= 0 && index >= set.triangleCount))
-        return false;
-    record = &set.triangles[index];
-    VECTOR3 v[3];
-    for (int k = 0; k < 3; ++k)
-        if (!VertexAt(set, record->vertexIndex[k], v[k]))
-            return false;
-    tri.Build(v[0], v[1], v[2]);
-    // Road meshes hold degenerate triangles; a zero normal makes no contact.
-    return !tri.IsDegenerate();
+    record = RecordAt(set, index);
+    return record && FetchRecord(set, *record, tri);
 }
 
-bool BoxTriangleTest(BoxFrame& box, const WorldTriangle& tri, BoxContact& result, bool frontOnly)
+bool FetchSetTriangleNear(const Geometry& set, int32_t index, const VECTOR3& lo, const VECTOR3& hi, WorldTriangle& tri,
+                          const StaticTriangle*& record)
+{
+    record = RecordAt(set, index);
+    if (!record)
+        return false;
+    if (record->shape == TRIANGLE_SHAPE_READY)
+    {
+        const VECTOR3 &a = record->boundsMin, &b = record->boundsMax;
+        if (a.x > hi.x || b.x < lo.x || a.y > hi.y || b.y < lo.y || a.z > hi.z || b.z < lo.z)
+            return false;
+    }
+    return FetchRecord(set, *record, tri);
+}
+
+bool BoxTriangleTest(BoxFrame& box, const WorldTriangle& tri, BoxContact& result, bool frontOnly, float giveUpBelow)
 {
     result.depth = 100000.0f;
     result.contact = 0;
@@ -91,6 +148,9 @@ bool BoxTriangleTest(BoxFrame& box, const WorldTriangle& tri, BoxContact& result
         // Out to the front: the whole reach plus the way behind the plane.
         if (front)
             depth = reach - behind;
+        // No later axis gives more depth than this one.
+        if (depth < giveUpBelow)
+            return false;
         if (depth < 100000.0f)
         {
             result.depth = depth;
@@ -154,18 +214,28 @@ bool BoxTriangleTest(BoxFrame& box, const WorldTriangle& tri, BoxContact& result
         // other axes still tell whether the box touches the triangle at all.
         if (recorded && !front)
             result = face;
+        // The edge axes only lower the depth further.
+        if (result.depth < giveUpBelow)
+        {
+            result.contact = 0;
+            return false;
+        }
     }
 
-    // Crosses of box axes and triangle edges.
-    BoxContact edge;
-    edge.depth = result.depth;
-    edge.contact = 0;
+    // Crosses of box axes and triangle edges. Only the least overlap is
+    // kept while they are tried; its points are made once at the end.
+    float edgeDepth = result.depth;
+    int edgeBox = -1, edgeTri = 0;
+    bool edgeMinus = false;
+    float edgeS1 = 0.0f, edgeS2 = 0.0f;
+    VECTOR3 edgeAxis;
+    static constexpr int kNext[3] = {1, 2, 0}, kAfter[3] = {2, 0, 1};
     for (int i = 0; i < 3; ++i)
     {
-        const int i1 = (i + 1) % 3, i2 = (i + 2) % 3;
+        const int i1 = kNext[i], i2 = kAfter[i];
         for (int j = 0; j < 3; ++j)
         {
-            const VECTOR3 t = Normalized(tri.e[j]);
+            const VECTOR3& t = tri.u[j];
             if (t.x == 0.0f && t.y == 0.0f && t.z == 0.0f)
                 continue;
             VECTOR3 a = Cross(box.axis[i], t);
@@ -175,12 +245,11 @@ bool BoxTriangleTest(BoxFrame& box, const WorldTriangle& tri, BoxContact& result
             if (a.x == 0.0f && a.y == 0.0f && a.z == 0.0f)
                 continue;
             const float p1 = Dot(box.scaled[i1], a), p2 = Dot(box.scaled[i2], a);
-            const float s1 = p1 >= 0.0f ? 1.0f : -1.0f, s2 = p2 >= 0.0f ? 1.0f : -1.0f;
             const float r = std::fabs(p1) + std::fabs(p2);
             const float ca = Dot(c, a);
             const float boxMin = ca - r, boxMax = ca + r;
             // v_(j+1) projects like v_j, since edge j is perpendicular to a.
-            const float pj = Dot(tri.v[j], a), pk = Dot(tri.v[(j + 2) % 3], a);
+            const float pj = Dot(tri.v[j], a), pk = Dot(tri.v[kAfter[j]], a);
             const bool jIsMin = pj <= pk;
             const float lo = jIsMin ? pj : pk, hi = jIsMin ? pk : pj;
             if (!(lo < boxMax && hi > boxMin))
@@ -189,45 +258,40 @@ bool BoxTriangleTest(BoxFrame& box, const WorldTriangle& tri, BoxContact& result
                 return false;
             }
             const int way = allowed(a);
-            float depth;
-            VECTOR3 normal, q;
-            if (way != 0 ? way < 0 : jIsMin)
+            const bool minus = way != 0 ? way < 0 : jIsMin;
+            const float depth = minus ? boxMax - lo : hi - boxMin;
+            if (depth < edgeDepth)
             {
-                normal = -a;
-                depth = boxMax - lo;
-                q = c + box.scaled[i1] * s1 + box.scaled[i2] * s2;
-            }
-            else
-            {
-                normal = a;
-                depth = hi - boxMin;
-                q = c - box.scaled[i1] * s1 - box.scaled[i2] * s2;
-            }
-            if (depth < edge.depth)
-            {
-                edge.depth = depth;
-                edge.contact = 1;
-                edge.pointA = q;
-                edge.pointB = q;
-                edge.normal = normal;
-                edge.edgeA[0] = q + box.scaled[i];
-                edge.edgeA[1] = q - box.scaled[i];
-                edge.edgeB[0] = tri.v[j];
-                edge.edgeB[1] = tri.v[(j + 1) % 3];
+                edgeDepth = depth;
+                edgeBox = i;
+                edgeTri = j;
+                edgeMinus = minus;
+                edgeAxis = a;
+                edgeS1 = p1 >= 0.0f ? 1.0f : -1.0f;
+                edgeS2 = p2 >= 0.0f ? 1.0f : -1.0f;
             }
         }
     }
-    if (edge.contact && !front)
+    if (edgeBox >= 0 && !front)
     {
-        BoxContact points = result;
+        // The box edge on the side the normal leaves from.
+        const int i = edgeBox, i1 = kNext[i], i2 = kAfter[i];
+        const VECTOR3 q = edgeMinus ? c + box.scaled[i1] * edgeS1 + box.scaled[i2] * edgeS2
+                                    : c - box.scaled[i1] * edgeS1 - box.scaled[i2] * edgeS2;
+        BoxContact edge;
+        edge.edgeA[0] = q + box.scaled[i];
+        edge.edgeA[1] = q - box.scaled[i];
+        edge.edgeB[0] = tri.v[edgeTri];
+        edge.edgeB[1] = tri.v[kNext[edgeTri]];
+        BoxContact points;
         if (EdgeContactPoints(edge, points))
         {
             result.edgeContact = 1;
             result.contact = 1;
             result.pointA = points.pointA;
             result.pointB = points.pointB;
-            result.depth = edge.depth;
-            result.normal = edge.normal;
+            result.depth = edgeDepth;
+            result.normal = edgeMinus ? -edgeAxis : edgeAxis;
         }
     }
     return result.contact != 0;
@@ -266,35 +330,123 @@ bool BoxTriangleVerticalTest(BoxFrame& box, const WorldTriangle& tri, BoxContact
     return result.contact != 0;
 }
 
+namespace
+{
+// Most candidates ordered by their bound; any more are tested in full.
+constexpr int kOrderedCandidates = 256;
+constexpr float kUnbounded = 3.0e38f;
+
+// What the triangle normal alone says of a prepared triangle against the
+// box: the depth it allows (no axis of the full test gives more), or a
+// negative value when the box lies wholly on one side of the plane.
+float NormalAxisBound(const BoxFrame& box, const StaticTriangle& t)
+{
+    const float dist = Dot(box.centre, t.normal) - t.planeDistance;
+    const float reach = std::fabs(Dot(box.scaled[0], t.normal)) + std::fabs(Dot(box.scaled[1], t.normal)) +
+                        std::fabs(Dot(box.scaled[2], t.normal));
+    if (reach - std::fabs(dist) < 0.0f)
+        return -1.0f;
+    // In front the overlap is reach - dist; behind the surface the way out
+    // is through the front, the whole reach plus the way back: the same sum.
+    return reach - dist;
+}
+
+struct Candidate
+{
+    float bound;
+    int32_t position;  // in the set's candidate list
+};
+}  // namespace
+
 void CollideBoxTriangleSet(ContactResult& result, const Geometry& box, const MATRIX& world, const Geometry& set)
 {
     BoxFrame frame(box, world);
+    // The box's world bounds: a full-test triangle clear of them cannot
+    // touch it.
+    VECTOR3 lo, hi;
+    for (int i = 0; i < 3; ++i)
+    {
+        const float e = std::fabs(frame.scaled[0][i]) + std::fabs(frame.scaled[1][i]) + std::fabs(frame.scaled[2][i]);
+        lo[i] = frame.centre[i] - e;
+        hi[i] = frame.centre[i] + e;
+    }
     BoxContact slots[2];
     BoxContact* best = &slots[0];
     BoxContact* work = &slots[1];
     best->depth = -1e6f;
     best->contact = 0;
+    int32_t bestPosition = 0;
     int32_t material = 0;
-    for (int32_t n = 0; set.triangleIndices && n < set.triangleIndexCount; ++n)
+
+    // The deepest triangle wins, the first in the list of equal depths. A
+    // prepared triangle's normal bounds its depth from above, so the
+    // candidates are tried largest bound first, and once the best depth
+    // found exceeds the next bound no later one can win. A triangle whose
+    // bounds miss the box, or whose plane does not cut it, cannot touch it.
+    const StaticTriangle* records = set.triangles;
+    const int32_t count = set.triangleIndices && records ? set.triangleIndexCount : 0;
+    Candidate order[kOrderedCandidates];
+    int32_t ordered = 0, overflow = -1;
+    for (int32_t n = 0; n < count; ++n)
     {
+        const int32_t index = set.triangleIndices[n];
+        if (index < 0 || (set.triangleCount >= 0 && index >= set.triangleCount))
+            continue;
+        const StaticTriangle& t = records[index];
+        if (t.testMode != 0 && t.testMode != 1)
+            continue;
+        float bound = kUnbounded;
+        if (t.testMode == 0 && t.shape == TRIANGLE_SHAPE_READY)
+        {
+            const VECTOR3 &a = t.boundsMin, &b = t.boundsMax;
+            if (a.x > hi.x || b.x < lo.x || a.y > hi.y || b.y < lo.y || a.z > hi.z || b.z < lo.z)
+                continue;
+            bound = NormalAxisBound(frame, t);
+            if (!(bound >= 0.0f))  // also a box that is not a number
+                continue;
+        }
+        if (ordered == kOrderedCandidates)
+        {
+            overflow = n;  // from here on, every candidate in list order
+            break;
+        }
+        order[ordered++] = {bound, n};
+    }
+    std::sort(order, order + ordered, [](const Candidate& x, const Candidate& y) { return x.bound > y.bound; });
+
+    auto consider = [&](int32_t n) {
+        const int32_t index = set.triangleIndices[n];
+        const int32_t mode = records[index].testMode;
         WorldTriangle tri;
         const StaticTriangle* record = nullptr;
-        if (!FetchSetTriangle(set, set.triangleIndices[n], tri, record))
-            continue;
-        bool hit;
-        if (record->testMode == 0)
-            hit = BoxTriangleTest(frame, tri, *work, true);
-        else if (record->testMode == 1)
-            hit = BoxTriangleVerticalTest(frame, tri, *work);
-        else
-            continue;
-        if (hit && work->depth > best->depth)
+        const bool fetched = mode == 0 ? FetchSetTriangleNear(set, index, lo, hi, tri, record)
+                                       : FetchSetTriangle(set, index, tri, record);
+        if (!fetched)
+            return;
+        const float floor = best->contact ? best->depth : -kUnbounded;
+        const bool hit =
+            mode == 0 ? BoxTriangleTest(frame, tri, *work, true, floor) : BoxTriangleVerticalTest(frame, tri, *work);
+        if (hit && (!best->contact || work->depth > best->depth || (work->depth == best->depth && n < bestPosition)))
         {
             BoxContact* t = best;
             best = work;
             work = t;
+            bestPosition = n;
             material = record->material;
         }
+    };
+    for (int32_t k = 0; k < ordered; ++k)
+    {
+        if (best->contact && order[k].bound < best->depth)
+            break;
+        consider(order[k].position);
+    }
+    for (int32_t n = overflow; n >= 0 && n < count; ++n)
+    {
+        const int32_t index = set.triangleIndices[n];
+        if (index >= 0 && (set.triangleCount < 0 || index < set.triangleCount) &&
+            (records[index].testMode == 0 || records[index].testMode == 1))
+            consider(n);
     }
     if (!best->contact)
     {

@@ -12,11 +12,13 @@ struct ContactResult;
 struct Geometry;
 struct StaticTriangle;
 
-// One triangle in world coordinates, built for each test.
+// One triangle in world coordinates, built for each test (or taken from a
+// prepared StaticTriangle).
 struct WorldTriangle
 {
     VECTOR3 v[3];
     VECTOR3 e[3];  // e0 = v1 - v0, e1 = v2 - v1, e2 = v0 - v2
+    VECTOR3 u[3];  // the edges as unit vectors (zero for a zero edge)
     VECTOR3 n;     // unit normal of e0 x e1; zero for a degenerate triangle
     float d = 0.0f;
 
@@ -24,16 +26,28 @@ struct WorldTriangle
     bool IsDegenerate() const { return n.x == 0.0f && n.y == 0.0f && n.z == 0.0f; }
 };
 
+// Fetches a triangle of a vertex array (vertexCount < 0: not range-checked)
+// into tri, from its prepared shape when it has one. False when a vertex
+// index is out of range or the triangle has no normal.
+bool FetchStaticTriangle(const StaticTriangle& triangle, const float* vertices, int32_t vertexCount,
+                         WorldTriangle& tri);
 // Fetches triangle `index` of a triangle-set geometry into tri. False (the
 // triangle is skipped) when the index or one of its vertex indices is out of
 // range, or when the triangle has no normal.
 bool FetchSetTriangle(const Geometry& set, int32_t index, WorldTriangle& tri, const StaticTriangle*& record);
+// The same for a triangle whose bounds must also touch the box [lo, hi]:
+// a triangle clear of it is skipped before anything is built.
+bool FetchSetTriangleNear(const Geometry& set, int32_t index, const VECTOR3& lo, const VECTOR3& hi, WorldTriangle& tri,
+                          const StaticTriangle*& record);
 
 // Full separating-axis test; returns result.contact. The normal points from
 // the triangle's side that holds the box centre, unless frontOnly is set
 // (the static road): then no axis pushes against n, and a box whose centre
-// is behind the triangle is pushed out on the front side, along n.
-bool BoxTriangleTest(BoxFrame& box, const WorldTriangle& tri, BoxContact& result, bool frontOnly = false);
+// is behind the triangle is pushed out on the front side, along n. A
+// triangle that can give no depth of at least `giveUpBelow` is given up
+// early, as no contact.
+bool BoxTriangleTest(BoxFrame& box, const WorldTriangle& tri, BoxContact& result, bool frontOnly = false,
+                     float giveUpBelow = -3.0e38f);
 // Box corners projected along world y onto the triangle; records the deepest
 // corner below the plane.
 bool BoxTriangleVerticalTest(BoxFrame& box, const WorldTriangle& tri, BoxContact& result);

@@ -245,6 +245,7 @@ bool IsValidContactNormal(const VECTOR3& normal)
 #include "physics/engine/PhysicsWorld.h"
 #include "physics/engine/RigidBody.h"
 #include "physics/engine/Sensor.h"
+#include "physics/engine/StaticTriangle.h"
 
 namespace
 {
@@ -380,6 +381,33 @@ void NarrowPhaseStage::CollideBodies()
     }
 }
 
+void NarrowPhaseStage::GatherNear(const int32_t* indices, int32_t count, const StaticTriangle* triangles,
+                                  int32_t triangleCount, const float* vertices, int32_t vertexCount, const VECTOR3& lo,
+                                  const VECTOR3& hi)
+{
+    auto near = [&](const VECTOR3& a, const VECTOR3& b) {
+        return a.x <= hi.x && b.x >= lo.x && a.y <= hi.y && b.y >= lo.y && a.z <= hi.z && b.z >= lo.z;
+    };
+    for (int32_t n = 0; indices && triangles && n < count; ++n)
+    {
+        const int32_t t = indices[n];
+        if (t < 0 || (triangleCount >= 0 && t >= triangleCount))
+            continue;
+        const StaticTriangle& record = triangles[t];
+        // Most candidates are far: the bounds decide before the duplicate check.
+        if (record.shape == TRIANGLE_SHAPE_READY)
+        {
+            if ((record.testMode == 1 || near(record.boundsMin, record.boundsMax)) && m_marks.Mark(t))
+                m_unique.push_back(t);
+            continue;
+        }
+        VECTOR3 a, b;
+        if (StaticTriangleBounds(record, vertices, vertexCount, a, b) && (record.testMode == 1 || near(a, b)) &&
+            m_marks.Mark(t))
+            m_unique.push_back(t);
+    }
+}
+
 void NarrowPhaseStage::CollideWithStatic(RigidBody& body)
 {
     Geometry& set = m_staticBody.root;
@@ -389,14 +417,22 @@ void NarrowPhaseStage::CollideWithStatic(RigidBody& body)
     if (IsResting(body) && !body.pushed)
         return;
 
+    // Only triangles whose bounds reach the body's box (its geometries and
+    // sensor rays, where it is now) can touch it; the rest are dropped
+    // before any is built. The contacts found are the same.
+    VECTOR3 lo, hi;
+    body.ComputeWorldBounds(lo, hi);
+    m_unique.clear();
+    const StaticTriangle* triangles = nullptr;
+    const float* vertices = nullptr;
+    int32_t triangleCount = 0, vertexCount = -1;
     if (const PhysicsTriangleQueryCallback query = m_world.GetTriangleQueryCallback())
     {
         const int32_t* indices = nullptr;
-        const StaticTriangle* triangles = nullptr;
-        const float* vertices = nullptr;
-        int32_t indexCount = 0, triangleCount = 0;
+        int32_t indexCount = 0;
         query(body.worldMin, body.worldMax, &indices, &triangles, &vertices, &indexCount, &triangleCount, &body);
-        set.SetTriangleSet(indices, indexCount, triangles, triangleCount, vertices, -1);
+        m_marks.Begin(triangleCount);
+        GatherNear(indices, indexCount, triangles, triangleCount, vertices, -1, lo, hi);
     }
     else
     {
@@ -404,11 +440,19 @@ void NarrowPhaseStage::CollideWithStatic(RigidBody& body)
         m_mesh.Query(m_leaves, body.worldMin, body.worldMax);
         if (m_leaves.empty())
             return;
-        m_unique.clear();
-        MergeLeafTriangles(m_leaves, m_unique);
-        set.SetTriangleSet(m_unique.data(), static_cast<int32_t>(m_unique.size()), m_mesh.GetTriangles(),
-                           m_mesh.GetTriangleCount(), m_mesh.GetVertices(), m_mesh.GetVertexCount());
+        triangles = m_mesh.GetTriangles();
+        triangleCount = m_mesh.GetTriangleCount();
+        vertices = m_mesh.GetVertices();
+        vertexCount = m_mesh.GetVertexCount();
+        m_marks.Begin(triangleCount);
+        for (const StaticMeshNode* leaf : m_leaves)
+            GatherNear(leaf->triangleIndices.data(), int32_t(leaf->triangleIndices.size()), triangles, triangleCount,
+                       vertices, vertexCount, lo, hi);
     }
+    if (m_unique.empty())
+        return;
+    set.SetTriangleSet(m_unique.data(), static_cast<int32_t>(m_unique.size()), triangles, triangleCount, vertices,
+                       vertexCount);
 
     const MATRIX bodyWorld = body.GetWorldMatrix();
     const MATRIX& identity = m_world.GetIdentity();

@@ -39,6 +39,7 @@ bool IsValidContactNormal(const VECTOR3& normal);
 
 #include "physics/engine/ContactReport.h"
 #include "physics/engine/PhysicsBody.h"
+#include "physics/engine/TriangleMarks.h"
 #include "physics/engine/TriangleMesh.h"
 
 class PhysicsWorld;
@@ -88,12 +89,19 @@ public:
 
 private:
     void CollideWithStatic(RigidBody& body);
+    // Appends to m_unique the candidates that can touch the box [lo, hi]:
+    // each triangle once, in first-seen order, skipping indices out of
+    // range and triangles that can make no contact. Vertical-test triangles
+    // (mode 1) are kept whatever their bounds: they reach below themselves.
+    void GatherNear(const int32_t* indices, int32_t count, const StaticTriangle* triangles, int32_t triangleCount,
+                    const float* vertices, int32_t vertexCount, const VECTOR3& lo, const VECTOR3& hi);
 
     PhysicsWorld& m_world;
     PhysicsBody m_staticBody;
     StaticMesh m_mesh;
     std::vector<const StaticMeshNode*> m_leaves;
     std::vector<int32_t> m_unique;
+    TriangleMarks m_marks;
     ContactReport m_pairReport;
     ContactReport m_staticReport;
     NarrowPhaseContactHandler m_contactHandler = nullptr;

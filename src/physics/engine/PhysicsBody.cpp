@@ -171,6 +171,18 @@ void PhysicsBody::UpdateBounds()
 
 void PhysicsBody::UpdateWorldBounds()
 {
+    ComputeWorldBounds(worldMin, worldMax);
+    for (int i = 0; i < 3; ++i)
+    {
+        if (minEndpoint[i])
+            minEndpoint[i]->value = worldMin[i];
+        if (maxEndpoint[i])
+            maxEndpoint[i]->value = worldMax[i];
+    }
+}
+
+void PhysicsBody::ComputeWorldBounds(VECTOR3& boxMin, VECTOR3& boxMax) const
+{
     const MATRIX m = GetWorldMatrix();
     const VECTOR3 rows[3] = {VECTOR3(m._11, m._12, m._13), VECTOR3(m._21, m._22, m._23), VECTOR3(m._31, m._32, m._33)};
     const VECTOR3 position(m._41, m._42, m._43);
@@ -184,12 +196,8 @@ void PhysicsBody::UpdateWorldBounds()
     for (int i = 0; i < 3; ++i)
     {
         const float e = std::fabs(worldAxes[0][i]) + std::fabs(worldAxes[1][i]) + std::fabs(worldAxes[2][i]);
-        worldMin[i] = centre[i] - e;
-        worldMax[i] = centre[i] + e;
-        if (minEndpoint[i])
-            minEndpoint[i]->value = worldMin[i];
-        if (maxEndpoint[i])
-            maxEndpoint[i]->value = worldMax[i];
+        boxMin[i] = centre[i] - e;
+        boxMax[i] = centre[i] + e;
     }
 }
 

@@ -95,6 +95,8 @@ public:
     // World box from the local bounds and the current pose; written into
     // the broad-phase endpoints when the body has them.
     void UpdateWorldBounds();
+    // The same box, only computed.
+    void ComputeWorldBounds(VECTOR3& boxMin, VECTOR3& boxMax) const;
 
     // 0 disables, anything else enables; asking for the current state does nothing.
     void SetEnabled(int32_t flag);

@@ -25,6 +25,25 @@ void Sensor::SetRay(const VECTOR3& rayOrigin, const VECTOR3& wholeRay)
     direction = wholeRay * (1.0f / length);
 }
 
+bool SegmentCrossesTriangle(const VECTOR3& o, const VECTOR3& d, const WorldTriangle& tri, float& t, float& dn)
+{
+    dn = Dot(d, tri.n);
+    if (std::fabs(dn) < 1e-12f)
+        return false;  // parallel to the plane
+    t = (tri.d - Dot(o, tri.n)) / dn;
+    if (t < 0.0f || t > 1.0f)
+        return false;
+    const VECTOR3 p = o + d * t;
+    for (int k = 0; k < 3; ++k)
+    {
+        const VECTOR3 toP = Cross(tri.e[k], p - tri.v[k]);
+        const VECTOR3 toThird = Cross(tri.e[k], tri.v[(k + 2) % 3] - tri.v[k]);
+        if (Dot(toP, toThird) < 0.0f)
+            return false;
+    }
+    return true;
+}
+
 namespace
 {
 bool RayBox(const VECTOR3& o, const VECTOR3& d, const Geometry& box, const MATRIX& world, Sensor& out)
@@ -70,29 +89,32 @@ bool RayBox(const VECTOR3& o, const VECTOR3& d, const Geometry& box, const MATRI
 bool RayTriangleSet(const VECTOR3& o, const VECTOR3& d, float length, const Geometry& set, const MATRIX& world,
                     Sensor& out)
 {
+    // Triangles whose bounds the segment cannot reach are passed over
+    // before anything is built.
+    const VECTOR3 end = o + d;
+    const VECTOR3 lo(std::fmin(o.x, end.x), std::fmin(o.y, end.y), std::fmin(o.z, end.z));
+    const VECTOR3 hi(std::fmax(o.x, end.x), std::fmax(o.y, end.y), std::fmax(o.z, end.z));
     bool hit = false;
-    for (int32_t n = 0; set.triangleIndices && n < set.triangleIndexCount; ++n)
+    for (int32_t n = 0; set.triangleIndices && set.triangles && n < set.triangleIndexCount; ++n)
     {
+        const int32_t index = set.triangleIndices[n];
+        if (index < 0 || (set.triangleCount >= 0 && index >= set.triangleCount))
+            continue;
+        const StaticTriangle& candidate = set.triangles[index];
+        if (candidate.shape == TRIANGLE_SHAPE_READY)
+        {
+            const VECTOR3 &a = candidate.boundsMin, &b = candidate.boundsMax;
+            if (a.x > hi.x || b.x < lo.x || a.y > hi.y || b.y < lo.y || a.z > hi.z || b.z < lo.z)
+                continue;
+        }
         WorldTriangle tri;
         const StaticTriangle* record = nullptr;
-        if (!FetchSetTriangle(set, set.triangleIndices[n], tri, record))
+        if (!FetchSetTriangle(set, index, tri, record))
             continue;
-        const float dn = Dot(d, tri.n);
-        if (std::fabs(dn) < 1e-12f)
-            continue;  // parallel to the plane
-        const float t = (tri.d - Dot(o, tri.n)) / dn;
-        if (t < 0.0f || t > 1.0f)
+        float t = 0.0f, dn = 0.0f;
+        if (!SegmentCrossesTriangle(o, d, tri, t, dn))
             continue;
         const VECTOR3 p = o + d * t;
-        bool inside = true;
-        for (int k = 0; k < 3 && inside; ++k)
-        {
-            const VECTOR3 toP = Cross(tri.e[k], p - tri.v[k]);
-            const VECTOR3 toThird = Cross(tri.e[k], tri.v[(k + 2) % 3] - tri.v[k]);
-            inside = Dot(toP, toThird) >= 0.0f;
-        }
-        if (!inside)
-            continue;
         const float value = (1.0f - t) * length;
         // Of several triangles hit the nearest counts, as between geometries.
         if (hit && value <= out.hitValue)

@@ -7,7 +7,13 @@
 #include "platform/gfx/math/Math3D.h"
 
 struct Geometry;
+struct WorldTriangle;
 class PhysicsBody;
+
+// Where the segment o + t d (t from 0 to 1) crosses a triangle: its t and
+// d . n. False when the segment runs parallel to the plane (|d . n| below
+// 1e-12), ends before it or passes outside the triangle.
+bool SegmentCrossesTriangle(const VECTOR3& o, const VECTOR3& d, const WorldTriangle& tri, float& t, float& dn);
 
 struct Sensor
 {

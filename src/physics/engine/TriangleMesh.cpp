@@ -38,12 +38,22 @@ void StaticMeshNode::Query(std::vector<const StaticMeshNode*>& leaves, const VEC
             child->Query(leaves, queryMin, queryMax, depth + 1);
 }
 
-void MergeLeafTriangles(const std::vector<const StaticMeshNode*>& leaves, std::vector<int32_t>& unique)
+void MergeLeafTriangles(const std::vector<const StaticMeshNode*>& leaves, std::vector<int32_t>& unique,
+                        TriangleMarks& marks)
 {
+    marks.Begin();
+    for (int32_t t : unique)
+        marks.Mark(t);
     for (const StaticMeshNode* leaf : leaves)
         for (int32_t t : leaf->triangleIndices)
-            if (std::find(unique.begin(), unique.end(), t) == unique.end())
+            if (marks.Mark(t))
                 unique.push_back(t);
+}
+
+void MergeLeafTriangles(const std::vector<const StaticMeshNode*>& leaves, std::vector<int32_t>& unique)
+{
+    TriangleMarks marks;
+    MergeLeafTriangles(leaves, unique, marks);
 }
 
 const StaticMeshNode* StaticMesh::GetNode(int32_t index) const
@@ -119,6 +129,7 @@ void StaticMesh::Build(const float* vertexArray, int32_t count, const StaticTria
     }
     if (triangles.empty())
         return;
+    PrepareStaticTriangles(vertices.data(), vertexCount, triangles.data(), static_cast<int32_t>(triangles.size()));
     std::vector<int32_t> all(triangles.size());
     for (size_t t = 0; t < all.size(); ++t)
         all[t] = static_cast<int32_t>(t);

@@ -6,13 +6,17 @@
 #include <vector>
 
 #include "physics/engine/StaticTriangle.h"
+#include "physics/engine/TriangleMarks.h"
 #include "platform/gfx/math/Math3D.h"
 
 class StaticMesh;
 struct StaticMeshNode;
 
 // Appends the triangle indices of the leaves to `unique`, each index once,
-// in first-seen order (neighbouring leaves share triangles).
+// in first-seen order (neighbouring leaves share triangles); an index that
+// `unique` holds already is not added again. `marks` starts a query of its own.
+void MergeLeafTriangles(const std::vector<const StaticMeshNode*>& leaves, std::vector<int32_t>& unique,
+                        TriangleMarks& marks);
 void MergeLeafTriangles(const std::vector<const StaticMeshNode*>& leaves, std::vector<int32_t>& unique);
 
 // A quadtree node. It either holds triangle indices (a leaf) or has
@@ -50,8 +54,9 @@ public:
     // Empties the mesh: no triangles, no vertices, an empty root.
     void Clear();
 
-    // Builds the mesh and its quadtree from a triangle soup. Triangles with
-    // a vertex index outside the vertex array are left out. A node is split
+    // Builds the mesh and its quadtree from a triangle soup, its triangles
+    // prepared (PrepareStaticTriangles). Triangles with a vertex index
+    // outside the vertex array are left out. A node is split
     // into x-y quadrants while it holds more than leafSize triangles and is
     // above maxDepth; each node's box covers its triangles.
     void Build(const float* vertexArray, int32_t count, const StaticTriangle* triangleArray, int32_t triangleCount,

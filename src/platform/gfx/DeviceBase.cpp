@@ -775,24 +775,12 @@ HRESULT GfxDeviceBase::CheckDraw(GfxDrawCall& draw)
     const GfxIndexBuffer* ib = m_state.indices;
     if (!ib)
         return GFXERR_INVALIDCALL;
-    const uint32_t indexSize = ib->GetIndexSize();
-    const uint64_t indexCount = ib->GetLength() / indexSize;
-    if (uint64_t(draw.startIndex) + draw.elementCount > indexCount)
+    // The indices must lie in the buffer, in its defined part, and every
+    // vertex they name in the vertex buffer. The buffer keeps the index range
+    // of its runs up to date at each Unlock, so this does not scan them all.
+    uint32_t lowest = 0, highest = 0;
+    if (!ib->FindIndexRange(draw.startIndex, draw.elementCount, lowest, highest))
         return GFXERR_INVALIDCALL;
-    uint32_t lowest = 0xFFFFFFFFu, highest = 0;
-    const uint8_t* data = ib->GetData() + size_t(draw.startIndex) * indexSize;
-    for (uint32_t i = 0; i < draw.elementCount; ++i) {
-        uint32_t index;
-        if (indexSize == 2) {
-            uint16_t v;
-            std::memcpy(&v, data + size_t(i) * 2, 2);
-            index = v;
-        } else {
-            std::memcpy(&index, data + size_t(i) * 4, 4);
-        }
-        lowest = std::min(lowest, index);
-        highest = std::max(highest, index);
-    }
     if (!vertexFits(int64_t(draw.baseVertex) + lowest) || !vertexFits(int64_t(draw.baseVertex) + highest))
         return GFXERR_INVALIDCALL;
     return S_OK;

@@ -1,6 +1,8 @@
 #include "platform/gfx/FixedFunction.h"
 
+#include <algorithm>
 #include <cctype>
+#include <iterator>
 #include <sstream>
 
 #include "platform/gfx/DeviceBase.h"
@@ -75,7 +77,8 @@ float d3d_fog(vec4 viewPosition)
     float z = abs(viewPosition.z);
     if (mode == 3) {
         float range = d3d_FogParams.y - d3d_FogParams.x;
-        return range != 0.0 ? clamp((d3d_FogParams.y - z) / range, 0.0, 1.0) : (z < d3d_FogParams.y ? 1.0 : 0.0);
+        // A zero range fogs everything, in front of the end as well as behind it.
+        return range != 0.0 ? clamp((d3d_FogParams.y - z) / range, 0.0, 1.0) : 0.0;
     }
     if (mode == 1)
         return clamp(exp(-d3d_FogParams.z * z), 0.0, 1.0);
@@ -175,6 +178,30 @@ bool UsesTexture(const GfxFFStageKey& s)
            texture(s.alphaArg[1]) || texture(s.alphaArg[2]) || s.colorOp == GFXTOP_BLENDTEXTUREALPHA ||
            s.colorOp == GFXTOP_BLENDTEXTUREALPHAPM || s.alphaOp == GFXTOP_BLENDTEXTUREALPHA ||
            s.alphaOp == GFXTOP_BLENDTEXTUREALPHAPM;
+}
+
+// Whether an operation reads a TEXTURE argument (an argument the operation
+// ignores does not count).
+bool ReadsTexture(uint8_t op, const uint8_t args[3])
+{
+    auto texture = [](uint8_t arg) { return (arg & GFXTA_SELECTMASK) == GFXTA_TEXTURE; };
+    if (op == GFXTOP_DISABLE)
+        return false;
+    return (texture(args[1]) && op != GFXTOP_SELECTARG2) || (texture(args[2]) && op != GFXTOP_SELECTARG1) ||
+           (texture(args[0]) && (op == GFXTOP_MULTIPLYADD || op == GFXTOP_LERP));
+}
+
+// A stage without a texture whose operation reads TEXTURE passes on what it
+// starts from, as the device does: the colour and alpha of the stage before,
+// the diffuse on stage 0. Reading white instead made untextured blended and
+// alpha-tested draws opaque.
+void PassCurrentWithoutTexture(uint8_t& op, uint8_t args[3])
+{
+    if (!ReadsTexture(op, args))
+        return;
+    op = GFXTOP_SELECTARG1;
+    args[0] = args[2] = 0;
+    args[1] = GFXTA_CURRENT;
 }
 
 std::string ArgExpr(uint8_t arg, uint32_t stage)
@@ -316,6 +343,16 @@ GfxFFFragmentKey GfxMakeFragmentKey(const GfxDeviceState& state)
         s.alphaArg[0] = uint8_t(state.TSS(i, GFXTSS_ALPHAARG0) & 0x3f);
         s.alphaArg[1] = uint8_t(state.TSS(i, GFXTSS_ALPHAARG1) & 0x3f);
         s.alphaArg[2] = uint8_t(state.TSS(i, GFXTSS_ALPHAARG2) & 0x3f);
+        if (!state.textures[i]) {
+            PassCurrentWithoutTexture(s.colorOp, s.colorArg);
+            PassCurrentWithoutTexture(s.alphaOp, s.alphaArg);
+        }
+        // DOTPRODUCT3 on the colour writes its result to alpha as well,
+        // whatever the alpha operation is.
+        if (s.colorOp == GFXTOP_DOTPRODUCT3) {
+            s.alphaOp = s.colorOp;
+            std::copy(std::begin(s.colorArg), std::end(s.colorArg), std::begin(s.alphaArg));
+        }
         s.texCoord = (state.TSS(i, GFXTSS_TEXCOORDINDEX) & 0xffff) == 1 ? 1 : 0;
         s.toTemp = (state.TSS(i, GFXTSS_RESULTARG) & GFXTA_SELECTMASK) == GFXTA_TEMP;
         if (UsesTexture(s) && state.textures[i])

@@ -56,7 +56,7 @@ struct GfxFFStageKey {
     uint8_t alphaOp = GFXTOP_DISABLE;
     uint8_t alphaArg[3] = {};
     uint8_t texCoord = 0;          // 0: v_tex0, 1: v_tex1
-    uint8_t textureKind = 0;       // 0 none (reads white), 1 2D, 2 cube
+    uint8_t textureKind = 0;       // 0 none, 1 2D, 2 cube
     bool toTemp = false;           // RESULTARG TEMP
 };
 

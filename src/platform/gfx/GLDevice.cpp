@@ -6,6 +6,7 @@
 #include <cmath>
 #include <cstdio>
 #include <cstring>
+#include <deque>
 #include <map>
 
 #include "platform/gfx/FixedFunction.h"
@@ -151,6 +152,20 @@ GLenum CompareFunc(uint32_t f)
     }
 }
 
+GLenum StencilOp(uint32_t op)
+{
+    switch (op) {
+    case GFXSTENCILOP_ZERO: return GL_ZERO;
+    case GFXSTENCILOP_REPLACE: return GL_REPLACE;
+    case GFXSTENCILOP_INCRSAT: return GL_INCR;
+    case GFXSTENCILOP_DECRSAT: return GL_DECR;
+    case GFXSTENCILOP_INVERT: return GL_INVERT;
+    case GFXSTENCILOP_INCR: return GL_INCR_WRAP;
+    case GFXSTENCILOP_DECR: return GL_DECR_WRAP;
+    default: return GL_KEEP;
+    }
+}
+
 GLenum AddressMode(uint32_t a)
 {
     switch (a) {
@@ -211,6 +226,9 @@ public:
     {
         glGenBuffers(1, &name);
     }
+    // The frame (the device's present count plus one) of the last draw that
+    // read the buffer; 0 before the first.
+    uint64_t lastFrame = 0;
 };
 
 class GLTexture : public GLObject
@@ -424,6 +442,69 @@ std::unique_ptr<LinkedProgram> LinkProgram(GLuint vertex, GLuint fragment, std::
 }  // namespace
 
 // ---------------------------------------------------------------------------
+// Last values set through the cache; an invalid cache sets everything again.
+struct GLStateCache {
+    bool valid = false;
+    GLuint program = 0;
+    GLint viewport[4] = {};
+    float depthRange[2] = {};
+    bool scissorTest = false;
+    GLint scissor[4] = {};
+    bool blend = false;
+    GLenum blendFunc[4] = {};
+    GLenum blendEquation[2] = {};
+    float blendColor[4] = {};
+    bool depthTest = false;
+    GLenum depthFunc = 0;
+    GLboolean depthMask = GL_TRUE;
+    bool polygonOffset = false;
+    float offset[2] = {};
+    bool cull = false;
+    GLenum cullFace = 0;
+    GLboolean colorMask[4] = {};
+    GLenum polygonMode = 0;
+    GLuint arrayBuffer = 0, elementBuffer = 0;
+    // Vertex attributes as last pointed: buffer, format, stride, offset.
+    bool attributesValid = false;
+    GLuint attributeBuffer = 0;
+    uint32_t attributeFvf = 0, attributeStride = 0;
+    uintptr_t attributeBase = 0;
+    GLuint textures[GFX_STAGE_COUNT] = {};
+    GLenum textureTargets[GFX_STAGE_COUNT] = {};
+
+    void Invalidate() { *this = GLStateCache(); }
+    // True when the value differs (or the cache is invalid), storing it.
+    template <class T> bool Change(T& cached, const T& value)
+    {
+        if (valid && cached == value)
+            return false;
+        cached = value;
+        return true;
+    }
+    template <class T, size_t N> bool Change(T (&cached)[N], const T (&value)[N])
+    {
+        if (valid && std::equal(cached, cached + N, value))
+            return false;
+        std::copy(value, value + N, cached);
+        return true;
+    }
+    void Enable(GLenum capability, bool& cached, bool on)
+    {
+        if (Change(cached, on)) {
+            if (on)
+                glEnable(capability);
+            else
+                glDisable(capability);
+        }
+    }
+    void BindBuffer(GLenum target, GLuint name)
+    {
+        GLuint& cached = target == GL_ARRAY_BUFFER ? arrayBuffer : elementBuffer;
+        if (Change(cached, name))
+            glBindBuffer(target, name);
+    }
+};
+
 struct GfxGLState {
     GLuint vao = 0;
     GLuint userVertices = 0;
@@ -448,6 +529,43 @@ struct GfxGLState {
     GLint colorLevel = -1, depthLevel = -1;
     bool attachmentsValid = false;
 
+    // The GL state draws last set, so that a draw issues only the calls that
+    // change something. Clears, presents, blits and readbacks set state of
+    // their own and forget this.
+    GLStateCache cache;
+
+    // Frames are counted by Present; each present leaves a fence, so that a
+    // discarded buffer whose last draws are done can be written in place
+    // instead of being given fresh (zeroed) storage.
+    uint64_t frame = 1;
+    uint64_t finishedFrame = 0;
+    std::deque<std::pair<uint64_t, GLsync>> frameFences;
+
+    bool IsFrameFinished(uint64_t which)
+    {
+        while (!frameFences.empty() && which > finishedFrame) {
+            const GLenum status = glClientWaitSync(frameFences.front().second, 0, 0);
+            if (status != GL_ALREADY_SIGNALED && status != GL_CONDITION_SATISFIED)
+                break;
+            finishedFrame = frameFences.front().first;
+            glDeleteSync(frameFences.front().second);
+            frameFences.pop_front();
+        }
+        return which <= finishedFrame;
+    }
+    void EndFrame()
+    {
+        // A few frames in flight at most: older fences are waited out.
+        if (frameFences.size() >= 8) {
+            glClientWaitSync(frameFences.front().second, GL_SYNC_FLUSH_COMMANDS_BIT, ~GLuint64(0));
+            finishedFrame = frameFences.front().first;
+            glDeleteSync(frameFences.front().second);
+            frameFences.pop_front();
+        }
+        frameFences.emplace_back(frame, glFenceSync(GL_SYNC_GPU_COMMANDS_COMPLETE, 0));
+        ++frame;
+    }
+
     ~GfxGLState()
     {
         programs.clear();
@@ -461,6 +579,8 @@ struct GfxGLState {
         glDeleteFramebuffers(1, &blitFbo);
         glDeleteBuffers(1, &userVertices);
         glDeleteVertexArrays(1, &vao);
+        for (auto& [frameNumber, fence] : frameFences)
+            glDeleteSync(fence);
     }
 };
 
@@ -474,6 +594,7 @@ struct SurfaceBinding {
     bool depth = false;
     bool hasAlpha = true;
     int depthBits = 0;
+    bool stencil = false;  // the depth surface has stencil bits
     GLenum depthAttachment = GL_DEPTH_ATTACHMENT;
     uint32_t width = 0, height = 0;
 };
@@ -494,6 +615,8 @@ public:
     static void UploadBuiltins(GfxGLDevice& d, LinkedProgram& p);
     static void UploadUserUniforms(LinkedProgram& p, const GfxProgram& program);
     static void SetupAttributes(uint32_t fvf, uint32_t stride, uintptr_t base);
+    // SetupAttributes unless the attributes point there already.
+    static void PointAttributes(GfxGLDevice& d, GLuint buffer, uint32_t fvf, uint32_t stride, uintptr_t base);
     static GLuint FixedShader(GfxGLDevice& d, bool vertex, std::string* errors);
 };
 
@@ -595,21 +718,40 @@ GLuint GfxGLDeviceImpl::EnsureBuffer(GfxGLDevice& d, GfxBuffer* buffer, GLenum t
     bool discarded = false;
     const bool dirty = buffer->TakeDirtyRange(begin, end, discarded);
     const GLenum usage = (buffer->GetUsage() & GFXUSAGE_DYNAMIC) ? GL_DYNAMIC_DRAW : GL_STATIC_DRAW;
+    GLStateCache& cache = d.m_gl->cache;
     if (!backend) {
         backend = new GLBuffer(d.m_context.get());
         buffer->SetBackend(std::unique_ptr<GfxBackendObject>(backend));
-        glBindBuffer(target, backend->name);
+        cache.BindBuffer(target, backend->name);
         glBufferData(target, GLsizeiptr(buffer->GetLength()), buffer->GetData(), usage);
         return backend->name;
     }
-    glBindBuffer(target, backend->name);
+    cache.BindBuffer(target, backend->name);
     if (dirty) {
-        if (discarded)  // a fresh store: the old one may still be in use by earlier draws
-            glBufferData(target, GLsizeiptr(buffer->GetLength()), buffer->GetData(), usage);
-        else if (end > begin)
+        // A discard orphans the storage when draws not yet finished may
+        // still read it; either way only the written range is uploaded, and
+        // the device draws only from the range that is defined.
+        if (discarded && backend->lastFrame != 0 && !d.m_gl->IsFrameFinished(backend->lastFrame))
+            glBufferData(target, GLsizeiptr(buffer->GetLength()), nullptr, usage);
+        if (end > begin)
             glBufferSubData(target, GLintptr(begin), GLsizeiptr(end - begin), buffer->GetData() + begin);
     }
+    backend->lastFrame = d.m_gl->frame;
     return backend->name;
+}
+
+void GfxGLDeviceImpl::PointAttributes(GfxGLDevice& d, GLuint buffer, uint32_t fvf, uint32_t stride, uintptr_t base)
+{
+    GLStateCache& c = d.m_gl->cache;
+    if (c.attributesValid && c.attributeBuffer == buffer && c.attributeFvf == fvf && c.attributeStride == stride &&
+        c.attributeBase == base)
+        return;
+    SetupAttributes(fvf, stride, base);
+    c.attributesValid = true;
+    c.attributeBuffer = buffer;
+    c.attributeFvf = fvf;
+    c.attributeStride = stride;
+    c.attributeBase = base;
 }
 
 bool GfxGLDeviceImpl::BindTargets(GfxGLDevice& d, SurfaceBinding* colorOut)
@@ -645,6 +787,7 @@ bool GfxGLDeviceImpl::BindTargets(GfxGLDevice& d, SurfaceBinding* colorOut)
     if (colorOut) {
         *colorOut = color;
         colorOut->depthBits = haveDepth ? depth.depthBits : 0;
+        colorOut->stencil = haveDepth && depth.depthAttachment == GL_DEPTH_STENCIL_ATTACHMENT;
     }
     return true;
 }
@@ -723,6 +866,8 @@ LinkedProgram* GfxGLDeviceImpl::SelectProgram(GfxGLDevice& d, std::string* error
     if (!vertex || !fragment)
         return nullptr;
     std::unique_ptr<LinkedProgram> linked = LinkProgram(vertex, fragment, errors);
+    // Linking made the new program current.
+    gl.cache.program = 0;
     if (!linked)
         return nullptr;
     return cache.emplace(key, std::move(linked)).first->second.get();
@@ -1031,6 +1176,7 @@ bool GfxGLDevice::OnBackBufferChanged()
     if (m_autoDepth)
         m_autoDepth->SetBackend(nullptr);
     m_gl->attachmentsValid = false;
+    m_gl->cache.Invalidate();
     std::fill(std::begin(m_gl->samplerValid), std::end(m_gl->samplerValid), false);
     SurfaceBinding color;
     return GfxGLDeviceImpl::BindTargets(*this, &color);
@@ -1038,8 +1184,9 @@ bool GfxGLDevice::OnBackBufferChanged()
 
 void GfxGLDevice::OnResourceGone(GfxResource*)
 {
-    // Names of deleted textures may come back for new ones.
+    // Names of deleted textures and buffers may come back for new ones.
     m_gl->attachmentsValid = false;
+    m_gl->cache.Invalidate();
 }
 
 HRESULT GfxGLDevice::OnClear(uint32_t rectCount, const GfxRect* rects, uint32_t flags, GfxColor color, float z,
@@ -1079,6 +1226,7 @@ HRESULT GfxGLDevice::OnClear(uint32_t rectCount, const GfxRect* rects, uint32_t 
         glClear(mask);
     }
     glDisable(GL_SCISSOR_TEST);
+    m_gl->cache.Invalidate();
     return S_OK;
 }
 
@@ -1099,74 +1247,97 @@ HRESULT GfxGLDevice::OnDraw(const GfxDrawCall& draw)
             GfxReport(0, "Graphics device: no program for the draw: %s\n", errors.c_str());
         return E_FAIL;
     }
-    glUseProgram(program->program);
+    GLStateCache& c = m_gl->cache;
+    if (c.Change(c.program, program->program))
+        glUseProgram(program->program);
     GfxGLDeviceImpl::UploadBuiltins(*this, *program);
     if (s.program)
         GfxGLDeviceImpl::UploadUserUniforms(*program, *s.program);
 
-    // Targets and raster state.
+    // Targets and raster state, each call only when its value changed.
     const GfxViewport& vp = s.viewport;
-    glViewport(GLint(vp.X), GLint(vp.Y), GLsizei(vp.Width), GLsizei(vp.Height));
-    glDepthRange(vp.MinZ, vp.MaxZ);
-    if (s.RS(GFXRS_SCISSORTESTENABLE)) {
-        glEnable(GL_SCISSOR_TEST);
-        glScissor(s.scissor.left, s.scissor.top, s.scissor.right - s.scissor.left, s.scissor.bottom - s.scissor.top);
-    } else {
-        glDisable(GL_SCISSOR_TEST);
+    const GLint viewport[4] = {GLint(vp.X), GLint(vp.Y), GLsizei(vp.Width), GLsizei(vp.Height)};
+    if (c.Change(c.viewport, viewport))
+        glViewport(viewport[0], viewport[1], viewport[2], viewport[3]);
+    const float depthRange[2] = {vp.MinZ, vp.MaxZ};
+    if (c.Change(c.depthRange, depthRange))
+        glDepthRange(vp.MinZ, vp.MaxZ);
+    const bool scissorTest = s.RS(GFXRS_SCISSORTESTENABLE) != 0;
+    c.Enable(GL_SCISSOR_TEST, c.scissorTest, scissorTest);
+    if (scissorTest) {
+        const GLint scissor[4] = {s.scissor.left, s.scissor.top, s.scissor.right - s.scissor.left,
+                                  s.scissor.bottom - s.scissor.top};
+        if (c.Change(c.scissor, scissor))
+            glScissor(scissor[0], scissor[1], scissor[2], scissor[3]);
     }
-    if (s.RS(GFXRS_ALPHABLENDENABLE)) {
-        glEnable(GL_BLEND);
+    const bool blend = s.RS(GFXRS_ALPHABLENDENABLE) != 0;
+    c.Enable(GL_BLEND, c.blend, blend);
+    if (blend) {
         const bool separate = s.RS(GFXRS_SEPARATEALPHABLENDENABLE) != 0;
-        glBlendFuncSeparate(BlendFactor(s.RS(GFXRS_SRCBLEND)), BlendFactor(s.RS(GFXRS_DESTBLEND)),
-                            BlendFactor(separate ? s.RS(GFXRS_SRCBLENDALPHA) : s.RS(GFXRS_SRCBLEND)),
-                            BlendFactor(separate ? s.RS(GFXRS_DESTBLENDALPHA) : s.RS(GFXRS_DESTBLEND)));
-        glBlendEquationSeparate(BlendEquation(s.RS(GFXRS_BLENDOP)),
-                                BlendEquation(separate ? s.RS(GFXRS_BLENDOPALPHA) : s.RS(GFXRS_BLENDOP)));
+        const GLenum func[4] = {BlendFactor(s.RS(GFXRS_SRCBLEND)), BlendFactor(s.RS(GFXRS_DESTBLEND)),
+                                BlendFactor(separate ? s.RS(GFXRS_SRCBLENDALPHA) : s.RS(GFXRS_SRCBLEND)),
+                                BlendFactor(separate ? s.RS(GFXRS_DESTBLENDALPHA) : s.RS(GFXRS_DESTBLEND))};
+        if (c.Change(c.blendFunc, func))
+            glBlendFuncSeparate(func[0], func[1], func[2], func[3]);
+        const GLenum equation[2] = {BlendEquation(s.RS(GFXRS_BLENDOP)),
+                                    BlendEquation(separate ? s.RS(GFXRS_BLENDOPALPHA) : s.RS(GFXRS_BLENDOP))};
+        if (c.Change(c.blendEquation, equation))
+            glBlendEquationSeparate(equation[0], equation[1]);
         float factor[4];
         ColorFloats(s.RS(GFXRS_BLENDFACTOR), factor);
-        glBlendColor(factor[0], factor[1], factor[2], factor[3]);
-    } else {
-        glDisable(GL_BLEND);
+        if (c.Change(c.blendColor, factor))
+            glBlendColor(factor[0], factor[1], factor[2], factor[3]);
     }
-    if (s.RS(GFXRS_ZENABLE) && target.depthBits) {
-        glEnable(GL_DEPTH_TEST);
-        glDepthFunc(CompareFunc(s.RS(GFXRS_ZFUNC)));
-        glDepthMask(s.RS(GFXRS_ZWRITEENABLE) ? GL_TRUE : GL_FALSE);
+    const bool depthTest = s.RS(GFXRS_ZENABLE) && target.depthBits;
+    c.Enable(GL_DEPTH_TEST, c.depthTest, depthTest);
+    if (depthTest) {
+        if (c.Change(c.depthFunc, CompareFunc(s.RS(GFXRS_ZFUNC))))
+            glDepthFunc(c.depthFunc);
+        if (c.Change(c.depthMask, GLboolean(s.RS(GFXRS_ZWRITEENABLE) ? GL_TRUE : GL_FALSE)))
+            glDepthMask(c.depthMask);
+    }
+    if (s.RS(GFXRS_STENCILENABLE) && target.stencil) {
+        glEnable(GL_STENCIL_TEST);
+        glStencilFunc(CompareFunc(s.RS(GFXRS_STENCILFUNC)), GLint(s.RS(GFXRS_STENCILREF) & 0xFFu),
+                      s.RS(GFXRS_STENCILMASK));
+        glStencilOp(StencilOp(s.RS(GFXRS_STENCILFAIL)), StencilOp(s.RS(GFXRS_STENCILZFAIL)),
+                    StencilOp(s.RS(GFXRS_STENCILPASS)));
+        glStencilMask(s.RS(GFXRS_STENCILWRITEMASK));
     } else {
-        glDisable(GL_DEPTH_TEST);
+        glDisable(GL_STENCIL_TEST);
     }
     const float bias = s.RSFloat(GFXRS_DEPTHBIAS), slope = s.RSFloat(GFXRS_SLOPESCALEDEPTHBIAS);
-    if ((bias != 0.0f || slope != 0.0f) && target.depthBits) {
-        glEnable(GL_POLYGON_OFFSET_FILL);
-        glPolygonOffset(slope, bias * float(1u << std::min(target.depthBits, 24)));
-    } else {
-        glDisable(GL_POLYGON_OFFSET_FILL);
+    const bool polygonOffset = (bias != 0.0f || slope != 0.0f) && target.depthBits;
+    c.Enable(GL_POLYGON_OFFSET_FILL, c.polygonOffset, polygonOffset);
+    if (polygonOffset) {
+        const float offset[2] = {slope, bias * float(1u << std::min(target.depthBits, 24))};
+        if (c.Change(c.offset, offset))
+            glPolygonOffset(offset[0], offset[1]);
     }
-    switch (s.RS(GFXRS_CULLMODE)) {
-    case GFXCULL_CCW:
-        glEnable(GL_CULL_FACE);
-        glFrontFace(GL_CCW);
-        glCullFace(GL_BACK);
-        break;
-    case GFXCULL_CW:
-        glEnable(GL_CULL_FACE);
-        glFrontFace(GL_CCW);
-        glCullFace(GL_FRONT);
-        break;
-    default:
-        glDisable(GL_CULL_FACE);
-        break;
+    // D3D9 culls by winding on screen; front faces are counter-clockwise to GL.
+    const uint32_t cull = s.RS(GFXRS_CULLMODE);
+    c.Enable(GL_CULL_FACE, c.cull, cull == GFXCULL_CCW || cull == GFXCULL_CW);
+    if (cull == GFXCULL_CCW || cull == GFXCULL_CW) {
+        if (c.Change(c.cullFace, GLenum(cull == GFXCULL_CCW ? GL_BACK : GL_FRONT))) {
+            glFrontFace(GL_CCW);
+            glCullFace(c.cullFace);
+        }
     }
     const uint32_t write = s.RS(GFXRS_COLORWRITEENABLE);
-    glColorMask((write & GFXCOLORWRITEENABLE_RED) ? GL_TRUE : GL_FALSE,
-                (write & GFXCOLORWRITEENABLE_GREEN) ? GL_TRUE : GL_FALSE,
-                (write & GFXCOLORWRITEENABLE_BLUE) ? GL_TRUE : GL_FALSE,
-                ((write & GFXCOLORWRITEENABLE_ALPHA) && target.hasAlpha) ? GL_TRUE : GL_FALSE);
+    const GLboolean mask[4] = {GLboolean((write & GFXCOLORWRITEENABLE_RED) ? GL_TRUE : GL_FALSE),
+                               GLboolean((write & GFXCOLORWRITEENABLE_GREEN) ? GL_TRUE : GL_FALSE),
+                               GLboolean((write & GFXCOLORWRITEENABLE_BLUE) ? GL_TRUE : GL_FALSE),
+                               GLboolean(((write & GFXCOLORWRITEENABLE_ALPHA) && target.hasAlpha) ? GL_TRUE : GL_FALSE)};
+    if (c.Change(c.colorMask, mask))
+        glColorMask(mask[0], mask[1], mask[2], mask[3]);
+    GLenum polygonMode;
     switch (s.RS(GFXRS_FILLMODE)) {
-    case GFXFILL_POINT: glPolygonMode(GL_FRONT_AND_BACK, GL_POINT); break;
-    case GFXFILL_WIREFRAME: glPolygonMode(GL_FRONT_AND_BACK, GL_LINE); break;
-    default: glPolygonMode(GL_FRONT_AND_BACK, GL_FILL); break;
+    case GFXFILL_POINT: polygonMode = GL_POINT; break;
+    case GFXFILL_WIREFRAME: polygonMode = GL_LINE; break;
+    default: polygonMode = GL_FILL; break;
     }
+    if (c.Change(c.polygonMode, polygonMode))
+        glPolygonMode(GL_FRONT_AND_BACK, polygonMode);
 
     // Textures of the stages.
     const uint32_t units = s.program && s.program->HasFragmentStage() ? GFX_STAGE_COUNT : GFX_FF_STAGES;
@@ -1175,23 +1346,27 @@ HRESULT GfxGLDevice::OnDraw(const GfxDrawCall& draw)
         if (!texture)
             continue;
         GLTexture* t = GfxGLDeviceImpl::EnsureTexture(*this, texture);
-        glActiveTexture(GL_TEXTURE0 + unit);
-        glBindTexture(t->target, t->name);
+        const bool rebind = c.Change(c.textures[unit], t->name);
+        if (c.Change(c.textureTargets[unit], t->target) || rebind) {
+            glActiveTexture(GL_TEXTURE0 + unit);
+            glBindTexture(t->target, t->name);
+        }
         GfxGLDeviceImpl::ApplySampler(*this, unit);
     }
+    c.valid = true;
 
     // Vertices and the draw.
     const GLenum mode = PrimitiveMode(draw.type);
     if (draw.user) {
-        glBindBuffer(GL_ARRAY_BUFFER, m_gl->userVertices);
+        c.BindBuffer(GL_ARRAY_BUFFER, m_gl->userVertices);
         glBufferData(GL_ARRAY_BUFFER, GLsizeiptr(size_t(draw.elementCount) * draw.userStride), draw.userVertices,
                      GL_STREAM_DRAW);
-        GfxGLDeviceImpl::SetupAttributes(s.fvf, draw.userStride, 0);
+        GfxGLDeviceImpl::PointAttributes(*this, m_gl->userVertices, s.fvf, draw.userStride, 0);
         glDrawArrays(mode, 0, GLsizei(draw.elementCount));
         return S_OK;
     }
-    GfxGLDeviceImpl::EnsureBuffer(*this, s.streamSource, GL_ARRAY_BUFFER);
-    GfxGLDeviceImpl::SetupAttributes(s.fvf, s.streamStride, s.streamOffset);
+    const GLuint vertices = GfxGLDeviceImpl::EnsureBuffer(*this, s.streamSource, GL_ARRAY_BUFFER);
+    GfxGLDeviceImpl::PointAttributes(*this, vertices, s.fvf, s.streamStride, s.streamOffset);
     if (!draw.indexed) {
         glDrawArrays(mode, GLint(draw.startVertex), GLsizei(draw.elementCount));
         return S_OK;
@@ -1207,6 +1382,7 @@ HRESULT GfxGLDevice::OnPresent()
 {
     if (!m_context->MakeCurrent())
         return E_FAIL;
+    m_gl->EndFrame();
     if (m_context->IsHeadless()) {
         glFlush();
         return S_OK;
@@ -1227,6 +1403,7 @@ HRESULT GfxGLDevice::OnPresent()
                       sameSize ? GL_NEAREST : GL_LINEAR);
     m_context->SwapWindow();
     m_gl->attachmentsValid = false;
+    m_gl->cache.Invalidate();
     return S_OK;
 }
 
@@ -1248,6 +1425,7 @@ HRESULT GfxGLDevice::OnStretchRect(GfxSurface* source, const GfxRect& sourceRect
                       destRect.top, destRect.right, destRect.bottom, GL_COLOR_BUFFER_BIT,
                       filter == GFXTEXF_LINEAR ? GL_LINEAR : GL_NEAREST);
     glBindFramebuffer(GL_FRAMEBUFFER, m_gl->drawFbo);
+    m_gl->cache.Invalidate();
     return S_OK;
 }
 

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <limits>
 
 #include "platform/gfx/GfxDevice.h"
 
@@ -63,7 +64,7 @@ HRESULT GfxResource::GetDevice(GfxDevice** device) const
 // ---------------------------------------------------------------------------
 GfxBuffer::GfxBuffer(GfxDevice* device, GfxResourceTracker* tracker, GfxResourceType type, uint32_t length,
                      uint32_t usage, GfxPool pool)
-    : GfxResource(device, tracker, type, pool, usage, length), m_data(length, 0)
+    : GfxResource(device, tracker, type, pool, usage, length), m_data(length, 0), m_validEnd(length)
 {
 }
 
@@ -83,7 +84,8 @@ HRESULT GfxBuffer::Lock(uint32_t offset, uint32_t size, void** data, uint32_t fl
     m_lockBegin = offset;
     m_lockEnd = offset + size;
     m_lockFlags = flags;
-    if ((flags & GFXLOCK_DISCARD) && (GetUsage() & GFXUSAGE_DYNAMIC))
+    m_discardLock = (flags & GFXLOCK_DISCARD) && (GetUsage() & GFXUSAGE_DYNAMIC);
+    if (m_discardLock)
         m_discarded = true;
     *data = m_data.data() + offset;
     return S_OK;
@@ -96,13 +98,36 @@ HRESULT GfxBuffer::Unlock()
     m_locked = false;
     if (m_lockFlags & GFXLOCK_READONLY)
         return S_OK;
-    if (m_dirtyBegin == m_dirtyEnd) {
-        m_dirtyBegin = m_lockBegin;
-        m_dirtyEnd = m_lockEnd;
+    uint32_t begin = m_lockBegin, end = m_lockEnd;
+    if (m_discardLock) {
+        // The old contents are gone: only this range is defined, and only
+        // this range is uploaded into the fresh storage.
+        m_validBegin = begin;
+        m_validEnd = end;
+        m_dirtyBegin = begin;
+        m_dirtyEnd = end;
     } else {
-        m_dirtyBegin = std::min(m_dirtyBegin, m_lockBegin);
-        m_dirtyEnd = std::max(m_dirtyEnd, m_lockEnd);
+        // A write apart from the valid range takes the gap between with it
+        // (the CPU copy holds it), so the valid range stays one piece that
+        // the backend holds whole.
+        if (m_validBegin < m_validEnd) {
+            begin = std::min(begin, m_validEnd);
+            end = std::max(end, m_validBegin);
+            m_validBegin = std::min(m_validBegin, begin);
+            m_validEnd = std::max(m_validEnd, end);
+        } else {
+            m_validBegin = begin;
+            m_validEnd = end;
+        }
+        if (m_dirtyBegin == m_dirtyEnd) {
+            m_dirtyBegin = begin;
+            m_dirtyEnd = end;
+        } else {
+            m_dirtyBegin = std::min(m_dirtyBegin, begin);
+            m_dirtyEnd = std::max(m_dirtyEnd, end);
+        }
     }
+    OnUnlocked(begin, end);
     return S_OK;
 }
 
@@ -135,6 +160,79 @@ GfxIndexBuffer::GfxIndexBuffer(GfxDevice* device, GfxResourceTracker* tracker, u
                                GfxFormat format, GfxPool pool)
     : GfxBuffer(device, tracker, GFXRTYPE_INDEXBUFFER, length, usage, pool), m_format(format)
 {
+    // A new buffer holds zeros.
+    const size_t runs = (GetIndexCount() + kSummaryRun - 1) / kSummaryRun;
+    m_runLowest.assign(runs, 0);
+    m_runHighest.assign(runs, 0);
+}
+
+uint32_t GfxIndexBuffer::IndexAt(uint32_t i) const
+{
+    if (GetIndexSize() == 2) {
+        uint16_t v;
+        std::memcpy(&v, GetData() + size_t(i) * 2, 2);
+        return v;
+    }
+    uint32_t v;
+    std::memcpy(&v, GetData() + size_t(i) * 4, 4);
+    return v;
+}
+
+void GfxIndexBuffer::OnUnlocked(uint32_t begin, uint32_t end)
+{
+    const uint32_t size = GetIndexSize();
+    const uint32_t count = GetIndexCount();
+    if (end <= begin || count == 0)
+        return;
+    const uint32_t firstRun = (begin / size) / kSummaryRun;
+    const uint32_t lastRun = std::min((end - 1) / size, count - 1) / kSummaryRun;
+    auto summarise = [&](auto indexType) {
+        using Index = decltype(indexType);
+        for (uint32_t run = firstRun; run <= lastRun; ++run) {
+            const uint32_t from = run * kSummaryRun, to = std::min(from + kSummaryRun, count);
+            Index lowest = std::numeric_limits<Index>::max(), highest = 0;
+            for (uint32_t i = from; i < to; ++i) {
+                Index index;
+                std::memcpy(&index, GetData() + size_t(i) * sizeof(Index), sizeof(Index));
+                lowest = std::min(lowest, index);
+                highest = std::max(highest, index);
+            }
+            m_runLowest[run] = lowest;
+            m_runHighest[run] = highest;
+        }
+    };
+    if (size == 2)
+        summarise(uint16_t());
+    else
+        summarise(uint32_t());
+}
+
+bool GfxIndexBuffer::FindIndexRange(uint32_t first, uint32_t count, uint32_t& lowest, uint32_t& highest) const
+{
+    const uint32_t size = GetIndexSize();
+    const uint64_t end = uint64_t(first) + count;
+    if (count == 0 || end > GetIndexCount())
+        return false;
+    if (uint64_t(first) * size < GetValidBegin() || end * size > GetValidEnd())
+        return false;
+    lowest = 0xFFFFFFFFu;
+    highest = 0;
+    uint32_t i = first;
+    // Whole runs from their summary, the ends index by index.
+    while (i < end) {
+        if (i % kSummaryRun == 0 && i + kSummaryRun <= end) {
+            const uint32_t run = i / kSummaryRun;
+            lowest = std::min(lowest, m_runLowest[run]);
+            highest = std::max(highest, m_runHighest[run]);
+            i += kSummaryRun;
+        } else {
+            const uint32_t index = IndexAt(i);
+            lowest = std::min(lowest, index);
+            highest = std::max(highest, index);
+            ++i;
+        }
+    }
+    return true;
 }
 
 HRESULT GfxIndexBuffer::GetDesc(GfxIndexBufferDesc* desc) const

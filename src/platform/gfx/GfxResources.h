@@ -103,7 +103,10 @@ private:
 
 // ---------------------------------------------------------------------------
 // Vertex and index buffers: a CPU copy that Lock hands out. Unlock records the
-// written range for the backend; DISCARD lets the backend orphan its storage.
+// written range for the backend, which uploads only that. A DISCARD lock of a
+// dynamic buffer drops the old contents: the backend orphans its storage, and
+// only what was written since is defined (the valid range) until locks
+// without DISCARD fill the rest.
 class GfxBuffer : public GfxResource
 {
 public:
@@ -116,13 +119,20 @@ public:
     uint32_t GetLength() const { return uint32_t(m_data.size()); }
     const uint8_t* GetData() const { return m_data.data(); }
 
-    // For the backend: the range written since the last call, [begin, end).
-    // False when nothing was written. discarded: a DISCARD lock happened.
+    // For the backend: the range to upload since the last call, [begin, end).
+    // False when nothing was written. discarded: a DISCARD lock happened, the
+    // old storage must be dropped before the range is uploaded.
     bool TakeDirtyRange(uint32_t& begin, uint32_t& end, bool& discarded);
+    // The bytes whose contents are defined, [begin, end): everything at first;
+    // after a DISCARD lock, what was written since.
+    uint32_t GetValidBegin() const { return m_validBegin; }
+    uint32_t GetValidEnd() const { return m_validEnd; }
 
 protected:
     GfxBuffer(GfxDevice* device, GfxResourceTracker* tracker, GfxResourceType type, uint32_t length,
               uint32_t usage, GfxPool pool);
+    // The bytes [begin, end) were written and unlocked.
+    virtual void OnUnlocked(uint32_t begin, uint32_t end) {}
 
     // The fields both buffer descriptions share; false for a null desc.
     template <class Desc> bool FillDesc(Desc* desc, GfxFormat format) const
@@ -140,8 +150,10 @@ protected:
 private:
     std::vector<uint8_t> m_data;
     bool m_locked = false;
+    bool m_discardLock = false;
     uint32_t m_lockBegin = 0, m_lockEnd = 0, m_lockFlags = 0;
     uint32_t m_dirtyBegin = 0, m_dirtyEnd = 0;
+    uint32_t m_validBegin = 0, m_validEnd = 0;
     bool m_discarded = false;
 };
 
@@ -157,17 +169,31 @@ private:
     uint32_t m_fvf;
 };
 
+// Index buffers also keep the lowest and highest index of every run of
+// kSummaryRun indices, brought up to date at each Unlock, so that a draw
+// finds the index range it reads without scanning all its indices.
 class GfxIndexBuffer : public GfxBuffer
 {
 public:
+    static constexpr uint32_t kSummaryRun = 256;
+
     GfxIndexBuffer(GfxDevice* device, GfxResourceTracker* tracker, uint32_t length, uint32_t usage,
                    GfxFormat format, GfxPool pool);
     HRESULT GetDesc(GfxIndexBufferDesc* desc) const;
     GfxFormat GetFormat() const { return m_format; }
     uint32_t GetIndexSize() const { return m_format == GFXFMT_INDEX32 ? 4 : 2; }
+    uint32_t GetIndexCount() const { return GetLength() / GetIndexSize(); }
+    uint32_t IndexAt(uint32_t i) const;
+    // The lowest and highest of the count indices from first on. False when
+    // they reach past the buffer or outside its valid range.
+    bool FindIndexRange(uint32_t first, uint32_t count, uint32_t& lowest, uint32_t& highest) const;
+
+protected:
+    void OnUnlocked(uint32_t begin, uint32_t end) override;
 
 private:
     GfxFormat m_format;
+    std::vector<uint32_t> m_runLowest, m_runHighest;
 };
 
 // ---------------------------------------------------------------------------

@@ -328,7 +328,16 @@ enum GfxCmpFunc : uint32_t {
     GFXCMP_ALWAYS = 8,
 };
 
-enum GfxStencilOp : uint32_t { GFXSTENCILOP_KEEP = 1 };
+enum GfxStencilOp : uint32_t {
+    GFXSTENCILOP_KEEP = 1,
+    GFXSTENCILOP_ZERO = 2,
+    GFXSTENCILOP_REPLACE = 3,
+    GFXSTENCILOP_INCRSAT = 4,
+    GFXSTENCILOP_DECRSAT = 5,
+    GFXSTENCILOP_INVERT = 6,
+    GFXSTENCILOP_INCR = 7,
+    GFXSTENCILOP_DECR = 8,
+};
 
 enum GfxFogMode : uint32_t { GFXFOG_NONE = 0, GFXFOG_EXP = 1, GFXFOG_EXP2 = 2, GFXFOG_LINEAR = 3 };
 

@@ -2,8 +2,10 @@
 
 #include "platform/gfx/effect/EffectStates.h"
 #include "platform/gfx/image/GfxReport.h"
+#include "platform/system/NumberCast.h"
 
 #include <algorithm>
+#include <cmath>
 #include <cstring>
 #include <set>
 #include <tuple>
@@ -240,7 +242,7 @@ std::shared_ptr<GfxEffectValue> InitialValue(const GlfxParameter& p)
     for (size_t i = 0; i < p.Init.size() && i < 16; ++i)
         v->floats[i] = float(p.Init[i]);
     if ((p.Type == GlfxType::Int || p.Type == GlfxType::Bool) && !p.Init.empty())
-        v->integer = p.Type == GlfxType::Bool ? (p.Init[0] != 0) : int32_t(p.Init[0]);
+        v->integer = p.Type == GlfxType::Bool ? (p.Init[0] != 0) : ClampToInt32(p.Init[0]);
     return v;
 }
 
@@ -566,13 +568,24 @@ namespace
 bool IsNumeric(GlfxType t) { return t != GlfxType::Texture; }
 bool IsInteger(GlfxType t) { return t == GlfxType::Int || t == GlfxType::Bool; }
 
+// A float given to or read from an integer: clamped to the int32 range, with
+// a report when it did not fit, so a wrong value is never silent.
+int32_t IntegerOf(const Parameter& p, float value)
+{
+    const int32_t integer = ClampToInt32(value);
+    if (!std::isfinite(value) || value >= 2147483648.0f || value < -2147483648.0f)
+        GfxReport(0, "Effect parameter '%s': %g does not fit an int; %d is used", p.name.c_str(), double(value),
+                  integer);
+    return integer;
+}
+
 HRESULT SetFloats(Parameter* p, const float* values, int count)
 {
     if (!p || !values || !IsNumeric(p->type))
         return GFXERR_INVALIDCALL;
     GfxEffectValue& v = *p->value;
     if (IsInteger(p->type))
-        v.integer = p->type == GlfxType::Bool ? (values[0] != 0.0f) : int32_t(values[0]);
+        v.integer = p->type == GlfxType::Bool ? (values[0] != 0.0f) : IntegerOf(*p, values[0]);
     else
         std::copy(values, values + std::min(count, GlfxTypeSize(p->type)), v.floats);
     ++v.version;
@@ -612,7 +625,7 @@ HRESULT GetInteger(const Parameter* p, int32_t* value)
 {
     if (!p || !value || !IsNumeric(p->type))
         return GFXERR_INVALIDCALL;
-    *value = IsInteger(p->type) ? p->value->integer : int32_t(p->value->floats[0]);
+    *value = IsInteger(p->type) ? p->value->integer : IntegerOf(*p, p->value->floats[0]);
     return S_OK;
 }
 

@@ -6,7 +6,7 @@
 namespace
 {
 
-enum class Values { Bool, ZBuffer, Blend, BlendOp, Cmp, Cull, Fog, Mcs, Fill, Shade, TexOp, TexArg, Address, Filter, Float, Int };
+enum class Values { Bool, ZBuffer, Blend, BlendOp, Cmp, Stencil, Cull, Fog, Mcs, Fill, Shade, TexOp, TexArg, Address, Filter, Float, Int };
 
 struct Word
 {
@@ -34,6 +34,10 @@ constexpr Word kCmp[] = {{"Never", GFXCMP_NEVER},     {"Less", GFXCMP_LESS},
                          {"Equal", GFXCMP_EQUAL},     {"LessEqual", GFXCMP_LESSEQUAL},
                          {"Greater", GFXCMP_GREATER}, {"NotEqual", GFXCMP_NOTEQUAL},
                          {"GreaterEqual", GFXCMP_GREATEREQUAL}, {"Always", GFXCMP_ALWAYS}};
+constexpr Word kStencil[] = {{"Keep", GFXSTENCILOP_KEEP},       {"Zero", GFXSTENCILOP_ZERO},
+                             {"Replace", GFXSTENCILOP_REPLACE}, {"IncrSat", GFXSTENCILOP_INCRSAT},
+                             {"DecrSat", GFXSTENCILOP_DECRSAT}, {"Invert", GFXSTENCILOP_INVERT},
+                             {"Incr", GFXSTENCILOP_INCR},       {"Decr", GFXSTENCILOP_DECR}};
 constexpr Word kCull[] = {{"None", GFXCULL_NONE}, {"CW", GFXCULL_CW}, {"CCW", GFXCULL_CCW}};
 constexpr Word kFog[] = {{"None", GFXFOG_NONE}, {"Exp", GFXFOG_EXP}, {"Exp2", GFXFOG_EXP2}, {"Linear", GFXFOG_LINEAR}};
 constexpr Word kMcs[] = {{"Material", GFXMCS_MATERIAL}, {"Color1", GFXMCS_COLOR1}, {"Color2", GFXMCS_COLOR2}};
@@ -92,6 +96,7 @@ Span WordsOf(Values v)
     case Values::Blend: return Of(kBlend);
     case Values::BlendOp: return Of(kBlendOp);
     case Values::Cmp: return Of(kCmp);
+    case Values::Stencil: return Of(kStencil);
     case Values::Cull: return Of(kCull);
     case Values::Fog: return Of(kFog);
     case Values::Mcs: return Of(kMcs);
@@ -154,6 +159,13 @@ constexpr StateEntry kStates[] = {
     {"FogDensity", Kind::Render, GFXRS_FOGDENSITY, Values::Float},
     {"RangeFogEnable", Kind::Render, GFXRS_RANGEFOGENABLE, Values::Bool},
     {"StencilEnable", Kind::Render, GFXRS_STENCILENABLE, Values::Bool},
+    {"StencilFail", Kind::Render, GFXRS_STENCILFAIL, Values::Stencil},
+    {"StencilZFail", Kind::Render, GFXRS_STENCILZFAIL, Values::Stencil},
+    {"StencilPass", Kind::Render, GFXRS_STENCILPASS, Values::Stencil},
+    {"StencilFunc", Kind::Render, GFXRS_STENCILFUNC, Values::Cmp},
+    {"StencilRef", Kind::Render, GFXRS_STENCILREF, Values::Int},
+    {"StencilMask", Kind::Render, GFXRS_STENCILMASK, Values::Int},
+    {"StencilWriteMask", Kind::Render, GFXRS_STENCILWRITEMASK, Values::Int},
     {"TextureFactor", Kind::Render, GFXRS_TEXTUREFACTOR, Values::Int},
     {"Clipping", Kind::Render, GFXRS_CLIPPING, Values::Bool},
     {"MultiSampleAntialias", Kind::Render, GFXRS_MULTISAMPLEANTIALIAS, Values::Bool},

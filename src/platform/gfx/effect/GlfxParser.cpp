@@ -6,6 +6,8 @@
 #include <cstdio>
 #include <cstring>
 
+#include "platform/system/NumberCast.h"
+
 namespace
 {
 
@@ -410,6 +412,10 @@ private:
         if (int(values.size()) != type.size)
             return Error(line, "initializer of '" + param->Name + "' needs " + std::to_string(type.size) +
                                    " value" + (type.size == 1 ? "" : "s"));
+        // An int keeps its value exactly or the file is refused: a wrapped or
+        // rounded value would silently change what the effect does.
+        if (type.type == GlfxType::Int && !IsWholeInt32(values[0]))
+            return Error(line, "initializer of '" + param->Name + "' is not a whole number in the int range");
         param->Init = std::move(values);
         return true;
     }
@@ -544,7 +550,7 @@ private:
                 Token index;
                 if (!Next(&index))
                     return false;
-                if (index.kind != Tok::Number || index.number != double(int(index.number)) || index.number < 0 ||
+                if (index.kind != Tok::Number || !IsWholeInt32(index.number) || index.number < 0 ||
                     index.number > 255)
                     return Error(index.line, "state index must be a small whole number");
                 a.Index = int(index.number);

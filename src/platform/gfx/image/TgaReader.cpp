@@ -173,11 +173,16 @@ bool GfxReadTga(const uint8_t* data, size_t size, GfxImage* image, std::string* 
         }
     };
 
+    // What remains must be able to hold every texel before anything is
+    // allocated for them, so a header that lies costs no memory. A run-length
+    // packet takes at least one byte and one texel and gives at most 128.
     const size_t count = size_t(h.width) * h.height;
+    const size_t remaining = pos < size ? size - pos : 0;
+    const size_t mostTexels = h.rle() ? remaining / (1 + texelBytes) * 128 : remaining / texelBytes;
+    if (mostTexels < count)
+        return Fail(error, "TGA texel data is truncated");
     std::vector<uint32_t> fileOrder(count);
     if (!h.rle()) {
-        if (pos > size || (size - pos) / texelBytes < count)
-            return Fail(error, "TGA texel data is truncated");
         for (size_t i = 0; i < count; ++i)
             fileOrder[i] = convert(data + pos + i * texelBytes);
     } else {

@@ -298,12 +298,14 @@ MATRIX* MatrixShadow(MATRIX* out, const VECTOR4* light, const PLANE* plane)
 {
     PLANE p;
     PlaneNormalize(&p, plane);
-    float d = -PlaneDot(&p, light);
+    // The sign matters beyond the projected point: the negated matrix maps
+    // to the same points with w of the opposite sign, which clips them away.
+    const float d = PlaneDot(&p, light);
     const float pn[4] = {p.a, p.b, p.c, p.d};
     const float l[4] = {light->x, light->y, light->z, light->w};
     MATRIX r;
     for (int i = 0; i < 4; ++i)
-        for (int j = 0; j < 4; ++j) r.m[i][j] = pn[i] * l[j] + (i == j ? d : 0.0f);
+        for (int j = 0; j < 4; ++j) r.m[i][j] = (i == j ? d : 0.0f) - pn[i] * l[j];
     *out = r;
     return out;
 }

@@ -1,0 +1,100 @@
+#pragma once
+// A uniform grid of square cells over the x-y plane that lists, per cell,
+// the static triangles whose x-y projection covers part of the cell (a
+// triangle without area in x-y, a wall, where it touches the cell). It is
+// the shape of a level's collision grid: a body asks it for
+// the triangles near its box (the triangle query callback of a world), and
+// a ray walks it cell by cell.
+//
+// The grid borrows the vertex and triangle arrays given to Build; they must
+// stay valid, and unchanged, while it is used.
+#include <cstdint>
+#include <vector>
+
+#include "physics/engine/StaticTriangle.h"
+#include "physics/engine/TriangleMarks.h"
+#include "platform/gfx/math/Math3D.h"
+
+struct TriangleGridLayout
+{
+    float originX = 0.0f;  // minimum corner of cell (0, 0)
+    float originY = 0.0f;
+    float cellSize = 4.0f;
+    int32_t nx = 0;  // cells along x and along y
+    int32_t ny = 0;
+};
+
+// The nearest crossing of a ray found by TriangleGrid::CastRay.
+struct TriangleGridHit
+{
+    float fraction = 0.0f;  // along the ray, 0 at its origin and 1 at its end
+    int32_t triangle = -1;  // index into the triangle array
+    VECTOR3 point;
+    VECTOR3 normal;  // the triangle's normal, turned to face the ray's origin
+};
+
+class TriangleGrid
+{
+public:
+    // A query gathers fewer indices than this.
+    static constexpr int32_t kQueryCapacity = 1000;
+
+    // The layout of a level grid: the bounds start at the point (0, 0, 0),
+    // not at the first vertex, and grow to hold every vertex; the origin is
+    // their minimum corner, and each axis gets ceil(extent / cellSize) cells
+    // plus `spareCells`.
+    static TriangleGridLayout LevelLayout(const float* vertices, int32_t vertexCount, float cellSize = 4.0f,
+                                          int32_t spareCells = 10);
+
+    // Lists every triangle in the cells its projection overlaps. Triangles
+    // with a vertex index outside the vertex array (of vertexCount vertices
+    // of four floats) are left out.
+    void Build(const TriangleGridLayout& layout, const float* vertices, int32_t vertexCount,
+               const StaticTriangle* triangles, int32_t triangleCount);
+    void Clear();
+    bool IsEmpty() const { return m_layout.nx <= 0 || m_layout.ny <= 0; }
+    const TriangleGridLayout& GetLayout() const { return m_layout; }
+
+    // The cell of a point: truncation toward zero of the distance from the
+    // origin in cells, clamped into the grid, so points outside fall into
+    // its border cells.
+    int32_t CellX(float x) const;
+    int32_t CellY(float y) const;
+    // The triangles listed in cell (i, j); empty outside the grid.
+    const int32_t* CellTriangles(int32_t i, int32_t j, int32_t& count) const;
+
+    // The triangles near a box, as the game's triangle query hands them to
+    // the engine: the cells of five points (the box minimum, the box
+    // maximum, (min x, max y), (max x, min y) and the centre; z is ignored),
+    // then every other cell of their block widened by one cell on each side
+    // (x outer, y inner), each cell once. Their triangles go into `out` cell
+    // by cell, each triangle once, stopping before the first cell that
+    // would bring the total to `capacity` or more. Returns the count.
+    int32_t Query(const VECTOR3& boxMin, const VECTOR3& boxMax, std::vector<int32_t>& out,
+                  int32_t capacity = kQueryCapacity);
+
+    // The nearest triangle that the segment from `origin` along `ray` (its
+    // whole length) crosses. Only the cells under the segment are searched,
+    // nearest first, and the search stops at the first cell after which no
+    // triangle can lie nearer than the hit found.
+    bool CastRay(const VECTOR3& origin, const VECTOR3& ray, TriangleGridHit& hit);
+
+private:
+    // Fetches triangle t into corners; false when it cannot be used.
+    bool Corners(int32_t t, VECTOR3 (&v)[3]) const;
+    // Appends the new triangles of a cell; false (and nothing added) when
+    // they would reach the capacity.
+    bool GatherCell(int32_t i, int32_t j, std::vector<int32_t>& out, int32_t capacity);
+
+    TriangleGridLayout m_layout;
+    float m_inverseCell = 0.25f;
+    const float* m_vertices = nullptr;
+    int32_t m_vertexCount = 0;
+    const StaticTriangle* m_triangles = nullptr;
+    int32_t m_triangleCount = 0;
+    // Cell (i, j) lists m_indices[m_cellStart[c] .. m_cellStart[c + 1]), c = i * ny + j.
+    std::vector<int32_t> m_cellStart;
+    std::vector<int32_t> m_indices;
+    TriangleMarks m_marks;
+    std::vector<uint8_t> m_listed;  // scratch: the cells of a query's block already gathered
+};
