@@ -1,5 +1,6 @@
 #include "scriptapi/InterfaceScriptFunctions.h"
 
+#include <algorithm>
 #include <cmath>
 #include <string>
 
@@ -9,6 +10,7 @@
 #include "interface/InterfaceStrings.h"
 #include "render/Render.h"
 #include "render/RenderBlock.h"
+#include "scene/RenderObjectManager.h"
 #include "scene/SceneScriptFunctions.h"
 #include "script/ScriptSandbox.h"
 #include "scriptapi/ScriptArguments.h"
@@ -278,6 +280,25 @@ int IMenuLeft(lua_State*)
     return 0;
 }
 
+// CreateArrow(description name, number) -> the arrow: the model's tree with
+// the pass keys number + 205. Like every tree a script loads, the library
+// keeps it and deletes it at shut-down if nothing else took it.
+int CreateArrow(lua_State* L)
+{
+    const char* name = ArgString(L, 1);
+    const int64_t base = int64_t(ArgInt(L, 2)) + 205;
+    CPRenderObjectManager* library = GetRenderObjectManager();
+    CPGameObject* arrow = nullptr;
+    if (library && CheckScriptPath(L, name))
+        arrow = library->LoadRenderObject(name, static_cast<int32_t>(std::min<int64_t>(base, INT32_MAX)));
+    if (arrow) {
+        arrow->AddRef();
+        library->AdoptScriptTree(arrow);
+    }
+    PushObject(L, arrow);
+    return 1;
+}
+
 // The race's speed value turns the speedometer arrow; there is no race level
 // in this build, so the arrow rests.
 float LevelSpeedValue() { return 0.0f; }
@@ -324,6 +345,7 @@ const GameScriptFunction kInterfaceFunctions[] = {
     {"EditBoxTextLength", EditBoxTextLength},
     {"EditBoxProcessKey", EditBoxProcessKey},
     {"GetEditBoxText", GetEditBoxText},
+    {"CreateArrow", CreateArrow},
     {"DrawArrow", DrawArrow},
     {"SetFont", SetFont},
     {"SetFontString", SetFontString},

@@ -10,6 +10,7 @@
 #include "platform/gfx/RecordingDevice.h"
 #include "render/MaterialManager.h"
 #include "scene/RenderObject.h"
+#include "scene/RenderObjectManager.h"
 #include "scene/SceneScriptFunctions.h"
 #include "input/InterfaceInput.h"
 #include "script/ScriptObjects.h"
@@ -122,6 +123,7 @@ protected:
         device = GfxRecordingDevice::Create(nullptr, parameters);
         materials = std::make_unique<CPMaterialManager>();
         materials->SetDevice(device);
+        models = std::make_unique<CPRenderObjectManager>();
         fonts = std::make_unique<CPFontManager>();
         // Two fonts: an A 10 pixels wide and one 20 wide.
         for (auto [name, width] : {std::pair{"narrow", "10"}, std::pair{"wide", "20"}}) {
@@ -130,10 +132,12 @@ protected:
         }
         WriteFile("Data/Interface/menu1024.int", kLayout);
         WriteFile("Data/strings.txt", "menu_title~AA\n");
+        WriteFile("Data/Meshes/arrow.rdf", "model=empty\n");
     }
     void TearDown() override
     {
         ScriptApiTest::TearDown();
+        models.reset();
         fonts.reset();
         materials.reset();
         if (device)
@@ -151,6 +155,7 @@ protected:
     GfxRecordingDevice* device = nullptr;
     std::unique_ptr<CPMaterialManager> materials;
     std::unique_ptr<CPFontManager> fonts;
+    std::unique_ptr<CPRenderObjectManager> models;
 };
 
 // The strings of the layout's texts come from the game data.
@@ -266,8 +271,10 @@ TEST_F(InterfaceFunctionsTest, SetCursorNeedsItsNameAndTheArrowTurnsFromFortyFiv
         {"SetCursor without a name ends the script",
          WITH_MENU("SetCursor(m, 'cursor') SetCursor(nil, 'x') Record('fine') SetCursor(m) Record('not reached')"),
          {"fine"}, 1, "bad argument #2 to 'SetCursor'"},
-        {"the arrow at rest, placed at the point",
-         WITH_MENU("DrawArrow(m, 100, 50) DrawArrow(nil, 1, 1) Record(TestPlacement(m))"),
-         {"0.707|0.707|100|50"}},
+        {"the arrow at rest, placed at the point; any game object can be placed so",
+         "local a = CreateArrow('arrow.rdf', 1) DrawArrow(a, 100, 50) DrawArrow(nil, 1, 1)\n"
+         "Record(TestPlacement(a)) Record(CreateArrow('../arrow.rdf', 1))\n"
+         WITH_MENU("DrawArrow(m, -20, 10) Record(TestPlacement(m))"),
+         {"0.707|0.707|100|50", "nil", "0.707|0.707|-20|10"}},
     });
 }
