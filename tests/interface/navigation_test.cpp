@@ -21,9 +21,12 @@ std::string HoveredName(const CPInterface& screen) { return screen.GetHovered() 
 
 TEST_F(InterfaceTest, HitTestsCountEveryEdgeAsInside)
 {
-    CPInterface* screen = Make("menu\nmenu.tga,64,64\nlight,off\nwindow\nw 10,20,100,40,0,0,8,8\n");
-    const CPWindow* window = screen->FindWindow("w");
-    ASSERT_NE(window, nullptr);
+    // A window, and a button whose hover quad is larger: its normal quad decides.
+    CPInterface* screen = Make("menu\nmenu.tga,64,64\nlight,off\nwindow\nw 10,20,100,40,0,0,8,8\n"
+                               "button\nb 10,20,100,40,0,0,8,8\nh 0,0,300,300,0,0,8,8\np 0,0,1,1,0,0,8,8\n");
+    screen->ActivateSilent(450);
+    screen->FocusNextButton();
+    ASSERT_EQ(screen->FindButton("b")->GetState(), CPButton::kHover);
     struct Case {
         float x, y;
         bool hit;
@@ -32,8 +35,9 @@ TEST_F(InterfaceTest, HitTestsCountEveryEdgeAsInside)
         {50.0f, 19.5f, true},  {50.0f, 59.5f, true},   {50.0f, 59.6f, false},  {50.0f, 19.4f, false},
         {9.5f, 19.5f, true},   {109.5f, 59.5f, true},
     };
-    for (const Case& c : cases)
-        EXPECT_EQ(window->HitTest(c.x, c.y), c.hit) << c.x << ", " << c.y;
+    for (const char* name : {"w", "b"})
+        for (const Case& c : cases)
+            EXPECT_EQ(screen->FindWindow(name)->HitTest(c.x, c.y), c.hit) << name << " " << c.x << ", " << c.y;
 }
 
 TEST_F(InterfaceTest, AButtonClickedWithTheLeftButtonReleasedOverItSendsItsName)
