@@ -11,36 +11,20 @@
 
 namespace
 {
-const char* NameArgument(lua_State* L, int index)
-{
-    const char* name = lua_tostring(L, index);
-    return name ? name : "";
-}
-
-// LockButton(interface, button name)
-int LockButton(lua_State* L)
+// LockButton(interface, button name), UnlockButton(interface, button name)
+template <void (CPInterface::*Act)(const std::string&)> int WithButtonName(lua_State* L)
 {
     CPInterface* interface = ToScriptObjectAs<CPInterface>(L, 1);
-    const char* name = NameArgument(L, 2);
+    const char* name = lua_tostring(L, 2);
     if (interface)
-        interface->LockButton(name);
-    return 0;
-}
-
-// UnlockButton(interface, button name)
-int UnlockButton(lua_State* L)
-{
-    CPInterface* interface = ToScriptObjectAs<CPInterface>(L, 1);
-    const char* name = NameArgument(L, 2);
-    if (interface)
-        interface->UnlockButton(name);
+        (interface->*Act)(name ? name : "");
     return 0;
 }
 
 // In engine-table order.
 const luaL_Reg kInterfaceEngineFunctions[] = {
-    {"LockButton", LockButton},
-    {"UnlockButton", UnlockButton},
+    {"LockButton", WithButtonName<&CPInterface::LockButton>},
+    {"UnlockButton", WithButtonName<&CPInterface::UnlockButton>},
     {nullptr, nullptr},
 };
 }

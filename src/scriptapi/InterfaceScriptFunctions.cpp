@@ -85,36 +85,22 @@ int SetWindowVisible(lua_State* L)
     return 0;
 }
 
-// SetWindowPosition(interface, window name, x, y): exactly there; no rebuild.
-int SetWindowPosition(lua_State* L)
+// (interface, window name, a, b): the window gets the two numbers; no rebuild.
+template <void (*Apply)(CPWindow&, float, float)> int WithWindowNumbers(lua_State* L)
 {
     CPWindow* window = ArgWindow(L);
-    const float x = ArgFloat(L, 3), y = ArgFloat(L, 4);
+    const float a = ArgFloat(L, 3), b = ArgFloat(L, 4);
     if (window)
-        window->SetPosition(x, y);
+        Apply(*window, a, b);
     return 0;
 }
 
-// SetWindowPositionShop(interface, window name, x, y): half a pixel up and
-// left, as the layouts place windows; no rebuild.
-int SetWindowPositionShop(lua_State* L)
-{
-    CPWindow* window = ArgWindow(L);
-    const float x = ArgFloat(L, 3), y = ArgFloat(L, 4);
-    if (window)
-        window->SetPosition(x - 0.5f, y - 0.5f);
-    return 0;
-}
-
-// SetWindowSize(interface, window name, w, h): no rebuild.
-int SetWindowSize(lua_State* L)
-{
-    CPWindow* window = ArgWindow(L);
-    const float w = ArgFloat(L, 3), h = ArgFloat(L, 4);
-    if (window)
-        window->SetSize(w, h);
-    return 0;
-}
+// SetWindowPosition: exactly there.
+void PlaceExactly(CPWindow& window, float x, float y) { window.SetPosition(x, y); }
+// SetWindowPositionShop: half a pixel up and left, as the layouts place windows.
+void PlaceAsLayouts(CPWindow& window, float x, float y) { window.SetPosition(x - 0.5f, y - 0.5f); }
+// SetWindowSize
+void Resize(CPWindow& window, float w, float h) { window.SetSize(w, h); }
 
 // GetWindowPosition(interface, window name) -> x, y; -1, -1 for none.
 int GetWindowPosition(lua_State* L)
@@ -147,50 +133,35 @@ int SetTextPosition(lua_State* L)
     return 0;
 }
 
-// SetText(interface, field name, text); nothing once the program is closing.
-int SetText(lua_State* L)
+// The text at the argument as given, or, for the "...String" functions, the
+// text its key names in the game's text table (an unknown key enters it).
+template <bool kByKey> std::string TextArgument(const char* argument)
+{
+    return kByKey ? GetInterfaceString(argument) : std::string(argument);
+}
+
+// SetText(interface, field name, text), SetTextString(interface, field name,
+// key): nothing once the program is closing.
+template <bool kByKey> int SetFieldText(lua_State* L)
 {
     CPInterface* interface = ArgObject<CPInterface>(L, 1);
     const char* name = ArgString(L, 2);
     const char* text = ArgString(L, 3);
     if (interface && g_AppClosing == 0)
-        interface->SetFieldText(name, text);
+        interface->SetFieldText(name, TextArgument<kByKey>(text));
     return 0;
 }
 
-// SetTextString(interface, field name, key): the key's text; an unknown key
-// enters the table with an empty text. Nothing once the program is closing.
-int SetTextString(lua_State* L)
-{
-    CPInterface* interface = ArgObject<CPInterface>(L, 1);
-    const char* name = ArgString(L, 2);
-    const char* key = ArgString(L, 3);
-    if (interface && g_AppClosing == 0)
-        interface->SetFieldText(name, GetInterfaceString(key));
-    return 0;
-}
-
-// SetFont(interface, field name, font, text): the field's own font and text stay.
-int SetFont(lua_State* L)
+// SetFont(interface, field name, font, text), SetFontString(interface, field
+// name, font, key): the field's own font and text stay.
+template <bool kByKey> int SetFieldFont(lua_State* L)
 {
     CPInterface* interface = ArgObject<CPInterface>(L, 1);
     const char* name = ArgString(L, 2);
     const char* font = ArgString(L, 3);
     const char* text = ArgString(L, 4);
     if (interface)
-        interface->SetFieldFont(name, font, text);
-    return 0;
-}
-
-// SetFontString(interface, field name, font, key)
-int SetFontString(lua_State* L)
-{
-    CPInterface* interface = ArgObject<CPInterface>(L, 1);
-    const char* name = ArgString(L, 2);
-    const char* font = ArgString(L, 3);
-    const char* key = ArgString(L, 4);
-    if (interface)
-        interface->SetFieldFont(name, font, GetInterfaceString(key));
+        interface->SetFieldFont(name, font, TextArgument<kByKey>(text));
     return 0;
 }
 
@@ -332,12 +303,12 @@ const GameScriptFunction kInterfaceFunctions[] = {
     {"ActivateInterface", ActivateInterface},
     {"DeactivateInterface", ScriptDeactivateObject},
     {"SetWindowVisible", SetWindowVisible},
-    {"SetWindowPosition", SetWindowPosition},
+    {"SetWindowPosition", WithWindowNumbers<PlaceExactly>},
     {"GetWindowPosition", GetWindowPosition},
-    {"SetText", SetText},
-    {"SetTextString", SetTextString},
+    {"SetText", SetFieldText<false>},
+    {"SetTextString", SetFieldText<true>},
     {"UpdateInterfaceBuffers", UpdateInterfaceBuffers},
-    {"SetWindowPositionShop", SetWindowPositionShop},
+    {"SetWindowPositionShop", WithWindowNumbers<PlaceAsLayouts>},
     {"SetCursor", SetCursor},
     {"IMenuRight", IMenuRight},
     {"IMenuLeft", IMenuLeft},
@@ -347,11 +318,11 @@ const GameScriptFunction kInterfaceFunctions[] = {
     {"GetEditBoxText", GetEditBoxText},
     {"CreateArrow", CreateArrow},
     {"DrawArrow", DrawArrow},
-    {"SetFont", SetFont},
-    {"SetFontString", SetFontString},
+    {"SetFont", SetFieldFont<false>},
+    {"SetFontString", SetFieldFont<true>},
     {"DeselectCurrentButton", DeselectCurrentButton},
     {"SilentActivateInterface", SilentActivateInterface},
-    {"SetWindowSize", SetWindowSize},
+    {"SetWindowSize", WithWindowNumbers<Resize>},
     {"GetTextPosition", GetTextPosition},
     {"SetTextPosition", SetTextPosition},
 };

@@ -59,12 +59,7 @@ TEST(MenuProgram, KeysAndMouseWalkTheMenusRebindAKeyTypeANameAndQuit)
         "settings: player name K\xC8M \xCB",
         "main: Quit chosen, leaving",
     };
-    size_t last = 0;
-    for (const char* step : steps) {
-        size_t at = run.log.find(step, last);
-        ASSERT_NE(at, std::string::npos) << "missing or out of order: " << step << "\n" << run.log;
-        last = at;
-    }
+    ASSERT_EQ(run.FirstMissingInOrder(steps), "") << "missing or out of order\n" << run.log;
     const std::string actions = game.Read("Actions.cfg");
     EXPECT_NE(actions.find("nitro;Nitro;N;false\r\n"), std::string::npos) << actions;
     EXPECT_NE(actions.find("accelerate;Accelerate;Up;false\r\n"), std::string::npos) << actions;

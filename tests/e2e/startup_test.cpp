@@ -88,12 +88,7 @@ TEST(Startup, StepsTasksAndShutdownComeInOrder)
         "trace: config.cfg written",
         "trace: singletons deleted",
     };
-    size_t last = 0;
-    for (const char* step : order) {
-        size_t at = run.log.find(step, last);
-        ASSERT_NE(at, std::string::npos) << "missing or out of order: " << step << "\n" << run.log;
-        last = at;
-    }
+    ASSERT_EQ(run.FirstMissingInOrder(order), "") << "missing or out of order\n" << run.log;
 }
 
 TEST(Startup, WritesBackEveryKeyBindingAndAllSettings)

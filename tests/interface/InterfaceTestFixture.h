@@ -2,7 +2,7 @@
 // A scratch game folder with one running script, "menu", that owns the
 // layouts the tests write and listens to "interface"; what the interfaces
 // post to it is read back as "command|param|param" lines. No renderer:
-// materials come from a material manager without a device. The screen is
+// materials come from a material manager on a recording device. The screen is
 // 1024 by 768 unless a test says otherwise.
 #include <gtest/gtest.h>
 
@@ -15,7 +15,7 @@
 #include "interface/FontManager.h"
 #include "interface/Interface.h"
 #include "interface/InterfaceList.h"
-#include "platform/gfx/RecordingDevice.h"
+#include "interface/RecordingMaterials.h"
 #include "render/MaterialManager.h"
 #include "scene/RenderObject.h"
 #include "script/ScriptManager.h"
@@ -41,12 +41,7 @@ protected:
         for (const char* effect : {"interface.fx", "interface2.fx", "error.fx"})
             WriteFile(std::string("Data/Effects/") + effect,
                       Text("// glfx 1\ntexture tex0;\ntechnique T { pass P { Texture[0] = <tex0>; } }\n"));
-        GfxPresentParameters parameters;
-        parameters.BackBufferWidth = 64;
-        parameters.BackBufferHeight = 64;
-        device = GfxRecordingDevice::Create(nullptr, parameters);
-        materials = std::make_unique<CPMaterialManager>();
-        materials->SetDevice(device);
+        materials = std::make_unique<RecordingMaterials>();
     }
 
     void TearDown() override
@@ -54,8 +49,6 @@ protected:
         DeleteAllInterfaces();
         fonts.reset();
         materials.reset();
-        if (device)
-            device->Release();
         scripts.reset();
         screenWidth = m_savedWidth;
         screenHeight = m_savedHeight;
@@ -118,8 +111,7 @@ protected:
 
     std::unique_ptr<CPScriptManager> scripts;
     CPLuaScript* menu = nullptr;
-    GfxRecordingDevice* device = nullptr;
-    std::unique_ptr<CPMaterialManager> materials;
+    std::unique_ptr<RecordingMaterials> materials;
     std::unique_ptr<CPFontManager> fonts;
 
 private:

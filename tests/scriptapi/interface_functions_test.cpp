@@ -7,8 +7,7 @@
 #include "interface/Interface.h"
 #include "interface/InterfaceScripting.h"
 #include "interface/InterfaceStrings.h"
-#include "platform/gfx/RecordingDevice.h"
-#include "render/MaterialManager.h"
+#include "interface/RecordingMaterials.h"
 #include "scene/RenderObject.h"
 #include "scene/RenderObjectManager.h"
 #include "scene/SceneScriptFunctions.h"
@@ -117,12 +116,7 @@ protected:
             return data ? data->GetString(key) : std::string();
         });
         RegisterScriptTable(kInterfaceTestOrder, kInterfaceTestTable);
-        GfxPresentParameters parameters;
-        parameters.BackBufferWidth = 64;
-        parameters.BackBufferHeight = 64;
-        device = GfxRecordingDevice::Create(nullptr, parameters);
-        materials = std::make_unique<CPMaterialManager>();
-        materials->SetDevice(device);
+        materials = std::make_unique<RecordingMaterials>();
         models = std::make_unique<CPRenderObjectManager>();
         fonts = std::make_unique<CPFontManager>();
         // Two fonts: an A 10 pixels wide and one 20 wide.
@@ -140,8 +134,6 @@ protected:
         models.reset();
         fonts.reset();
         materials.reset();
-        if (device)
-            device->Release();
         UnregisterScriptTable(kInterfaceTestTable);
         UnregisterScriptTable(GetInterfaceEngineFunctions());
         UnregisterScriptTable(GetSceneScriptFunctions());
@@ -152,8 +144,7 @@ protected:
 
 
     static constexpr int kInterfaceTestOrder = 1001;
-    GfxRecordingDevice* device = nullptr;
-    std::unique_ptr<CPMaterialManager> materials;
+    std::unique_ptr<RecordingMaterials> materials;
     std::unique_ptr<CPFontManager> fonts;
     std::unique_ptr<CPRenderObjectManager> models;
 };

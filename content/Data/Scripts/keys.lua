@@ -2,8 +2,8 @@
 -- a click or Enter on a key waits for the next key released and binds the
 -- action to it (Esc keeps the old key); "Save" writes Actions.cfg and makes
 -- the new keys act; "Back" returns to the settings.
+local menu = require "menu"
 local me = nil
-local shown = false
 local rows = 8
 local labels = {}
 -- The row waiting for its new key, or nil.
@@ -41,43 +41,36 @@ local function assign(keyName)
     refresh()
 end
 
-while true do
-    -- The key that was just assigned may also have pressed the focused button.
-    local assigned = false
-    while SetNextCommand(globalObject) do
-        local command = GetCurrentCommand(globalObject)
-        local param = GetCurrentParams(globalObject)
-        if command == "add_object" then
-            me = StringToPointer(param)
-            shown = true
-            refresh()
-        elseif command == "delete_object" then
-            shown = false
-        elseif shown then
-            if command == "key_assign" and waiting then
-                assign(param)
-                assigned = true
-            elseif waiting or assigned then
-                -- nothing else acts while a key is awaited
-            elseif command == "menu_up" then
-                IMenuRight()
-            elseif command == "menu_down" then
-                IMenuLeft()
-            elseif command == "button" then
-                local _, _, row = string.find(param, "^bind(%d+)$")
-                if row then
-                    wait(tonumber(row))
-                elseif param == "save" then
-                    UpdateActions()
-                    print("keys: Actions.cfg saved")
-                elseif param == "back" then
-                    SendCommandByName("main", "show", "settings")
-                end
+-- The key just assigned may also press the focused button in the same pass.
+local assigned = false
+
+menu.Run({
+    shown = function(interface)
+        me = interface
+        refresh()
+    end,
+    command = function(_, command, param)
+        if command == "key_assign" and waiting then
+            assign(param)
+            assigned = true
+        elseif waiting or assigned then
+            -- nothing else acts while a key is awaited
+        elseif command == "button" then
+            local _, _, row = string.find(param, "^bind(%d+)$")
+            if row then
+                wait(tonumber(row))
+            elseif param == "save" then
+                UpdateActions()
+                print("keys: Actions.cfg saved")
+            elseif param == "back" then
+                SendCommandByName("main", "show", "settings")
             end
+        else
+            return false
         end
-    end
-    if shown then
-        UpdateInterface(me)
-    end
-    Update()
-end
+        return true
+    end,
+    passed = function()
+        assigned = false
+    end,
+})

@@ -3,8 +3,8 @@
 -- them has the focus), the player's name is typed into its edit box, "Keys..."
 -- opens the key assignment and "Back" the main menu. The volumes need the
 -- music functions; without them they show "n/a" and do nothing.
+local menu = require "menu"
 local me = nil
-local shown = false
 local focused = ""
 
 local function clamp(v)
@@ -53,47 +53,33 @@ local function reportName()
     print("settings: player name " .. GetEditBoxText(me, "name"))
 end
 
-while true do
-    while SetNextCommand(globalObject) do
-        local command = GetCurrentCommand(globalObject)
-        local param = GetCurrentParams(globalObject)
-        if command == "add_object" then
-            me = StringToPointer(param)
-            shown = true
-            refresh()
-        elseif command == "delete_object" then
-            shown = false
-            reportName()
-        elseif shown then
-            if command == "menu_up" then
-                IMenuRight()
-            elseif command == "menu_down" then
-                IMenuLeft()
-            elseif command == "mouse_button_over" then
-                focused = param
-            elseif command == "mouse_button_out" and param == focused then
-                focused = ""
-            elseif command == "menu_left" or command == "menu_right" then
-                local name = stepOf(focused)
-                if name then
-                    step(name, command == "menu_left" and -0.1 or 0.1)
-                end
-            elseif command == "key" then
-                EditBoxProcessKey(me, "name", tonumber(param))
-            elseif command == "button" then
-                local name, delta = stepOf(param)
-                if name then
-                    step(name, delta)
-                elseif param == "keys" then
-                    SendCommandByName("main", "show", "keys")
-                elseif param == "back" then
-                    SendCommandByName("main", "show", "mainmenu")
-                end
+menu.Run({
+    shown = function(interface)
+        me = interface
+        refresh()
+    end,
+    hidden = reportName,
+    command = function(_, command, param)
+        if command == "mouse_button_over" then
+            focused = param
+        elseif command == "mouse_button_out" and param == focused then
+            focused = ""
+        elseif command == "menu_left" or command == "menu_right" then
+            local name = stepOf(focused)
+            if name then
+                step(name, command == "menu_left" and -0.1 or 0.1)
+            end
+        elseif command == "key" then
+            EditBoxProcessKey(me, "name", tonumber(param))
+        elseif command == "button" then
+            local name, delta = stepOf(param)
+            if name then
+                step(name, delta)
+            elseif param == "keys" then
+                SendCommandByName("main", "show", "keys")
+            elseif param == "back" then
+                SendCommandByName("main", "show", "mainmenu")
             end
         end
-    end
-    if shown then
-        UpdateInterface(me)
-    end
-    Update()
-end
+    end,
+})
