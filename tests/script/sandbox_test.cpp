@@ -148,6 +148,21 @@ TEST_F(SandboxTest, ListNamesOutsideTheGameFolderAreRefused)
     std::filesystem::remove(m_outside.parent_path() / "evil.lua");
 }
 
+// A script that is refused in a loop cannot flood the log.
+TEST_F(SandboxTest, RefusalsInALoopAreLoggedAFewTimesOnly)
+{
+    ASSERT_TRUE(LoadScripts({{"s", "for i = 1, 1000 do io.open('/etc/hostname') loadstring('\\27Lua') end\n"
+                                    "Record('done')"}}));
+    ASSERT_TRUE(StartScript("s"));
+    RunPasses(1);
+    EXPECT_EQ(records(), (Records{"done"}));
+    size_t lines = 0;
+    for (const std::string& line : log)
+        lines += line.find("Script 's'") != std::string::npos;
+    EXPECT_EQ(lines, 21u) << ::testing::PrintToString(log);
+    EXPECT_TRUE(LogHas("Script 's'", "further refusals are not logged"));
+}
+
 TEST(GamePaths, InsideTheGameFolder)
 {
     const struct

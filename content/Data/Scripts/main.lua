@@ -30,10 +30,7 @@ local function leave(why)
 end
 
 print("main: started")
--- Music in the menus, once the music functions exist.
-if PlayMusic then
-    PlayMusic("Data\\Music\\menu.ogg")
-end
+PlayMusic("menu.ogg")
 show("mainmenu")
 while true do
     while SetNextCommand(globalObject) do
