@@ -1,7 +1,7 @@
 // Whole-program run of the demo menus, driven by scripted keys and mouse
 // on an 800 by 600 screen: into the settings, the key assignment (a new key
-// for Nitro, saved), back, a typed name, back again, and Quit. A frame of
-// the main menu is saved and must show its title.
+// for Nitro, saved), back, a typed name, the music louder, back again, and
+// Quit. A frame of the main menu is saved and must show its title.
 #include <gtest/gtest.h>
 
 #include <string>
@@ -24,9 +24,11 @@ const char kEvents[] =
     "34:mousemove:-338,228;36:mousedown:left;37:mouseup:left;40:char:27;"
     // The name: K, Cyrillic i (lower case), m, a blank, Cyrillic El.
     "45:char:75;46:char:232;47:char:109;48:char:32;49:char:203;"
+    // Two clicks on the music volume's plus (620, 126).
+    "50:mousemove:380,-372;51:mousedown:left;52:mouseup:left;53:mousedown:left;54:mouseup:left;"
     // A click on Back (400, 448), then on Quit (400, 348).
-    "52:mousemove:160,-50;54:mousedown:left;55:mouseup:left;"
-    "60:mousemove:0,-100;62:mousedown:left;63:mouseup:left";
+    "56:mousemove:-220,322;58:mousedown:left;59:mouseup:left;"
+    "66:mousemove:0,-100;68:mousedown:left;69:mouseup:left";
 
 // Near-white pixels (the font's colour) in a rectangle.
 int WhitePixels(const Picture& picture, int x0, int y0, int x1, int y1)
@@ -44,8 +46,8 @@ int WhitePixels(const Picture& picture, int x0, int y0, int x1, int y1)
 TEST(MenuProgram, KeysAndMouseWalkTheMenusRebindAKeyTypeANameAndQuit)
 {
     GameFolder game;  // the shipped menus, config.cfg (800 by 600) and Actions.cfg
-    const std::string frame = (game.Path() / "menu58.png").string();
-    ProgramResult run = game.Run({{"KOVRANT_TEST_EVENTS", kEvents}, {"KOVRANT_TEST_SAVE_FRAME", "58:" + frame}});
+    const std::string frame = (game.Path() / "menu64.png").string();
+    ProgramResult run = game.Run({{"KOVRANT_TEST_EVENTS", kEvents}, {"KOVRANT_TEST_SAVE_FRAME", "64:" + frame}});
     ASSERT_EQ(run.exitCode, 0) << run.log;
 
     const char* steps[] = {
@@ -63,6 +65,11 @@ TEST(MenuProgram, KeysAndMouseWalkTheMenusRebindAKeyTypeANameAndQuit)
     const std::string actions = game.Read("Actions.cfg");
     EXPECT_NE(actions.find("nitro;Nitro;N;false\r\n"), std::string::npos) << actions;
     EXPECT_NE(actions.find("accelerate;Accelerate;Up;false\r\n"), std::string::npos) << actions;
+    // The music volume went from its default 0.5 up twice by a tenth.
+    const std::string config = game.Read("config.cfg");
+    const size_t music = config.find("musicVolume = ");
+    ASSERT_NE(music, std::string::npos) << config;
+    EXPECT_NEAR(std::stod(config.substr(music + 14)), 0.7, 1e-3) << config;
 
     // The title "KOVRANT" at (318, 151) to (482, 189) is white on the panel;
     // beside it the panel holds no white.
