@@ -30,7 +30,7 @@ constexpr int kRows = 10;
 // gives it to the game, and the cells leave room for it.
 constexpr int kPad = 2;
 
-struct FontSpec
+struct FontSource
 {
     const char* name;
     const char* file;
@@ -38,7 +38,7 @@ struct FontSpec
 };
 
 // The menus' labels, their titles, and the small print of the heads-up display.
-const FontSpec kFonts[] = {
+const FontSource kFonts[] = {
     {"normal", "DejaVuSans.ttf", 18},
     {"big", "DejaVuSans-Bold.ttf", 30},
     {"small", "DejaVuSans.ttf", 13},
@@ -79,16 +79,16 @@ struct Glyph
     std::vector<uint8_t> coverage;
 };
 
-bool MakeFont(FT_Library library, const std::filesystem::path& truetype, const FontSpec& spec,
+bool MakeFont(FT_Library library, const std::filesystem::path& truetype, const FontSource& source,
               const std::filesystem::path& game, iconv_t cd)
 {
     FT_Face face = nullptr;
-    const std::string file = (truetype / spec.file).string();
+    const std::string file = (truetype / source.file).string();
     if (FT_New_Face(library, file.c_str(), 0, &face) != 0) {
         std::fprintf(stderr, "makefonts: %s could not be opened\n", file.c_str());
         return false;
     }
-    FT_Set_Pixel_Sizes(face, 0, FT_UInt(spec.pixels));
+    FT_Set_Pixel_Sizes(face, 0, FT_UInt(source.pixels));
     const int ascender = int(face->size->metrics.ascender >> 6);
     const int lineHeight = int((face->size->metrics.ascender - face->size->metrics.descender) >> 6) + 1;
 
@@ -98,7 +98,7 @@ bool MakeFont(FT_Library library, const std::filesystem::path& truetype, const F
     for (size_t i = 0; i < cells.size(); ++i) {
         const uint32_t code = CodePoint(cd, cells[i]);
         if (code == 0 || FT_Load_Char(face, code, FT_LOAD_RENDER) != 0) {
-            std::fprintf(stderr, "makefonts: %s has no glyph for byte %d\n", spec.file, cells[i]);
+            std::fprintf(stderr, "makefonts: %s has no glyph for byte %d\n", source.file, cells[i]);
             continue;
         }
         const FT_GlyphSlot slot = face->glyph;
@@ -153,15 +153,15 @@ bool MakeFont(FT_Library library, const std::filesystem::path& truetype, const F
         rgba[i * 4 + 3] = uint8_t(page[i] >> 24);
     }
     stbi_write_tga_with_rle = 0;
-    const std::string texture = (game / "Data" / "Textures" / (std::string(spec.name) + ".tga")).string();
+    const std::string texture = (game / "Data" / "Textures" / (std::string(source.name) + ".tga")).string();
     if (!stbi_write_tga(texture.c_str(), pageWidth, pageHeight, 4, rgba.data())) {
         std::fprintf(stderr, "makefonts: %s could not be written\n", texture.c_str());
         return false;
     }
-    CPFileWriter fnt((game / "Data" / "Fonts" / (std::string(spec.name) + ".fnt")).string());
+    CPFileWriter fnt((game / "Data" / "Fonts" / (std::string(source.name) + ".fnt")).string());
     fnt.Write(table.data(), table.size());
     if (FAILED(fnt.Save())) {
-        std::fprintf(stderr, "makefonts: the table of %s could not be written\n", spec.name);
+        std::fprintf(stderr, "makefonts: the table of %s could not be written\n", source.name);
         return false;
     }
     return true;
@@ -196,9 +196,9 @@ int main(int argc, char** argv)
     }
     bool ok = true;
     std::string list;
-    for (const FontSpec& spec : kFonts) {
-        ok = MakeFont(library, truetype, spec, game, cd) && ok;
-        list += std::string(spec.name) + "\t" + std::to_string(kPad) + "\t0\t0\n";
+    for (const FontSource& source : kFonts) {
+        ok = MakeFont(library, truetype, source, game, cd) && ok;
+        list += std::string(source.name) + "\t" + std::to_string(kPad) + "\t0\t0\n";
     }
     iconv_close(cd);
     FT_Done_FreeType(library);
