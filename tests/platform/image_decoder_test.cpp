@@ -26,6 +26,15 @@ GfxImage Decode(const Bytes& bytes)
 
 int Channel(uint32_t texel, int shift) { return int((texel >> shift) & 0xFF); }
 
+// The file decodes to one surface of exactly these texels.
+void ExpectTexels(const Bytes& file, const std::vector<uint32_t>& texels, bool alpha)
+{
+    GfxImage image = Decode(file);
+    ASSERT_EQ(image.Faces.size(), 1u);
+    EXPECT_EQ(image.Faces[0][0].Pixels, texels);
+    EXPECT_EQ(image.Header.HasAlpha, alpha);
+}
+
 } // namespace
 
 struct TgaCase
@@ -242,10 +251,7 @@ TEST(ImageDecode, PngColourTypesAndDepthsGiveTheirColours)
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
-        GfxImage image = Decode(c.file);
-        ASSERT_EQ(image.Faces.size(), 1u);
-        EXPECT_EQ(image.Faces[0][0].Pixels, c.texels);
-        EXPECT_EQ(image.Header.HasAlpha, c.alpha);
+        ExpectTexels(c.file, c.texels, c.alpha);
     }
 }
 
@@ -331,10 +337,7 @@ TEST(ImageDecode, BmpDepthsHeadersAndMasks)
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
-        GfxImage image = Decode(c.file);
-        ASSERT_EQ(image.Faces.size(), 1u);
-        EXPECT_EQ(image.Faces[0][0].Pixels, c.texels);
-        EXPECT_EQ(image.Header.HasAlpha, c.alpha);
+        ExpectTexels(c.file, c.texels, c.alpha);
         // Every byte counts: the file one byte short fails.
         const Bytes cut(c.file.begin(), c.file.end() - 1);
         GfxImage none;

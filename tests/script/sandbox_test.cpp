@@ -65,6 +65,8 @@ TEST_F(SandboxTest, HostileScriptsEndWithALineNamingThemWhileAnotherKeepsRunning
         {"io.popen", "io.popen('touch escaped')", "popen"},
         {"os.exit", "os.exit(3)", "exit"},
         {"os.getenv", "Record(os.getenv('HOME'))", "getenv"},
+        {"os.tmpname, a file outside the folder", "Record(os.tmpname())", "tmpname"},
+        {"os.setlocale, for the whole process", "Record(os.setlocale('C'))", "setlocale"},
         {"io.open outside", "local f = assert(io.open('" + Outside() + "', 'w'))\nf:write('x') f:close()",
          "outside the game folder"},
         {"io.open absolute", "assert(io.open('/etc/hostname'))", "outside the game folder"},
