@@ -2,7 +2,7 @@
 //   maketextures OUTPUT_FOLDER
 // error.tga stands in for every texture that cannot be read; the others are
 // the white texture, the masks and noise the post-processing and the
-// minimap use, and the demo models' textures.
+// minimap use, the demo models' textures and the menus' atlas.
 #include <cmath>
 #include <cstdint>
 #include <cstdio>
@@ -51,6 +51,47 @@ double Radius(int x, int y, int size)
 {
     const double h = size * 0.5;
     return std::hypot((x + 0.5 - h) / h, (y + 0.5 - h) / h);
+}
+
+// A framed rectangle: border colour on the outer two texels, fill inside.
+uint32_t Framed(int x, int y, int x0, int y0, int w, int h, uint32_t border, uint32_t fill)
+{
+    const bool edge = x < x0 + 2 || y < y0 + 2 || x >= x0 + w - 2 || y >= y0 + h - 2;
+    return edge ? border : fill;
+}
+
+// The arrow of the mouse cursor in a 16 by 24 box: white, outlined black,
+// its tip at the top-left texel.
+uint32_t Arrow(int x, int y)
+{
+    auto inside = [](int px, int py) { return py >= 0 && py < 17 && px >= 0 && px <= py * 10 / 16; };
+    auto stem = [](int px, int py) { return py >= 12 && py < 23 && px >= 4 && px < 8 && px + 8 > py - 2; };
+    auto shape = [&](int px, int py) { return inside(px, py) || stem(px, py); };
+    if (shape(x, y) && shape(x - 1, y) && shape(x + 1, y) && shape(x, y - 1) && shape(x, y + 1))
+        return 0xFFFFFFFFu;
+    return shape(x, y) ? 0xFF000000u : 0x00000000u;
+}
+
+uint32_t MenuAtlas(int x, int y)
+{
+    if (y < 64 && x < 64)
+        return 0xD0142034u;  // the panel
+    if (y < 64 && x < 128) {
+        const double t = y / 63.0;  // the background: night blue to black
+        const auto c = [t](double top) { return uint32_t(std::lround(top * (1.0 - t))); };
+        return 0xFF000000u | c(24) << 16 | c(40) << 8 | c(72);
+    }
+    if (y >= 64 && y < 96)
+        return Framed(x, y, 0, 64, 256, 32, 0xFF7090C0u, 0xFF2A3A5Au);  // button
+    if (y >= 96 && y < 128)
+        return Framed(x, y, 0, 96, 256, 32, 0xFFE0E8FFu, 0xFF4A6AA0u);  // hovered
+    if (y >= 128 && y < 160)
+        return Framed(x, y, 0, 128, 256, 32, 0xFFFFD040u, 0xFF1A2A4Au);  // pressed
+    if (y >= 160 && y < 192 && x < 64)
+        return Framed(x, y, 0, 160, 64, 32, 0xFF7090C0u, 0xFF101820u);  // edit field
+    if (y >= 192 && y < 216 && x < 16)
+        return Arrow(x, y - 192);
+    return 0x00000000u;
 }
 
 } // namespace
@@ -158,5 +199,8 @@ int main(int argc, char** argv)
         const bool tread = (y / 4) % 2 == 0;
         return Grey(0.08, (tread ? 0.85 : 0.6) * edge);
     });
+    // The menus' atlas (256 by 256): the panel and the screen's background,
+    // the three looks of a button, an edit field and the mouse arrow.
+    ok &= WriteTga(file("menu.tga"), 256, 256, [](int x, int y) { return MenuAtlas(x, y); });
     return ok ? 0 : 1;
 }
