@@ -213,16 +213,17 @@ void CPParticleObject::Update(float dt)
         if (p.chained && p.age > p.lifetime * 0.5f)
             SendChained(std::move(p.chained), p.position, true);
 
-        bool dies = p.age > p.lifetime || p.age >= kParticleKillAge;
+        bool dies = p.age > p.lifetime;
         if (!dies) {
             p.age += dt;
-            if (p.callback) {
-                IPMMObject* owner = p.owner.Get();
-                // An owner that is gone has nothing left to do with it.
-                if (owner || !p.owner.WasGiven())
-                    p.callback(owner, &p);
-                // The callback ends a particle by setting its age.
-                dies = p.age >= kParticleKillAge;
+            IPMMObject* owner = p.callback ? p.owner.Get() : nullptr;
+            // An owner that is gone has nothing left to do with it.
+            if (p.callback && (owner || !p.owner.WasGiven())) {
+                const float age = p.age;
+                p.callback(owner, &p);
+                // The callback ends a particle by setting its age; it goes
+                // now rather than being drawn once at that age.
+                dies = p.age != age && p.age >= kParticleKillAge;
             }
         }
         if (dies) {
