@@ -56,6 +56,7 @@ TEST(Startup, StepsTasksAndShutdownComeInOrder)
     GameFolder game;
     ProgramResult run = game.Run({{"KOVRANT_TRACE", "1"}});
     ASSERT_EQ(run.exitCode, 0) << run.log;
+    EXPECT_FALSE(run.Said("Particles:")) << "the demo particle data reads whole\n" << run.log;
 
     const char* order[] = {
         "trace: archives mounted",
