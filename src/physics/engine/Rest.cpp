@@ -107,6 +107,39 @@ bool SupportTriangleTest(const VECTOR2& a, const VECTOR2& b, const VECTOR2& c)
     return (c0 > 0.0f && c1 > 0.0f && c2 > 0.0f) || (c0 < 0.0f && c1 < 0.0f && c2 < 0.0f);
 }
 
+namespace
+{
+// Whether the used support points hold the centre against the force:
+// inside their (enlarged) triangle, on their line, or at the one point.
+bool SupportPointsHold(const VECTOR3& force, const VECTOR3& centre, const VECTOR3* points, int32_t mode)
+{
+    const VECTOR3 n = force * (1.0f / Length(force));
+    VECTOR3 t1, t2;
+    ContactTangents(t1, t2, n);
+    auto project = [&](const VECTOR3& p) { return VECTOR2(Dot(p - centre, t1), Dot(p - centre, t2)); };
+    switch (mode)
+    {
+        case 3: return SupportTriangleTest(project(points[0]), project(points[1]), project(points[2]));
+        case 2:
+        {
+            const VECTOR2 a = project(points[0]), b = project(points[1]);
+            const VECTOR2 ab(b.x - a.x, b.y - a.y);
+            const float len = std::sqrt(ab.x * ab.x + ab.y * ab.y);
+            const float distance =
+                len > 1e-12f ? std::fabs(Cross2(ab, VECTOR2(-a.x, -a.y))) / len : std::sqrt(a.x * a.x + a.y * a.y);
+            return distance < kOnLine;
+        }
+        default:
+        {
+            const VECTOR2 a = project(points[0]);
+            return std::sqrt(a.x * a.x + a.y * a.y) < kOnLine;
+        }
+    }
+}
+
+bool SameVector(const VECTOR3& a, const VECTOR3& b) { return a.x == b.x && a.y == b.y && a.z == b.z; }
+}  // namespace
+
 int32_t SupportClass(RigidBody& body)
 {
     const VECTOR3& f = body.totalForce;
@@ -115,45 +148,46 @@ int32_t SupportClass(RigidBody& body)
     StackInfo* info = GetStackInfo(body);
     if (!info)
         return 0;
-    const VECTOR3 n = f * (1.0f / Length(f));
-    VECTOR3 t1, t2;
-    ContactTangents(t1, t2, n);
-    const VECTOR3& centre = body.state.position;
-    auto project = [&](const VECTOR3& p) { return VECTOR2(Dot(p - centre, t1), Dot(p - centre, t2)); };
     auto usable = [&](int i) {
         const SupportSlot& slot = info->slots[info->usedSlots[i]];
         return slot.IsActive() && slot.IsValid();
     };
-    auto point = [&](int i) { return project(info->slots[info->usedSlots[i]].ownWorld); };
-
-    switch (info->supportMode)
+    const int32_t mode = info->supportMode;
+    switch (mode)
     {
     case 3:
         for (const SupportSlot& slot : info->slots)
             if (!slot.IsValid())
                 return 0;
-        return SupportTriangleTest(point(0), point(1), point(2)) ? 3 : 0;
+        break;
     case 2:
-    {
         if (!usable(0) || !usable(1))
             return 0;
-        const VECTOR2 a = point(0), b = point(1);
-        const VECTOR2 ab(b.x - a.x, b.y - a.y);
-        const float len = std::sqrt(ab.x * ab.x + ab.y * ab.y);
-        const float distance =
-            len > 1e-12f ? std::fabs(Cross2(ab, VECTOR2(-a.x, -a.y))) / len : std::sqrt(a.x * a.x + a.y * a.y);
-        return distance < kOnLine ? 2 : 0;
-    }
+        break;
     case 1:
-    {
         if (!usable(0))
             return 0;
-        const VECTOR2 a = point(0);
-        return std::sqrt(a.x * a.x + a.y * a.y) < kOnLine ? 1 : 0;
-    }
+        break;
     default:
         return 0;
     }
+    // The geometry of a resting body does not change from step to step: keep
+    // the answer for the force and points it was worked out from.
+    SupportGeometry& g = info->supportGeometry;
+    bool same = g.mode == mode && SameVector(g.force, f);
+    for (int i = 0; i < mode && same; ++i)
+        same = SameVector(g.points[i], info->slots[info->usedSlots[i]].ownWorld);
+    // The points are taken about the centre: a moved centre is a new question.
+    if (!same || !SameVector(body.state.position, g.centre))
+    {
+        g.mode = mode;
+        g.force = f;
+        g.centre = body.state.position;
+        for (int i = 0; i < mode; ++i)
+            g.points[i] = info->slots[info->usedSlots[i]].ownWorld;
+        g.held = SupportPointsHold(f, body.state.position, g.points, mode) ? 1 : 0;
+    }
+    return g.held ? mode : 0;
 }
 
 void RestTest(RigidBody& body)
