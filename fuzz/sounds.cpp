@@ -1,16 +1,14 @@
 // Fuzz target: the sound table "Data\Sounds\Sounds.dat", parsed and read
-// into the table of an audio object on a loopback device. The working
-// folder holds no sounds (the fuzzer's own files live there, so it is not
-// changed): every line's file fails to load, through the same checks and
-// reads a real file would meet first.
+// into the table of an audio object on a loopback device, in a scratch game
+// folder that holds one sound file, "a.wav" (64 samples, 128 bytes).
 #include "FuzzSupport.h"
 
 #include <cstdint>
-#include <cstdlib>
 #include <map>
 #include <memory>
 
 #include "platform/audio/AudioDevice.h"
+#include "platform/audio/RiffWave.h"
 #include "sound/Audio.h"
 #include "sound/SoundTable.h"
 
@@ -20,6 +18,11 @@ std::unique_ptr<CNAudio> g_audio;  // the device closes at exit
 
 CNAudio* MakeAudio()
 {
+    FuzzEnterGameFolder();
+    std::filesystem::create_directories("Data/Sounds");
+    const int16_t samples[64] = {0, 1000, 2000, 1000, 0, -1000, -2000, -1000};
+    const std::vector<uint8_t> wave = BuildWaveFile(WaveFormat::Pcm(1, 22050, 16), samples, sizeof samples);
+    FuzzWriteFile("Data/Sounds/a.wav", wave.data(), wave.size());
     UseLoopbackAudioOutput(true);
     g_audio = std::make_unique<CNAudio>();
     g_audio->Init(nullptr);
@@ -41,12 +44,20 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
         last[line.name] = &line;
     }
     audio->LoadSoundTable(text, size);
-    // One entry a name, each without a sound, and nothing half made.
     FUZZ_CHECK(audio->GetSoundCount() == last.size());
+    // Every line made at most one sound, and only of the one file there is.
+    FUZZ_CHECK(CNSound::GetLiveList().size() <= lines.size());
+    for (CNSound* sound : CNSound::GetLiveList())
+        FUZZ_CHECK(sound->IsLoaded() && sound->GetDataSize() == 128);
+    // A name holds the sound of its last line.
     for (const auto& [name, line] : last)
-        FUZZ_CHECK(!audio->GetSound(name));
+        if (CPSmartPtr<CNSound> sound = audio->GetSound(name))
+            FUZZ_CHECK(sound->GetMode() == line->mode && sound->Has3DBuffer() == (line->mode == 1));
     FUZZ_CHECK(audio->GetSoundCount() == last.size());
-    FUZZ_CHECK(CNSound::GetLiveList().empty());
+
+    // The next input starts from an empty table and no sounds.
     audio->ReleaseAllSounds();
+    while (!CNSound::GetLiveList().empty())
+        delete CNSound::GetLiveList().back();
     return 0;
 }

@@ -131,34 +131,35 @@ void CNAudio::CreateSound(CPSmartPtr<CNSound>& out, const std::string& file, int
 
 CPSmartPtr<CNSound> CNAudio::GetSound(const std::string& name) { return m_sounds[name]; }
 
-void CNAudio::SetSoundPosition(CPSmartPtr<CNSound> sound, const VECTOR3& position, const VECTOR3& velocity)
+void CNAudio::ChangeSoundParameters(const CPSmartPtr<CNSound>& sound, int line, const char* call,
+                                    const std::function<void(Buffer3DParameters&)>& change)
 {
     if (!sound || !sound->Has3DBuffer())
         return;
     Buffer3DParameters& parameters = sound->Get3DParameters();
     HRESULT hr = sound->GetBuffer()->Get3DParameters(&parameters);
     if (SUCCEEDED(hr)) {
-        parameters.position = position;
-        parameters.velocity = velocity;
+        change(parameters);
         hr = sound->GetBuffer()->Set3DParameters(parameters, DS3D_IMMEDIATE);
     }
     if (FAILED(hr))
-        Report(__LINE__, hr, "SetAllParameters (sound position)");
+        Report(line, hr, call);
+}
+
+void CNAudio::SetSoundPosition(CPSmartPtr<CNSound> sound, const VECTOR3& position, const VECTOR3& velocity)
+{
+    ChangeSoundParameters(sound, __LINE__, "SetAllParameters (sound position)", [&](Buffer3DParameters& p) {
+        p.position = position;
+        p.velocity = velocity;
+    });
 }
 
 void CNAudio::SetSoundDistances(CPSmartPtr<CNSound> sound, float minimum, float maximum)
 {
-    if (!sound || !sound->Has3DBuffer())
-        return;
-    Buffer3DParameters& parameters = sound->Get3DParameters();
-    HRESULT hr = sound->GetBuffer()->Get3DParameters(&parameters);
-    if (SUCCEEDED(hr)) {
-        parameters.minDistance = minimum;
-        parameters.maxDistance = maximum;
-        hr = sound->GetBuffer()->Set3DParameters(parameters, DS3D_IMMEDIATE);
-    }
-    if (FAILED(hr))
-        Report(__LINE__, hr, "SetAllParameters (sound distances)");
+    ChangeSoundParameters(sound, __LINE__, "SetAllParameters (sound distances)", [&](Buffer3DParameters& p) {
+        p.minDistance = minimum;
+        p.maxDistance = maximum;
+    });
 }
 
 void CNAudio::WriteListener()

@@ -7,6 +7,7 @@
 // Without a device (no output could be opened) the game runs silent: every
 // sound call does nothing and hands out null, and the first request for a
 // sound says so once in the log.
+#include <functional>
 #include <memory>
 #include <string>
 #include <unordered_map>
@@ -68,6 +69,10 @@ public:
 
 private:
     void Report(int line, HRESULT result, const char* call);
+    // Reads a 3D sound's parameters, changes them and writes them back;
+    // nothing for a null or plain sound.
+    void ChangeSoundParameters(const CPSmartPtr<CNSound>& sound, int line, const char* call,
+                               const std::function<void(Buffer3DParameters&)>& change);
     void WriteListener();
 
     void* m_window = nullptr;

@@ -105,17 +105,20 @@ bool CPMusic::Start()
     return result;
 }
 
-void CPMusic::Stop()
+bool CPMusic::StopAndRewind(int line, const char* what)
 {
-    if (!m_loaded || !m_player)
-        return;
     HRESULT hr = m_player->Stop();
     if (SUCCEEDED(hr))
         hr = m_player->SetCurrentPosition(0.0);
-    if (FAILED(hr)) {
-        Report(__LINE__, hr, "Stop \"" + m_fileName + "\"");
+    if (FAILED(hr))
+        Report(line, hr, std::string(what) + " \"" + m_fileName + "\"");
+    return SUCCEEDED(hr);
+}
+
+void CPMusic::Stop()
+{
+    if (!m_loaded || !m_player || !StopAndRewind(__LINE__, "Stop"))
         return;
-    }
     m_trackRunning = false;
     m_loaded = false;
 }
@@ -125,15 +128,8 @@ void CPMusic::Update()
     if (!m_loaded || !m_player)
         return;
     int32_t code = 0;
-    if (m_player->GetEvent(&code) == S_OK && code == EC_COMPLETE) {
-        HRESULT hr = m_player->Stop();
-        if (SUCCEEDED(hr))
-            hr = m_player->SetCurrentPosition(0.0);
-        if (FAILED(hr)) {
-            Report(__LINE__, hr, "Stop at the end of \"" + m_fileName + "\"");
-            return;
-        }
-    }
+    if (m_player->GetEvent(&code) == S_OK && code == EC_COMPLETE && !StopAndRewind(__LINE__, "Stop at the end of"))
+        return;
     int32_t state = kMusicStopped;
     HRESULT hr = m_player->GetState(1, &state);
     if (FAILED(hr)) {

@@ -48,6 +48,8 @@ public:
 
 private:
     void Report(int line, HRESULT result, const std::string& call);
+    // Stops the player and rewinds it; false (reported) when it failed.
+    bool StopAndRewind(int line, const char* what);
     // The player on the audio device, made when first needed; null without
     // a device.
     MusicPlayer* EnsurePlayer();

@@ -12,13 +12,6 @@ namespace
 {
 using Strings = std::vector<std::string>;
 
-// Records every command the script has been sent, one record each.
-const char* kDrain = "local function drain()\n"
-                     "  while SetNextCommand(globalObject) do\n"
-                     "    Record(GetCurrentCommand(globalObject), GetCurrentParams(globalObject))\n"
-                     "  end\n"
-                     "end\n";
-
 class SoundFunctionsTest : public ScriptApiTest
 {
 protected:
@@ -81,7 +74,7 @@ protected:
         StartSound(*world);
         Records().clear();
         log.clear();
-        WriteFile("Data/Scripts/main.lua", std::string(kDrain) + source);
+        WriteFile("Data/Scripts/main.lua", std::string(kDrainCommands) + source);
         WriteFile("Data/Scripts/list.dat", "main t_system\r\n");
         EXPECT_TRUE(world->scripts->LoadScriptList());
         CPLuaScript* script = world->scripts->FindScript("main").Get();

@@ -1,12 +1,11 @@
 #include "physics/engine/AddContact.h"
 
-#include "physics/engine/BoxBox.h"
-#include "physics/engine/Geometry.h"
-
 #include <cmath>
 
+#include "physics/engine/BoxBox.h"
 #include "physics/engine/ContactImpulse.h"
 #include "physics/engine/ContactJoint.h"
+#include "physics/engine/Geometry.h"
 #include "physics/engine/PhysicsWorld.h"
 #include "physics/engine/RowSolver.h"
 #include "physics/engine/ShapeMath.h"

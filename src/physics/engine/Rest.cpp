@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstring>
 
 #include "physics/engine/NarrowPhase.h"
 #include "physics/engine/PhysicsWorld.h"
@@ -137,7 +138,6 @@ bool SupportPointsHold(const VECTOR3& force, const VECTOR3& centre, const VECTOR
     }
 }
 
-bool SameVector(const VECTOR3& a, const VECTOR3& b) { return a.x == b.x && a.y == b.y && a.z == b.z; }
 }  // namespace
 
 int32_t SupportClass(RigidBody& body)
@@ -172,20 +172,27 @@ int32_t SupportClass(RigidBody& body)
         return 0;
     }
     // The geometry of a resting body does not change from step to step: keep
-    // the answer for the force and points it was worked out from.
+    // the answer for the force, centre and points it was worked out from.
+    float inputs[3 + 3 + 3 * kSupportSlotCount];
+    const VECTOR3* parts[2 + kSupportSlotCount] = {&f, &body.state.position};
+    for (int i = 0; i < mode; ++i)
+        parts[2 + i] = &info->slots[info->usedSlots[i]].ownWorld;
+    for (int i = 0; i < 2 + mode; ++i)
+    {
+        inputs[3 * i] = parts[i]->x;
+        inputs[3 * i + 1] = parts[i]->y;
+        inputs[3 * i + 2] = parts[i]->z;
+    }
+    const size_t used = sizeof(float) * size_t(3 * (2 + mode));
     SupportGeometry& g = info->supportGeometry;
-    bool same = g.mode == mode && SameVector(g.force, f);
-    for (int i = 0; i < mode && same; ++i)
-        same = SameVector(g.points[i], info->slots[info->usedSlots[i]].ownWorld);
-    // The points are taken about the centre: a moved centre is a new question.
-    if (!same || !SameVector(body.state.position, g.centre))
+    if (g.mode != mode || std::memcmp(g.inputs, inputs, used) != 0)
     {
         g.mode = mode;
-        g.force = f;
-        g.centre = body.state.position;
+        std::memcpy(g.inputs, inputs, used);
+        VECTOR3 points[kSupportSlotCount];
         for (int i = 0; i < mode; ++i)
-            g.points[i] = info->slots[info->usedSlots[i]].ownWorld;
-        g.held = SupportPointsHold(f, body.state.position, g.points, mode) ? 1 : 0;
+            points[i] = *parts[2 + i];
+        g.held = SupportPointsHold(f, body.state.position, points, mode) ? 1 : 0;
     }
     return g.held ? mode : 0;
 }

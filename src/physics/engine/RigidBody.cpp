@@ -216,11 +216,14 @@ void RigidBody::PutToRest()
     angularVelocity = VECTOR3();
     quaternionRate = QUATERNION();
     state.angularMomentum = VECTOR3();
+    if (historyClear)
+        return;
     for (int i = 0; i < kVelocityHistorySize; ++i)
     {
         linearHistory[i] = VECTOR3();
         angularHistory[i] = VECTOR3();
     }
+    historyClear = 1;
 }
 
 void RigidBody::RebuildRotation()
@@ -299,6 +302,7 @@ void RigidBody::IntegratePosition(float h)
     const int slot = int(uint32_t(frame) % kVelocityHistorySize);
     linearHistory[slot] = linearVelocity;
     angularHistory[slot] = angularVelocity;
+    historyClear = 0;
 }
 
 void RigidBody::RunControllers()

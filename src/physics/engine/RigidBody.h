@@ -84,6 +84,9 @@ public:
     // Linear and angular velocity after each integration, slot = frame counter mod 10.
     VECTOR3 linearHistory[kVelocityHistorySize];
     VECTOR3 angularHistory[kVelocityHistorySize];
+    // The histories hold only zeros (set by PutToRest, cleared by the next
+    // position integration): a resting body need not clear them every step.
+    int32_t historyClear = 0;
 
     int32_t particle = 0;
     float windowLimit = 0.2f;  // displacement limit of the rest window

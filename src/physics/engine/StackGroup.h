@@ -85,9 +85,9 @@ struct SupportSlot
 // the inputs it was made from (a resting body asks again every step).
 struct SupportGeometry
 {
-    VECTOR3 force;
-    VECTOR3 centre;
-    VECTOR3 points[kSupportSlotCount];
+    // What the answer was worked out from, compared bit for bit: the force,
+    // the centre, then the used points.
+    float inputs[3 + 3 + 3 * kSupportSlotCount] = {};
     int32_t mode = -1;  // -1: nothing kept
     int32_t held = 0;   // the points hold the centre (inside the triangle, on the line, at the point)
 };

@@ -172,27 +172,30 @@ void MusicPlayer::RefillLocked()
     const int channels = m_decoder->GetChannels();
     const size_t framesPerBuffer =
         std::max<size_t>(64, size_t(int64_t(m_decoder->GetRate()) * m_options.bufferMilliseconds / 1000));
-    AlScope al(*m_core);
-    if (!al.alive())
-        return;
-
     // The buffers played go back to the free list.
-    ALint processed = 0;
-    alGetSourcei(m_source, AL_BUFFERS_PROCESSED, &processed);
-    while (processed-- > 0 && m_queued > 0) {
-        ALuint buffer = 0;
-        alSourceUnqueueBuffers(m_source, 1, &buffer);
-        if (alGetError() != AL_NO_ERROR)
-            break;
-        m_freeBuffers.push_back(buffer);
-        --m_queued;
-        if (!m_queuedFrames.empty()) {
-            m_processedFrames += m_queuedFrames.front();
-            m_queuedFrames.erase(m_queuedFrames.begin());
+    {
+        AlScope al(*m_core);
+        if (!al.alive())
+            return;
+        ALint processed = 0;
+        alGetSourcei(m_source, AL_BUFFERS_PROCESSED, &processed);
+        while (processed-- > 0 && m_queued > 0) {
+            ALuint buffer = 0;
+            alSourceUnqueueBuffers(m_source, 1, &buffer);
+            if (alGetError() != AL_NO_ERROR)
+                break;
+            m_freeBuffers.push_back(buffer);
+            --m_queued;
+            if (!m_queuedFrames.empty()) {
+                m_processedFrames += m_queuedFrames.front();
+                m_queuedFrames.erase(m_queuedFrames.begin());
+            }
         }
     }
 
-    // Fill and queue while buffers are free and the track has more.
+    // Fill and queue while buffers are free and the track has more. The
+    // decoding runs without the OpenAL lock, so the game's sound calls never
+    // wait for it.
     m_scratch.resize(framesPerBuffer * size_t(channels));
     while (!m_freeBuffers.empty() && !m_endOfFile) {
         const size_t frames = m_decoder->Read(m_scratch.data(), framesPerBuffer);
@@ -200,6 +203,9 @@ void MusicPlayer::RefillLocked()
             m_endOfFile = true;
             break;
         }
+        AlScope al(*m_core);
+        if (!al.alive())
+            return;
         const ALuint buffer = m_freeBuffers.back();
         alBufferData(buffer, channels == 2 ? AL_FORMAT_STEREO16 : AL_FORMAT_MONO16, m_scratch.data(),
                      ALsizei(frames * size_t(channels) * sizeof(int16_t)), ALsizei(m_decoder->GetRate()));
@@ -213,6 +219,9 @@ void MusicPlayer::RefillLocked()
         m_queuedFrames.push_back(int64_t(frames));
     }
 
+    AlScope al(*m_core);
+    if (!al.alive())
+        return;
     ALint state = AL_INITIAL;
     alGetSourcei(m_source, AL_SOURCE_STATE, &state);
     if (state == AL_PLAYING)
@@ -237,10 +246,12 @@ HRESULT MusicPlayer::Run()
         if (!m_decoder)
             return E_FAIL;
         m_state = kMusicRunning;
-        AlScope al(*m_core);
-        if (!al.alive() || !m_source)
-            return DSERR_NODRIVER;
-        alSourcef(m_source, AL_GAIN, VolumeToGain(m_volume));
+        {
+            AlScope al(*m_core);
+            if (!al.alive() || !m_source)
+                return DSERR_NODRIVER;
+            alSourcef(m_source, AL_GAIN, VolumeToGain(m_volume));
+        }
         RefillLocked();
     }
     m_wake.notify_all();
