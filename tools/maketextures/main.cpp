@@ -2,7 +2,8 @@
 //   maketextures OUTPUT_FOLDER
 // error.tga stands in for every texture that cannot be read; the others are
 // the white texture, the masks and noise the post-processing and the
-// minimap use, the demo models' textures and the menus' atlas.
+// minimap use, the demo models' textures, the menus' atlas and the sky's
+// (dome, sun, moon, cloud).
 #include <cmath>
 #include <cstdint>
 #include <cstdio>
@@ -16,6 +17,8 @@
 
 namespace
 {
+
+constexpr double kPi = 3.14159265358979323846;
 
 using Texel = std::function<uint32_t(int x, int y)>; // 0xAARRGGBB
 
@@ -202,5 +205,37 @@ int main(int argc, char** argv)
     // The menus' atlas (256 by 256): the panel and the screen's background,
     // the three looks of a button, an edit field and the mouse arrow.
     ok &= WriteTga(file("menu.tga"), 256, 256, [](int x, int y) { return MenuAtlas(x, y); });
+    // The sky: a near-white dome texture with soft streaks (the dome's
+    // colours come from the sky's gradient; the texture only shades them),
+    // the sun's glowing disc, two faces of the moon and a cloud puff.
+    ok &= WriteTga(file("sky.tga"), 64, 64, [](int x, int y) {
+        const double a = 2.0 * kPi * x / 64.0, b = 2.0 * kPi * y / 64.0;
+        const double streak = 0.5 + 0.25 * std::sin(a + 2.0 * std::sin(b)) + 0.25 * std::sin(2.0 * b + a);
+        return Grey(0.88 + 0.12 * streak, 1.0);
+    });
+    ok &= WriteTga(file("sun.tga"), 32, 32, [](int x, int y) {
+        const double r = Radius(x, y, 32);
+        const double core = std::fmin(std::fmax((0.45 - r) / 0.1, 0.0), 1.0);
+        const double halo = std::fmin(std::fmax(1.0 - r, 0.0), 1.0);
+        const double alpha = std::fmax(core, 0.6 * halo * halo);
+        const uint32_t a = uint32_t(std::lround(alpha * 255.0));
+        const uint32_t blue = uint32_t(std::lround(200.0 + 55.0 * core));
+        return a << 24 | 0xFFu << 16 | 0xF0u << 8 | blue;
+    });
+    auto moon = [](double craterX, double craterY) {
+        return [=](int x, int y) {
+            const double r = Radius(x, y, 32);
+            const double edge = std::fmin(std::fmax((0.9 - r) / 0.08, 0.0), 1.0);
+            const double crater = std::hypot((x + 0.5) / 16.0 - 1.0 - craterX, (y + 0.5) / 16.0 - 1.0 - craterY);
+            const double level = crater < 0.22 ? 0.72 : 0.9;
+            return Grey(level, edge);
+        };
+    };
+    ok &= WriteTga(file("moon.tga"), 32, 32, moon(-0.25, -0.2));
+    ok &= WriteTga(file("moon2.tga"), 32, 32, moon(0.3, 0.25));
+    ok &= WriteTga(file("cloud.tga"), 32, 32, [](int x, int y) {
+        const double r = Radius(x, y, 32);
+        return Grey(1.0, 0.8 * std::fmin(std::fmax(1.0 - r, 0.0), 1.0));
+    });
     return ok ? 0 : 1;
 }
