@@ -14,6 +14,9 @@
 #include "core/WindowProcedure.h"
 #include "input/Input.h"
 #include "interface/FontManager.h"
+#include "interface/InterfaceList.h"
+#include "interface/InterfaceScripting.h"
+#include "interface/InterfaceStrings.h"
 #include "physics/Physics.h"
 #include "platform/gfx/image/GfxReport.h"
 #include "platform/window/EventPump.h"
@@ -33,6 +36,7 @@
 #include "sky/DynamicSky.h"
 #include "sound/Audio.h"
 #include "sound/Music.h"
+#include "sound/MusicScriptFunctions.h"
 #include "sound/SoundBufferCache.h"
 #include "vehicles/AITask.h"
 
@@ -123,6 +127,12 @@ void CPApplication::Run(void* instance, int showCommand)
     RegisterScriptPrint();
     InstallSceneScripting();
     RegisterRenderScriptFunctions();
+    InstallSoundScripting();
+    InstallInterfaceScripting();
+    SetInterfaceStringLookup([](const std::string& key) {
+        CPGameData* data = GetGameData();
+        return data ? data->GetString(key) : std::string();
+    });
     RegisterGameScriptTables();
     InstallModelScripting();
     if (!scripts->LoadScriptList())
@@ -205,7 +215,8 @@ void CPApplication::Run(void* instance, int showCommand)
         kernel->Run();
         Trace("kernel loop ended");
 
-        // 21-22.
+        // 21-22. Scripts never free their interfaces; they go with the loop.
+        DeleteAllInterfaces();
         delete fonts;
         Trace("font manager deleted");
         mainScript = nullptr;  // the manager deletes its scripts

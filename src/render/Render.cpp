@@ -9,6 +9,7 @@
 #include "core/Kernel.h"
 #include "core/MessageLog.h"
 #include "core/Settings.h"
+#include "platform/window/EventPump.h"
 #include "platform/window/Window.h"
 #include "render/DeviceResource.h"
 #include "render/EffectManager.h"
@@ -16,6 +17,7 @@
 #include "render/MaterialManager.h"
 #include "render/RenderBlock.h"
 #include "render/RenderError.h"
+#include "render/ScreenCapture.h"
 #include "render/Skyscape.h"
 
 namespace
@@ -606,6 +608,9 @@ void CPRender::DrawFrame()
         DrawFadeQuad();
 
     d->EndScene();
+    std::string capture;
+    if (FindScreenCaptureRequest("KOVRANT_TEST_SAVE_FRAME", GetPumpPassCount(), capture))
+        SaveBackBuffer(d, capture, "the frame");
     d->Present(nullptr, nullptr, nullptr, nullptr);
     if (m_rootBlock)
         m_rootBlock->Reset();

@@ -2,6 +2,8 @@
 
 #include "scriptapi/InertScriptFunctions.h"
 #include "scriptapi/InputScriptFunctions.h"
+#include "scriptapi/InterfaceScriptFunctions.h"
+#include "scriptapi/SoundScriptFunctions.h"
 #include "scriptapi/SystemScriptFunctions.h"
 
 // Add each new group's getter here, in the order its Part's functions were
@@ -12,7 +14,9 @@ std::span<const std::span<const GameScriptFunction>> GetGameScriptGroups()
     static const std::span<const GameScriptFunction> groups[] = {
         GetInertScriptFunctions(),
         GetInputScriptFunctions(),
+        GetSoundScriptFunctions(),
         GetSystemScriptFunctions(),
+        GetInterfaceScriptFunctions(),
     };
     return groups;
 }
