@@ -80,6 +80,15 @@ TEST_F(SkyTest, TheFrameSetsFogAmbientAndTheSunLight)
     EXPECT_NEAR(sun.y, 28284.271f, 0.5f) << "the body's place x 100";
     EXPECT_NEAR(sun.z, 28284.271f, 0.5f);
 
+    // A sun whose place is not a number (an orbit radius beyond float) lights nothing.
+    WriteFile("Data/Clouds/skyscape0.txt", WithLine(kSettings, "oradius", "oradius 1e39"));
+    CPDynamicSky far;
+    far.Load("skyscape0.txt");
+    Frame(far);
+    Frame(far);
+    EXPECT_EQ(level.submits, 1);
+    EXPECT_TRUE(std::isfinite(level.light.Direction.y));
+
     // Without a level the sun light writes nothing, and lights are still applied.
     SetSkyLevel(nullptr);
     m_render->SubmitLight(other);
