@@ -22,6 +22,7 @@
 #include "platform/window/EventPump.h"
 #include "platform/window/MainWindow.h"
 #include "race/GameData.h"
+#include "render/AVIPlayer.h"
 #include "render/MaterialManager.h"
 #include "render/Render.h"
 #include "scene/AnimationManager.h"
@@ -182,6 +183,10 @@ void CPApplication::Run(void* instance, int showCommand)
         return;
     }
     LoadingScreen(10);
+    // The video players exist before any script asks for a video.
+    auto* videoPlayer = new CPAVIPlayer();
+    auto* videoPlayer1 = new CPAVIPlayer1();
+    SetVideoAudioDeviceSource([] { return GetAudio() ? GetAudio()->GetDevice() : nullptr; });
 
     // 13-16: timer, the script "main", particles.
     g_timer = new CPGlobalTimer();
@@ -257,6 +262,9 @@ void CPApplication::Run(void* instance, int showCommand)
     delete particles;
     delete g_timer;
     g_timer = nullptr;
+    SetVideoAudioDeviceSource(nullptr);
+    delete videoPlayer1;
+    delete videoPlayer;
     delete render;
     delete music;
     mainScript = nullptr;

@@ -11,6 +11,7 @@
 #include "core/Settings.h"
 #include "platform/window/EventPump.h"
 #include "platform/window/Window.h"
+#include "render/Bloom.h"
 #include "render/DeviceResource.h"
 #include "render/EffectManager.h"
 #include "render/Material.h"
@@ -45,9 +46,10 @@ bool IsListedSize(uint32_t width, uint32_t height)
 }
 }
 
-CPRender::CPRender() : m_screenProjection(Identity())
+CPRender::CPRender() : m_bloom(std::make_unique<CPBloom>()), m_screenProjection(Identity())
 {
     g_render = this;
+    m_postProcess = m_bloom.get();
     m_directionalLight.Type = GFXLIGHT_DIRECTIONAL;
     m_directionalLight.Direction = VECTOR3(0.0f, 0.0f, -1.0f);
 }
@@ -68,6 +70,8 @@ CPRender::~CPRender()
     m_debugLines.clear();
     m_blocksToFill.clear();
     m_videoModes.clear();
+    m_postProcess = nullptr;
+    m_bloom.reset();
     ReleaseDevice();
     if (g_render == this)
         g_render = nullptr;
@@ -76,6 +80,14 @@ CPRender::~CPRender()
 CPRender* GetRender() { return g_render; }
 
 GfxDevice* GetRenderDevice() { return g_renderDevice; }
+
+void CPRender::SetPostProcess(IPPostProcess* postProcess)
+{
+    // The own bloom's targets would block every later reset.
+    if (m_postProcess == m_bloom.get() && postProcess != m_postProcess && m_bloom)
+        m_bloom->ReleaseTargets();
+    m_postProcess = postProcess;
+}
 
 void CPRender::SetDirect3D(GfxDirect3D* direct3d)
 {
