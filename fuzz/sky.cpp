@@ -9,9 +9,7 @@
 #include <array>
 #include <cmath>
 #include <cstdint>
-#include <cstdlib>
 #include <string>
-#include <unistd.h>
 
 #include "platform/gfx/RecordingDevice.h"
 #include "sky/DynamicSky.h"
@@ -60,21 +58,6 @@ struct FuzzLevel : IPSkyLevel {
     GfxLight* GetLevelLight() override { return &light; }
     void SubmitLight() override {}
 };
-
-// The sky also asks the data folder for its textures and effects; an empty
-// folder answers at once (the working folder of a build has many entries).
-char g_emptyFolder[] = "/tmp/kovrant_fuzz_sky_XXXXXX";
-
-void EnterEmptyFolder()
-{
-    static const bool entered = [] {
-        if (!::mkdtemp(g_emptyFolder))
-            return false;
-        std::atexit([] { ::rmdir(g_emptyFolder); });
-        return ::chdir(g_emptyFolder) == 0;
-    }();
-    (void)entered;
-}
 
 GfxRecordingDevice* Device()
 {
@@ -146,7 +129,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {
     FuzzMuteMessageLog();
     FuzzMuteGfxReports();
-    EnterEmptyFolder();
+    FuzzEnterGameFolder(); // the sky asks the data folder for its textures and effects
     const std::string input(reinterpret_cast<const char*>(data), size);
     SkyDevice::Set(UsesDevice(input) ? Device() : nullptr);
     static FuzzLevel level;

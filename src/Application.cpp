@@ -17,6 +17,7 @@
 #include "interface/InterfaceList.h"
 #include "interface/InterfaceScripting.h"
 #include "interface/InterfaceStrings.h"
+#include "physics/PhysicData.h"
 #include "physics/Physics.h"
 #include "platform/gfx/image/GfxReport.h"
 #include "platform/window/EventPump.h"
@@ -136,6 +137,7 @@ void CPApplication::Run(void* instance, int showCommand)
     });
     RegisterGameScriptTables();
     InstallModelScripting();
+    InstallPhysicsBinding();
     if (!scripts->LoadScriptList())
         GetMessageLog()->Print(0, "Start-up: the script list \"Data\\Scripts\\list.dat\" was not read whole\n");
     Trace("scripts loaded: %zu", scripts->GetScriptCount());

@@ -161,9 +161,13 @@ bool CPRender::Start()
 void CPRender::Stop()
 {
     m_shadowMaterial = nullptr;
-    // The ring's buffers hold the device.
-    if (m_rootBlock)
+    // Submissions of a frame that was never drawn hold their nodes; let go
+    // of them now, while the nodes' owners still live. The ring's buffers
+    // hold the device.
+    if (m_rootBlock) {
+        m_rootBlock->Reset();
         m_rootBlock->ReleaseBuffers();
+    }
     if (m_postProcess)
         m_postProcess->ReleaseResources();
     ReleaseDevice();

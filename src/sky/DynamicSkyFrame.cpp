@@ -45,8 +45,6 @@ VECTOR3 Overcast(const VECTOR3& colour, int channel)
     const float g = v > 20.0f ? v - 20.0f : 0.0f;
     return VECTOR3(g, g, v);
 }
-
-uint32_t Byte(float v) { return uint32_t(ClampToInt32(v)) & 0xffu; }
 }
 
 float CPDynamicSky::OvercastFactor() const
@@ -133,12 +131,14 @@ void CPDynamicSky::Render(float deltaTime)
                 if (overcast)
                     body.SetAlpha(ClampToInt32(firstAlpha));
                 // The position of the body's last draw: zero before its first,
-                // when there is no direction to light from.
+                // when there is no direction to light from (nor is there from
+                // a place that is not a number).
                 s_sunPosition = body.GetPosition() * 100.0f;
                 const VECTOR3 direction = -body.GetPosition();
+                const float distance = Vec3Length(&direction);
                 const VECTOR3 colour =
                     (overcast ? Lerp(m_current.sun, m_overcast.sun, f) : m_current.sun) * kByteToFraction;
-                if (direction != VECTOR3())
+                if (distance > 0.0f && std::isfinite(distance))
                     SetSunLight(direction, VECTOR4(colour.x, colour.y, colour.z, 1.0f));
                 else if (CPRender* render = GetRender())
                     render->ApplyLights();
@@ -182,14 +182,15 @@ void CPDynamicSky::ColourDome(const std::vector<VECTOR3>& points, float alpha)
     VECTOR3 sun;
     Vec3Normalize(&sun, &s_sunPosition);
     const size_t columns = size_t(m_segments) + 1;
-    const uint32_t alphaByte = Byte(alpha) << 24;
+    const uint32_t alphaByte = SkyColourByte(alpha) << 24;
     auto colourRing = [&](int ring, const VECTOR3& colour) {
         for (size_t i = 0; i < columns; ++i) {
             CPVertex& v = m_source[size_t(ring) * columns + i];
             const VECTOR3 normal(v.nx, v.ny, v.nz);
             const float glow = -kGlow * std::min(Vec3Dot(&normal, &sun), 0.0f);
-            v.diffuse = alphaByte | Byte(std::min(colour.x + glow, 255.0f)) << 16 |
-                        Byte(std::min(colour.y + glow, 255.0f)) << 8 | Byte(std::min(colour.z + glow, 255.0f));
+            v.diffuse = alphaByte | SkyColourByte(std::min(colour.x + glow, 255.0f)) << 16 |
+                        SkyColourByte(std::min(colour.y + glow, 255.0f)) << 8 |
+                        SkyColourByte(std::min(colour.z + glow, 255.0f));
         }
     };
     if (m_colourPointCount < 2) {

@@ -11,13 +11,6 @@ constexpr float kQuarterTurn = 1.5707964f;
 // Below this length an axis gives no direction worth turning about.
 constexpr float kShortAxis = 1e-6f;
 
-MATRIX IdentityMatrix()
-{
-    MATRIX m;
-    MatrixIdentity(&m);
-    return m;
-}
-
 VECTOR3 Normalised(const VECTOR3& v)
 {
     VECTOR3 out;
@@ -40,7 +33,11 @@ MATRIX SkyRotation(const VECTOR3& axis, float angle, const VECTOR3& fallback)
     return m;
 }
 
-SkyBody::SkyBody() : m_orientation(IdentityMatrix()), m_world(IdentityMatrix()) {}
+SkyBody::SkyBody()
+{
+    MatrixIdentity(&m_orientation);
+    MatrixIdentity(&m_world);
+}
 
 void SkyBody::SetEffectNames(const std::string& first, const std::string& second)
 {

@@ -9,13 +9,13 @@
 namespace
 {
 constexpr float kByteToFraction = 0.003921569f;
-
-uint32_t LowByte(float component) { return uint32_t(ClampToInt32(component)) & 0xffu; }
 }
+
+uint32_t SkyColourByte(float component) { return uint32_t(ClampToInt32(component)) & 0xffu; }
 
 GfxColor SkyColourWord(const VECTOR3& c)
 {
-    return 0xFF000000u | LowByte(c.x) << 16 | LowByte(c.y) << 8 | LowByte(c.z);
+    return 0xFF000000u | SkyColourByte(c.x) << 16 | SkyColourByte(c.y) << 8 | SkyColourByte(c.z);
 }
 
 void SetSkyAmbient(const VECTOR3& colour)

@@ -4,8 +4,10 @@
 #include "platform/gfx/GfxTypes.h"
 #include "platform/gfx/math/Math3D.h"
 
-// 0xFF000000 | R << 16 | G << 8 | B, each component truncated and kept to
-// its low 8 bits.
+// A colour component truncated to an integer and kept to its low 8 bits
+// (NaN gives 0).
+uint32_t SkyColourByte(float component);
+// 0xFF000000 | R << 16 | G << 8 | B of the components' bytes.
 GfxColor SkyColourWord(const VECTOR3& colour);
 // The renderer's ambient light: the word and the components / 255.
 void SetSkyAmbient(const VECTOR3& colour);

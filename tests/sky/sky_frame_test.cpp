@@ -80,6 +80,15 @@ TEST_F(SkyTest, TheFrameSetsFogAmbientAndTheSunLight)
     EXPECT_NEAR(sun.y, 28284.271f, 0.5f) << "the body's place x 100";
     EXPECT_NEAR(sun.z, 28284.271f, 0.5f);
 
+    // A sun whose place is not a number (an orbit radius beyond float) lights nothing.
+    WriteFile("Data/Clouds/skyscape0.txt", WithLine(kSettings, "oradius", "oradius 1e39"));
+    CPDynamicSky far;
+    far.Load("skyscape0.txt");
+    Frame(far);
+    Frame(far);
+    EXPECT_EQ(level.submits, 1);
+    EXPECT_TRUE(std::isfinite(level.light.Direction.y));
+
     // Without a level the sun light writes nothing, and lights are still applied.
     SetSkyLevel(nullptr);
     m_render->SubmitLight(other);
@@ -148,7 +157,8 @@ TEST_F(SkyTest, RatesTowardTheNextBlockAndTheOrbitWrap)
                                "sun 0 0 0\nambient 0 0 0\nextra1 0 0 0\nextra2 0 0 0\nfog 60 160 180\n"
                                "fogstart 50\nfogend 300\nextra 0\nbright 0\norbit 90\neffect 1\nscale 3\nstep 0\n";
     auto twoBlocks = [&](int start) {
-        std::string text = WithLine(WithLine(kSettings, "blocks", "blocks 2"), "start", "start " + std::to_string(start));
+        std::string text = WithLine(kSettings, "blocks", "blocks 2");
+        text = WithLine(text, "start", "start " + std::to_string(start));
         return text.insert(text.find("axis "), second);
     };
     struct Case {
@@ -192,7 +202,8 @@ TEST_F(SkyTest, ANegativeDurationStepsTheBlockEveryFrame)
                                "fogstart 1\nfogend 2\nextra 0\nbright 0\norbit 10\neffect 1\nscale 1\nstep 1\n";
     std::string text = WithLine(WithLine(kSettings, "blocks", "blocks 2"), "duration", "duration -1");
     text.insert(text.find("axis "), second);
-    text = WithLine(WithLine(text, "textures", "textures 2"), "t", "t data\\textures\\sun.tga\nt data\\textures\\moon.tga");
+    text = WithLine(text, "textures", "textures 2");
+    text = WithLine(text, "t", "t data\\textures\\sun.tga\nt data\\textures\\moon.tga");
     WriteFile("Data/Clouds/skyscape0.txt", text);
     CPDynamicSky sky;
     sky.Load("skyscape0.txt");
