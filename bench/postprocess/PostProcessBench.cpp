@@ -12,13 +12,11 @@
 #include <epoxy/gl.h>
 
 #include <cstdint>
-#include <filesystem>
-#include <fstream>
 #include <memory>
 #include <string>
-#include <unistd.h>
 #include <vector>
 
+#include "../BenchGameFolder.h"
 #include "core/GlobalTimer.h"
 #include "core/Kernel.h"
 #include "core/Settings.h"
@@ -35,45 +33,22 @@
 namespace
 {
 
-std::string Tga(int width, int height, uint32_t argb)
-{
-    std::string b = {0, 0, 2, 0, 0, 0, 0, 0, 0, 0, 0, 0, char(width), char(width >> 8), char(height),
-                     char(height >> 8), 32, 0x28};
-    for (int i = 0; i < width * height; ++i)
-        for (int s = 0; s < 32; s += 8)
-            b.push_back(char(argb >> s));
-    return b;
-}
-
-// A game folder with the shipped effects and small textures.
+// The shipped effects of the post-processing and small one-colour textures.
 class BenchFolder
 {
 public:
     BenchFolder()
+        : m_folder("kovrant_post_bench",
+                   {"simple.fx", "error.fx", "shad2.fx", "interface.fx", "bloom.fx", "bloom2.fx", "blur.fx"})
     {
-        m_root = std::filesystem::temp_directory_path() / ("kovrant_post_bench_" + std::to_string(::getpid()));
-        std::filesystem::remove_all(m_root);
-        std::filesystem::create_directories(m_root / "Data" / "Effects");
-        std::filesystem::create_directories(m_root / "Data" / "Textures");
-        const auto effects = std::filesystem::path(KOVRANT_SOURCE_DIR) / "content/Data/Effects";
-        for (const char* name : {"simple.fx", "error.fx", "shad2.fx", "interface.fx", "bloom.fx", "bloom2.fx", "blur.fx"})
-            std::filesystem::copy_file(effects / name, m_root / "Data" / "Effects" / name);
         for (auto [name, colour] : {std::pair{"white.tga", 0xFFFFFFFFu}, {"grey.tga", 0xFF606060u},
                                     {"error.tga", 0xFFFF00FFu}, {"noise.tga", 0x10808080u},
                                     {"blurmask_2.tga", 0xFFFFFFFFu}})
-            std::ofstream(m_root / "Data" / "Textures" / name, std::ios::binary) << Tga(4, 4, colour);
-        m_previous = std::filesystem::current_path();
-        std::filesystem::current_path(m_root);
-    }
-    ~BenchFolder()
-    {
-        std::filesystem::current_path(m_previous);
-        std::error_code ec;
-        std::filesystem::remove_all(m_root, ec);
+            m_folder.WriteTexture(name, 4, 4, std::vector<uint32_t>(16, colour));
     }
 
 private:
-    std::filesystem::path m_root, m_previous;
+    BenchGameFolder m_folder;
 };
 
 // A rectangle in pixels drawn by the pass camera of its pass.

@@ -23,6 +23,7 @@
 
 #include <epoxy/gl.h>
 
+#include "../BenchGameFolder.h"
 #include "BareGL.h"
 #include "BenchScene.h"
 #include "core/GlobalTimer.h"
@@ -75,15 +76,6 @@ std::vector<uint32_t> Checker(uint32_t tint)
     return pixels;
 }
 
-std::string Tga(const std::vector<uint32_t>& pixels)
-{
-    std::string b = {0, 0, 2, 0, 0, 0, 0, 0, 0, 0, 0, 0, char(kTextureSize), 0, char(kTextureSize), 0, 32, 0x28};
-    for (uint32_t p : pixels)
-        for (int k = 0; k < 4; ++k)
-            b.push_back(char(p >> (8 * k)));
-    return b;
-}
-
 // The particle cloud as a drawable: rewritten into the ring every frame.
 class BenchParticles : public IPRenderNode
 {
@@ -130,33 +122,18 @@ struct Result {
 class BenchFolder
 {
 public:
-    BenchFolder()
+    BenchFolder() : m_folder("kovrant_render_bench", {"simple.fx", "error.fx", "shad2.fx"})
     {
-        m_root = std::filesystem::temp_directory_path() / ("kovrant_render_bench_" + std::to_string(::getpid()));
-        std::filesystem::remove_all(m_root);
-        std::filesystem::create_directories(m_root / "Data" / "Effects");
-        std::filesystem::create_directories(m_root / "Data" / "Textures");
-        const std::filesystem::path effects = std::filesystem::path(KOVRANT_SOURCE_DIR) / "content/Data/Effects";
-        for (const char* name : {"simple.fx", "error.fx", "shad2.fx"})
-            std::filesystem::copy_file(effects / name, m_root / "Data" / "Effects" / name);
         const std::pair<const char*, uint32_t> textures[] = {
             {"tile0.tga", 0xFFFFFFFFu}, {"tile1.tga", 0xFFFFE0E0u}, {"tile2.tga", 0xFFE0FFE0u},
             {"tile3.tga", 0xFFE0E0FFu}, {"copy.tga", 0xFFFFFFC0u},  {"particle.tga", 0xFFC0FFFFu},
             {"error.tga", 0xFFFF00FFu}};
         for (const auto& [name, tint] : textures)
-            std::ofstream(m_root / "Data" / "Textures" / name, std::ios::binary) << Tga(Checker(tint));
-        m_previous = std::filesystem::current_path();
-        std::filesystem::current_path(m_root);
-    }
-    ~BenchFolder()
-    {
-        std::filesystem::current_path(m_previous);
-        std::error_code ec;
-        std::filesystem::remove_all(m_root, ec);
+            m_folder.WriteTexture(name, kTextureSize, kTextureSize, Checker(tint));
     }
 
 private:
-    std::filesystem::path m_root, m_previous;
+    BenchGameFolder m_folder;
 };
 
 class RendererSide
