@@ -17,6 +17,7 @@
 #include <vector>
 
 #include "../BenchGameFolder.h"
+#include "../BenchRenderer.h"
 #include "core/GlobalTimer.h"
 #include "core/Kernel.h"
 #include "core/Settings.h"
@@ -86,26 +87,12 @@ private:
     CPVertex m_vertices[4];
 };
 
-class Screen
+class Screen : BenchRenderer
 {
 public:
     Screen(int width, int height)
     {
-        screenWidth = width;
-        screenHeight = height;
-        fullScreen = 0;
-        PlatformWindowDesc desc;
-        desc.width = width;
-        desc.height = height;
-        m_window = PlatformWindow::Create(desc, nullptr, true);
-        m_kernel = std::make_unique<CPKernel>();
-        m_kernel->SetMainWindow(m_window.get());
-        m_materials = std::make_unique<CPMaterialManager>();
-        m_render = std::make_unique<CPRender>();
-        GfxDirect3D* direct3d = GfxDirect3D::Create(GFX_SDK_VERSION, GfxBackend::GL);
-        m_render->SetDirect3D(direct3d);
-        direct3d->Release();
-        m_started = m_render->Start();
+        m_started = Start(width, height);
         MATRIX ortho;
         MatrixOrthoOffCenterLH(&ortho, 0.0f, float(width), float(height), 0.0f, 0.0f, 1.0f);
         m_camera.SetView(ortho);
@@ -124,9 +111,7 @@ public:
             m_render->Stop();
         m_render.reset();
         m_quads.clear();
-        m_materials.reset();
-        m_kernel.reset();
-        m_window.reset();
+        Stop();
     }
     bool Started() const { return m_started; }
     void Frame()
@@ -139,10 +124,6 @@ public:
     }
 
 private:
-    std::unique_ptr<PlatformWindow> m_window;
-    std::unique_ptr<CPKernel> m_kernel;
-    std::unique_ptr<CPMaterialManager> m_materials;
-    std::unique_ptr<CPRender> m_render;
     CPBaseCamera m_camera;
     std::vector<std::unique_ptr<Quad>> m_quads;
     bool m_started = false;

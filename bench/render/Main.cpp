@@ -24,6 +24,7 @@
 #include <epoxy/gl.h>
 
 #include "../BenchGameFolder.h"
+#include "../BenchRenderer.h"
 #include "BareGL.h"
 #include "BenchScene.h"
 #include "core/GlobalTimer.h"
@@ -136,35 +137,14 @@ private:
     BenchGameFolder m_folder;
 };
 
-class RendererSide
+class RendererSide : protected BenchRenderer
 {
 public:
-    bool Start()
-    {
-        PlatformWindowDesc desc;
-        desc.width = kWidth;
-        desc.height = kHeight;
-        m_window = PlatformWindow::Create(desc, nullptr, true);
-        m_kernel = std::make_unique<CPKernel>();
-        m_kernel->SetMainWindow(m_window.get());
-        m_materials = std::make_unique<CPMaterialManager>();
-        m_render = std::make_unique<CPRender>();
-        GfxDirect3D* direct3d = GfxDirect3D::Create(GFX_SDK_VERSION, GfxBackend::GL);
-        if (!direct3d)
-            return false;
-        m_render->SetDirect3D(direct3d);
-        direct3d->Release();
-        return m_render->Start();
-    }
+    bool Start() { return BenchRenderer::Start(kWidth, kHeight); }
     void Stop()
     {
         Clear();
-        if (m_render && m_render->IsRunning())
-            m_render->Stop();
-        m_render.reset();
-        m_materials.reset();
-        m_kernel.reset();
-        m_window.reset();
+        BenchRenderer::Stop();
     }
 
     // The scene as game code hands it over: tiles as static level objects in
@@ -284,10 +264,6 @@ private:
         m_objects.clear();
     }
 
-    std::unique_ptr<PlatformWindow> m_window;
-    std::unique_ptr<CPKernel> m_kernel;
-    std::unique_ptr<CPMaterialManager> m_materials;
-    std::unique_ptr<CPRender> m_render;
     std::vector<std::unique_ptr<CPGameObject>> m_objects;
     std::unique_ptr<CPQuadTree> m_tree;
     std::vector<CPGameObject*> m_dynamic;
