@@ -19,27 +19,6 @@ namespace
 {
 CPPhysics* g_physics = nullptr;
 
-// The level's limits: rigid bodies 500, animated bodies 1000, rigid
-// particles 500, controllers 50, overlap pairs 1500, geometries 5000,
-// joints 150, groups 150, then three values the engine only stores.
-PhysicsSizeInfo LevelSizes()
-{
-    PhysicsSizeInfo sizes;
-    sizes.rigidBodiesCount = 500;
-    sizes.animatedBodiesCount = 1000;
-    sizes.rigidParticleCount = 500;
-    sizes.constraintSetsCount = 50;
-    sizes.overlapPairsCount = 1500;
-    sizes.geometriesCount = 5000;
-    sizes.jointsCount = 150;
-    sizes.groupsCount = 150;
-    sizes.reserved8 = 10;
-    sizes.sensorsCount = 1000;
-    sizes.reserved10 = 200;
-    sizes.reserved11 = -1;
-    return sizes;
-}
-
 void ReportEngineMessage(const char* message) { GetMessageLog()->Print(0, "Physics: %s", message); }
 
 CPPhysicData* PhysicDataOf(CPGameObject* object)
@@ -161,10 +140,32 @@ void CPPhysics::SyncObjects()
 
 bool CPPhysics::CreateWorld(const VECTOR3&, const VECTOR3&, int32_t, int32_t, int32_t) { return CreateWorld(); }
 
-bool CPPhysics::CreateWorld()
+// The level's limits: rigid bodies 500, animated bodies 1000, rigid
+// particles 500, controllers 50, overlap pairs 1500, geometries 5000,
+// joints 150, groups 150, then three values the engine only stores.
+PhysicsSizeInfo CPPhysics::LevelSizes()
+{
+    PhysicsSizeInfo sizes;
+    sizes.rigidBodiesCount = 500;
+    sizes.animatedBodiesCount = 1000;
+    sizes.rigidParticleCount = 500;
+    sizes.constraintSetsCount = 50;
+    sizes.overlapPairsCount = 1500;
+    sizes.geometriesCount = 5000;
+    sizes.jointsCount = 150;
+    sizes.groupsCount = 150;
+    sizes.reserved8 = 10;
+    sizes.sensorsCount = 1000;
+    sizes.reserved10 = 200;
+    sizes.reserved11 = -1;
+    return sizes;
+}
+
+bool CPPhysics::CreateWorld() { return CreateWorld(LevelSizes()); }
+
+bool CPPhysics::CreateWorld(const PhysicsSizeInfo& sizes)
 {
     DestroyWorld();
-    const PhysicsSizeInfo sizes = LevelSizes();
     PhysicsWorldParams params;
     params.gravity = VECTOR3(0.0f, 0.0f, -9.8f);
     m_world = CreatePhysicsWorld(&sizes, nullptr, &params);
