@@ -19,7 +19,7 @@ PACKAGES=(
   libstb-dev libjpeg62-turbo-dev libpng-dev libfreetype-dev fonts-dejavu-core
 )
 BENCH_PACKAGES=(libbullet-dev libode-dev)
-FUZZ_PACKAGES=(clang libclang-rt-14-dev)
+FUZZ_PACKAGES=(clang libclang-rt-dev)
 
 install_missing() {
   local missing=()

@@ -8,10 +8,10 @@
 #include "core/Archives.h"
 #include "core/GlobalTimer.h"
 #include "core/Kernel.h"
+#include "core/LinkStrings.h"
 #include "core/MessageLog.h"
 #include "core/Settings.h"
-#include "core/TextFile.h"
-#include "core/Tokenizer.h"
+#include "core/WindowProcedure.h"
 #include "input/Input.h"
 #include "interface/FontManager.h"
 #include "physics/PhysicData.h"
@@ -34,6 +34,7 @@
 #include "sky/DynamicSky.h"
 #include "sound/Audio.h"
 #include "sound/Music.h"
+#include "sound/MusicScriptFunctions.h"
 #include "sound/SoundBufferCache.h"
 #include "vehicles/AITask.h"
 
@@ -91,19 +92,8 @@ CPApplication* GetApplication() { return g_application; }
 
 void CPApplication::ReadLinks()
 {
-    static const char* kPrefix = "http://";
-    m_links[0] = m_links[1] = kPrefix;
-    std::vector<std::string> lines;
-    if (!ReadTextFileLines("data\\links.txt", lines, true)) {
+    if (!ReadLinkStrings("data\\links.txt", m_links))
         GetMessageLog()->Print(0, "Start-up: \"data\\links.txt\" could not be read; the links stay empty\n");
-        return;
-    }
-    for (size_t i = 0; i < 2 && i < lines.size(); ++i) {
-        CPTokenizer tokens(lines[i], " ", true);
-        std::string first;
-        if (tokens.NextToken(first))
-            m_links[i] = kPrefix + first;
-    }
 }
 
 void CPApplication::Run(void* instance, int showCommand)
@@ -135,6 +125,7 @@ void CPApplication::Run(void* instance, int showCommand)
     RegisterScriptPrint();
     InstallSceneScripting();
     RegisterRenderScriptFunctions();
+    InstallSoundScripting();
     RegisterGameScriptTables();
     InstallModelScripting();
     InstallPhysicsBinding();
@@ -291,56 +282,16 @@ HRESULT CreateMainWindow(void* instance, int showCommand, void** window, bool wi
 
 LRESULT MainWndProc(const WindowMessage& message)
 {
-    CPKernel* kernel = GetKernel();
-    CPSmartPtr<IPTask> timer(g_timer);
-    switch (message.message) {
-    case WM_CLOSE:
-    case WM_DESTROY:
-        PostQuitMessage(0);
-        return 0;
-    case WM_SETCURSOR:
-        return 1;
-    case WM_CHAR:
+    CPWindowProcedureHooks hooks;
+    hooks.timer = g_timer;
+    hooks.restoreDevice = [] {
+        if (CPRender* render = GetRender())
+            render->RestoreDevice();
+    };
+    hooks.typed = [](unsigned code) {
         if (CPScriptManager* scripts = GetScriptManager())
-            scripts->PostToSubscribers("interface", "key", std::to_string(static_cast<unsigned>(message.wParam)));
-        return 0;
-    case WM_SIZE:
-        if (fullScreen == 0)
-            return 0;
-        if (message.wParam == SIZE_MINIMIZED || message.wParam == SIZE_MAXHIDE) {
-            if (kernel && g_timer)
-                kernel->SuspendTask(timer);
-            g_AppActive = 0;
-            Trace("suspended by size %u", static_cast<unsigned>(message.wParam));
-        } else {
-            if (CPRender* render = GetRender())
-                render->RestoreDevice();
-            if (kernel && g_timer)
-                kernel->ResumeTask(timer);
-            g_AppActive = 1;
-            Trace("resumed by size %u", static_cast<unsigned>(message.wParam));
-        }
-        return 0;
-    case WM_ACTIVATE:
-        if (g_AppClosing != 0 || fullScreen == 0)
-            return 0;
-        // Any activation resumes, a click included; only a real deactivation
-        // suspends.
-        if ((message.wParam & 0xFFFF) != WA_INACTIVE) {
-            if (kernel && g_timer)
-                kernel->ResumeTask(timer);
-            if (CPRender* render = GetRender())
-                render->RestoreDevice();
-            g_AppActive = 1;
-            Trace("resumed by activation");
-        } else {
-            if (kernel && g_timer)
-                kernel->SuspendTask(timer);
-            g_AppActive = 0;
-            Trace("suspended by deactivation");
-        }
-        return 0;
-    default:
-        return 0;
-    }
+            scripts->PostToSubscribers("interface", "key", std::to_string(code));
+    };
+    hooks.report = [](const std::string& what) { Trace("%s", what.c_str()); };
+    return HandleMainWindowMessage(message, hooks);
 }

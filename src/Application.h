@@ -4,6 +4,8 @@
 // and tears everything down in a fixed order.
 #include <string>
 
+#include "core/LinkStrings.h"
+
 #include "platform/system/Result.h"
 #include "platform/window/MessageQueue.h"
 
@@ -21,7 +23,7 @@ public:
 private:
     void ReadLinks();
 
-    std::string m_links[2];
+    CPLinkStrings m_links;
 };
 
 CPApplication* GetApplication();

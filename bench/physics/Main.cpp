@@ -1,7 +1,7 @@
 // physics_bench: our rigid-body engine side by side with Bullet and ODE on
 // the same scenes, one thread, only the step call timed.
 //
-//   physics_bench [--runs=N] [--quick] [--scene=B1|B2|B3|B4|drop] [--engine=NAME]
+//   physics_bench [--runs=N] [--quick] [--scene=B1|B2|B3|B4|drop] [--engine=NAME] [--boxes=N]
 //
 // --engine keeps only the engines whose name starts with NAME ("ours", "Bullet").
 //
@@ -265,6 +265,7 @@ int main(int argc, char** argv)
     int runs = 5;
     bool quick = false;
     std::string only, engineFilter;
+    int onlyBoxes = 0;
     for (int i = 1; i < argc; ++i)
     {
         if (std::strncmp(argv[i], "--runs=", 7) == 0)
@@ -275,6 +276,8 @@ int main(int argc, char** argv)
             only = argv[i] + 8;
         else if (std::strncmp(argv[i], "--engine=", 9) == 0)
             engineFilter = argv[i] + 9;
+        else if (std::strncmp(argv[i], "--boxes=", 8) == 0)
+            onlyBoxes = std::atoi(argv[i] + 8);
     }
     auto wanted = [&](const char* scene) { return only.empty() || only == scene; };
     std::vector<std::string> missing;
@@ -293,13 +296,17 @@ int main(int argc, char** argv)
     for (const std::string& m : missing)
         std::printf("%s: not available (its development package was not found at configure time)\n", m.c_str());
     std::printf(
-        "\nCaveats: we make one contact per pair per step, the others manifolds of up to 4; iteration counts "
-        "differ in meaning; the sleeping rules differ; Bullet runs in single precision, Debian's ODE in double.\n");
+        "\nCaveats: we make one contact per pair per step (a box that arrives fast or sinks half its thickness "
+        "into the road gets up to three more corners against it), the others manifolds of up to 4; iteration "
+        "counts differ in meaning; the sleeping rules differ; Bullet runs in single precision, Debian's ODE in "
+        "double.\n");
 
     const Mesh field = MakeHeightfield();
     std::vector<int> sizes = {16, 64, 256, 480};
     if (quick)
         sizes = {16, 64};
+    if (onlyBoxes > 0)
+        sizes = {onlyBoxes};
     // Goal figures, per engine configuration.
     std::vector<Figure> b4Mean, b4P99, rayTimes;
     std::vector<std::vector<Figure>> b1Fall(sizes.size()), b1Settled(sizes.size());

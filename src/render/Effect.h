@@ -27,6 +27,9 @@ public:
     // option "shared" joins the manager's pool. A missing file is replaced by
     // "simple.fx" (never pooled). False when nothing usable was compiled.
     bool Load(const std::string& name);
+    // Takes the name of an effect that cannot be compiled before there is a
+    // device; the manager loads it when the device comes.
+    void WaitForDevice(const std::string& name) { m_name = name; }
 
     // Binds the block's textures, in order, to the texture handles; extra
     // textures or handles are left alone. Nothing happens without an effect.

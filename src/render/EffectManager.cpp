@@ -42,18 +42,36 @@ CPSmartPtr<CPEffect> CPEffectManager::GetEffect(const std::string& name)
         return CPSmartPtr<CPEffect>(it->second);
 
     auto* effect = new CPEffect();
-    if (!effect->Load(name)) {
-        delete effect;
-        GetMessageLog()->Print(0, "Effects: \"%s\" could not be made; \"%s\" stands in for it\n", name.c_str(),
-                               kErrorEffect);
-        effect = new CPEffect();
-        if (!effect->Load(kErrorEffect))
-            GetMessageLog()->Print(0, "Effects: \"%s\" could not be made either; \"%s\" draws nothing\n",
-                                   kErrorEffect, name.c_str());
+    if (GetDevice()) {
+        LoadOrStandIn(effect, name);
+    } else {
+        // Nothing can compile yet: the entry waits for the device instead of
+        // being cached broken for good.
+        effect->WaitForDevice(name);
+        m_waiting.Add(effect);
     }
     m_owned.push_back(effect);
     m_effects[name] = effect;
     return CPSmartPtr<CPEffect>(effect);
+}
+
+void CPEffectManager::LoadOrStandIn(CPEffect* effect, const std::string& name)
+{
+    if (effect->Load(name))
+        return;
+    GetMessageLog()->Print(0, "Effects: \"%s\" could not be made; \"%s\" stands in for it\n", name.c_str(),
+                           kErrorEffect);
+    if (!effect->Load(kErrorEffect))
+        GetMessageLog()->Print(0, "Effects: \"%s\" could not be made either; \"%s\" draws nothing\n",
+                               kErrorEffect, name.c_str());
+}
+
+void CPEffectManager::SetDevice(GfxDevice* device)
+{
+    m_device = device;
+    if (!device)
+        return;
+    m_waiting.MakeAll([&](CPEffect* effect) { LoadOrStandIn(effect, effect->GetName()); });
 }
 
 void CPEffectManager::OfferSharedEffect(GfxEffect* effect)
@@ -78,6 +96,7 @@ void CPEffectManager::RemoveEffect(CPEffect* effect)
             ++it;
     }
     m_owned.erase(std::remove(m_owned.begin(), m_owned.end(), effect), m_owned.end());
+    m_waiting.Remove(effect);
 }
 
 GfxDevice* CPEffectManager::GetDevice() const { return m_device ? m_device : GetRenderDevice(); }

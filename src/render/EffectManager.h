@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "core/SmartPtr.h"
+#include "render/DeviceWaitList.h"
 #include "platform/gfx/effect/Effect.h"
 #include "render/Effect.h"
 
@@ -33,8 +34,9 @@ public:
     CPEffectManager& operator=(const CPEffectManager&) = delete;
 
     // The device effects are compiled on: the one given here, else the
-    // renderer's once it has one.
-    void SetDevice(GfxDevice* device) { m_device = device; }
+    // renderer's once it has one. Effects asked for while there was no device
+    // are compiled when one is given.
+    void SetDevice(GfxDevice* device);
     GfxDevice* GetDevice() const;
 
     CPSmartPtr<CPEffect> GetEffect(const std::string& name);
@@ -51,7 +53,11 @@ public:
     size_t GetEffectCount() const { return m_effects.size(); }
 
 private:
+    // Load, else the "error.fx" stand-in, into the same object.
+    void LoadOrStandIn(CPEffect* effect, const std::string& name);
+
     std::unordered_map<std::string, CPEffect*> m_effects;
+    CPDeviceWaitList<CPEffect> m_waiting;
     std::vector<CPEffect*> m_owned; // every effect made, deleted with the manager
     GfxEffectPool* m_pool = nullptr;
     GfxEffect* m_sharedEffect = nullptr; // referenced

@@ -15,22 +15,31 @@
 namespace
 {
 // KOVRANT_TEST_SAVE_LOADING="<percent>:<path.png>" saves the screen drawn at
-// that percent, so whole-program tests can look at it.
+// that percent, so whole-program tests can look at it; several requests are
+// separated by ";".
 bool SaveRequest(int percent, std::string& path)
 {
     const char* request = std::getenv("KOVRANT_TEST_SAVE_LOADING");
     if (!request)
         return false;
     const std::string text(request);
-    const size_t colon = text.find(':');
-    if (colon == std::string::npos || colon == 0)
-        return false;
-    char* end = nullptr;
-    const long wanted = std::strtol(text.c_str(), &end, 10);
-    if (end != text.c_str() + colon || wanted != percent)
-        return false;
-    path = text.substr(colon + 1);
-    return !path.empty();
+    for (size_t start = 0; start < text.size();) {
+        size_t end = text.find(';', start);
+        if (end == std::string::npos)
+            end = text.size();
+        const std::string item = text.substr(start, end - start);
+        start = end + 1;
+        const size_t colon = item.find(':');
+        if (colon == std::string::npos || colon == 0)
+            continue;
+        char* stop = nullptr;
+        const long wanted = std::strtol(item.c_str(), &stop, 10);
+        if (stop != item.c_str() + colon || wanted != percent || colon + 1 >= item.size())
+            continue;
+        path = item.substr(colon + 1);
+        return true;
+    }
+    return false;
 }
 }
 

@@ -9,6 +9,7 @@
 #include "core/Kernel.h"
 #include "core/MessageLog.h"
 #include "core/Settings.h"
+#include "platform/window/Window.h"
 #include "render/DeviceResource.h"
 #include "render/EffectManager.h"
 #include "render/Material.h"
@@ -194,6 +195,10 @@ HRESULT CPRender::CreateDevice()
     m_presentParameters.BackBufferCount = 1;
     m_multisampling = false;
 
+    // With a display, presents wait for it (vertical sync, held to its rate
+    // where the driver does not sync); headless runs go as fast as they can.
+    const uint32_t interval =
+        window && !window->IsVirtual() ? GFXPRESENT_INTERVAL_ONE : GFXPRESENT_INTERVAL_IMMEDIATE;
     const bool windowed = fullScreen == 0;
     if (windowed) {
         m_presentParameters.Windowed = true;
@@ -201,7 +206,7 @@ HRESULT CPRender::CreateDevice()
         m_presentParameters.BackBufferFormat = GFXFMT_A8R8G8B8;
         m_presentParameters.BackBufferWidth = uint32_t(screenWidth);
         m_presentParameters.BackBufferHeight = uint32_t(screenHeight);
-        m_presentParameters.PresentationInterval = GFXPRESENT_INTERVAL_IMMEDIATE;
+        m_presentParameters.PresentationInterval = interval;
         m_presentParameters.hDeviceWindow = window;
         EnumerateVideoModes();
     } else {
@@ -224,7 +229,7 @@ HRESULT CPRender::CreateDevice()
         } else {
             m_presentParameters.MultiSampleType = GFXMULTISAMPLE_NONE;
         }
-        m_presentParameters.PresentationInterval = GFXPRESENT_INTERVAL_IMMEDIATE;
+        m_presentParameters.PresentationInterval = interval;
         m_presentParameters.Windowed = false;
         m_presentParameters.SwapEffect = GFXSWAPEFFECT_DISCARD;
         m_presentParameters.BackBufferWidth = uint32_t(screenWidth);
@@ -514,9 +519,7 @@ void CPRender::Update()
             RestoreDevice();
         for (auto& [key, pass] : m_queue.Passes())
             for (auto& effect : pass.effectNodes)
-                for (auto& texture : effect->textureNodes)
-                    if (texture->material)
-                        texture->material->ClearItems();
+                CPRenderQueue::StampUsedAndDropItems(*effect, g_FrameCount);
         if (m_rootBlock)
             m_rootBlock->Reset();
         m_lightCount = 0;
@@ -688,9 +691,7 @@ void CPRender::DrawPass(CPRenderQueue::PassNode& pass, const MATRIX& view, const
         uint32_t passCount = 0;
         if (!fx || FAILED(effect->Begin(&passCount, 0))) {
             // Skipped this frame: what was queued for it must not pile up.
-            for (auto& textureNode : effectNode.textureNodes)
-                if (textureNode->material)
-                    textureNode->material->ClearItems();
+            CPRenderQueue::StampUsedAndDropItems(effectNode, frame);
             ++eit;
             continue;
         }

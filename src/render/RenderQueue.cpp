@@ -1,5 +1,7 @@
 #include "render/RenderQueue.h"
 
+#include "core/GlobalTimer.h"
+
 #include "render/Camera.h"
 #include "render/Effect.h"
 #include "render/Material.h"
@@ -41,6 +43,7 @@ void CPRenderQueue::QueueMaterial(CPMaterial* material)
         pass.effectNodes.push_back(std::make_unique<EffectNode>());
         effectNode = pass.effectNodes.back().get();
         effectNode->effect = effect;
+        effectNode->frameStamp = g_FrameCount;  // made for a use in this frame
     }
     ++effectNode->childCount;
 
@@ -54,6 +57,7 @@ void CPRenderQueue::QueueMaterial(CPMaterial* material)
         textureNode = effectNode->textureNodes.back().get();
         textureNode->textures = textures;
         textureNode->material = material;
+        textureNode->frameStamp = g_FrameCount;
     }
     ++textureNode->childCount;
 }
@@ -90,4 +94,16 @@ size_t CPRenderQueue::GetEffectNodeCount() const
     for (const auto& [key, pass] : m_passes)
         n += pass.effectNodes.size();
     return n;
+}
+
+void CPRenderQueue::StampUsedAndDropItems(EffectNode& effect, int frame)
+{
+    for (auto& texture : effect.textureNodes) {
+        CPMaterial* material = texture->material.Get();
+        if (!material || material->GetItems().empty())
+            continue;
+        texture->frameStamp = frame;
+        effect.frameStamp = frame;
+        material->ClearItems();
+    }
 }

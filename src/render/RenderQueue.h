@@ -52,6 +52,10 @@ public:
     void SetPassCamera(int key, CPBaseCamera* camera);
     void SetPassTransform(const MATRIX& world, int key);
     void Clear();
+    // For a frame that cannot draw an effect's materials (device lost, Begin
+    // failed): what was queued for them still counts as use, so their nodes
+    // are stamped, and the queued items are dropped so they do not pile up.
+    static void StampUsedAndDropItems(EffectNode& effect, int frame);
 
     PassNode& GetPass(int key);
     const PassNode* FindPass(int key) const;

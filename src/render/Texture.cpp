@@ -79,6 +79,7 @@ bool CPTexture::Load(const std::string& name, GfxDevice* device)
     tokens.NextToken(file);
     const std::string path = ResolveTexturePath(file);
     m_name = name;
+    m_cube = false;  // a second load (a stand-in) starts afresh
 
     uint32_t mipLevels = GFX_DEFAULT;
     bool cube = false;

@@ -28,6 +28,9 @@ public:
     // after commas: "nomip" (one level), "cube" (a cube texture). False when
     // the file cannot be read or decoded (decoding errors are reported).
     bool Load(const std::string& name, GfxDevice* device);
+    // Takes the name of a texture that cannot be made before there is a
+    // device; the manager loads it when the device comes.
+    void WaitForDevice(const std::string& name) { m_name = name; }
 
     const std::string& GetName() const { return m_name; }
     bool IsCube() const { return m_cube; }

@@ -47,17 +47,35 @@ CPSmartPtr<CPTexture> CPTextureManager::GetTexture(const std::string& name)
         return CPSmartPtr<CPTexture>(it->second);
 
     auto* texture = new CPTexture();
-    if (!texture->Load(name, GetDevice())) {
-        delete texture;
-        GetMessageLog()->Print(0, "Textures: \"%s\" could not be loaded; \"%s\" stands in for it\n", name.c_str(),
-                               kErrorTexture);
-        texture = new CPTexture();
-        if (!texture->Load(kErrorTexture, GetDevice()))
-            GetMessageLog()->Print(0, "Textures: \"%s\" could not be loaded either\n", kErrorTexture);
+    if (GfxDevice* device = GetDevice()) {
+        LoadOrStandIn(texture, name, device);
+    } else {
+        // Nothing can be made yet: the entry waits for the device instead of
+        // being cached broken for good.
+        texture->WaitForDevice(name);
+        m_waiting.Add(texture);
     }
     m_owned.push_back(texture);
     m_textures[name] = texture;
     return CPSmartPtr<CPTexture>(texture);
+}
+
+void CPTextureManager::LoadOrStandIn(CPTexture* texture, const std::string& name, GfxDevice* device)
+{
+    if (texture->Load(name, device))
+        return;
+    GetMessageLog()->Print(0, "Textures: \"%s\" could not be loaded; \"%s\" stands in for it\n", name.c_str(),
+                           kErrorTexture);
+    if (!texture->Load(kErrorTexture, device))
+        GetMessageLog()->Print(0, "Textures: \"%s\" could not be loaded either\n", kErrorTexture);
+}
+
+void CPTextureManager::SetDevice(GfxDevice* device)
+{
+    m_device = device;
+    if (!device)
+        return;
+    m_waiting.MakeAll([&](CPTexture* texture) { LoadOrStandIn(texture, texture->GetName(), device); });
 }
 
 CPSmartPtr<CPTextureBlock> CPTextureManager::GetTextureBlock(std::vector<std::string> names)
@@ -87,6 +105,7 @@ void CPTextureManager::RemoveTexture(CPTexture* texture)
             ++it;
     }
     m_owned.erase(std::remove(m_owned.begin(), m_owned.end(), texture), m_owned.end());
+    m_waiting.Remove(texture);
 }
 
 GfxDevice* CPTextureManager::GetDevice() const { return m_device ? m_device : GetRenderDevice(); }

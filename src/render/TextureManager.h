@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "core/SmartPtr.h"
+#include "render/DeviceWaitList.h"
 #include "render/Texture.h"
 #include "render/TextureBlock.h"
 
@@ -25,8 +26,9 @@ public:
     CPTextureManager& operator=(const CPTextureManager&) = delete;
 
     // The device textures are created on: the one given here, else the
-    // renderer's once it has one.
-    void SetDevice(GfxDevice* device) { m_device = device; }
+    // renderer's once it has one. Textures asked for while there was no
+    // device are loaded when one is given.
+    void SetDevice(GfxDevice* device);
     GfxDevice* GetDevice() const;
 
     CPSmartPtr<CPTexture> GetTexture(const std::string& name);
@@ -40,7 +42,11 @@ public:
     size_t GetBlockCount() const { return m_blocks.size(); }
 
 private:
+    // Load, else the "error.tga" stand-in, into the same object.
+    void LoadOrStandIn(CPTexture* texture, const std::string& name, GfxDevice* device);
+
     std::list<CPTextureBlock*> m_blocks;
+    CPDeviceWaitList<CPTexture> m_waiting;
     std::unordered_map<std::string, CPTexture*> m_textures;
     std::vector<CPTexture*> m_owned; // every texture made, deleted with the manager
     GfxDevice* m_device = nullptr;

@@ -20,6 +20,7 @@
 #include "scene/Light.h"
 #include "scene/PartAnimation.h"
 #include "scene/ParticleSystem.h"
+#include "scene/ParticlesManager.h"
 #include "scene/PhysicsData.h"
 #include "scene/RenderObject.h"
 #include "scene/Sprite.h"
@@ -482,14 +483,10 @@ void CPRenderObjectManager::AddParticleSystems(CPGameObject* root, const RenderD
     for (const ParticleSystemLine& line : description.particleSystems) {
         if (weather == 0 && (line.name == "snow" || line.name == "snow2" || line.name == "snow3"))
             continue;
-        // The emitter takes its descriptions and interval from the line
-        // once particle systems emit; until then the line is kept in the
-        // description record only.
+        // The line's names are emitter descriptions of the particles manager.
         auto* object = new CPGameObject(line.name);
         object->SetKind(kRenderNodeParticles);
-        auto* system = new CPParticleSystem();
-        system->SetOwner(object);
-        object->SetParticleSystem(system);
+        object->SetParticleSystem(CPParticlesManager::CreateParticleSystem(object, line.descriptions, line.interval));
         object->SetShadowCaster(0);
         object->SetObjectBox(CPBoundingBox(VECTOR3(), VECTOR3(0.5f, 0.5f, 0.5f)));
         object->SetPosition(line.position);

@@ -9,12 +9,14 @@
 namespace
 {
 // DrawDynamicObject(object): anything that is not a live object with a
-// render tree is no object and draws nothing.
+// render tree is no object and draws nothing. A stopped renderer draws no
+// more frames: what a script submits then (resumed at shut-down to read
+// release_all) would only outlive the objects it names.
 int DrawDynamicObject(lua_State* L)
 {
     auto* object = dynamic_cast<IPRenderTreeNode*>(ToScriptObject(L, 1));
     CPRender* render = GetRender();
-    CPRenderBlock* block = render ? render->GetRootBlock() : nullptr;
+    CPRenderBlock* block = render && render->IsRunning() ? render->GetRootBlock() : nullptr;
     if (object && block)
         block->SubmitRenderTree(object);
     return 0;

@@ -47,6 +47,12 @@ CPScriptManager::~CPScriptManager()
 {
     for (auto& [name, script] : m_scripts)
         script->PostReleaseAll();
+    // Every script hears it before it goes: one suspended at Update() is
+    // resumed once more to read its commands (the loop has ended, so nothing
+    // else would run it). A script that ended, failed or never ran is not.
+    for (auto& [name, script] : m_scripts)
+        if (!script->IsDone())
+            script->Update();
     m_subscribers.clear();
     m_scripts.clear();
     for (CPLuaScript* script : m_owned)

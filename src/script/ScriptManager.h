@@ -14,8 +14,9 @@ class CPScriptManager
 {
 public:
     CPScriptManager();
-    // Posts "release_all" to every script, empties both maps and deletes
-    // every script it made, each once.
+    // Posts "release_all" to every script and resumes once more each one
+    // suspended at Update() so it reads it; then empties both maps and
+    // deletes every script it made, each once.
     virtual ~CPScriptManager();
 
     CPScriptManager(const CPScriptManager&) = delete;

@@ -16,6 +16,10 @@ uint64_t g_instructionBudget = kDefaultScriptInstructionBudget;
 // loop within a millisecond, rarely enough to cost nothing measurable.
 constexpr int kHookInterval = 10000;
 
+// Refusals a script may have logged; a script that tries in a loop would
+// otherwise flood the log and stall the game writing it.
+constexpr int kMaxLoggedRefusals = 20;
+
 // One per state, passed to Lua as the allocator's user data, so every thread
 // of the state reaches it through lua_getallocf.
 struct Sandbox
@@ -26,6 +30,7 @@ struct Sandbox
     uint64_t executed = 0;
     uint64_t budget = 0;
     bool overBudget = false;
+    int refusalsLogged = 0;
 };
 
 // Lua 5.1 frees with nsize 0 and never lets a shrink fail; a growth that
@@ -54,6 +59,23 @@ Sandbox* SandboxOf(lua_State* L)
     return lua_getallocf(L, &ud) == CappedAllocate ? static_cast<Sandbox*>(ud) : nullptr;
 }
 
+// Logs a refusal with the script's name, up to the limit; the one past it
+// says that the rest go unlogged.
+void LogRefusal(lua_State* L, const std::string& what)
+{
+    Sandbox* sandbox = SandboxOf(L);
+    const std::string name = sandbox ? sandbox->scriptName : std::string();
+    if (sandbox) {
+        if (sandbox->refusalsLogged > kMaxLoggedRefusals)
+            return;
+        if (++sandbox->refusalsLogged > kMaxLoggedRefusals) {
+            GetMessageLog()->Print(0, "Script '%s': further refusals are not logged\n", name.c_str());
+            return;
+        }
+    }
+    GetMessageLog()->Print(0, "Script '%s': %s\n", name.c_str(), what.c_str());
+}
+
 void CountHook(lua_State* L, lua_Debug*)
 {
     Sandbox* sandbox = SandboxOf(L);
@@ -77,8 +99,7 @@ int RefuseChunk(lua_State* L, const char* chunkName)
     // loadstring names a chunk after its text, which here is binary.
     if (chunkName[0] == LUA_SIGNATURE[0])
         chunkName = "=(loadstring)";
-    GetMessageLog()->Print(0, "Script '%s': the precompiled chunk %s was refused\n", ScriptNameOfState(L).c_str(),
-                           chunkName);
+    LogRefusal(L, std::string("the precompiled chunk ") + chunkName + " was refused");
     lua_pushfstring(L, "%s: precompiled chunks are refused", chunkName);
     return LUA_ERRSYNTAX;
 }
@@ -185,8 +206,7 @@ bool CheckScriptPath(lua_State* L, const char* path)
 {
     if (path && IsInsideGameFolder(path))
         return true;
-    GetMessageLog()->Print(0, "Script '%s': \"%s\" is outside the game folder; refused\n",
-                           ScriptNameOfState(L).c_str(), path ? path : "");
+    LogRefusal(L, std::string("\"") + (path ? path : "") + "\" is outside the game folder; refused");
     return false;
 }
 

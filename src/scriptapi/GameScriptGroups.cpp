@@ -2,6 +2,7 @@
 
 #include "scriptapi/InertScriptFunctions.h"
 #include "scriptapi/InputScriptFunctions.h"
+#include "scriptapi/SoundScriptFunctions.h"
 #include "scriptapi/SystemScriptFunctions.h"
 
 // Add each new group's getter here, in the order its Part's functions were
@@ -12,6 +13,7 @@ std::span<const std::span<const GameScriptFunction>> GetGameScriptGroups()
     static const std::span<const GameScriptFunction> groups[] = {
         GetInertScriptFunctions(),
         GetInputScriptFunctions(),
+        GetSoundScriptFunctions(),
         GetSystemScriptFunctions(),
     };
     return groups;

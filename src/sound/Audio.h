@@ -1,41 +1,87 @@
 #pragma once
-// The sound device with its 3D listener and the name-to-sound table.
-// First form: it keeps the listener and the table; the device itself comes
-// with the sound subsystem.
-#include <map>
+// The sound device of the program: the output format, the one 3D listener,
+// the loader of sound files and the sound table, which maps the names of
+// "Data\Sounds\Sounds.dat" to loaded sounds. Game code and scripts play the
+// table's sounds by name; cars and shots ask for sounds of their own by file.
+//
+// Without a device (no output could be opened) the game runs silent: every
+// sound call does nothing and hands out null, and the first request for a
+// sound says so once in the log.
+#include <functional>
+#include <memory>
 #include <string>
+#include <unordered_map>
 
 #include "core/SmartPtr.h"
+#include "platform/audio/AudioTypes.h"
+#include "platform/gfx/math/Math3D.h"
 #include "platform/system/Result.h"
 #include "sound/Sound.h"
 
-struct AudioVector
-{
-    float x = 0, y = 0, z = 0;
-};
+class AudioDevice;
+class SoundListener;
+class CPSoundBufferCache;
 
 class CNAudio
 {
 public:
     CNAudio();
     virtual ~CNAudio();
+    CNAudio(const CNAudio&) = delete;
+    CNAudio& operator=(const CNAudio&) = delete;
 
-    // Opens the device for the main window. Start-up ignores the result.
+    // Applies the volume settings, opens the device, sets the output format,
+    // takes the listener and reads the sound table. A failed device call is
+    // reported and ends Init there (the table is then not read). Start-up
+    // ignores the result.
     HRESULT Init(void* mainWindow);
-    void SetListenerPosition(const AudioVector& position, const AudioVector& velocity);
-    void SetListenerOrientation(const AudioVector& top, const AudioVector& front);
+    // Reads sound table lines (the bytes of a "Sounds.dat") into the table:
+    // every line gets a sound of its own; a later line of a name wins.
+    void LoadSoundTable(const char* text, size_t size);
 
-    // Releases every sound of the table and empties it (after the loop).
+    // A sound of "Data\Sounds\<file>" through the loader; out is null when it
+    // does not load or there is no device.
+    void CreateSound(CPSmartPtr<CNSound>& out, const std::string& file, int32_t mode, int32_t newCopy);
+    // The table's sound of that name, or null; an unknown name is added to
+    // the table with no sound.
+    CPSmartPtr<CNSound> GetSound(const std::string& name);
+
+    // Nothing happens for a null sound or one without a 3D buffer.
+    void SetSoundPosition(CPSmartPtr<CNSound> sound, const VECTOR3& position, const VECTOR3& velocity);
+    void SetSoundDistances(CPSmartPtr<CNSound> sound, float minimum, float maximum);
+    void SetListenerPosition(const VECTOR3& position, const VECTOR3& velocity);
+    // Top first, then front.
+    void SetListenerOrientation(const VECTOR3& top, const VECTOR3& front);
+
+    // Store the setting as given and apply it (to every sound, to the music).
+    void SetSoundVolume(float v);
+    void SetMusicVolume(float v);
+
+    // Lets go of every sound of the table and empties it (after the loop).
     void ReleaseAllSounds();
 
-    const AudioVector& GetListenerPosition() const { return m_position; }
-    const AudioVector& GetListenerTop() const { return m_top; }
-    const AudioVector& GetListenerFront() const { return m_front; }
+    AudioDevice* GetDevice() const { return m_device.get(); }
+    CPSoundBufferCache* GetLoader() const { return m_loader.get(); }
+    const Listener3DParameters& GetListenerParameters() const { return m_listenerParameters; }
     size_t GetSoundCount() const { return m_sounds.size(); }
+    // Whether the table has an entry of that name (with or without a sound).
+    bool HasEntry(const std::string& name) const { return m_sounds.count(name) != 0; }
 
 private:
-    std::map<std::string, CPSmartPtr<CNSound>> m_sounds;
-    AudioVector m_position, m_velocity, m_top, m_front;
+    void Report(int line, HRESULT result, const char* call);
+    // Reads a 3D sound's parameters, changes them and writes them back;
+    // nothing for a null or plain sound.
+    void ChangeSoundParameters(const CPSmartPtr<CNSound>& sound, int line, const char* call,
+                               const std::function<void(Buffer3DParameters&)>& change);
+    void WriteListener();
+
+    void* m_window = nullptr;
+    std::unique_ptr<AudioDevice> m_device;
+    std::unique_ptr<CPSoundBufferCache> m_loader;
+    SoundListener* m_listener = nullptr;
+    Listener3DParameters m_listenerParameters;
+    std::unordered_map<std::string, CPSmartPtr<CNSound>> m_sounds;
+    bool m_silenceReported = false;
 };
 
 CNAudio* GetAudio();

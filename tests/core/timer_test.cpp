@@ -1,5 +1,8 @@
 #include <gtest/gtest.h>
 
+#include <chrono>
+#include <thread>
+
 #include "core/GlobalTimer.h"
 #include "core/Kernel.h"
 
@@ -98,13 +101,16 @@ TEST_F(TimerTest, MillisecondTimerServesWithoutACounterAcrossItsWrap)
     EXPECT_FLOAT_EQ(g_DeltaTime, 0.032f);
 }
 
-TEST_F(TimerTest, PlatformClockAdvances)
+TEST_F(TimerTest, PlatformClockMeasuresTheTimeThatPassed)
 {
     CPGlobalTimer timer;
     ASSERT_TRUE(timer.Start());
     EXPECT_TRUE(timer.HasCounter());
-    timer.Update();
-    EXPECT_GE(g_DeltaTime, 0.0f);
     EXPECT_EQ(GetGlobalTimer(), &timer);
+    std::this_thread::sleep_for(std::chrono::milliseconds(30));
+    timer.Update();
+    // At least what was slept, and in seconds (not milliseconds or ticks).
+    EXPECT_GE(g_DeltaTime, 0.029f);
+    EXPECT_LT(g_DeltaTime, 30.0f);
 }
 }

@@ -90,3 +90,30 @@ TEST(RenderProgram, TheLoadingBarAt45PercentScalesWithTheScreen)
         EXPECT_TRUE(picture.IsBar(5, c.height - 1));
     }
 }
+
+TEST(Startup, TheLoadingScreenFillsStepByStepAtTheConfiguredSize)
+{
+    // The settings are read before the window and the device are made: the
+    // screens have config.cfg's size. Each step of start-up shows its
+    // percentage: the bar grows by 3.2 pixels a percent at this width.
+    GameFolder game;
+    game.Write("config.cfg", "screenWidth = 320\r\nscreenHeight = 240\r\nfullScreen = 0\r\n");
+    game.Write("Data/Scripts/main.lua", kShortMain);
+    const int steps[] = {10, 20, 45, 60, 85, 100};
+    std::string request;
+    for (int step : steps)
+        request += std::to_string(step) + ":" + (game.Path() / ("loading" + std::to_string(step) + ".png")).string() + ";";
+    ProgramResult run = game.Run({{"KOVRANT_TEST_SAVE_LOADING", request}});
+    ASSERT_EQ(run.exitCode, 0) << run.log;
+    const int barTop = 236, middle = (barTop + 240) / 2;  // ceil(753 * 240 / 768)
+    for (int step : steps) {
+        SCOPED_TRACE(step);
+        Picture picture = Load(game.Path() / ("loading" + std::to_string(step) + ".png"));
+        ASSERT_EQ(picture.width, 320) << run.log;
+        ASSERT_EQ(picture.height, 240);
+        int width = 0;
+        while (width < picture.width && picture.IsBar(width, middle))
+            ++width;
+        EXPECT_NEAR(width, step * 32 / 10, 1);
+    }
+}

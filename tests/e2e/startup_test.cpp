@@ -51,47 +51,26 @@ std::vector<double> FrameTimes(const std::string& log)
 }
 }
 
-TEST(Startup, StepsTasksAndShutdownComeInOrder)
+TEST(Shutdown, TheMainScriptHearsReleaseAllBeforeItGoes)
 {
     GameFolder game;
-    ProgramResult run = game.Run({{"KOVRANT_TRACE", "1"}});
+    game.Write("Data/Scripts/main.lua",
+               "local pass = 0\n"
+               "while true do\n"
+               "  pass = pass + 1\n"
+               "  while SetNextCommand(globalObject) do\n"
+               "    if GetCurrentCommand(globalObject) == 'release_all' then\n"
+               "      local f = io.open('Data\\\\last_words.txt', 'w')\n"
+               "      f:write('release_all heard after pass ' .. (pass - 1))\n"
+               "      f:close()\n"
+               "    end\n"
+               "  end\n"
+               "  if pass == 3 then KillAllTasks() end\n"
+               "  Update()\n"
+               "end\n");
+    ProgramResult run = game.Run();
     ASSERT_EQ(run.exitCode, 0) << run.log;
-
-    const char* order[] = {
-        "trace: archives mounted",
-        "trace: singletons created",
-        "trace: scripts loaded: 1",
-        "trace: config.cfg read",
-        "trace: strings read",
-        "trace: links read",
-        "trace: main window created",
-        "trace: task CPMusic priority 12 added",
-        "trace: task CPRender priority 10000 added",
-        "trace: loading screen 10",
-        "trace: task CPGlobalTimer priority 10 added",
-        "trace: loading screen 20",
-        "trace: task CPLuaScript-main priority 20 added",
-        "trace: loading screen 45",
-        "trace: task CPParticlesManager priority 9000 added",
-        "trace: loading screen 60",
-        "trace: AI_Task and CPPhysics created",
-        "trace: task CNInput priority 12 added",
-        "trace: loading screen 85",
-        "trace: loading screen 100",
-        "trace: kernel loop begins",
-        "trace: kernel loop ended",
-        "trace: font manager deleted",
-        "trace: script manager deleted",
-        "trace: Actions.cfg written",
-        "trace: config.cfg written",
-        "trace: singletons deleted",
-    };
-    size_t last = 0;
-    for (const char* step : order) {
-        size_t at = run.log.find(step, last);
-        ASSERT_NE(at, std::string::npos) << "missing or out of order: " << step << "\n" << run.log;
-        last = at;
-    }
+    EXPECT_EQ(game.Read("Data/last_words.txt"), "release_all heard after pass 3") << run.log;
 }
 
 TEST(Startup, WritesBackEveryKeyBindingAndAllSettings)
@@ -173,6 +152,46 @@ TEST(Window, TypedCharactersReachInterfaceSubscribersAsKeys)
     EXPECT_LT(backspace, enter);
 }
 
+TEST(Window, TypedLettersOfTheCodePageReachAnInterfaceScriptUnsigned)
+{
+    // A small game: "main" loads a model whose part carries the script
+    // "menu", the only subscriber of "interface", and activates it.
+    GameFolder game;
+    game.Write("Data/Scripts/list.dat", "main t_system\r\nmenu t_interface interface\r\n");
+    game.Write("Data/Meshes/menu.rdf", "model=crate.p3d\r\n[crate]\r\nscript=menu\r\n");
+    game.Write("Data/Scripts/main.lua",
+               "local menu = LoadRenderObject('menu.rdf', 0)\n"
+               "ActivateObject(menu, 450)\n"
+               "print('main: menu ' .. tostring(menu ~= nil))\n"
+               "for pass = 1, 8 do\n"
+               "  while SetNextCommand(globalObject) do print('main: ' .. GetCurrentCommand(globalObject)) end\n"
+               "  Update()\n"
+               "end\n"
+               "KillAllTasks()\n"
+               "Update()\n");
+    game.Write("Data/Scripts/menu.lua",
+               "while true do\n"
+               "  while SetNextCommand(globalObject) do\n"
+               "    local command, code = GetCurrentCommand(globalObject), GetCurrentParams(globalObject)\n"
+               "    if command == 'key' then print('menu: key ' .. code .. ' ' .. type(code)) end\n"
+               "  end\n"
+               "  Update()\n"
+               "end\n");
+    // Windows-1251: 0xE1 is the small be, 0xFF the small ya, 0xA8 the capital yo.
+    ProgramResult run = game.Run({{"KOVRANT_TEST_EVENTS", "3:char:225;4:char:255;4:char:168;5:char:97"}});
+    ASSERT_EQ(run.exitCode, 0) << run.log;
+    ASSERT_TRUE(run.Said("main: menu true")) << run.log;
+    const char* order[] = {"menu: key 225 string", "menu: key 255 string", "menu: key 168 string",
+                           "menu: key 97 string"};
+    size_t last = 0;
+    for (const char* line : order) {
+        const size_t at = run.log.find(line, last);
+        ASSERT_NE(at, std::string::npos) << "missing or out of order: " << line << "\n" << run.log;
+        last = at;
+    }
+    EXPECT_FALSE(run.Said("main: key")) << "main is not subscribed to interface";
+}
+
 TEST(Window, EscEndsTheDemoScript)
 {
     GameFolder game;  // the shipped main script
@@ -189,9 +208,15 @@ TEST(Window, ClosingEndsTheLoopInTheNextPass)
     ProgramResult run = game.Run({{"KOVRANT_TEST_EVENTS", "3:close"}});
     ASSERT_EQ(run.exitCode, 0) << run.log;
     // The close is handled in pass 3 and queues the quit; the quit pass stops
-    // every task without another update.
+    // every task without another update. The script runs once more only at
+    // shut-down, to read release_all: that is the fourth round of its loop,
+    // and release_all is the first command it finds there.
     EXPECT_TRUE(run.Said("pass 3 ")) << run.log;
-    EXPECT_FALSE(run.Said("pass 4 ")) << run.log;
+    const size_t fourth = run.Where("pass 4 ");
+    ASSERT_NE(fourth, std::string::npos) << run.log;
+    const size_t next = run.log.find('\n', fourth) + 1;
+    EXPECT_EQ(run.log.compare(next, 20, "command release_all "), 0) << run.log;
+    EXPECT_FALSE(run.Said("pass 5 ")) << run.log;
     EXPECT_EQ(Lines(game.Read("config.cfg")).size(), 32u);
 }
 

@@ -156,17 +156,29 @@ TEST(Joint, HingeLimitHolds)
         // positively and the lower case negatively.
         if (c.expectedStop < 0)
             w.world->SetGravity(VECTOR3(0, 0, 9.8f));
-        float extreme = 0.0f;
+        // The bar's end at the hinge: the limit stops the bar by turning it
+        // about the hinge, so that end stays where it is hinged.
+        auto gap = [&] {
+            const MATRIX m = bar->GetWorldMatrix();
+            const VECTOR3 end = bar->GetPosition() - VECTOR3(m._11, m._12, m._13);
+            return Length(end - VECTOR3(0, 0, 5));
+        };
+        float extreme = 0.0f, widest = 0.0f;
         for (int i = 0; i < 240; ++i)
         {
             w.Run(1);
             j->UpdateFrames();
             extreme = c.expectedStop > 0 ? std::fmax(extreme, j->signedAngle) : std::fmin(extreme, j->signedAngle);
+            widest = std::fmax(widest, gap());
         }
         EXPECT_NEAR(j->signedAngle, c.expectedStop, 0.03f);
         EXPECT_LT(std::fabs(extreme), std::fabs(c.expectedStop) + 0.08f) << "overshoot " << extreme;
         // Still hinged where it was.
         EXPECT_NEAR(bar->GetPosition().y, 0.0f, 1e-3f);
+        EXPECT_LT(widest, 0.01f) << "the hinge opened while the limit stopped the bar";
+        // Resting against the limit for the rest of 10 s.
+        w.Run(360);
+        EXPECT_LT(gap(), 0.005f);
     }
 }
 

@@ -367,6 +367,90 @@ TEST_P(SceneTest, FastLandingBoxesNeverEndBelowTheFloor)
 
 namespace
 {
+// A curved field of 2-unit quads over [-half, half]^2, each split along its
+// (x, y)-(x + 2, y + 2) diagonal.
+struct Field
+{
+    static float Height(float x, float y) { return 0.4f * std::sin(x / 3.0f) * std::cos(y / 4.0f); }
+    explicit Field(float half) : half(half)
+    {
+        for (float x = -half; x < half; x += 2.0f)
+            for (float y = -half; y < half; y += 2.0f)
+                ground.AddQuad(VECTOR3(x, y, Height(x, y)), VECTOR3(x + 2, y, Height(x + 2, y)),
+                               VECTOR3(x + 2, y + 2, Height(x + 2, y + 2)), VECTOR3(x, y + 2, Height(x, y + 2)));
+    }
+    // The surface under (x, y), as the triangles lie.
+    float SurfaceAt(float x, float y) const
+    {
+        const float x0 = -half + 2.0f * std::floor((x + half) / 2.0f),
+                    y0 = -half + 2.0f * std::floor((y + half) / 2.0f);
+        const float u = (x - x0) / 2.0f, v = (y - y0) / 2.0f;
+        const float a = Height(x0, y0), b = Height(x0 + 2, y0), c = Height(x0 + 2, y0 + 2), d = Height(x0, y0 + 2);
+        return u >= v ? a + u * (b - a) + v * (c - b) : a + v * (d - a) + u * (c - d);
+    }
+    float half;
+    Ground ground;
+};
+
+QUATERNION Tilted(float yaw, float lean, float across)
+{
+    const VECTOR3 up(0, 0, 1), side(std::cos(across), std::sin(across), 0);
+    QUATERNION turn, tilt, q;
+    QuaternionRotationAxis(&turn, &up, yaw);
+    QuaternionRotationAxis(&tilt, &side, lean);
+    QuaternionMultiply(&q, &turn, &tilt);
+    return q;
+}
+}  // namespace
+
+// Plates 2 x 4 x thickness arriving tilted at up to 40 m/s without
+// restitution: one contact per step stops one corner while the rest goes on
+// down, and a thin plate can pass the surface between two steps. None may
+// end up under the road, however fast it came; each comes to lie on it.
+TEST_P(SceneTest, FastPlatesNeverEndUpUnderTheRoad)
+{
+    const Field field(12.0f);
+    std::mt19937 rng(17);
+    std::uniform_real_distribution<float> turn(-3.1f, 3.1f), lean(0.05f, 0.35f);
+    for (const float thickness : {1.0f, 0.3f})
+        for (const float speed : {10.0f, 20.0f, 30.0f, 40.0f})
+        {
+            SCOPED_TRACE(testing::Message() << thickness << " m at " << speed << " m/s");
+            Scene scene(field.ground, GetParam());
+            scene.world->SetMaterial(0, 0.5f, 0.0f);
+            std::vector<RigidBody*> plates;
+            for (int k = 0; k < 4; ++k)
+            {
+                const float x = -4.5f + 6.0f * float(k % 2), y = -4.5f + 9.0f * float(k / 2);
+                const float yaw = turn(rng), tilt = lean(rng), across = turn(rng);
+                // Lowest corner about 0.3 above the surface: it lands at once.
+                RigidBody* plate = scene.AddBox(VECTOR3(2, 4, thickness), VECTOR3(x, y, field.SurfaceAt(x, y) + 2.6f),
+                                                Tilted(yaw, tilt, across));
+                plate->SetLinearVelocity(VECTOR3(0, 0, -speed));
+                plates.push_back(plate);
+            }
+            scene.Run(180);
+            for (size_t k = 0; k < plates.size(); ++k)
+            {
+                const VECTOR3& p = plates[k]->GetPosition();
+                ASSERT_LT(std::fmax(std::fabs(p.x), std::fabs(p.y)), 10.0f) << "plate " << k << " left the field";
+                EXPECT_GT(p.z, field.SurfaceAt(p.x, p.y)) << "plate " << k << " is under the road";
+                // Lying on it, not stuck in it: no corner deeper than a few cm.
+                const MATRIX& m = plates[k]->state.transform;
+                for (int c = 0; c < 8; ++c)
+                {
+                    const VECTOR3 corner = p + VECTOR3(m._11, m._12, m._13) * ((c & 1) ? 1.0f : -1.0f) +
+                                           VECTOR3(m._21, m._22, m._23) * ((c & 2) ? 2.0f : -2.0f) +
+                                           VECTOR3(m._31, m._32, m._33) * ((c & 4) ? 0.5f : -0.5f) * thickness;
+                    EXPECT_GT(corner.z, field.SurfaceAt(corner.x, corner.y) - 0.05f)
+                        << "plate " << k << " corner " << c;
+                }
+            }
+        }
+}
+
+namespace
+{
 struct SlopeRun
 {
     float travel = 0.0f;
@@ -470,25 +554,42 @@ TEST_P(SceneTest, StackOfFiveHoldsAndFallsWhenItsBaseGoes)
     EXPECT_NEAR(boxes[4]->GetPosition().z, heights[1] - 1.0f, 0.1f);
 }
 
-TEST_P(SceneTest, TowerOfTenReportsItsDrift)
+// Ten boxes dropped onto each other across small gaps land one after the
+// other, each on a corner when a box has only one contact per pair. They
+// must stand: a box that lands face on face is stopped at the middle of its
+// face and carried on its pressing corners, so it neither turns nor slides
+// off. (The tower still leans by some centimetres.)
+TEST_P(SceneTest, TowerOfTenStandsAndLeansLittle)
 {
-    Scene scene(Ground::Plane(10.0f), GetParam());
-    std::vector<RigidBody*> boxes = Tower(scene, 10);
-    scene.Run(600);
-    float drift = 0.0f;
-    int resting = 0;
-    for (RigidBody* b : boxes)
+    struct Case
     {
-        const VECTOR3& p = b->GetPosition();
-        drift = std::fmax(drift, std::sqrt(p.x * p.x + p.y * p.y));
-        resting += b->IsResting() ? 1 : 0;
+        float restitution;
+        float gap;
+    };
+    for (const Case& c : {Case{0.4f, 0.001f}, Case{0.4f, 0.002f}, Case{0.0f, 0.001f}, Case{0.0f, 0.002f}})
+    {
+        SCOPED_TRACE(testing::Message() << "restitution " << c.restitution << ", gaps of " << c.gap);
+        Scene scene(Ground::Plane(10.0f), GetParam());
+        scene.world->SetMaterial(0, 0.5f, c.restitution);
+        std::vector<RigidBody*> boxes;
+        for (int i = 0; i < 10; ++i)
+            boxes.push_back(scene.AddBox(VECTOR3(1, 1, 1), VECTOR3(0, 0, 0.5f + c.gap + (1.0f + c.gap) * float(i))));
+        scene.Run(1200);
+        float drift = 0.0f;
+        int resting = 0;
+        for (RigidBody* b : boxes)
+        {
+            const VECTOR3& p = b->GetPosition();
+            drift = std::fmax(drift, std::sqrt(p.x * p.x + p.y * p.y));
+            resting += b->IsResting() ? 1 : 0;
+        }
+        RecordProperty("drift", std::to_string(drift));
+        RecordProperty("top", std::to_string(boxes.back()->GetPosition().z));
+        RecordProperty("resting", resting);
+        EXPECT_LT(drift, 0.3f);
+        EXPECT_GT(boxes.back()->GetPosition().z, 9.2f) << "the tower fell";
+        EXPECT_EQ(resting, 10);
     }
-    RecordProperty("drift", std::to_string(drift));
-    RecordProperty("top", std::to_string(boxes.back()->GetPosition().z));
-    RecordProperty("resting", resting);
-    // A stress case: it may lean, but it must not explode or sink through.
-    EXPECT_LT(drift, 1.0f);
-    EXPECT_GT(boxes.back()->GetPosition().z, 8.0f);
 }
 
 TEST_P(SceneTest, SameSceneTwiceIsBitwiseIdentical)

@@ -5,9 +5,14 @@
 
 #include <cmath>
 #include <cstring>
+#include <vector>
+#include <string>
+#include <fstream>
+#include <filesystem>
 
 #include "platform/gfx/Direct3D.h"
 #include "platform/gfx/GLDevice.h"
+#include "platform/gl_test_device.h"
 
 namespace {
 
@@ -793,3 +798,35 @@ TEST_F(GfxGLTest, BuffersDrawAfterLocksAndResetResizesTheBackBuffer)
 }
 
 }  // namespace
+
+namespace {
+std::vector<std::string> ThreadNames()
+{
+    std::vector<std::string> names;
+    for (const auto& task : std::filesystem::directory_iterator("/proc/self/task")) {
+        std::ifstream comm(task.path() / "comm");
+        std::string name;
+        std::getline(comm, name);
+        names.push_back(name);
+    }
+    return names;
+}
+}  // namespace
+
+TEST(GfxGLThreads, AHeadlessDeviceStartsNoRasterizerThreads)
+{
+    // Driver threads that live to the end of the process made the leak
+    // checker crash at exit, so a whole test program exited 1.
+    const size_t before = ThreadNames().size();
+    std::vector<std::string> during;
+    {
+        GLTestDevice gl(nullptr, 8, 8);
+        ASSERT_EQ(S_OK, gl.result);
+        ASSERT_EQ(S_OK, gl.device->Clear(0, nullptr, GFXCLEAR_TARGET, 0xff000000u, 1.0f, 0));
+        during = ThreadNames();
+    }
+    // At most the driver's shader-cache queue, which it joins itself at exit.
+    EXPECT_LE(during.size(), before + 1);
+    for (const std::string& name : during)
+        EXPECT_EQ(name.rfind("llvmpipe", 0), std::string::npos) << name;
+}

@@ -1,5 +1,5 @@
 // Image decoding without a device: our TGA reader, JPG through libjpeg-turbo,
-// PNG through libpng, BMP through stb_image behind our own checks, our DDS
+// PNG through libpng, our BMP reader, our DDS
 // reader with its DXT decoders, sniffing by content and the CPU mip chain.
 #include "platform/gfx/image/DdsReader.h"
 #include "platform/gfx/image/DxtDecoder.h"
@@ -9,6 +9,7 @@
 #include "platform/image_fixtures.h"
 
 #include <gtest/gtest.h>
+#include <png.h>
 
 using namespace fixtures;
 
@@ -24,6 +25,15 @@ GfxImage Decode(const Bytes& bytes)
 }
 
 int Channel(uint32_t texel, int shift) { return int((texel >> shift) & 0xFF); }
+
+// The file decodes to one surface of exactly these texels.
+void ExpectTexels(const Bytes& file, const std::vector<uint32_t>& texels, bool alpha)
+{
+    GfxImage image = Decode(file);
+    ASSERT_EQ(image.Faces.size(), 1u);
+    EXPECT_EQ(image.Faces[0][0].Pixels, texels);
+    EXPECT_EQ(image.Header.HasAlpha, alpha);
+}
 
 } // namespace
 
@@ -204,8 +214,150 @@ TEST(ImageDecode, AbsurdSizesAreRefused)
     EXPECT_NE(error.find("too large"), std::string::npos) << error;
 }
 
-// Inputs that broke earlier JPEG and BMP decoders, and headers our own BMP
-// checks must refuse before stb_image sees them: each fails with a reason.
+// libpng writes the PNG kinds stb cannot: 16-bit samples keep their high
+// byte, a palette's transparency becomes alpha, grey expands to all three
+// channels; no gamma correction changes a value.
+TEST(ImageDecode, PngColourTypesAndDepthsGiveTheirColours)
+{
+    auto write = [](uint32_t format, uint32_t width, const void* pixels, const void* colormap, uint32_t entries) {
+        png_image image{};
+        image.version = PNG_IMAGE_VERSION;
+        image.width = width;
+        image.height = 1;
+        image.format = format;
+        image.colormap_entries = entries;
+        png_alloc_size_t size = 0;
+        EXPECT_TRUE(png_image_write_to_memory(&image, nullptr, &size, 0, pixels, 0, colormap));
+        Bytes out(size);
+        EXPECT_TRUE(png_image_write_to_memory(&image, out.data(), &size, 0, pixels, 0, colormap));
+        out.resize(size);
+        return out;
+    };
+    const uint16_t rgba16[] = {0x1234, 0xABCD, 0x00FF, 0xFFFF}; // opaque: libpng premultiplies linear input
+    const uint8_t greyAlpha[] = {200, 50, 7, 255};
+    const uint8_t palette[] = {255, 0, 0, 255, 0, 0, 255, 128}; // RGBA entries
+    const uint8_t indices[] = {1, 0};
+    const struct
+    {
+        const char* what;
+        Bytes file;
+        std::vector<uint32_t> texels;
+        bool alpha;
+    } cases[] = {
+        {"16-bit RGBA", write(PNG_FORMAT_LINEAR_RGB_ALPHA, 1, rgba16, nullptr, 0), {0xFF12AB00u}, true},
+        {"grey and alpha", write(PNG_FORMAT_GA, 2, greyAlpha, nullptr, 0), {0x32C8C8C8u, 0xFF070707u}, true},
+        {"palette with transparency", write(PNG_FORMAT_RGBA_COLORMAP, 2, indices, palette, 2),
+         {0x800000FFu, 0xFFFF0000u}, true},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        ExpectTexels(c.file, c.texels, c.alpha);
+    }
+}
+
+namespace
+{
+// A BMP of the given header size and depth: masks (for bit fields, after a
+// 40-byte header or inside a longer one), a palette of BGRX entries, and the
+// rows as stored (each padded to 4 bytes by the caller).
+Bytes MakeBmpFile(uint32_t infoSize, int32_t width, int32_t height, uint16_t bits, uint32_t compression,
+                  std::vector<uint32_t> masks, std::vector<uint32_t> palette, const Bytes& rows)
+{
+    Bytes out;
+    auto u16 = [&](uint32_t v) { out.push_back(uint8_t(v)), out.push_back(uint8_t(v >> 8)); };
+    auto u32 = [&](uint32_t v) { u16(v & 0xFFFF), u16(v >> 16); };
+    const uint32_t masksAfter = infoSize == 40 && compression == 3 ? 12 : 0;
+    const uint32_t paletteBytes = uint32_t(palette.size()) * (infoSize == 12 ? 3 : 4);
+    const uint32_t offset = 14 + infoSize + masksAfter + paletteBytes;
+    out.push_back('B'), out.push_back('M');
+    u32(offset + uint32_t(rows.size())), u32(0), u32(offset);
+    u32(infoSize);
+    if (infoSize == 12) {
+        u16(uint32_t(width)), u16(uint32_t(height)), u16(1), u16(bits);
+    } else {
+        u32(uint32_t(width)), u32(uint32_t(height)), u16(1), u16(bits), u32(compression), u32(uint32_t(rows.size()));
+        u32(2835), u32(2835), u32(uint32_t(palette.size())), u32(0);
+        masks.resize(infoSize > 40 ? (infoSize - 40) / 4 : masksAfter / 4);
+        for (uint32_t m : masks)
+            u32(m);
+    }
+    for (uint32_t entry : palette) {
+        out.push_back(uint8_t(entry)), out.push_back(uint8_t(entry >> 8)), out.push_back(uint8_t(entry >> 16));
+        if (infoSize != 12)
+            out.push_back(0);
+    }
+    out.insert(out.end(), rows.begin(), rows.end());
+    return out;
+}
+} // namespace
+
+// Every depth and header our BMP reader takes, 2x2 (the first stored row is
+// the bottom one unless the height is negative): the texels come out top-down
+// in A8R8G8B8.
+TEST(ImageDecode, BmpDepthsHeadersAndMasks)
+{
+    const std::vector<uint32_t> palette = {0x00FF0000u, 0x0000FF00u, 0x000000FFu, 0x00FFFFFFu}; // red, green, blue, white
+    const uint32_t red = 0xFFFF0000u, green = 0xFF00FF00u, blue = 0xFF0000FFu, white = 0xFFFFFFFFu;
+    const struct
+    {
+        const char* what;
+        Bytes file;
+        std::vector<uint32_t> texels; // top row first
+        bool alpha;
+    } cases[] = {
+        {"1-bit palette", MakeBmpFile(40, 2, 2, 1, 0, {}, {0x00FF0000u, 0x00FFFFFFu}, {0x40, 0, 0, 0, 0x80, 0, 0, 0}),
+         {white, red, red, white}, false},
+        {"4-bit palette", MakeBmpFile(40, 2, 2, 4, 0, {}, palette, {0x01, 0, 0, 0, 0x23, 0, 0, 0}),
+         {blue, white, red, green}, false},
+        {"8-bit palette, index past it reads black",
+         MakeBmpFile(40, 2, 2, 8, 0, {}, palette, {3, 9, 0, 0, 0, 1, 0, 0}), {red, green, white, 0xFF000000u}, false},
+        {"8-bit palette, core header", MakeBmpFile(12, 2, 2, 8, 0, {}, palette, {0, 1, 0, 0, 2, 3, 0, 0}),
+         {blue, white, red, green}, false},
+        {"16-bit 5-5-5", MakeBmpFile(40, 2, 2, 16, 0, {}, {}, {0x1F, 0x00, 0xE0, 0x03, 0x00, 0x7C, 0xFF, 0x7F}),
+         {red, white, blue, green}, false},
+        {"16-bit 5-6-5 bit fields",
+         MakeBmpFile(40, 2, 2, 16, 3, {0xF800, 0x07E0, 0x001F}, {}, {0x00, 0xF8, 0xE0, 0x07, 0x1F, 0x00, 0x10, 0x84}),
+         {blue, 0xFF848284u, red, green}, false},
+        {"24-bit, core header",
+         MakeBmpFile(12, 2, 2, 24, 0, {}, {}, {0, 0, 255, 0, 255, 0, 0, 0, 255, 0, 0, 255, 255, 255, 0, 0}),
+         {blue, white, red, green}, false},
+        {"24-bit, top-down",
+         MakeBmpFile(40, 2, -2, 24, 0, {}, {}, {0, 0, 255, 0, 255, 0, 0, 0, 255, 0, 0, 255, 255, 255, 0, 0}),
+         {red, green, blue, white}, false},
+        {"32-bit with alpha", MakeBmpFile(40, 2, 1, 32, 0, {}, {}, {0, 0, 255, 128, 255, 0, 0, 0}),
+         {0x80FF0000u, 0x000000FFu}, true},
+        {"32-bit with all alpha zero is opaque", MakeBmpFile(40, 2, 1, 32, 0, {}, {}, {0, 0, 255, 0, 255, 0, 0, 0}),
+         {red, blue}, true},
+        {"32-bit bit fields in a 56-byte header",
+         MakeBmpFile(56, 1, 1, 32, 3, {0x000000FFu, 0x0000FF00u, 0x00FF0000u, 0xFF000000u}, {}, {0x11, 0x22, 0x33, 0x44}),
+         {0x44112233u}, true},
+        {"32-bit bit fields in a 124-byte header, no alpha mask",
+         MakeBmpFile(124, 1, 1, 32, 3, {0x00FF0000u, 0x0000FF00u, 0x000000FFu, 0}, {}, {0x11, 0x22, 0x33, 0x44}),
+         {0xFF332211u}, false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        ExpectTexels(c.file, c.texels, c.alpha);
+        // Every byte counts: the file one byte short fails.
+        const Bytes cut(c.file.begin(), c.file.end() - 1);
+        GfxImage none;
+        std::string error;
+        EXPECT_FALSE(GfxDecodeImage(cut.data(), cut.size(), &none, &error));
+    }
+    // Bit fields that overlap or leave a colour out are refused.
+    for (const std::vector<uint32_t>& masks :
+         {std::vector<uint32_t>{0xF800, 0xF800, 0x001F}, {0xF800, 0x07E0, 0}, {0xF0F0, 0x0F00, 0x000F}}) {
+        const Bytes file = MakeBmpFile(40, 1, 1, 16, 3, masks, {}, {0, 0, 0, 0});
+        GfxImage none;
+        std::string error;
+        EXPECT_FALSE(GfxDecodeImage(file.data(), file.size(), &none, &error));
+        EXPECT_NE(error.find("bit fields"), std::string::npos) << error;
+    }
+}
+
+// Inputs that broke earlier JPEG decoders, and BMP headers whose texels or
+// palette would lie outside the data or in a form we do not read: each fails
+// with a reason.
 TEST(ImageDecode, HostileFilesFailCleanly)
 {
     std::vector<uint8_t> rgb(8 * 8 * 3, 120);

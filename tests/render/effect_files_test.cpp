@@ -76,6 +76,7 @@ TEST_F(EffectFilesTest, EveryShippedEffectCompilesAndBeginsWithWhatItsUsersSet)
         {"holey.fx", {"tex0"}, true},
         {"shadow.fx", {"tex0"}, true},
         {"light_nofog.fx", {"tex0"}, true},
+        {"particle.fx", {"tex0"}, true},
         {"interface.fx", {"tex0"}, true},
         {"interface2.fx", {"tex0"}, true},
         {"interface3.fx", {"tex0", "tex1", "tex2"}, true},

@@ -239,3 +239,30 @@ TEST_F(EffectTest, EffectsFollowDeviceLossAndStayUsable)
     effects = nullptr;
     EXPECT_EQ(GetDeviceResourceCount(), before) << "the manager frees its effects";
 }
+
+TEST_F(EffectTest, EffectsAndTexturesAskedForBeforeTheDeviceAreMadeWhenItComes)
+{
+    effects->SetDevice(nullptr);
+    textures->SetDevice(nullptr);
+    ASSERT_EQ(effects->GetDevice(), nullptr) << "no renderer here either";
+    CPSmartPtr<CPEffect> good = effects->GetEffect("good.fx");
+    CPSmartPtr<CPEffect> missing = effects->GetEffect("missing.fx");
+    CPSmartPtr<CPEffect> broken = effects->GetEffect("broken.fx");
+    CPSmartPtr<CPTexture> red = textures->GetTexture("a.tga");
+    CPSmartPtr<CPTexture> absent = textures->GetTexture("nothing.tga");
+    EXPECT_EQ(good->GetEffect(), nullptr);
+    EXPECT_EQ(red->GetTexture(), nullptr);
+
+    effects->SetDevice(device);
+    textures->SetDevice(device);
+    // The very objects materials already hold are made now, stand-ins included.
+    EXPECT_TRUE(Has(good, "goodMark"));
+    EXPECT_TRUE(Has(missing, "simpleMark"));
+    EXPECT_TRUE(Has(broken, "errorMark"));
+    EXPECT_EQ(good->GetTextureHandles().size(), 2u);
+    EXPECT_NE(red->GetTexture(), nullptr);
+    EXPECT_EQ(red->GetWidth(), 1);
+    EXPECT_NE(absent->GetTexture(), nullptr) << "the error texture stands in";
+    EXPECT_EQ(effects->GetEffect("good.fx").Get(), good.Get());
+    EXPECT_EQ(textures->GetTexture("a.tga").Get(), red.Get());
+}

@@ -214,6 +214,47 @@ TEST_F(FrameTest, AMaterialUnusedForMoreThanTenFramesLeavesTheQueue)
     EXPECT_EQ(DrawTags(), std::vector<float>{9});
 }
 
+TEST_F(FrameTest, AMaterialUsedWhileItCouldNotBeDrawnStillGetsTenIdleFrames)
+{
+    // Used in frames that drew nothing for it: the device was lost, or its
+    // effect could not begin. Either use counts, so the node stays for ten
+    // idle frames after it, however late in the game's life that happens.
+    struct Case {
+        const char* name;
+        bool lostDevice;
+    } cases[] = {{"device lost", true}, {"effect cannot begin", false}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        g_FrameCount += 1000;
+        CPSmartPtr<CPMaterial> material = Material(c.lostDevice ? 70 : 71);
+        GfxEffect* fx = material->GetEffect()->GetEffect();
+        ASSERT_NE(fx, nullptr);
+        uint32_t passes = 0;
+        if (c.lostDevice)
+            Device()->SimulateDeviceLoss(false);
+        else
+            ASSERT_EQ(fx->Begin(&passes, 0), S_OK);  // a second Begin, the frame's, fails
+        for (int frame = 0; frame < 15; ++frame) {
+            Submit(material.Get(), 7);
+            Frame();
+            EXPECT_TRUE(material->GetItems().empty());
+        }
+        const int used = g_FrameCount;
+        if (c.lostDevice) {
+            Device()->AllowReset();
+            m_render->RestoreDevice();
+        } else {
+            fx->End();
+        }
+        while (g_FrameCount < used + 10) {
+            Frame();
+            EXPECT_TRUE(material->IsQueued()) << g_FrameCount - used << " idle frames";
+        }
+        Frame();
+        EXPECT_FALSE(material->IsQueued());
+    }
+}
+
 TEST_F(FrameTest, ALostDeviceFrameDrawsNothingAndDropsItsSubmissions)
 {
     struct Case {

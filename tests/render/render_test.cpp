@@ -2,6 +2,7 @@
 // device recovery and stop, on the recording device.
 #include "render/render_fixture.h"
 
+#include "platform/offscreen_display.h"
 #include "render/DeviceResource.h"
 
 using render_test::LogLines;
@@ -80,6 +81,32 @@ TEST_F(RenderTest, StartMakesAWindowedDeviceWithTheDefaultStates)
     EXPECT_EQ(shadow->GetPassKey(), 16);
     EXPECT_EQ(shadow->GetEffect()->GetName(), "shad2.fx");
     EXPECT_EQ(m_render->GetRootBlock()->GetRingSize(), 4);
+}
+
+TEST_F(RenderTest, WithADisplayPresentsWaitForItWindowedAndFullScreen)
+{
+    // The virtual window of the fixture stands for a run without a display:
+    // presents are immediate (the test above). A real window asks for one
+    // present per refresh in either mode.
+    OffscreenDisplay display;
+    for (int full : {0, 1}) {
+        SCOPED_TRACE(full ? "full screen" : "windowed");
+        fullScreen = full;
+        PlatformWindowDesc desc;
+        desc.width = screenWidth;
+        desc.height = screenHeight;
+        desc.fullScreen = full != 0;
+        m_window = PlatformWindow::Create(desc);
+        ASSERT_NE(m_window, nullptr);
+        ASSERT_FALSE(m_window->IsVirtual());
+        m_kernel->SetMainWindow(m_window.get());
+        ASSERT_TRUE(Start());
+        EXPECT_EQ(m_render->GetPresentParameters().PresentationInterval, GFXPRESENT_INTERVAL_ONE);
+        m_render->Stop();
+        delete m_render;
+        m_render = nullptr;
+    }
+    fullScreen = 0;
 }
 
 TEST_F(RenderTest, FullScreenFormatsAndMultisampling)

@@ -65,6 +65,8 @@ TEST_F(SandboxTest, HostileScriptsEndWithALineNamingThemWhileAnotherKeepsRunning
         {"io.popen", "io.popen('touch escaped')", "popen"},
         {"os.exit", "os.exit(3)", "exit"},
         {"os.getenv", "Record(os.getenv('HOME'))", "getenv"},
+        {"os.tmpname, a file outside the folder", "Record(os.tmpname())", "tmpname"},
+        {"os.setlocale, for the whole process", "Record(os.setlocale('C'))", "setlocale"},
         {"io.open outside", "local f = assert(io.open('" + Outside() + "', 'w'))\nf:write('x') f:close()",
          "outside the game folder"},
         {"io.open absolute", "assert(io.open('/etc/hostname'))", "outside the game folder"},
@@ -146,6 +148,21 @@ TEST_F(SandboxTest, ListNamesOutsideTheGameFolderAreRefused)
     EXPECT_TRUE(LogHas("/tmp/evil", "outside the game folder"));
     EXPECT_EQ(Script("..\\..\\..\\evil"), nullptr);
     std::filesystem::remove(m_outside.parent_path() / "evil.lua");
+}
+
+// A script that is refused in a loop cannot flood the log.
+TEST_F(SandboxTest, RefusalsInALoopAreLoggedAFewTimesOnly)
+{
+    ASSERT_TRUE(LoadScripts({{"s", "for i = 1, 1000 do io.open('/etc/hostname') loadstring('\\27Lua') end\n"
+                                    "Record('done')"}}));
+    ASSERT_TRUE(StartScript("s"));
+    RunPasses(1);
+    EXPECT_EQ(records(), (Records{"done"}));
+    size_t lines = 0;
+    for (const std::string& line : log)
+        lines += line.find("Script 's'") != std::string::npos;
+    EXPECT_EQ(lines, 21u) << ::testing::PrintToString(log);
+    EXPECT_TRUE(LogHas("Script 's'", "further refusals are not logged"));
 }
 
 TEST(GamePaths, InsideTheGameFolder)

@@ -143,6 +143,25 @@ TEST_F(ScriptTest, SendCommandByObjectReachesTheObjectsScript)
     EXPECT_EQ(records(), (Records{"hello|a"}));
 }
 
+TEST_F(ScriptTest, ScriptsWaitingAtUpdateHearReleaseAllBeforeTheyGo)
+{
+    // The loop has ended (the quit stopped every task); a script suspended at
+    // Update() is resumed once more to read "release_all". One that ended,
+    // failed or never started is not run again.
+    ASSERT_TRUE(LoadScripts({{"listener", kCommandLoop},
+                             {"ended", "Record('ended ran')"},
+                             {"failed", "Update() error('boom')"},
+                             {"idle", kCommandLoop}}));
+    ASSERT_TRUE(StartScript("listener", 1));
+    ASSERT_TRUE(StartScript("ended", 2));
+    ASSERT_TRUE(StartScript("failed", 3));
+    RunPasses(3);
+    ASSERT_FALSE(Script("listener")->IsRunning());
+    records().clear();
+    manager.reset();
+    EXPECT_EQ(records(), (Records{"release_all"}));
+}
+
 TEST_F(ScriptTest, ManagerEndPostsReleaseAllAndDeletesEveryScriptOnce)
 {
     WriteScript("dup", "");

@@ -52,6 +52,14 @@
 
 #include "ScriptWorld.h"
 
+// A script prelude: drain() records every command the script has been sent,
+// its parameters after it, one record each.
+inline const char* const kDrainCommands = "local function drain()\n"
+                                          "  while SetNextCommand(globalObject) do\n"
+                                          "    Record(GetCurrentCommand(globalObject), GetCurrentParams(globalObject))\n"
+                                          "  end\n"
+                                          "end\n";
+
 // One case: a name for the failure message, the script, what it must
 // record, how many passes it runs, a text the log must contain, and what to
 // set in the fresh world before the script loads.

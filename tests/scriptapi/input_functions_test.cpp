@@ -11,13 +11,6 @@ namespace
 {
 using Strings = std::vector<std::string>;
 
-// Records every command the script has been sent, one record each.
-const char* kDrain = "local function drain()\n"
-                     "  while SetNextCommand(globalObject) do\n"
-                     "    Record(GetCurrentCommand(globalObject), GetCurrentParams(globalObject))\n"
-                     "  end\n"
-                     "end\n";
-
 class InputFunctionsTest : public ScriptApiTest
 {
 protected:
@@ -33,7 +26,7 @@ protected:
         world->input = std::make_unique<CNInput>(&system);
         world->input->SetPriority(12);
         EXPECT_TRUE(world->kernel->AddTask(CPSmartPtr<IPTask>(world->input.get())));
-        WriteFile("Data/Scripts/main.lua", std::string(kDrain) + source);
+        WriteFile("Data/Scripts/main.lua", std::string(kDrainCommands) + source);
         WriteFile("Data/Scripts/list.dat", "main t_system action_listener interface\r\n");
         EXPECT_TRUE(world->scripts->LoadScriptList());
         CPLuaScript* script = world->scripts->FindScript("main").Get();

@@ -122,5 +122,41 @@ int main(int argc, char** argv)
         const double r = Radius(x, y, 16);
         return Grey(1.0, std::fmin(std::fmax(1.0 - r, 0.0), 1.0));
     });
+    // The particle templates' textures: soft round puffs whose alpha falls
+    // off to nothing at the rim (the vertex colour tints them).
+    auto puff = [](double r, double g, double b, double softness) {
+        return [=](int x, int y) {
+            const double d = Radius(x, y, 32);
+            const double alpha = std::pow(std::fmin(std::fmax(1.0 - d, 0.0), 1.0), softness);
+            auto byte = [](double v) { return uint32_t(std::lround(std::fmin(std::fmax(v, 0.0), 1.0) * 255.0)); };
+            return byte(alpha) << 24 | byte(r) << 16 | byte(g) << 8 | byte(b);
+        };
+    };
+    ok &= WriteTga(file("smoke.tga"), 32, 32, puff(0.9, 0.9, 0.9, 1.5));
+    ok &= WriteTga(file("dust.tga"), 32, 32, puff(0.62, 0.5, 0.36, 2.0));
+    ok &= WriteTga(file("spark.tga"), 32, 32, puff(1.0, 0.9, 0.55, 3.0));
+    // Fire: a 2 x 2 atlas of flame tongues that lean and stretch from cell
+    // to cell. Texture rows run from the quad's bottom up, so each tongue's
+    // base is at the top of its cell.
+    ok &= WriteTga(file("fire.tga"), 64, 64, [](int x, int y) {
+        const int cell = (y / 32) * 2 + x / 32;
+        const double lean = (cell % 2 ? 0.18 : -0.18) * (1.0 + 0.5 * (cell / 2));
+        const double cy0 = (y % 32 + 0.5 - 16.0) / 16.0;
+        const double cx = (x % 32 + 0.5 - 16.0) / 16.0 - lean * (cy0 + 1.0) * 0.5;
+        const double cy = cy0;
+        const double height = 0.7 + 0.1 * cell;
+        const double width = 0.55 * (1.0 - (cy + 1.0) / (2.0 * height)) + 0.25;
+        const double inside = 1.0 - std::fabs(cx) / std::fmax(width, 0.05);
+        const double alpha = std::fmin(std::fmax(inside, 0.0), 1.0) * std::fmin(std::fmax(1.0 - cy, 0.0), 1.0);
+        const uint32_t a = uint32_t(std::lround(alpha * 255.0));
+        const uint32_t g = uint32_t(std::lround(std::fmin(std::fmax(0.3 + 0.7 * inside, 0.0), 1.0) * 220.0));
+        return a << 24 | 0xFFu << 16 | g << 8 | 0x30u;
+    });
+    // A skid mark: dark tyre tread across the quad, soft at its ends.
+    ok &= WriteTga(file("skid.tga"), 32, 32, [](int x, int y) {
+        const double edge = std::fmin(std::fmin(x + 0.5, 31.5 - x) / 6.0, 1.0);
+        const bool tread = (y / 4) % 2 == 0;
+        return Grey(0.08, (tread ? 0.85 : 0.6) * edge);
+    });
     return ok ? 0 : 1;
 }

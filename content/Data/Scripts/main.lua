@@ -4,6 +4,7 @@ local elapsed = 0
 local limit = 5
 
 print("main: started")
+PlayMusic("menu.ogg")
 while true do
     while SetNextCommand(globalObject) do
         local command = GetCurrentCommand(globalObject)

@@ -2,8 +2,10 @@
 
 #include <cmath>
 
+#include "physics/engine/BoxBox.h"
 #include "physics/engine/ContactImpulse.h"
 #include "physics/engine/ContactJoint.h"
+#include "physics/engine/Geometry.h"
 #include "physics/engine/PhysicsWorld.h"
 #include "physics/engine/RowSolver.h"
 #include "physics/engine/ShapeMath.h"
@@ -16,12 +18,35 @@ namespace
 {
 RigidBody* Rigid(PhysicsBody* body) { return body ? body->AsRigid() : nullptr; }
 
-void MoveBy(RigidBody& body, const VECTOR3& d)
+// A box that lands face on face on another box has one contact, at a
+// corner: the other corners that press on the box below become supports
+// too, so the stack carries it on its face from the first step instead of
+// on one corner, about which it would turn and slide.
+void SupportPressingCorners(PhysicsWorld& world, RigidBody& upper, PhysicsBody* lower, const ContactRow& row,
+                            const SupportContact& first)
 {
-    body.state.position += d;
-    body.state.transform._41 = body.state.position.x;
-    body.state.transform._42 = body.state.position.y;
-    body.state.transform._43 = body.state.position.z;
+    const Geometry* ga = row.geometryA;
+    const Geometry* gb = row.geometryB;
+    if (!ga || !gb || ga->type != GEOMETRY_BOX || gb->type != GEOMETRY_BOX || !row.bodyA || !row.bodyB)
+        return;
+    const MATRIX frameA = BodyFrame(world, row.bodyA), frameB = BodyFrame(world, row.bodyB);
+    const BoxFrame a(*ga, Compose(ga->local, frameA)), b(*gb, Compose(gb->local, frameB));
+    VECTOR3 corners[16];
+    const int count = BoxBoxPressingCorners(a, b, row.normal, row.worldPointA, row.worldPointB, row.depth, corners);
+    const MATRIX upperFrame = upper.GetWorldMatrix(), lowerFrame = BodyFrame(world, lower);
+    const VECTOR3 firstWorld = ToWorld(upperFrame, first.ownLocal);
+    int added = 0;
+    for (int i = 0; i < count && added < kSupportSlotCount - 1; ++i)
+    {
+        if (LengthSq(corners[i] - firstWorld) < 0.0025f)
+            continue;  // where the contact is already
+        SupportContact extra = first;
+        extra.ownLocal = ToLocal(upperFrame, corners[i]);
+        extra.otherLocal = ToLocal(lowerFrame, corners[i]);
+        extra.depth = 0.0f;
+        RegisterSupport(upper, extra);
+        ++added;
+    }
 }
 
 bool Finite(const VECTOR3& v) { return std::isfinite(v.x) && std::isfinite(v.y) && std::isfinite(v.z); }
@@ -62,19 +87,19 @@ void PushApart(PhysicsWorld& world, ContactRow& row)
         const float sum = a->inverseMass + b->inverseMass;
         if (!(sum > 0.0f))
             return;
-        MoveBy(*a, d * (a->inverseMass / sum));
-        MoveBy(*b, d * -(b->inverseMass / sum));
+        a->MoveBy(d * (a->inverseMass / sum));
+        b->MoveBy(d * -(b->inverseMass / sum));
         a->pushedThisStep = 1;
         b->pushedThisStep = 1;
     }
     else if (a)
     {
-        MoveBy(*a, d);
+        a->MoveBy(d);
         a->pushedThisStep = 1;
     }
     else if (b)
     {
-        MoveBy(*b, -d);
+        b->MoveBy(-d);
         b->pushedThisStep = 1;
     }
 }
@@ -87,7 +112,7 @@ void AddParticleContact(PhysicsWorld& world, ContactRow& row)
     {
         const VECTOR3 d = row.normal * row.depth;
         if (Finite(d))
-            MoveBy(*b, -d);
+            b->MoveBy(-d);
     }
 }
 
@@ -131,6 +156,8 @@ void AddContact(PhysicsWorld& world, PhysicsBody* bodyA, PhysicsBody* bodyB, Con
             support.otherMaterial = row.materialA;
             support.depth = row.depth;
             RegisterSupport(*b, support);
+            if (a)
+                SupportPressingCorners(world, *b, bodyA, row, support);
             return;
         }
         pushed = a;
@@ -150,6 +177,8 @@ void AddContact(PhysicsWorld& world, PhysicsBody* bodyA, PhysicsBody* bodyB, Con
             support.otherMaterial = row.materialB;
             support.depth = row.depth;
             RegisterSupport(*a, support);
+            if (b)
+                SupportPressingCorners(world, *a, bodyB, row, support);
             return;
         }
         pushed = b;

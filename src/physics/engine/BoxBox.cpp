@@ -130,6 +130,57 @@ bool EdgeContactPoints(const BoxContact& state, BoxContact& result)
     return true;
 }
 
+namespace
+{
+// Whether p lies inside the box, grown by `margin` on every side.
+bool InsideBox(const BoxFrame& box, const VECTOR3& p, float margin)
+{
+    const VECTOR3 d = p - box.centre;
+    for (int k = 0; k < 3; ++k)
+        if (std::fabs(Dot(d, box.axis[k])) > box.half[k] + margin)
+            return false;
+    return true;
+}
+}  // namespace
+
+int BoxBoxPressingCorners(const BoxFrame& a, const BoxFrame& b, const VECTOR3& normal, const VECTOR3& pointA,
+                          const VECTOR3& pointB, float depth, VECTOR3* corners)
+{
+    // Corners count as pressing when they reach as deep as the deepest,
+    // within a centimetre and a tenth of the depth.
+    const float tolerance = 0.01f + 0.1f * std::fabs(depth);
+    const VECTOR3 middle = (pointA + pointB) * 0.5f;
+    const float half = 0.5f * depth;
+    BoxFrame boxes[2] = {a, b};
+    int count = 0;
+    for (int side = 0; side < 2; ++side)
+    {
+        BoxFrame& own = boxes[side];
+        const BoxFrame& other = boxes[1 - side];
+        own.ComputeCorners();
+        // A's corners press down against the normal, B's up along it.
+        const float sign = side == 0 ? -1.0f : 1.0f;
+        for (const VECTOR3& p : own.corners)
+            if (sign * Dot(p - middle, normal) >= half - tolerance && InsideBox(other, p, tolerance))
+                corners[count++] = p;
+    }
+    return count;
+}
+
+bool BoxBoxPressurePoint(const BoxFrame& a, const BoxFrame& b, const VECTOR3& normal, const VECTOR3& pointA,
+                         const VECTOR3& pointB, float depth, VECTOR3& centre)
+{
+    VECTOR3 corners[16];
+    const int count = BoxBoxPressingCorners(a, b, normal, pointA, pointB, depth, corners);
+    if (count == 0)
+        return false;
+    VECTOR3 sum;
+    for (int i = 0; i < count; ++i)
+        sum += corners[i];
+    centre = sum * (1.0f / float(count));
+    return true;
+}
+
 bool BoxBoxTest(const BoxFrame& a, BoxContact& result, const BoxFrame& b)
 {
     result.depth = 100000.0f;

@@ -54,6 +54,17 @@ bool EdgeContactPoints(const BoxContact& state, BoxContact& result);
 // Returns result.contact. Point A lies on box A, point B on box B and the
 // normal points from B towards A.
 bool BoxBoxTest(const BoxFrame& a, BoxContact& result, const BoxFrame& b);
+// Where two boxes in contact (normal from B towards A, through the points
+// pointA on A and pointB on B, depth) press on each other: the middle of the
+// corners of each that lie as deep as the deepest one, within a tolerance,
+// and inside the other box. One corner gives that corner; two boxes lying
+// face on face give the middle of the face they share. False when no
+// corner qualifies.
+bool BoxBoxPressurePoint(const BoxFrame& a, const BoxFrame& b, const VECTOR3& normal, const VECTOR3& pointA,
+                         const VECTOR3& pointB, float depth, VECTOR3& centre);
+// The corners themselves (up to 16); returns how many.
+int BoxBoxPressingCorners(const BoxFrame& a, const BoxFrame& b, const VECTOR3& normal, const VECTOR3& pointA,
+                          const VECTOR3& pointB, float depth, VECTOR3* corners);
 
 void CollideBoxBox(ContactResult& result, const Geometry& boxA, const MATRIX& worldA, const Geometry& boxB,
                    const MATRIX& worldB);

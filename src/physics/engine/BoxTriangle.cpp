@@ -6,6 +6,7 @@
 #include "physics/engine/BoxBox.h"
 #include "physics/engine/ContactResult.h"
 #include "physics/engine/Geometry.h"
+#include "physics/engine/Sensor.h"
 #include "physics/engine/ShapeMath.h"
 #include "physics/engine/StaticTriangle.h"
 
@@ -459,6 +460,112 @@ void CollideBoxTriangleSet(ContactResult& result, const Geometry& box, const MAT
     result.pointB = best->pointB;
     result.contact = 1;
     result.materialB = material;
+}
+
+bool BoxCrossedTriangleSet(ContactResult& result, const Geometry& box, const MATRIX& world, const VECTOR3& move,
+                           const Geometry& set)
+{
+    result.contact = 0;
+    const BoxFrame frame(box, world);
+    const VECTOR3& c = frame.centre;
+    const VECTOR3 from = c - move;
+    const VECTOR3 lo(std::fmin(from.x, c.x), std::fmin(from.y, c.y), std::fmin(from.z, c.z));
+    const VECTOR3 hi(std::fmax(from.x, c.x), std::fmax(from.y, c.y), std::fmax(from.z, c.z));
+    float first = 2.0f;
+    WorldTriangle crossed;
+    int32_t material = 0;
+    for (int32_t n = 0; set.triangleIndices && n < set.triangleIndexCount; ++n)
+    {
+        WorldTriangle tri;
+        const StaticTriangle* record = nullptr;
+        if (!FetchSetTriangleNear(set, set.triangleIndices[n], lo, hi, tri, record) || record->testMode != 0)
+            continue;
+        // From the front to behind, through the triangle itself.
+        if (!(Dot(from, tri.n) - tri.d >= 0.0f && Dot(c, tri.n) - tri.d < 0.0f))
+            continue;
+        float t = 0.0f, dn = 0.0f;
+        if (!SegmentCrossesTriangle(from, move, tri, t, dn) || t >= first)
+            continue;
+        first = t;
+        crossed = tri;
+        material = record->material;
+    }
+    if (first > 1.0f)
+        return false;
+    // The corner deepest behind the plane, and the way out past the plane.
+    float reach = 0.0f;
+    VECTOR3 corner = c;
+    for (int k = 0; k < 3; ++k)
+    {
+        const float p = Dot(frame.scaled[k], crossed.n);
+        reach += std::fabs(p);
+        corner = corner - frame.scaled[k] * (p > 0.0f ? 1.0f : -1.0f);
+    }
+    result.depth = reach - (Dot(c, crossed.n) - crossed.d);
+    result.normal = crossed.n;
+    result.pointA = corner;
+    result.pointB = corner + crossed.n * result.depth;
+    result.materialB = material;
+    result.contact = 1;
+    return true;
+}
+
+int BoxCornersUnderTriangleSet(const Geometry& box, const MATRIX& world, const Geometry& set, float maxDepth,
+                               ContactResult* out, int capacity)
+{
+    BoxFrame frame(box, world);
+    frame.ComputeCorners();
+    VECTOR3 lo = frame.corners[0], hi = lo;
+    for (const VECTOR3& p : frame.corners)
+        for (int i = 0; i < 3; ++i)
+        {
+            lo[i] = std::fmin(lo[i], p[i]);
+            hi[i] = std::fmax(hi[i], p[i]);
+        }
+    float depth[8];
+    const StaticTriangle* under[8] = {};
+    VECTOR3 normal[8];
+    for (int32_t n = 0; set.triangleIndices && n < set.triangleIndexCount; ++n)
+    {
+        WorldTriangle tri;
+        const StaticTriangle* record = nullptr;
+        if (!FetchSetTriangleNear(set, set.triangleIndices[n], lo, hi, tri, record) || record->testMode != 0)
+            continue;
+        for (int k = 0; k < 8; ++k)
+        {
+            const VECTOR3& p = frame.corners[k];
+            const float d = tri.d - Dot(p, tri.n);
+            if (!(d > 0.0f) || d > maxDepth || (under[k] && d >= depth[k]))
+                continue;
+            const VECTOR3 q = p + tri.n * d;
+            bool inside = true;
+            for (int e = 0; e < 3 && inside; ++e)
+                inside = Dot(Cross(tri.e[e], q - tri.v[e]), tri.n) >= 0.0f;
+            if (!inside)
+                continue;
+            depth[k] = d;
+            under[k] = record;
+            normal[k] = tri.n;
+        }
+    }
+    int order[8], found = 0;
+    for (int k = 0; k < 8; ++k)
+        if (under[k])
+            order[found++] = k;
+    std::sort(order, order + found, [&](int a, int b) { return depth[a] > depth[b]; });
+    const int count = std::min(found, std::min(capacity, 8));
+    for (int i = 0; i < count; ++i)
+    {
+        const int k = order[i];
+        ContactResult& c = out[i];
+        c.pointA = frame.corners[k];
+        c.pointB = frame.corners[k] + normal[k] * depth[k];
+        c.normal = normal[k];
+        c.depth = depth[k];
+        c.materialB = under[k]->material;
+        c.contact = 1;
+    }
+    return count;
 }
 
 void CollideBoxTriangle(ContactResult& result, const Geometry& box, const MATRIX& world, const Geometry& triangle,

@@ -53,5 +53,19 @@ bool BoxTriangleTest(BoxFrame& box, const WorldTriangle& tri, BoxContact& result
 bool BoxTriangleVerticalTest(BoxFrame& box, const WorldTriangle& tri, BoxContact& result);
 
 void CollideBoxTriangleSet(ContactResult& result, const Geometry& box, const MATRIX& world, const Geometry& set);
+// A box whose centre went from in front of a full-test triangle to behind it
+// during its last move (from centre - move to centre) has passed through
+// the surface, perhaps wholly: the contact, with the triangle crossed first,
+// that takes it back out through the front. Points, normal (the triangle's),
+// depth (the box's whole reach below the plane) and material B.
+bool BoxCrossedTriangleSet(ContactResult& result, const Geometry& box, const MATRIX& world, const VECTOR3& move,
+                           const Geometry& set);
+// The corners of a box that lie behind a full-test triangle whose face is
+// over them (the corner seen along the triangle's normal falls inside it),
+// at most `maxDepth` deep, each with its nearest such surface: point A (the
+// corner), point B (on the surface), normal, depth and material B. Returns
+// how many were written, deepest first, at most `capacity` (up to 8).
+int BoxCornersUnderTriangleSet(const Geometry& box, const MATRIX& world, const Geometry& set, float maxDepth,
+                               ContactResult* out, int capacity);
 void CollideBoxTriangle(ContactResult& result, const Geometry& box, const MATRIX& world, const Geometry& triangle,
                         const MATRIX& triangleWorld);

@@ -18,6 +18,7 @@ bool BroadPhase::Init(PhysicsWorld* world, int32_t axisMask)
     m_world = world;
     m_allocator = world->GetAllocator();
     m_axisMask = axisMask & 7;
+    m_moved = true;
     const PhysicsSizeInfo& size = world->GetSizeInfo();
     m_rigidCount = std::max(0, size.rigidBodiesCount);
     m_bodyCount = m_rigidCount + std::max(0, size.animatedBodiesCount);
@@ -400,9 +401,12 @@ void BroadPhase::FullTest(PhysicsBody* a, PhysicsBody* b)
 
 void BroadPhase::Update()
 {
-    for (int axis = 0; axis < 3; ++axis)
-        if (m_axisMask & (1 << axis))
-            SortAxis(axis);
+    // Sorted lists whose values did not change are sorted still.
+    if (m_moved)
+        for (int axis = 0; axis < 3; ++axis)
+            if (m_axisMask & (1 << axis))
+                SortAxis(axis);
+    m_moved = false;
 
     int firstAxis = 0;
     while (firstAxis < 3 && !(m_axisMask & (1 << firstAxis)))

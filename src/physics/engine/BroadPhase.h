@@ -65,6 +65,8 @@ public:
     // Re-sorts every axis, toggling pairs whose order changed, then inserts
     // the pending bodies and tests them against every registered body.
     void Update();
+    // An endpoint's value changed: the next Update sorts the axes again.
+    void MarkMoved() { m_moved = true; }
 
     // The overlapping pairs, newest first.
     OverlapPairNode* FirstPair() const { return m_pairList; }
@@ -103,6 +105,7 @@ private:
     PhysicsWorld* m_world = nullptr;
     PhysicsAllocator* m_allocator = nullptr;
     int32_t m_axisMask = 0;
+    bool m_moved = true;          // an endpoint moved since the axes were last sorted
     int32_t m_rigidCount = 0;     // R
     int32_t m_bodyCount = 0;      // n = R + A
     int32_t m_particleCount = 0;  // P

@@ -561,6 +561,23 @@ float SolveJointRow(PhysicsWorld& world, ContactRow& row)
         if (!((e > 0.0f && w > 0.0f) || (e < 0.0f && w < 0.0f)))
             break;
         const float m = -e * inverseStep - kJointShare * w;
+        if (row.anchored && row.anchoredAngularImpulse > 0.0f)
+        {
+            // The turn about the anchor: it leaves the anchor where it is.
+            const VECTOR3 turn = axis * (m * row.anchoredAngularImpulse);
+            const VECTOR3 hold = row.anchorImpulse * m;
+            if (a)
+            {
+                ApplyImpulseAtArm(*a, hold, row.pointA);
+                ApplyAngularImpulse(*a, turn);
+            }
+            if (b)
+            {
+                ApplyImpulseAtArm(*b, -hold, row.pointB);
+                ApplyAngularImpulse(*b, -turn);
+            }
+            break;
+        }
         const VECTOR3 l = row.kInverse.Apply(axis * m);
         if (a)
             ApplyAngularImpulse(*a, l);

@@ -145,6 +145,28 @@ VECTOR3 PointVelocity(const PhysicsBody* body, const VECTOR3& arm)
     const RigidBody* r = body ? body->AsRigid() : nullptr;
     return r ? r->linearVelocity + Cross(r->angularVelocity, arm) : VECTOR3();
 }
+void SetupAnchoredTurn(ContactRow& row, const Mass& a, const Mass& b)
+{
+    // With the anchor held, an angular impulse lambda along the axis comes
+    // with an impulse P at the anchor that keeps the anchor's relative
+    // velocity: K P + C lambda = 0. What is left of the turn's effect is the
+    // Schur complement k - C . K^-1 C.
+    row.anchoredAngularImpulse = 0.0f;
+    row.anchorImpulse = VECTOR3();
+    const VECTOR3& axis = row.localPointB;
+    Matrix33 pointInverse;
+    if (!Invert(PointMatrix(a, row.pointA, b, row.pointB), pointInverse))
+        return;
+    const VECTOR3 turnA = a.inverseInertia.Apply(axis), turnB = b.inverseInertia.Apply(axis);
+    const VECTOR3 c = Cross(turnA, row.pointA) + Cross(turnB, row.pointB);
+    const VECTOR3 held = pointInverse.Apply(c);
+    const float effective = Dot(axis, turnA + turnB) - Dot(c, held);
+    if (!(effective > 1e-9f))
+        return;
+    row.anchoredAngularImpulse = 1.0f / effective;
+    row.anchorImpulse = held * -row.anchoredAngularImpulse;
+}
+
 }  // namespace
 
 void ContactRow::Setup(bool excludeA, bool excludeB)
@@ -174,6 +196,8 @@ void ContactRow::Setup(bool excludeA, bool excludeB)
     case AngularLimit:
     case AngularMotor:
         k = Add(a.inverseInertia, b.inverseInertia);
+        if (kind == AngularLimit && anchored)
+            SetupAnchoredTurn(*this, a, b);
         break;
     case TwistLimit:
     {

@@ -46,6 +46,14 @@ struct ContactRow : ContactResult
     int32_t kind = ImpactContact;
     // 0 when K was singular: K inverse is zero and the row does nothing.
     int32_t valid = 0;
+    // An angular limit of a joint whose bodies are held together at an
+    // anchor (arms in pointA, pointB): the limit turns them about that
+    // anchor instead of about their centres, which would pull the anchor
+    // open. Set-up fills what one unit of angular speed change takes: an
+    // impulse at the anchor and an angular impulse along the axis.
+    int32_t anchored = 0;
+    VECTOR3 anchorImpulse;
+    float anchoredAngularImpulse = 0.0f;
 
     ContactRow() = default;
     explicit ContactRow(const ContactResult& contact) : ContactResult(contact) {}

@@ -270,6 +270,20 @@ void JointLimit::BuildAngularRow(PhysicsWorld& world, Joint& joint)
     row.kind = AngularLimit;
     row.localPointB = axis;
     row.depth = error;
+    // Ball and hinge joints hold their bodies together at the anchor: the
+    // limit turns them about it (a hinge about its axis, through the point
+    // of the axis nearest body A's centre).
+    if (joint.anchorCount > 0)
+    {
+        const RigidBody* rigidB = joint.RigidB();
+        const VECTOR3 centreA = BodyPosition(joint.bodyA);
+        VECTOR3 pivot = joint.anchorsA[0].world;
+        if (joint.kind == JOINT_HINGE)
+            pivot = pivot + axis * Dot(centreA - pivot, axis);
+        row.anchored = 1;
+        row.pointA = pivot - centreA;
+        row.pointB = rigidB ? pivot - BodyPosition(joint.bodyB) : pivot;
+    }
     AppendJointRowFor(world, joint, row);
 }
 

@@ -187,7 +187,11 @@ void CollideBodyGeometries(ContactResult& result, const Geometry& rootA, const M
     }
     if (!best.contact)
         return;
+    FinishBodyContact(result, best, worldA, worldB);
+}
 
+void FinishBodyContact(ContactResult& result, const ContactResult& best, const MATRIX& worldA, const MATRIX& worldB)
+{
     const int32_t triangleMaterial = best.materialB;
     result = best;
     const VECTOR3 positionA = Origin(worldA), positionB = Origin(worldB);
@@ -277,6 +281,64 @@ void FillReport(ContactReport& report, const ContactResult& r)
 }
 
 bool IsResting(const RigidBody& body) { return body.restState == kRestResting; }
+
+// Two boxes that meet face on face (or along an edge) have one contact, at
+// a corner of the face, and a collision impulse there sets a box spinning
+// that landed flat: a tower's boxes then turn and slide off each other. The
+// impulse acts at the middle of the corners that press instead; the
+// contact's points in the body frames, which the support records take, stay
+// at the corner, and the game's report is the contact as found.
+bool PressAtTheMiddle(ContactResult& result, const MATRIX& worldA, const MATRIX& worldB)
+{
+    if (!result.geometryA || !result.geometryB || result.geometryA->type != GEOMETRY_BOX ||
+        result.geometryB->type != GEOMETRY_BOX)
+        return false;
+    const BoxFrame a(*result.geometryA, Compose(result.geometryA->local, worldA));
+    const BoxFrame b(*result.geometryB, Compose(result.geometryB->local, worldB));
+    VECTOR3 centre;
+    if (!BoxBoxPressurePoint(a, b, result.normal, result.worldPointA, result.worldPointB, result.depth, centre))
+        return false;
+    result.pointA = centre - Origin(worldA);
+    result.pointB = centre - Origin(worldB);
+    return true;
+}
+
+// Half the body's thinnest extent (of the box bounding its geometries).
+float LeastHalfSize(const RigidBody& body)
+{
+    const VECTOR3& h = body.root.halfSize;
+    return std::fmin(h.x, std::fmin(h.y, h.z));
+}
+
+// Whether the last move was long enough against the body's size that it may
+// have taken the body through a surface between two steps.
+bool MovedFarForItsSize(const RigidBody& body)
+{
+    if (body.root.listCount <= 0)
+        return false;
+    const float least = LeastHalfSize(body);
+    return LengthSq(body.lastDisplacement) > 0.25f * least * least;
+}
+
+// A body that ran into the road during its last move and is now deeper than
+// kDeepRoadContact goes back along that move until it is only that deep, or
+// back where it came from: one contact per step cannot stop a fast box
+// before it sinks through, and pushing it out slowly lets it fall on. A body
+// that moved away from the surface is left to the resting contacts.
+void TakeBackOutOfRoad(RigidBody& body, ContactResult& contact)
+{
+    const VECTOR3 move = body.lastDisplacement;
+    const float into = -Dot(move, contact.normal);
+    const float excess = contact.depth - kDeepRoadContact;
+    if (!(excess > 0.0f) || !(into > 0.0f))
+        return;
+    const VECTOR3 back = move * -std::fmin(1.0f, excess / into);
+    body.MoveBy(back);
+    body.lastDisplacement = move + back;
+    body.pushedThisStep = 1;
+    contact.worldPointA += back;
+    contact.depth -= Dot(back, contact.normal);
+}
 }  // namespace
 
 NarrowPhaseStage::NarrowPhaseStage(PhysicsWorld& world) : m_world(world)
@@ -360,9 +422,13 @@ void NarrowPhaseStage::CollideBodies()
         result.relativeVelocity = BodyPointVelocity(*a, result.pointA) - BodyPointVelocity(*b, result.pointB);
         if ((value & 1) && IsValidContactNormal(result.normal) && m_contactHandler)
         {
-            result.bodyA = a;
-            result.bodyB = b;
-            m_contactHandler(m_world, a, b, result);
+            ContactResult pressed = result;
+            if (PressAtTheMiddle(pressed, worldA, worldB))
+                pressed.relativeVelocity =
+                    BodyPointVelocity(*a, pressed.pointA) - BodyPointVelocity(*b, pressed.pointB);
+            pressed.bodyA = a;
+            pressed.bodyB = b;
+            m_contactHandler(m_world, a, b, pressed);
         }
         if ((value & 2) && callback)
         {
@@ -410,18 +476,26 @@ void NarrowPhaseStage::GatherNear(const int32_t* indices, int32_t count, const S
 
 void NarrowPhaseStage::CollideWithStatic(RigidBody& body)
 {
+    if (IsResting(body) && !body.pushed)
+        return;
     Geometry& set = m_staticBody.root;
     set.local = IdentityMatrix();
     set.next = &set;
     set.listCount = 1;
-    if (IsResting(body) && !body.pushed)
-        return;
 
     // Only triangles whose bounds reach the body's box (its geometries and
     // sensor rays, where it is now) can touch it; the rest are dropped
-    // before any is built. The contacts found are the same.
+    // before any is built. The contacts found are the same. A body that
+    // moved far for its size also keeps those along the way it came.
     VECTOR3 lo, hi;
     body.ComputeWorldBounds(lo, hi);
+    const bool fast = MovedFarForItsSize(body);
+    if (fast)
+        for (int i = 0; i < 3; ++i)
+        {
+            lo[i] = std::fmin(lo[i], lo[i] - body.lastDisplacement[i]);
+            hi[i] = std::fmax(hi[i], hi[i] - body.lastDisplacement[i]);
+        }
     m_unique.clear();
     const StaticTriangle* triangles = nullptr;
     const float* vertices = nullptr;
@@ -437,7 +511,7 @@ void NarrowPhaseStage::CollideWithStatic(RigidBody& body)
     else
     {
         m_leaves.clear();
-        m_mesh.Query(m_leaves, body.worldMin, body.worldMax);
+        m_mesh.Query(m_leaves, lo, hi);
         if (m_leaves.empty())
             return;
         triangles = m_mesh.GetTriangles();
@@ -454,24 +528,51 @@ void NarrowPhaseStage::CollideWithStatic(RigidBody& body)
     set.SetTriangleSet(m_unique.data(), static_cast<int32_t>(m_unique.size()), triangles, triangleCount, vertices,
                        vertexCount);
 
-    const MATRIX bodyWorld = body.GetWorldMatrix();
+    MATRIX bodyWorld = body.GetWorldMatrix();
     const MATRIX& identity = m_world.GetIdentity();
     ContactResult result;
     CollideBodyGeometries(result, body.root, bodyWorld, set, identity);
+    if (fast)
+    {
+        // Gone through the surface, perhaps wholly: the way back out in front.
+        ContactResult crossing;
+        if (BoxCrossedTriangleSet(crossing, body.root, Compose(body.root.local, bodyWorld), body.lastDisplacement,
+                                  set) &&
+            (!result.contact || crossing.depth > result.depth))
+        {
+            crossing.geometryA = body.root.next;
+            crossing.geometryB = &set;
+            FinishBodyContact(result, crossing, bodyWorld, identity);
+        }
+    }
+    const int32_t value = m_world.GetCollisionGroups().Get(body.collisionGroup, -1);
+    // Degenerate road triangles never get this far, and a normal that cannot
+    // be formed makes no contact row here either.
+    const bool constrain =
+        result.contact && (value & 1) && body.restState != 2 && m_contactHandler && IsValidContactNormal(result.normal);
+    // One contact per step cannot hold a box that arrived fast or sank half
+    // its thickness into the road: it stops one corner, and the box turns
+    // about it and goes on down. Such a box also gets the other corners that
+    // are under the surface.
+    const bool holdCorners = constrain && (fast || result.depth > LeastHalfSize(body));
+    if (constrain && fast)
+    {
+        TakeBackOutOfRoad(body, result);
+        bodyWorld = body.GetWorldMatrix();
+    }
     if (body.sensors)
         Sensor::TestSingle(body.sensors, bodyWorld, set, identity, nullptr);
 
     if (result.contact)
     {
-        const int32_t value = m_world.GetCollisionGroups().Get(body.collisionGroup, -1);
         result.relativeVelocity = body.GetPointVelocity(result.pointA);
-        // Degenerate road triangles never get this far, and a normal that
-        // cannot be formed makes no contact row here either.
-        if ((value & 1) && body.restState != 2 && IsValidContactNormal(result.normal) && m_contactHandler)
+        if (constrain)
         {
             result.bodyA = &body;
             result.bodyB = &m_staticBody;
             m_contactHandler(m_world, &body, &m_staticBody, result);
+            if (holdCorners)
+                HoldCorners(body, bodyWorld, result);
         }
         const PhysicsContactCallback callback = m_world.GetContactCallback();
         if ((value & 2) && callback)
@@ -488,6 +589,38 @@ void NarrowPhaseStage::CollideWithStatic(RigidBody& body)
     }
     // The borrowed arrays are the callback's; let go of them.
     set.SetTriangleSet(nullptr, 0, nullptr, 0, nullptr);
+}
+
+void NarrowPhaseStage::HoldCorners(RigidBody& body, const MATRIX& bodyWorld, const ContactResult& first)
+{
+    const Geometry& set = m_staticBody.root;
+    const MATRIX& identity = m_world.GetIdentity();
+    int32_t n = 0;
+    int taken = 0;
+    for (const Geometry* g = body.root.next; g && n < body.root.listCount && taken < kHeldCorners; g = g->next, ++n)
+    {
+        if (g->type != GEOMETRY_BOX)
+            continue;
+        ContactResult corners[8];
+        // No deeper than the contact found: a surface far above a corner
+        // (a bridge over the road) is not where the box came through.
+        const int count =
+            BoxCornersUnderTriangleSet(*g, Compose(g->local, bodyWorld), set, first.depth + 1e-4f, corners, 8);
+        for (int k = 0; k < count && taken < kHeldCorners; ++k)
+        {
+            if (LengthSq(corners[k].pointA - first.worldPointA) < 1e-4f)
+                continue;  // the contact already made
+            ContactResult corner;
+            corners[k].geometryA = g;
+            corners[k].geometryB = &set;
+            FinishBodyContact(corner, corners[k], bodyWorld, identity);
+            corner.relativeVelocity = body.GetPointVelocity(corner.pointA);
+            corner.bodyA = &body;
+            corner.bodyB = &m_staticBody;
+            m_contactHandler(m_world, &body, &m_staticBody, corner);
+            ++taken;
+        }
+    }
 }
 
 void NarrowPhaseStage::CollideStatic()

@@ -12,6 +12,11 @@ struct Geometry;
 // Most geometries of one body that the several-against-several search takes
 // into account.
 constexpr int kMaxCandidateGeometries = 100;
+// A body found deeper than this in the road, after a move into it that made
+// that depth, is taken back along the move to this depth.
+constexpr float kDeepRoadContact = 0.1f;
+// Corners of a fast or sunken box taken against the road besides its contact.
+constexpr int kHeldCorners = 3;
 
 // One contact between two single geometries with given world transforms:
 // points, normal (from B towards A), depth, contact flag and, for
@@ -25,6 +30,11 @@ void CollideShapes(ContactResult& result, const Geometry& a, const MATRIX& world
 // geometries and materials are recorded.
 void CollideBodyGeometries(ContactResult& result, const Geometry& rootA, const MATRIX& worldA,
                            const Geometry& rootB, const MATRIX& worldB);
+
+// The body-level fields of a contact between two shapes (`best`, with
+// world points and both geometries set) of bodies placed by worldA and
+// worldB: points relative to the bodies and in their frames, materials.
+void FinishBodyContact(ContactResult& result, const ContactResult& best, const MATRIX& worldA, const MATRIX& worldB);
 
 // Two unit vectors perpendicular to the normal (zero for a zero normal).
 void ContactTangents(VECTOR3& tangent1, VECTOR3& tangent2, const VECTOR3& normal);
@@ -89,6 +99,9 @@ public:
 
 private:
     void CollideWithStatic(RigidBody& body);
+    // Contacts for the other corners of the body's boxes that are under the
+    // road, besides `first`: constraints only, not reported.
+    void HoldCorners(RigidBody& body, const MATRIX& bodyWorld, const ContactResult& first);
     // Appends to m_unique the candidates that can touch the box [lo, hi]:
     // each triangle once, in first-seen order, skipping indices out of
     // range and triangles that can make no contact. Vertical-test triangles

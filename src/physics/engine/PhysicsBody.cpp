@@ -169,16 +169,41 @@ void PhysicsBody::UpdateBounds()
     UpdateWorldBounds();
 }
 
+void PhysicsBody::RefreshWorldBounds()
+{
+    const MATRIX m = GetWorldMatrix();
+    for (int r = 0; r < 4; ++r)
+        for (int c = 0; c < 3; ++c)
+            if (m.m[r][c] != boundsFrame[3 * r + c])
+            {
+                UpdateWorldBounds();
+                return;
+            }
+}
+
 void PhysicsBody::UpdateWorldBounds()
 {
+    const MATRIX m = GetWorldMatrix();
+    for (int r = 0; r < 4; ++r)
+        for (int c = 0; c < 3; ++c)
+            boundsFrame[3 * r + c] = m.m[r][c];
     ComputeWorldBounds(worldMin, worldMax);
+    bool moved = false;
     for (int i = 0; i < 3; ++i)
     {
-        if (minEndpoint[i])
+        if (minEndpoint[i] && minEndpoint[i]->value != worldMin[i])
+        {
             minEndpoint[i]->value = worldMin[i];
-        if (maxEndpoint[i])
+            moved = true;
+        }
+        if (maxEndpoint[i] && maxEndpoint[i]->value != worldMax[i])
+        {
             maxEndpoint[i]->value = worldMax[i];
+            moved = true;
+        }
     }
+    if (moved && world)
+        world->GetBroadPhase().MarkMoved();
 }
 
 void PhysicsBody::ComputeWorldBounds(VECTOR3& boxMin, VECTOR3& boxMax) const

@@ -63,6 +63,8 @@ public:
     // World axis-aligned box, recomputed every sub-step.
     VECTOR3 worldMin;
     VECTOR3 worldMax;
+    // The frame (rows 0-3, three floats each) the world box was made for.
+    float boundsFrame[12] = {};
     // Broad-phase endpoints per axis x, y, z; null when not registered.
     BroadPhaseEndpoint* maxEndpoint[3] = {nullptr, nullptr, nullptr};
     BroadPhaseEndpoint* minEndpoint[3] = {nullptr, nullptr, nullptr};
@@ -97,6 +99,9 @@ public:
     void UpdateWorldBounds();
     // The same box, only computed.
     void ComputeWorldBounds(VECTOR3& boxMin, VECTOR3& boxMax) const;
+    // UpdateWorldBounds, unless the body stands where the box was last made
+    // (a resting body): the same box again.
+    void RefreshWorldBounds();
 
     // 0 disables, anything else enables; asking for the current state does nothing.
     void SetEnabled(int32_t flag);

@@ -480,8 +480,8 @@ void PhysicsWorld::SubStep()
     ForEach(m_enabledRigid, clearSensors);
 
     // 2. World bounds from the current poses.
-    ForEach(m_enabledRigid, [](PhysicsBody* b) { b->UpdateWorldBounds(); });
-    ForEach(m_enabledParticles, [](PhysicsBody* b) { b->UpdateWorldBounds(); });
+    ForEach(m_enabledRigid, [](PhysicsBody* b) { b->RefreshWorldBounds(); });
+    ForEach(m_enabledParticles, [](PhysicsBody* b) { b->RefreshWorldBounds(); });
     ForEach(m_enabledAnimated, [](PhysicsBody* b) {
         if (static_cast<AnimatedBody*>(b)->moved)
             b->UpdateWorldBounds();

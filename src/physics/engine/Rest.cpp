@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstring>
 
 #include "physics/engine/NarrowPhase.h"
 #include "physics/engine/PhysicsWorld.h"
@@ -107,6 +108,38 @@ bool SupportTriangleTest(const VECTOR2& a, const VECTOR2& b, const VECTOR2& c)
     return (c0 > 0.0f && c1 > 0.0f && c2 > 0.0f) || (c0 < 0.0f && c1 < 0.0f && c2 < 0.0f);
 }
 
+namespace
+{
+// Whether the used support points hold the centre against the force:
+// inside their (enlarged) triangle, on their line, or at the one point.
+bool SupportPointsHold(const VECTOR3& force, const VECTOR3& centre, const VECTOR3* points, int32_t mode)
+{
+    const VECTOR3 n = force * (1.0f / Length(force));
+    VECTOR3 t1, t2;
+    ContactTangents(t1, t2, n);
+    auto project = [&](const VECTOR3& p) { return VECTOR2(Dot(p - centre, t1), Dot(p - centre, t2)); };
+    switch (mode)
+    {
+        case 3: return SupportTriangleTest(project(points[0]), project(points[1]), project(points[2]));
+        case 2:
+        {
+            const VECTOR2 a = project(points[0]), b = project(points[1]);
+            const VECTOR2 ab(b.x - a.x, b.y - a.y);
+            const float len = std::sqrt(ab.x * ab.x + ab.y * ab.y);
+            const float distance =
+                len > 1e-12f ? std::fabs(Cross2(ab, VECTOR2(-a.x, -a.y))) / len : std::sqrt(a.x * a.x + a.y * a.y);
+            return distance < kOnLine;
+        }
+        default:
+        {
+            const VECTOR2 a = project(points[0]);
+            return std::sqrt(a.x * a.x + a.y * a.y) < kOnLine;
+        }
+    }
+}
+
+}  // namespace
+
 int32_t SupportClass(RigidBody& body)
 {
     const VECTOR3& f = body.totalForce;
@@ -115,45 +148,53 @@ int32_t SupportClass(RigidBody& body)
     StackInfo* info = GetStackInfo(body);
     if (!info)
         return 0;
-    const VECTOR3 n = f * (1.0f / Length(f));
-    VECTOR3 t1, t2;
-    ContactTangents(t1, t2, n);
-    const VECTOR3& centre = body.state.position;
-    auto project = [&](const VECTOR3& p) { return VECTOR2(Dot(p - centre, t1), Dot(p - centre, t2)); };
     auto usable = [&](int i) {
         const SupportSlot& slot = info->slots[info->usedSlots[i]];
         return slot.IsActive() && slot.IsValid();
     };
-    auto point = [&](int i) { return project(info->slots[info->usedSlots[i]].ownWorld); };
-
-    switch (info->supportMode)
+    const int32_t mode = info->supportMode;
+    switch (mode)
     {
     case 3:
         for (const SupportSlot& slot : info->slots)
             if (!slot.IsValid())
                 return 0;
-        return SupportTriangleTest(point(0), point(1), point(2)) ? 3 : 0;
+        break;
     case 2:
-    {
         if (!usable(0) || !usable(1))
             return 0;
-        const VECTOR2 a = point(0), b = point(1);
-        const VECTOR2 ab(b.x - a.x, b.y - a.y);
-        const float len = std::sqrt(ab.x * ab.x + ab.y * ab.y);
-        const float distance =
-            len > 1e-12f ? std::fabs(Cross2(ab, VECTOR2(-a.x, -a.y))) / len : std::sqrt(a.x * a.x + a.y * a.y);
-        return distance < kOnLine ? 2 : 0;
-    }
+        break;
     case 1:
-    {
         if (!usable(0))
             return 0;
-        const VECTOR2 a = point(0);
-        return std::sqrt(a.x * a.x + a.y * a.y) < kOnLine ? 1 : 0;
-    }
+        break;
     default:
         return 0;
     }
+    // The geometry of a resting body does not change from step to step: keep
+    // the answer for the force, centre and points it was worked out from.
+    float inputs[3 + 3 + 3 * kSupportSlotCount];
+    const VECTOR3* parts[2 + kSupportSlotCount] = {&f, &body.state.position};
+    for (int i = 0; i < mode; ++i)
+        parts[2 + i] = &info->slots[info->usedSlots[i]].ownWorld;
+    for (int i = 0; i < 2 + mode; ++i)
+    {
+        inputs[3 * i] = parts[i]->x;
+        inputs[3 * i + 1] = parts[i]->y;
+        inputs[3 * i + 2] = parts[i]->z;
+    }
+    const size_t used = sizeof(float) * size_t(3 * (2 + mode));
+    SupportGeometry& g = info->supportGeometry;
+    if (g.mode != mode || std::memcmp(g.inputs, inputs, used) != 0)
+    {
+        g.mode = mode;
+        std::memcpy(g.inputs, inputs, used);
+        VECTOR3 points[kSupportSlotCount];
+        for (int i = 0; i < mode; ++i)
+            points[i] = *parts[2 + i];
+        g.held = SupportPointsHold(f, body.state.position, points, mode) ? 1 : 0;
+    }
+    return g.held ? mode : 0;
 }
 
 void RestTest(RigidBody& body)

@@ -87,11 +87,22 @@ void RigidBody::SetInertia(const VECTOR3& diagonal)
 
 void RigidBody::SetPosition(const VECTOR3& p)
 {
+    // Writing back the same position (as the game does every frame) is no move.
+    if (p.x != state.position.x || p.y != state.position.y || p.z != state.position.z)
+        lastDisplacement = VECTOR3();
     state.position = p;
     state.transform._41 = p.x;
     state.transform._42 = p.y;
     state.transform._43 = p.z;
     Wake();
+}
+
+void RigidBody::MoveBy(const VECTOR3& d)
+{
+    state.position += d;
+    state.transform._41 = state.position.x;
+    state.transform._42 = state.position.y;
+    state.transform._43 = state.position.z;
 }
 
 void RigidBody::SetOrientation(const QUATERNION& q)
@@ -200,15 +211,19 @@ void RigidBody::WakeGroup()
 void RigidBody::PutToRest()
 {
     restState = kRestResting;
+    lastDisplacement = VECTOR3();
     linearVelocity = VECTOR3();
     angularVelocity = VECTOR3();
     quaternionRate = QUATERNION();
     state.angularMomentum = VECTOR3();
+    if (historyClear)
+        return;
     for (int i = 0; i < kVelocityHistorySize; ++i)
     {
         linearHistory[i] = VECTOR3();
         angularHistory[i] = VECTOR3();
     }
+    historyClear = 1;
 }
 
 void RigidBody::RebuildRotation()
@@ -270,7 +285,8 @@ void RigidBody::IntegrateForces(float h)
 void RigidBody::IntegratePosition(float h)
 {
     const VECTOR3 next = state.position + linearVelocity * h + acceleration * (0.5f * h * h);
-    smoothedDisplacement = (next - state.position) * 0.3f + smoothedDisplacement * 0.7f;
+    lastDisplacement = next - state.position;
+    smoothedDisplacement = lastDisplacement * 0.3f + smoothedDisplacement * 0.7f;
     state.position = next;
 
     DeriveAngularVelocity();
@@ -286,6 +302,7 @@ void RigidBody::IntegratePosition(float h)
     const int slot = int(uint32_t(frame) % kVelocityHistorySize);
     linearHistory[slot] = linearVelocity;
     angularHistory[slot] = angularVelocity;
+    historyClear = 0;
 }
 
 void RigidBody::RunControllers()

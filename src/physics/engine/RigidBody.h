@@ -13,6 +13,7 @@
 
 class PhysicsController;
 struct ControllerNode;
+struct StackInfo;
 
 // A 3 x 3 matrix acting on column vectors: out_i = sum_j m[i][j] v_j.
 struct Matrix33
@@ -70,6 +71,10 @@ public:
     float linearDamping = 0.0f;
     float angularDamping = 0.0f;
     RigidBodyState state;
+    // How far the last position integration moved the body: where it came
+    // from, for a body that may have gone through the road in one step. A
+    // new position set from outside clears it.
+    VECTOR3 lastDisplacement;
     VECTOR3 linearVelocity;
     VECTOR3 angularVelocity;
     QUATERNION quaternionRate;
@@ -79,6 +84,9 @@ public:
     // Linear and angular velocity after each integration, slot = frame counter mod 10.
     VECTOR3 linearHistory[kVelocityHistorySize];
     VECTOR3 angularHistory[kVelocityHistorySize];
+    // The histories hold only zeros (set by PutToRest, cleared by the next
+    // position integration): a resting body need not clear them every step.
+    int32_t historyClear = 0;
 
     int32_t particle = 0;
     float windowLimit = 0.2f;  // displacement limit of the rest window
@@ -90,6 +98,9 @@ public:
     int32_t pushedThisStep = 0;
     int32_t pushed = 0;
     int32_t integrated = 0;  // set by the integration stage
+    // The body's stacking record and the solver it belongs to (found once).
+    mutable StackInfo* stackInfo = nullptr;
+    mutable const void* stackInfoOwner = nullptr;
 
     // --- set-up ---
     // m <= 0 or not finite makes the body immovable (inverse mass 0, no gravity).
@@ -107,6 +118,8 @@ public:
 
     // --- state; the setters wake the body ---
     void SetPosition(const VECTOR3& p);
+    // Moves the body out of an overlap: the position only, without waking it.
+    void MoveBy(const VECTOR3& d);
     void SetOrientation(const QUATERNION& q);
     const VECTOR3& GetPosition() const { return state.position; }
     const QUATERNION& GetOrientation() const { return state.orientation; }

@@ -95,6 +95,7 @@ void SupportSlot::Init(RigidBody& owner, const SupportContact& contact)
     state = supporting && supporting->AsRigid() ? SUPPORT_ON_RIGID : SUPPORT_ON_STATIC;
     prev = next = nullptr;
     linked = 0;
+    onAnimated = supporting && owner.world && IsAnimatedRecord(*owner.world, supporting) ? 1 : 0;
     // Only bodies of the world's pools can go away; the static triangles' body stays.
     if (supporting && owner.world && owner.world->IsLiveBody(supporting))
     {
@@ -155,7 +156,7 @@ bool SupportSlot::IsValid() const
         return false;
     if (const RigidBody* r = supporting->AsRigid())
         return r->IsResting();
-    if (own && own->world && IsAnimatedRecord(*own->world, supporting))
+    if (onAnimated)
         return !static_cast<const AnimatedBody*>(supporting)->HasMoved();
     return true;
 }
@@ -426,14 +427,19 @@ StackInfo* GetStackInfo(const RigidBody& body)
     SolverStages* s = StagesOf(body);
     if (!s || !s->info)
         return nullptr;
+    // A pool record keeps its place, so its record is found once per solver.
+    if (body.stackInfoOwner == s)
+        return body.stackInfo;
     const PhysicsWorld& w = *body.world;
+    StackInfo* info = nullptr;
     int32_t i = w.RigidPool().IndexOf(&body);
     if (i >= 0 && i < s->rigidCount)
-        return &s->info[i];
-    i = w.ParticlePool().IndexOf(&body);
-    if (i >= 0 && i < s->particleCount)
-        return &s->info[s->rigidCount + i];
-    return nullptr;
+        info = &s->info[i];
+    else if ((i = w.ParticlePool().IndexOf(&body)) >= 0 && i < s->particleCount)
+        info = &s->info[s->rigidCount + i];
+    body.stackInfo = info;
+    body.stackInfoOwner = s;
+    return info;
 }
 
 void WakeOutsideIsland(RigidBody& body)

@@ -62,6 +62,7 @@ struct SupportSlot
     int32_t linked = 0;
     RigidBody* own = nullptr;
     int32_t creationStep = 0;
+    int32_t onAnimated = 0;  // the supporting body is an animated body of the world's pool
 
     bool IsActive() const { return state != SUPPORT_FREE; }
     // Fills the slot and links it to the supporting body.
@@ -79,12 +80,25 @@ struct SupportSlot
     VECTOR3 OtherWorldPoint();
 };
 
+// Where the used support points lie against the line of the body's force:
+// the part of SupportClass that depends on the geometry alone, kept for
+// the inputs it was made from (a resting body asks again every step).
+struct SupportGeometry
+{
+    // What the answer was worked out from, compared bit for bit: the force,
+    // the centre, then the used points.
+    float inputs[3 + 3 + 3 * kSupportSlotCount] = {};
+    int32_t mode = -1;  // -1: nothing kept
+    int32_t held = 0;   // the points hold the centre (inside the triangle, on the line, at the point)
+};
+
 // The stacking record of one rigid body (kept beside the body).
 struct StackInfo
 {
     SupportSlot slots[kSupportSlotCount];
     int32_t supportMode = 0;  // number of support rows made the last time
     int32_t usedSlots[kSupportSlotCount] = {0, 0, 0};
+    SupportGeometry supportGeometry;
     // Links of the island the body is listed in.
     RigidBody* islandPrev = nullptr;
     RigidBody* islandNext = nullptr;

@@ -4,7 +4,12 @@
 #include <epoxy/egl.h>
 #include <epoxy/gl.h>
 
+#include <chrono>
+#include <cstdlib>
 #include <cstring>
+#include <thread>
+
+#include "platform/gfx/GfxTypes.h"
 
 namespace {
 
@@ -22,6 +27,12 @@ EGLDisplay HeadlessDisplay(std::string* error)
         if (!clientExtensions || !std::strstr(clientExtensions, "EGL_MESA_platform_surfaceless")) {
             failure = "EGL has no surfaceless platform (EGL_MESA_platform_surfaceless)";
         } else {
+            // The software driver would start two threads per core that live
+            // as long as the process; at exit the leak checker's scan of every
+            // thread's storage trips over them. Headless drawing is small
+            // (tests, runs without a display), so it rasterises on the calling
+            // thread unless the user asked otherwise.
+            setenv("LP_NUM_THREADS", "0", 0);
             EGLDisplay d = eglGetPlatformDisplayEXT(EGL_PLATFORM_SURFACELESS_MESA, EGL_DEFAULT_DISPLAY, nullptr);
             EGLint major = 0, minor = 0;
             if (d == EGL_NO_DISPLAY || !eglInitialize(d, &major, &minor))
@@ -157,8 +168,36 @@ void GfxGLContext::GetDrawableSize(int* width, int* height) const
         *height = h;
 }
 
+void GfxGLContext::SetPresentInterval(uint32_t interval)
+{
+    m_pacer.reset();
+    if (!m_window)
+        return;  // headless runs (tests) go as fast as they can
+    if (interval == GFXPRESENT_INTERVAL_IMMEDIATE) {
+        SDL_GL_SetSwapInterval(0);
+        return;
+    }
+    const bool vsync = SDL_GL_SetSwapInterval(1) == 0 && SDL_GL_GetSwapInterval() == 1;
+    SDL_DisplayMode mode;
+    int refresh = 0;
+    if (SDL_GetWindowDisplayMode(m_window, &mode) == 0)
+        refresh = mode.refresh_rate;
+    m_pacer.emplace(1.0 / (refresh > 0 ? refresh : 60), vsync);
+}
+
 void GfxGLContext::SwapWindow()
 {
-    if (m_window)
+    if (!m_window)
+        return;
+    if (!m_pacer) {
         SDL_GL_SwapWindow(m_window);
+        return;
+    }
+    using Clock = std::chrono::steady_clock;
+    auto seconds = [] { return std::chrono::duration<double>(Clock::now().time_since_epoch()).count(); };
+    const double delay = m_pacer->DelayBefore(seconds());
+    if (delay > 0)
+        std::this_thread::sleep_for(std::chrono::duration<double>(delay));
+    SDL_GL_SwapWindow(m_window);
+    m_pacer->Presented(seconds());
 }

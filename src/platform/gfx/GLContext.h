@@ -2,8 +2,12 @@
 // An OpenGL 3.3 core context: on an SDL window, or headless on EGL with no
 // surface at all (EGL_MESA_platform_surfaceless), where drawing goes to
 // framebuffer objects only.
+#include <cstdint>
 #include <memory>
+#include <optional>
 #include <string>
+
+#include "platform/gfx/FramePacer.h"
 
 struct SDL_Window;
 
@@ -22,6 +26,12 @@ public:
     bool IsHeadless() const { return m_window == nullptr; }
     SDL_Window* GetWindow() const { return m_window; }
     void GetDrawableSize(int* width, int* height) const;
+    // The presentation interval of the device parameters: IMMEDIATE swaps at
+    // once; any other value waits for the display (vsync, and the frame pacer
+    // where vsync does not hold). Headless contexts are never paced.
+    void SetPresentInterval(uint32_t interval);
+    // Whether presents are kept to the display's rate.
+    bool IsPaced() const { return m_pacer.has_value(); }
     void SwapWindow();
 
 private:
@@ -30,4 +40,5 @@ private:
     SDL_Window* m_window = nullptr;
     void* m_sdlContext = nullptr;  // SDL_GLContext
     void* m_eglContext = nullptr;  // EGLContext
+    std::optional<GfxFramePacer> m_pacer;
 };

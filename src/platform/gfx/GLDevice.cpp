@@ -1,5 +1,7 @@
 #include "platform/gfx/GLDevice.h"
 
+#include "platform/gfx/PresentRect.h"
+
 #include <epoxy/gl.h>
 
 #include <algorithm>
@@ -1150,6 +1152,8 @@ GfxGLDevice* GfxGLDevice::Create(GfxDirect3D* direct3d, const GfxCaps& caps, con
 
 bool GfxGLDevice::IsHeadless() const { return m_context->IsHeadless(); }
 
+bool GfxGLDevice::IsPresentPaced() const { return m_context->IsPaced(); }
+
 std::string GfxGLDevice::GetRendererName() const
 {
     if (!m_context->MakeCurrent())
@@ -1178,6 +1182,7 @@ bool GfxGLDevice::OnBackBufferChanged()
     m_gl->attachmentsValid = false;
     m_gl->cache.Invalidate();
     std::fill(std::begin(m_gl->samplerValid), std::end(m_gl->samplerValid), false);
+    m_context->SetPresentInterval(m_parameters.PresentationInterval);
     SurfaceBinding color;
     return GfxGLDeviceImpl::BindTargets(*this, &color);
 }
@@ -1397,10 +1402,17 @@ HRESULT GfxGLDevice::OnPresent()
     glBindFramebuffer(GL_DRAW_FRAMEBUFFER, 0);
     glDisable(GL_SCISSOR_TEST);
     glColorMask(GL_TRUE, GL_TRUE, GL_TRUE, GL_TRUE);
-    // Stored top row first: flip into the window.
-    const bool sameSize = uint32_t(width) == back.width && uint32_t(height) == back.height;
-    glBlitFramebuffer(0, 0, GLint(back.width), GLint(back.height), 0, height, width, 0, GL_COLOR_BUFFER_BIT,
-                      sameSize ? GL_NEAREST : GL_LINEAR);
+    // Scaled to fit with its shape kept (a desktop-sized full-screen window
+    // shows the game's resolution), the rest black. Stored top row first: flip
+    // into the window.
+    const GfxRect fit = GfxFitRect(back.width, back.height, width, height);
+    if (fit.left > 0 || fit.top > 0) {
+        glClearColor(0.0f, 0.0f, 0.0f, 1.0f);
+        glClear(GL_COLOR_BUFFER_BIT);
+    }
+    const bool sameSize = uint32_t(fit.right - fit.left) == back.width && uint32_t(fit.bottom - fit.top) == back.height;
+    glBlitFramebuffer(0, 0, GLint(back.width), GLint(back.height), fit.left, height - fit.top, fit.right,
+                      height - fit.bottom, GL_COLOR_BUFFER_BIT, sameSize ? GL_NEAREST : GL_LINEAR);
     m_context->SwapWindow();
     m_gl->attachmentsValid = false;
     m_gl->cache.Invalidate();

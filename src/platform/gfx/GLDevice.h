@@ -28,6 +28,8 @@ public:
     HRESULT ReadSurface(GfxSurface* surface, std::vector<uint32_t>& argb) override;
 
     bool IsHeadless() const;
+    // Whether presents are held to the display's rate (see GfxGLContext).
+    bool IsPresentPaced() const;
     // The renderer string of the GL driver (for logs).
     std::string GetRendererName() const;
     // Distinct generated or linked programs made so far (cache size).

@@ -12,6 +12,11 @@ bool PlatformWindow::IsHeadlessEnvironment()
     const char* headless = std::getenv("KOVRANT_HEADLESS");
     if (headless && std::strcmp(headless, "1") == 0)
         return true;
+    // SDL's offscreen driver makes real windows (with GL) without a display:
+    // the tests use it for the windowed paths.
+    const char* driver = std::getenv("SDL_VIDEODRIVER");
+    if (driver && std::strcmp(driver, "offscreen") == 0)
+        return false;
     const char* x11 = std::getenv("DISPLAY");
     const char* wayland = std::getenv("WAYLAND_DISPLAY");
     return !(x11 && *x11) && !(wayland && *wayland);
@@ -35,8 +40,10 @@ std::unique_ptr<PlatformWindow> PlatformWindow::Create(const PlatformWindowDesc&
     }
     window->m_ownsVideo = true;
     uint32_t flags = SDL_WINDOW_OPENGL | SDL_WINDOW_HIDDEN;
+    // Full screen on the desktop, at the desktop's own mode: the game's
+    // resolution is scaled into it, so the video mode is never changed.
     if (desc.fullScreen)
-        flags |= SDL_WINDOW_FULLSCREEN;
+        flags |= SDL_WINDOW_FULLSCREEN_DESKTOP;
     const int position = desc.centred ? int(SDL_WINDOWPOS_CENTERED) : int(SDL_WINDOWPOS_UNDEFINED);
     window->m_window = SDL_CreateWindow(GameTextToUtf8(desc.title).c_str(), position, position, window->m_width,
                                         window->m_height, flags);
@@ -61,6 +68,11 @@ PlatformWindow::~PlatformWindow()
 }
 
 uint32_t PlatformWindow::GetWindowID() const { return m_window ? SDL_GetWindowID(m_window) : 0; }
+
+bool PlatformWindow::IsDesktopFullScreen() const
+{
+    return m_window && (SDL_GetWindowFlags(m_window) & SDL_WINDOW_FULLSCREEN_DESKTOP) == SDL_WINDOW_FULLSCREEN_DESKTOP;
+}
 
 void PlatformWindow::Show()
 {

@@ -49,6 +49,9 @@ public:
     void GetClientSize(int* width, int* height) const;
     void SetClientSize(int width, int height);
     bool IsFullScreen() const { return m_fullScreen; }
+    // True for a real window that fills the desktop at the desktop's own video
+    // mode (the only full screen made here: the mode is never changed).
+    bool IsDesktopFullScreen() const;
 
 private:
     PlatformWindow() = default;

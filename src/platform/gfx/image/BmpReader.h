@@ -1,7 +1,10 @@
 #pragma once
-// BMP, decoded by stb_image once our own checks have passed: a known
-// header size, one plane, an uncompressed or bit-field layout of a bit depth
-// stb reads, a palette and texel rows that lie inside the data. Always to
+// Our own BMP reader: the core and info headers (12, 40, 52, 56, 108 or 124
+// bytes), 1-, 4- and 8-bit palettes, 16- and 32-bit texels plain or with bit
+// fields, 24-bit texels, bottom-up or top-down. Palette indices past the
+// stored entries read black. Run-length and embedded
+// JPEG or PNG data are refused. Every read is checked against the data's
+// length, so a truncated file fails instead of decoding to zeros. Always to
 // top-down A8R8G8B8.
 #include "platform/gfx/image/Image.h"
 

@@ -1,8 +1,8 @@
 #pragma once
 // Images decoded by their content, never by file name: "DDS " is our own
 // DDS reader; FF D8 (JPG) goes to libjpeg-turbo, 89 'P' (PNG) to libpng,
-// "BM" (BMP) to stb_image behind our own checks, and anything else is read as
-// TGA (our own reader) once its header checks out.
+// "BM" to our own BMP reader, and anything else is read as TGA (our own
+// reader) once its header checks out.
 #include "platform/gfx/image/Image.h"
 
 // The container the data holds; false when it is none we read.
