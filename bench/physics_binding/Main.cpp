@@ -138,13 +138,13 @@ public:
     void Drive(int box, const Vec3& force, const Vec3& torque) override
     {
         RigidBody* body = m_bodies[size_t(box)];
-        const MATRIX& m = body->GetTransform();
-        auto toWorld = [&](const Vec3& v) {
-            return VECTOR3(v.x * m._11 + v.y * m._21 + v.z * m._31, v.x * m._12 + v.y * m._22 + v.z * m._32,
-                           v.x * m._13 + v.y * m._23 + v.z * m._33);
-        };
-        body->SetForceAtPoint(toWorld(force), body->GetPosition());
-        body->SetTorque(toWorld(torque));
+        // Body frame to world: the rows of the transform are the body axes.
+        const VECTOR3 localForce(force.x, force.y, force.z), localTorque(torque.x, torque.y, torque.z);
+        VECTOR3 worldForce, worldTorque;
+        Vec3TransformNormal(&worldForce, &localForce, &body->GetTransform());
+        Vec3TransformNormal(&worldTorque, &localTorque, &body->GetTransform());
+        body->SetForceAtPoint(worldForce, body->GetPosition());
+        body->SetTorque(worldTorque);
         m_driven.push_back(body);
     }
 

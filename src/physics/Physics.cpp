@@ -26,16 +26,6 @@ CPPhysicData* PhysicDataOf(CPGameObject* object)
     return object ? dynamic_cast<CPPhysicData*>(object->GetPhysicsData()) : nullptr;
 }
 
-QUATERNION Normalised(const QUATERNION& q)
-{
-    QUATERNION out;
-    const float squared = q.x * q.x + q.y * q.y + q.z * q.z + q.w * q.w;
-    if (!(squared > 1e-12f) || !std::isfinite(squared))
-        return QUATERNION(0.0f, 0.0f, 0.0f, 1.0f);
-    QuaternionNormalize(&out, &q);
-    return out;
-}
-
 bool Finite(const VECTOR3& v) { return std::isfinite(v.x) && std::isfinite(v.y) && std::isfinite(v.z); }
 
 // A shape the engine can build: sizes above zero, numbers everywhere.
@@ -204,8 +194,10 @@ void CPPhysics::BuildLevelCollision(IPRenderNode* road)
     MatrixIdentity(&world);
     if (const CPGameObject* owner = mesh->GetOwner())
         world = owner->GetWorldMatrix();
-    m_level.Build(mesh->GetSourceVertices(), mesh->GetIndices(), world);
-    if (m_level.IsEmpty())
+    if (!m_level.Build(mesh->GetSourceVertices(), mesh->GetIndices(), world))
+        GetMessageLog()->Print(0, "Physics: the road model spans more than %.0f km; the level has no collision\n",
+                               CPLevelCollision::kCellSize * std::sqrt(float(CPLevelCollision::kMaxCells)) / 1000.0f);
+    else if (m_level.IsEmpty())
         GetMessageLog()->Print(0, "Physics: the road model has no triangles; the level has no collision\n");
 }
 
@@ -268,7 +260,7 @@ bool CPPhysics::CreateBody(CPPhysicData& data, CPGameObject& object, uint8_t act
             break;  // the pool is empty and has said so
         data.AddGeometry(geometry);
         // Shapes store the raw quaternion and turn by its conjugate.
-        const QUATERNION q = Normalised(shape.orientation);
+        const QUATERNION q = UnitQuaternion(shape.orientation);
         const QUATERNION conjugate(-q.x, -q.y, -q.z, q.w);
         MATRIX local;
         MatrixRotationQuaternion(&local, &conjugate);
@@ -290,7 +282,7 @@ bool CPPhysics::CreateBody(CPPhysicData& data, CPGameObject& object, uint8_t act
     if (animated) {
         data.AttachAnimatedBody(animated);
         animated->SetPosition(object.GetPosition());
-        animated->SetOrientation(Normalised(object.GetOrientation()));
+        animated->SetOrientation(UnitQuaternion(object.GetOrientation()));
     } else {
         data.AttachRigidBody(rigid);
         data.SetActive(active != 0);

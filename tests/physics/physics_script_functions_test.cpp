@@ -5,7 +5,6 @@
 
 #include <lua5.1/lua.hpp>
 
-#include "../core/KernelPasses.h"
 #include "BindingFixture.h"
 #include "core/Kernel.h"
 #include "physics/PhysicsScriptFunctions.h"
