@@ -9,9 +9,9 @@
 namespace
 {
 // DrawDynamicObject(object): anything that is not a live object with a
-// render tree is no object and draws nothing. A stopped renderer draws no
-// more frames: what a script submits then (resumed at shut-down to read
-// release_all) would only outlive the objects it names.
+// render tree is no object and draws nothing. A renderer that has stopped
+// draws no more frames, so it takes no more submissions (scripts still run
+// once at shut-down, when the objects are about to go).
 int DrawDynamicObject(lua_State* L)
 {
     auto* object = dynamic_cast<IPRenderTreeNode*>(ToScriptObject(L, 1));

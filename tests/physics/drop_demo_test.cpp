@@ -119,6 +119,9 @@ protected:
     std::unique_ptr<CPAnimationManager> animations;
     std::unique_ptr<CPRenderObjectManager> library;
     std::unique_ptr<CPPhysics> physics;
+    // The current camera while a frame is drawn; it outlives the tear-down,
+    // which lets go of it.
+    CPPerspectiveCamera camera;
     std::unique_ptr<CPScriptManager> scripts;
 };
 } // namespace
@@ -144,7 +147,6 @@ TEST_F(DropDemoTest, ThePropsLandAndRestOnTheGroundAndTheLastFrameShowsThem)
     clock.SetPriority(10);
     ASSERT_TRUE(kernel->AddTask(CPSmartPtr<IPTask>(&clock)));
 
-    CPPerspectiveCamera camera;
     camera.SetLookAt(VECTOR3(0.0f, -6.0f, 2.5f), VECTOR3(0.0f, 0.0f, 0.6f), VECTOR3(0.0f, 0.0f, 1.0f));
     camera.SetFieldOfView(1.0472f);
     camera.BuildFrustum();

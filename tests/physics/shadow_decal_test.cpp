@@ -222,6 +222,9 @@ protected:
     }
 
     std::unique_ptr<CPPhysics> physics;
+    // The current camera while a frame is drawn; it outlives the tear-down,
+    // which lets go of it.
+    CPPerspectiveCamera camera;
     std::vector<std::unique_ptr<CPGameObject>> objects;
 };
 } // namespace
@@ -256,7 +259,6 @@ TEST_F(ShadowDecalGLTest, TheDecalDarkensTheRoadUnderTheFootprintOnly)
     ASSERT_EQ(MeshOf(shadow).size(), 6u);
 
     // Looking straight down on the origin: 64 pixels span 10 units.
-    CPPerspectiveCamera camera;
     camera.SetLookAt(VECTOR3(0, 0, 10), VECTOR3(0, 0, 0), VECTOR3(0, 1, 0));
     camera.SetFieldOfView(2.0f * std::atan(0.5f));
     camera.BuildFrustum();
