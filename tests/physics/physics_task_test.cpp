@@ -323,6 +323,10 @@ TEST_F(PhysicsTaskTest, ADeactivatedObjectStopsFollowingAndItsBodyIsDisabled)
     CPPhysicData* data = Drop(crate);
     physics->ActivateObject(crate);  // a second time: still once in the set
     EXPECT_EQ(physics->GetPhysicsObjects().size(), 1u);
+    RigidBody* body = data->GetRigidBody();
+    physics->AddObject(crate, 1, 0);  // a second body would be lost in the world
+    EXPECT_EQ(data->GetRigidBody(), body);
+    EXPECT_EQ(physics->GetWorld()->EnabledRigidBodies().count, 1);
     EXPECT_TRUE(data->IsActive());
     Steps(10);
     const float z = crate->GetPosition().z;
