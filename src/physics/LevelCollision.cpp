@@ -11,13 +11,13 @@ void CPLevelCollision::Clear()
     m_triangles.shrink_to_fit();
 }
 
-void CPLevelCollision::Build(const std::vector<CPVertex>& vertices, const std::vector<uint16_t>& indices,
+bool CPLevelCollision::Build(const std::vector<CPVertex>& vertices, const std::vector<uint16_t>& indices,
                              const MATRIX& world)
 {
     Clear();
     const size_t triangleCount = indices.size() / 3;
     if (triangleCount == 0)
-        return;
+        return true;
 
     m_vertices.resize(vertices.size() * kStaticVertexStride);
     std::vector<bool> finite(vertices.size());
@@ -47,8 +47,13 @@ void CPLevelCollision::Build(const std::vector<CPVertex>& vertices, const std::v
             if (t.vertexIndex[k] < vertexCount && !finite[size_t(t.vertexIndex[k])])
                 t.shape = TRIANGLE_SHAPE_UNUSABLE;
 
-    m_grid.Build(TriangleGrid::LevelLayout(m_vertices.data(), vertexCount, kCellSize, kSpareCells),
-                 m_vertices.data(), vertexCount, m_triangles.data(), int32_t(triangleCount));
+    const TriangleGridLayout layout = TriangleGrid::LevelLayout(m_vertices.data(), vertexCount, kCellSize, kSpareCells);
+    if (int64_t(layout.nx) * int64_t(layout.ny) > kMaxCells) {
+        Clear();
+        return false;
+    }
+    m_grid.Build(layout, m_vertices.data(), vertexCount, m_triangles.data(), int32_t(triangleCount));
+    return true;
 }
 
 bool CPLevelCollision::GetCorners(int32_t triangle, VECTOR3 (&corners)[3]) const

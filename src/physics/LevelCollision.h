@@ -18,6 +18,10 @@ class CPLevelCollision
 public:
     static constexpr float kCellSize = 4.0f;
     static constexpr int32_t kSpareCells = 10;
+    // The largest grid made: an 8 x 8 km level (the game's levels are at
+    // most 3.8 km wide). A road model that spans more (a stray vertex far
+    // away) gets no grid rather than hundreds of megabytes of cells.
+    static constexpr int64_t kMaxCells = int64_t(1) << 22;
     // A query gathers fewer triangle indices than this.
     static constexpr int32_t kQueryCapacity = TriangleGrid::kQueryCapacity;
 
@@ -29,8 +33,9 @@ public:
     // world matrix (row vectors). The indices are taken three at a time;
     // a triangle with an index past the vertices stays in the triangle
     // array (its number is kept) but is listed in no cell. A mesh without a
-    // whole triangle gives an empty grid.
-    void Build(const std::vector<CPVertex>& vertices, const std::vector<uint16_t>& indices, const MATRIX& world);
+    // whole triangle, or one that spans more than kMaxCells, gives an empty
+    // grid; false for the latter.
+    bool Build(const std::vector<CPVertex>& vertices, const std::vector<uint16_t>& indices, const MATRIX& world);
     void Clear();
     bool IsEmpty() const { return m_grid.IsEmpty(); }
 

@@ -12,16 +12,6 @@
 namespace
 {
 IPPhysicsData* MakePhysicData(CPGameObject* owner) { return new CPPhysicData(owner); }
-
-// Unit length; a quaternion that has none (zero, not a number) is no turn.
-QUATERNION Normalised(const QUATERNION& q)
-{
-    const float squared = q.x * q.x + q.y * q.y + q.z * q.z + q.w * q.w;
-    if (!(squared > 1e-12f) || !std::isfinite(squared))
-        return QUATERNION(0.0f, 0.0f, 0.0f, 1.0f);
-    const float inverse = 1.0f / std::sqrt(squared);
-    return QUATERNION(q.x * inverse, q.y * inverse, q.z * inverse, q.w * inverse);
-}
 }
 
 CPPhysicData::CPPhysicData(CPGameObject* owner) : IPPhysicsData(owner)
@@ -55,9 +45,9 @@ void CPPhysicData::SetPosition(const VECTOR3& position)
 void CPPhysicData::SetOrientation(const QUATERNION& orientation)
 {
     if (m_animatedBody)
-        m_animatedBody->SetOrientation(Normalised(orientation));
+        m_animatedBody->SetOrientation(UnitQuaternion(orientation));
     else if (m_rigidBody)
-        m_rigidBody->SetOrientation(Normalised(orientation));
+        m_rigidBody->SetOrientation(UnitQuaternion(orientation));
 }
 
 void CPPhysicData::Hold(const VECTOR3& angularMomentum, const VECTOR3& linearVelocity)
@@ -92,7 +82,7 @@ void CPPhysicData::SetupRigidBody()
     m_rigidBody->SetMass(mass);
     if (CPGameObject* owner = GetOwner()) {
         m_rigidBody->SetPosition(owner->GetPosition());
-        m_rigidBody->SetOrientation(Normalised(owner->GetOrientation()));
+        m_rigidBody->SetOrientation(UnitQuaternion(owner->GetOrientation()));
     }
     if (m_wantsController && !m_controllerNode)
         m_controllerNode = m_rigidBody->AddController(this, 1);
@@ -117,6 +107,15 @@ void RemovePhysicsObject(CPPhysicData* data)
         return;
     if (CPPhysics* physics = GetPhysics())
         physics->RemoveObject(data);
+}
+
+QUATERNION UnitQuaternion(const QUATERNION& q)
+{
+    const float squared = q.x * q.x + q.y * q.y + q.z * q.z + q.w * q.w;
+    if (!(squared > 1e-12f) || !std::isfinite(squared))
+        return QUATERNION(0.0f, 0.0f, 0.0f, 1.0f);
+    const float inverse = 1.0f / std::sqrt(squared);
+    return QUATERNION(q.x * inverse, q.y * inverse, q.z * inverse, q.w * inverse);
 }
 
 VECTOR3 UniformBoxInertia(float a, float b, float c, float mass)

@@ -106,6 +106,10 @@ private:
 // one; nothing otherwise.
 void RemovePhysicsObject(CPPhysicData* data);
 
+// The quaternion at unit length; one that has no length (zero, not a
+// number) is no turn.
+QUATERNION UnitQuaternion(const QUATERNION& q);
+
 // The inertia diagonals of the body template.
 // Box: s = the largest size, (2/3) m s^2 on every axis.
 VECTOR3 UniformBoxInertia(float a, float b, float c, float mass);

@@ -19,42 +19,11 @@ namespace
 {
 CPPhysics* g_physics = nullptr;
 
-// The level's limits: rigid bodies 500, animated bodies 1000, rigid
-// particles 500, controllers 50, overlap pairs 1500, geometries 5000,
-// joints 150, groups 150, then three values the engine only stores.
-PhysicsSizeInfo LevelSizes()
-{
-    PhysicsSizeInfo sizes;
-    sizes.rigidBodiesCount = 500;
-    sizes.animatedBodiesCount = 1000;
-    sizes.rigidParticleCount = 500;
-    sizes.constraintSetsCount = 50;
-    sizes.overlapPairsCount = 1500;
-    sizes.geometriesCount = 5000;
-    sizes.jointsCount = 150;
-    sizes.groupsCount = 150;
-    sizes.reserved8 = 10;
-    sizes.sensorsCount = 1000;
-    sizes.reserved10 = 200;
-    sizes.reserved11 = -1;
-    return sizes;
-}
-
 void ReportEngineMessage(const char* message) { GetMessageLog()->Print(0, "Physics: %s", message); }
 
 CPPhysicData* PhysicDataOf(CPGameObject* object)
 {
     return object ? dynamic_cast<CPPhysicData*>(object->GetPhysicsData()) : nullptr;
-}
-
-QUATERNION Normalised(const QUATERNION& q)
-{
-    QUATERNION out;
-    const float squared = q.x * q.x + q.y * q.y + q.z * q.z + q.w * q.w;
-    if (!(squared > 1e-12f) || !std::isfinite(squared))
-        return QUATERNION(0.0f, 0.0f, 0.0f, 1.0f);
-    QuaternionNormalize(&out, &q);
-    return out;
 }
 
 bool Finite(const VECTOR3& v) { return std::isfinite(v.x) && std::isfinite(v.y) && std::isfinite(v.z); }
@@ -161,10 +130,32 @@ void CPPhysics::SyncObjects()
 
 bool CPPhysics::CreateWorld(const VECTOR3&, const VECTOR3&, int32_t, int32_t, int32_t) { return CreateWorld(); }
 
-bool CPPhysics::CreateWorld()
+// The level's limits: rigid bodies 500, animated bodies 1000, rigid
+// particles 500, controllers 50, overlap pairs 1500, geometries 5000,
+// joints 150, groups 150, then three values the engine only stores.
+PhysicsSizeInfo CPPhysics::LevelSizes()
+{
+    PhysicsSizeInfo sizes;
+    sizes.rigidBodiesCount = 500;
+    sizes.animatedBodiesCount = 1000;
+    sizes.rigidParticleCount = 500;
+    sizes.constraintSetsCount = 50;
+    sizes.overlapPairsCount = 1500;
+    sizes.geometriesCount = 5000;
+    sizes.jointsCount = 150;
+    sizes.groupsCount = 150;
+    sizes.reserved8 = 10;
+    sizes.sensorsCount = 1000;
+    sizes.reserved10 = 200;
+    sizes.reserved11 = -1;
+    return sizes;
+}
+
+bool CPPhysics::CreateWorld() { return CreateWorld(LevelSizes()); }
+
+bool CPPhysics::CreateWorld(const PhysicsSizeInfo& sizes)
 {
     DestroyWorld();
-    const PhysicsSizeInfo sizes = LevelSizes();
     PhysicsWorldParams params;
     params.gravity = VECTOR3(0.0f, 0.0f, -9.8f);
     m_world = CreatePhysicsWorld(&sizes, nullptr, &params);
@@ -203,8 +194,10 @@ void CPPhysics::BuildLevelCollision(IPRenderNode* road)
     MatrixIdentity(&world);
     if (const CPGameObject* owner = mesh->GetOwner())
         world = owner->GetWorldMatrix();
-    m_level.Build(mesh->GetSourceVertices(), mesh->GetIndices(), world);
-    if (m_level.IsEmpty())
+    if (!m_level.Build(mesh->GetSourceVertices(), mesh->GetIndices(), world))
+        GetMessageLog()->Print(0, "Physics: the road model spans more than %.0f km; the level has no collision\n",
+                               CPLevelCollision::kCellSize * std::sqrt(float(CPLevelCollision::kMaxCells)) / 1000.0f);
+    else if (m_level.IsEmpty())
         GetMessageLog()->Print(0, "Physics: the road model has no triangles; the level has no collision\n");
 }
 
@@ -267,7 +260,7 @@ bool CPPhysics::CreateBody(CPPhysicData& data, CPGameObject& object, uint8_t act
             break;  // the pool is empty and has said so
         data.AddGeometry(geometry);
         // Shapes store the raw quaternion and turn by its conjugate.
-        const QUATERNION q = Normalised(shape.orientation);
+        const QUATERNION q = UnitQuaternion(shape.orientation);
         const QUATERNION conjugate(-q.x, -q.y, -q.z, q.w);
         MATRIX local;
         MatrixRotationQuaternion(&local, &conjugate);
@@ -289,7 +282,7 @@ bool CPPhysics::CreateBody(CPPhysicData& data, CPGameObject& object, uint8_t act
     if (animated) {
         data.AttachAnimatedBody(animated);
         animated->SetPosition(object.GetPosition());
-        animated->SetOrientation(Normalised(object.GetOrientation()));
+        animated->SetOrientation(UnitQuaternion(object.GetOrientation()));
     } else {
         data.AttachRigidBody(rigid);
         data.SetActive(active != 0);

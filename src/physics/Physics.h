@@ -25,6 +25,7 @@
 #include "core/SmartPtr.h"
 #include "core/Task.h"
 #include "physics/LevelCollision.h"
+#include "physics/engine/PhysicsSizeInfo.h"
 #include "platform/gfx/math/Math3D.h"
 
 class AnimatedBody;
@@ -73,6 +74,11 @@ public:
     // The game's callers pass the level's origin, size and three pool
     // sizes; the world's sizes are the game's own, so these are ignored.
     bool CreateWorld(const VECTOR3& origin, const VECTOR3& size, int32_t, int32_t, int32_t);
+    // The same with other pool sizes (tools and tests that need a world of
+    // another size; the game's are LevelSizes()).
+    bool CreateWorld(const PhysicsSizeInfo& sizes);
+    // The pools of a level's world.
+    static PhysicsSizeInfo LevelSizes();
     // Replaces the level grid by one of the road model's drawable (its mesh
     // carried by its owner's world matrix). Anything that is not a static
     // mesh gives an empty grid: bodies then fall through the level.

@@ -11,8 +11,8 @@
 #include <functional>
 #include <iterator>
 
-#include "../core/KernelPasses.h"
 #include "core/AppState.h"
+#include "core/KernelPasses.h"
 #include "physics/PhysicData.h"
 #include "physics/Physics.h"
 #include "physics/engine/RigidBody.h"
@@ -24,6 +24,7 @@
 #include "scene/ModelScriptFunctions.h"
 #include "scene/RenderObjectManager.h"
 #include "scene/SceneScriptFunctions.h"
+#include "scene/SceneTestHelpers.h"
 #include "script/RenderScriptFunctions.h"
 #include "script/ScriptManager.h"
 #include "script/ScriptPrint.h"
@@ -32,21 +33,6 @@ namespace
 {
 // Where ctest runs the test: the saved frame stays there for a look.
 const std::filesystem::path kStartFolder = std::filesystem::current_path();
-
-// A task that runs a function on each of its passes.
-class PassTask : public IPTask
-{
-public:
-    explicit PassTask(std::function<void(int)> call) : m_call(std::move(call)) {}
-    void Update() override { m_call(++m_pass); }
-    int32_t GetKind() const override { return 0; }
-    size_t GetSize() const override { return sizeof(*this); }
-    std::string GetClassName() const override { return "PassTask"; }
-
-private:
-    std::function<void(int)> m_call;
-    int m_pass = 0;
-};
 
 bool SavePng(const std::filesystem::path& path, const std::vector<uint32_t>& rgb, int size)
 {
@@ -153,7 +139,7 @@ TEST_F(DropDemoTest, ThePropsLandAndRestOnTheGroundAndTheLastFrameShowsThem)
     // A clock in place of the global timer: each pass is a sixtieth of a
     // second, so the physics runs two steps per pass. The frame clears only
     // depth; the colour is cleared here, so no earlier frame shows through.
-    PassTask clock([this](int) {
+    CallbackTask clock([this](int) {
         g_DeltaTime = 1.0f / 60.0f;
         ++g_FrameCount;
         render->GetDevice()->Clear(0, nullptr, GFXCLEAR_TARGET, 0xFF000000u, 1.0f, 0);
@@ -176,7 +162,7 @@ TEST_F(DropDemoTest, ThePropsLandAndRestOnTheGroundAndTheLastFrameShowsThem)
     std::vector<Prop> props;
     const std::filesystem::path shot = kStartFolder / "physics_demo_frame.png";
     bool saved = false;
-    PassTask observer([&](int pass) {
+    CallbackTask observer([&](int pass) {
         if (pass != 230)
             return;
         for (CPGameObject* object : GetPhysics()->GetPhysicsObjects()) {

@@ -195,18 +195,25 @@ TEST_F(PhysicsTaskTest, ARoadWithoutTrianglesGivesAnEmptyGridAndBodiesFallThroug
     struct Case {
         const char* what;
         RoadMesh mesh;
+        const char* line;
     } cases[] = {
-        {"no indices", RoadMesh::Flat(10.0f)},
-        {"two indices", RoadMesh::Flat(10.0f)},
+        {"no indices", RoadMesh::Flat(10.0f), "the road model has no triangles"},
+        {"two indices", RoadMesh::Flat(10.0f), "the road model has no triangles"},
+        // A stray triangle 40 km away would need 10,000 x 10,000 cells.
+        {"a stray triangle far away", RoadMesh::Flat(10.0f), "the road model spans more than 8 km"},
     };
     cases[0].mesh.indices.clear();
     cases[1].mesh.indices.resize(2);
+    {
+        RoadMesh& far = cases[2].mesh;
+        far.Triangle(far.Add(40000, 40000, 0), far.Add(40001, 40000, 0), far.Add(40000, 40001, 0));
+    }
     for (Case& c : cases) {
         SCOPED_TRACE(c.what);
         ASSERT_TRUE(physics->CreateWorld());
         Road(c.mesh);
         EXPECT_TRUE(physics->GetLevelCollision().IsEmpty());
-        EXPECT_EQ(log->Count("the road model has no triangles"), 1u);
+        EXPECT_EQ(log->Count(c.line), 1u) << log->Text();
         CPGameObject* crate = Crate(VECTOR3(0, 0, 1));
         CPPhysicData* data = Drop(crate);
         Steps(120);
@@ -316,6 +323,10 @@ TEST_F(PhysicsTaskTest, ADeactivatedObjectStopsFollowingAndItsBodyIsDisabled)
     CPPhysicData* data = Drop(crate);
     physics->ActivateObject(crate);  // a second time: still once in the set
     EXPECT_EQ(physics->GetPhysicsObjects().size(), 1u);
+    RigidBody* body = data->GetRigidBody();
+    physics->AddObject(crate, 1, 0);  // a second body would be lost in the world
+    EXPECT_EQ(data->GetRigidBody(), body);
+    EXPECT_EQ(physics->GetWorld()->EnabledRigidBodies().count, 1);
     EXPECT_TRUE(data->IsActive());
     Steps(10);
     const float z = crate->GetPosition().z;

@@ -167,3 +167,16 @@ TEST_F(RenderScriptFunctionsTest, WithoutARendererBothDoNothing)
     Run("DrawDynamicObject(GetTree())\nSetFade(0)\nRecord('done')\n");
     EXPECT_EQ(records(), std::vector<std::string>{"done"});
 }
+
+TEST_F(RenderScriptFunctionsTest, AStoppedRendererTakesNoMoreSubmissions)
+{
+    // At shut-down the scripts run once more after the renderer stopped;
+    // what they would submit then names objects deleted before the renderer.
+    StartRenderer();
+    TreeThing tree(Mesh(1));
+    g_tree = &tree;
+    render->Stop();
+    Run("DrawDynamicObject(GetTree())\nRecord('done')\n");
+    EXPECT_EQ(records(), std::vector<std::string>{"done"});
+    EXPECT_TRUE(Submitted().empty());
+}

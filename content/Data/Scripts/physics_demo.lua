@@ -26,6 +26,12 @@ end
 local elapsed = 0
 local noted, reported = false, false
 while true do
+    -- At shut-down the script is resumed once more to read release_all.
+    while SetNextCommand(globalObject) do
+        if GetCurrentCommand(globalObject) == "release_all" then
+            return
+        end
+    end
     DrawDynamicObject(ground)
     for _, prop in ipairs(props) do
         DrawDynamicObject(prop.object)
