@@ -42,9 +42,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
             FUZZ_CHECK(stream.ReadSound(pcm.data(), pcm.size() / size_t(channels)) <= pcm.size() / size_t(channels));
         }
     }
-    // Played out, it starts again from its first picture (or closes).
+    // Played out, it starts again from its first picture (or closes); the
+    // first picture is at time 0 (more than one may share it).
     if (stream.Rewind()) {
-        FUZZ_CHECK(stream.NextFrameIfDue(0.0) && stream.GetPictureCount() == 1);
+        FUZZ_CHECK(stream.NextFrameIfDue(0.0) && stream.GetPictureTime() == 0.0);
         stream.CopyPicture(wide);
     } else {
         FUZZ_CHECK(!stream.IsOpen());

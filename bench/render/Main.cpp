@@ -23,6 +23,8 @@
 
 #include <epoxy/gl.h>
 
+#include "../BenchGameFolder.h"
+#include "../BenchRenderer.h"
 #include "BareGL.h"
 #include "BenchScene.h"
 #include "core/GlobalTimer.h"
@@ -75,15 +77,6 @@ std::vector<uint32_t> Checker(uint32_t tint)
     return pixels;
 }
 
-std::string Tga(const std::vector<uint32_t>& pixels)
-{
-    std::string b = {0, 0, 2, 0, 0, 0, 0, 0, 0, 0, 0, 0, char(kTextureSize), 0, char(kTextureSize), 0, 32, 0x28};
-    for (uint32_t p : pixels)
-        for (int k = 0; k < 4; ++k)
-            b.push_back(char(p >> (8 * k)));
-    return b;
-}
-
 // The particle cloud as a drawable: rewritten into the ring every frame.
 class BenchParticles : public IPRenderNode
 {
@@ -130,64 +123,28 @@ struct Result {
 class BenchFolder
 {
 public:
-    BenchFolder()
+    BenchFolder() : m_folder("kovrant_render_bench", {"simple.fx", "error.fx", "shad2.fx"})
     {
-        m_root = std::filesystem::temp_directory_path() / ("kovrant_render_bench_" + std::to_string(::getpid()));
-        std::filesystem::remove_all(m_root);
-        std::filesystem::create_directories(m_root / "Data" / "Effects");
-        std::filesystem::create_directories(m_root / "Data" / "Textures");
-        const std::filesystem::path effects = std::filesystem::path(KOVRANT_SOURCE_DIR) / "content/Data/Effects";
-        for (const char* name : {"simple.fx", "error.fx", "shad2.fx"})
-            std::filesystem::copy_file(effects / name, m_root / "Data" / "Effects" / name);
         const std::pair<const char*, uint32_t> textures[] = {
             {"tile0.tga", 0xFFFFFFFFu}, {"tile1.tga", 0xFFFFE0E0u}, {"tile2.tga", 0xFFE0FFE0u},
             {"tile3.tga", 0xFFE0E0FFu}, {"copy.tga", 0xFFFFFFC0u},  {"particle.tga", 0xFFC0FFFFu},
             {"error.tga", 0xFFFF00FFu}};
         for (const auto& [name, tint] : textures)
-            std::ofstream(m_root / "Data" / "Textures" / name, std::ios::binary) << Tga(Checker(tint));
-        m_previous = std::filesystem::current_path();
-        std::filesystem::current_path(m_root);
-    }
-    ~BenchFolder()
-    {
-        std::filesystem::current_path(m_previous);
-        std::error_code ec;
-        std::filesystem::remove_all(m_root, ec);
+            m_folder.WriteTexture(name, kTextureSize, kTextureSize, Checker(tint));
     }
 
 private:
-    std::filesystem::path m_root, m_previous;
+    BenchGameFolder m_folder;
 };
 
-class RendererSide
+class RendererSide : protected BenchRenderer
 {
 public:
-    bool Start()
-    {
-        PlatformWindowDesc desc;
-        desc.width = kWidth;
-        desc.height = kHeight;
-        m_window = PlatformWindow::Create(desc, nullptr, true);
-        m_kernel = std::make_unique<CPKernel>();
-        m_kernel->SetMainWindow(m_window.get());
-        m_materials = std::make_unique<CPMaterialManager>();
-        m_render = std::make_unique<CPRender>();
-        GfxDirect3D* direct3d = GfxDirect3D::Create(GFX_SDK_VERSION, GfxBackend::GL);
-        if (!direct3d)
-            return false;
-        m_render->SetDirect3D(direct3d);
-        direct3d->Release();
-        return m_render->Start();
-    }
+    bool Start() { return BenchRenderer::Start(kWidth, kHeight); }
     void Stop()
     {
         Clear();
-        if (m_render && m_render->IsRunning())
-            m_render->Stop();
-        m_render.reset();
-        m_materials.reset();
-        m_kernel.reset();
-        m_window.reset();
+        BenchRenderer::Stop();
     }
 
     // The scene as game code hands it over: tiles as static level objects in
@@ -307,10 +264,6 @@ private:
         m_objects.clear();
     }
 
-    std::unique_ptr<PlatformWindow> m_window;
-    std::unique_ptr<CPKernel> m_kernel;
-    std::unique_ptr<CPMaterialManager> m_materials;
-    std::unique_ptr<CPRender> m_render;
     std::vector<std::unique_ptr<CPGameObject>> m_objects;
     std::unique_ptr<CPQuadTree> m_tree;
     std::vector<CPGameObject*> m_dynamic;

@@ -77,7 +77,18 @@ HRESULT CPVideoPlayer::OpenFile(const std::string& file, bool withSound)
     m_stream.Close();
     m_volume = 0;
 
+    // The name comes from a script: it may not leave the game folder. Its
+    // length is not limited.
     const std::string gamePath = kFolder + file;
+    if (file.empty()) {
+        GetMessageLog()->Print(0, "Video: \"%s\" cannot be played: no file is named\n", gamePath.c_str());
+        return E_FAIL;
+    }
+    if (!IsInsideGameFolder(file) || !IsInsideGameFolder(gamePath)) {
+        GetMessageLog()->Print(0, "Video: \"%s\" cannot be played: it names a file outside the game folder\n",
+                               gamePath.c_str());
+        return E_FAIL;
+    }
     std::string realPath;
     if (!ResolveExistingPath(gamePath, &realPath)) {
         GetMessageLog()->Print(0, "Video: \"%s\" cannot be played: the file does not exist\n", gamePath.c_str());

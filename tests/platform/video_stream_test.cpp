@@ -9,6 +9,7 @@
 #include <filesystem>
 #include <fstream>
 #include <string>
+#include <sys/stat.h>
 #include <unistd.h>
 #include <vector>
 
@@ -243,8 +244,10 @@ TEST(VideoStreamTest, FilesThatCannotBePlayedAreRefusedWithAReason)
         EXPECT_TRUE(stream.IsEndOfStream());
     }
 
-    // By path: a missing file, a folder, and a good file for comparison.
+    // By path: a missing file, a folder, a named pipe (which must not stop
+    // the reader) and a good file for comparison.
     std::filesystem::create_directories(folder.Path("folder.avi"));
+    ASSERT_EQ(::mkfifo(folder.Path("pipe.avi").c_str(), 0600), 0);
     struct PathCase {
         std::string path;
         bool opens;
@@ -252,6 +255,7 @@ TEST(VideoStreamTest, FilesThatCannotBePlayedAreRefusedWithAReason)
     } paths[] = {
         {folder.Path("missing.avi").string(), false, "does not exist"},
         {folder.Path("folder.avi").string(), false, "not a regular file"},
+        {folder.Path("pipe.avi").string(), false, "not a regular file"},
         {folder.Write("good.avi", good), true, ""},
     };
     for (const PathCase& p : paths) {

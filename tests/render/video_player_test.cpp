@@ -201,7 +201,12 @@ TEST_F(VideoPlayerTest, AFileThatCannotBePlayedLeavesVideoAsItWas)
     struct Case {
         const char* file;
         const char* reason;
-    } cases[] = {{"missing.avi", "does not exist"}, {"cut.avi", "cannot be played"}, {"text.avi", "AVI"}};
+    } cases[] = {{"missing.avi", "does not exist"},
+                 {"cut.avi", "cannot be played"},
+                 {"text.avi", "AVI"},
+                 {"..\\..\\demo.avi", "outside the game folder"},
+                 {"/tmp/demo.avi", "outside the game folder"},
+                 {"", "no file is named"}};
     for (bool afterAGoodOne : {false, true}) {
         for (const Case& c : cases) {
             SCOPED_TRACE(std::string(c.file) + (afterAGoodOne ? " after a good open" : ""));
@@ -220,6 +225,25 @@ TEST_F(VideoPlayerTest, AFileThatCannotBePlayedLeavesVideoAsItWas)
         }
     }
     EXPECT_EQ(Entry("video"), nullptr) << "a player that goes takes its texture out of the entry";
+}
+
+TEST_F(VideoPlayerTest, NamesOfAnyLengthAndInTheGamesCodePagePlay)
+{
+    // Deeper than the 260 characters a path once had at most.
+    std::string folders;
+    for (int i = 0; i < 20; ++i)
+        folders += "Folder_With_A_Long_Name_" + std::to_string(i) + "\\";
+    std::string stored = folders;
+    for (char& c : stored)
+        c = c == '\\' ? '/' : c;
+    WriteFile("Data/Video/" + stored + "demo.avi", DemoBytes());
+    ASSERT_GT(folders.size(), 400u);
+    EXPECT_EQ(player.OpenVideo(folders + "DEMO.avi", true), S_OK);
+
+    // Stored in UTF-8, asked for in the game's single-byte code page.
+    WriteFile("Data/Video/\xD0\xB2\xD0\xB8\xD0\xB4\xD0\xB5\xD0\xBE.avi", DemoBytes());
+    EXPECT_EQ(player1.OpenVideo("\xE2\xE8\xE4\xE5\xEE.avi"), S_OK);
+    EXPECT_EQ(Entry("video1"), player1.GetTexture());
 }
 
 TEST_F(VideoPlayerTest, TheTextureIsKeptForTheSameSizeAndFormatAndTheEntryNeverHoldsAnOldOne)

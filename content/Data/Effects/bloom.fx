@@ -1,6 +1,6 @@
 // glfx 1
 // First bloom step, on the small copy of the frame: keeps what is bright
-// (above 0.6) and spreads it sideways, over about twelve texels each way.
+// (above 0.6) and spreads it sideways, over eight texels each way.
 // Drawn as a pre-transformed quad, so the vertex stage is the device's own.
 texture tex0;
 
@@ -15,13 +15,15 @@ vec3 bright(vec2 uv)
 }
 void main()
 {
-    // A Gaussian of five texels, sampled at every second texel.
-    const float weight[7] = float[7](0.161, 0.149, 0.117, 0.078, 0.045, 0.022, 0.009);
+    // A Gaussian of four texels over eight each way: the centre, then pairs
+    // of texels read as one by the linear filter, at their weighted middle.
+    const float weight[5] = float[5](0.10315, 0.19101, 0.14042, 0.08071, 0.03627);
+    const float offset[5] = float[5](0.0, 1.4766, 3.4455, 5.4149, 7.3849);
     float dx = d3d_ViewportSize.z;
     vec3 sum = bright(v_tex0) * weight[0];
-    for (int i = 1; i < 7; ++i) {
-        vec2 offset = vec2(dx * 2.0 * float(i), 0.0);
-        sum += (bright(v_tex0 + offset) + bright(v_tex0 - offset)) * weight[i];
+    for (int i = 1; i < 5; ++i) {
+        vec2 shift = vec2(dx * offset[i], 0.0);
+        sum += (bright(v_tex0 + shift) + bright(v_tex0 - shift)) * weight[i];
     }
     o_colour = d3d_finish(vec4(sum, 1.0));
 }

@@ -1,6 +1,6 @@
 // glfx 1
 // Second bloom step: spreads the first step's glow upwards and downwards,
-// over about twelve texels each way.
+// over eight texels each way.
 texture tex0;
 
 glsl_fragment Tall {{
@@ -9,12 +9,15 @@ in vec2 v_tex0;
 out vec4 o_colour;
 void main()
 {
-    const float weight[7] = float[7](0.161, 0.149, 0.117, 0.078, 0.045, 0.022, 0.009);
+    // A Gaussian of four texels over eight each way: the centre, then pairs
+    // of texels read as one by the linear filter, at their weighted middle.
+    const float weight[5] = float[5](0.10315, 0.19101, 0.14042, 0.08071, 0.03627);
+    const float offset[5] = float[5](0.0, 1.4766, 3.4455, 5.4149, 7.3849);
     float dy = d3d_ViewportSize.w;
     vec3 sum = texture(tex0, v_tex0).rgb * weight[0];
-    for (int i = 1; i < 7; ++i) {
-        vec2 offset = vec2(0.0, dy * 2.0 * float(i));
-        sum += (texture(tex0, v_tex0 + offset).rgb + texture(tex0, v_tex0 - offset).rgb) * weight[i];
+    for (int i = 1; i < 5; ++i) {
+        vec2 shift = vec2(0.0, dy * offset[i]);
+        sum += (texture(tex0, v_tex0 + shift).rgb + texture(tex0, v_tex0 - shift).rgb) * weight[i];
     }
     // Twice as strong: the composite adds the glow squared.
     o_colour = d3d_finish(vec4(sum * 2.0, 1.0));

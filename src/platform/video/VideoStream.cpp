@@ -7,7 +7,10 @@
 #include <cstring>
 #include <deque>
 #include <string_view>
+#include <cerrno>
+#include <fcntl.h>
 #include <sys/stat.h>
+#include <unistd.h>
 #include <vector>
 
 extern "C" {
@@ -102,17 +105,22 @@ public:
     }
     bool Open(const std::string& realPath, std::string* error)
     {
-        struct stat info;
-        if (::stat(realPath.c_str(), &info) != 0) {
-            *error = "the file does not exist";
+        // Opened without waiting, so a named pipe at the name is refused
+        // instead of stopping the game; only a regular file is read.
+        const int fd = ::open(realPath.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+        if (fd < 0) {
+            *error = errno == ENOENT ? "the file does not exist" : "the file cannot be opened for reading";
             return false;
         }
-        if (!S_ISREG(info.st_mode)) {
+        struct stat info;
+        if (::fstat(fd, &info) != 0 || !S_ISREG(info.st_mode)) {
+            ::close(fd);
             *error = "it is not a regular file";
             return false;
         }
-        m_file = std::fopen(realPath.c_str(), "rb");
+        m_file = ::fdopen(fd, "rb");
         if (!m_file) {
+            ::close(fd);
             *error = "the file cannot be opened for reading";
             return false;
         }
