@@ -1,8 +1,10 @@
 #include "physics/engine/Solver.h"
 
+#include <cmath>
 #include <new>
 
 #include "physics/engine/AddContact.h"
+#include "physics/engine/ContactImpulse.h"
 #include "physics/engine/NarrowPhase.h"
 #include "physics/engine/PhysicsWorld.h"
 #include "physics/engine/Rest.h"
@@ -181,6 +183,50 @@ void Solve(PhysicsWorld& world, int32_t iterations)
     contacts.Clear();
 }
 
+void SolveStack(PhysicsWorld& world)
+{
+    SolverStages* s = GetSolverStages(world);
+    if (!s)
+        return;
+    WorkList<ContactRow>& contacts = s->contactRows;
+    if (contacts.Size() == 0)
+        return;
+    for (int32_t i = 0; i < contacts.Size(); ++i)
+    {
+        float restitution = 0.0f;
+        CombineMaterials(world, contacts[i].materialA, contacts[i].materialB, contacts[i].friction, restitution);
+    }
+    const int32_t n = kStackSolveIterations;
+    s->stacked = 1;
+    s->lastIteration = 0;
+    for (int32_t phase = 0; phase < 2; ++phase)
+    {
+        s->phase = phase;
+        for (int32_t j = 0; j < n; ++j)
+        {
+            if (phase == 1 && j == n - 1)
+                s->lastIteration = 1;
+            float change = 0.0f;
+            for (int32_t i = contacts.Size() - 1; i >= 0; --i)
+                change = std::fmax(change, SolveRow(world, contacts[i]));
+            if (phase == 1 && j == n - 2)
+            {
+                // The last two sweeps treat each supporting body as
+                // immovable: corrections travel up the stack, not down.
+                for (int32_t i = 0; i < contacts.Size(); ++i)
+                    contacts[i].Setup(false, true);
+            }
+            // A settled phase skips ahead: phase 0 ends, phase 1 goes on to
+            // its two last sweeps.
+            if (change < kStackSolveSettled && j < n - 2)
+                j = phase == 1 ? n - 3 : n - 1;
+        }
+    }
+    s->lastIteration = 0;
+    s->stacked = 0;
+    contacts.Clear();
+}
+
 void MaintainStackGroups(PhysicsWorld& world)
 {
     SolverStages* s = GetSolverStages(world);
@@ -296,7 +342,7 @@ void SolveStacks(PhysicsWorld& world)
         g->BuildRows();
         if (profile)
             world.GetProfiler().LapInto(PROFILE_SOLVER);
-        Solve(world, kStackIterations);
+        SolveStack(world);
         if (profile)
             world.GetProfiler().LapInto(PROFILE_SOLVER_INNER_A);
         if (s->root.AllSettled())
