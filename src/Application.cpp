@@ -14,11 +14,16 @@
 #include "core/WindowProcedure.h"
 #include "input/Input.h"
 #include "interface/FontManager.h"
+#include "interface/InterfaceList.h"
+#include "interface/InterfaceScripting.h"
+#include "interface/InterfaceStrings.h"
+#include "physics/PhysicData.h"
 #include "physics/Physics.h"
 #include "platform/gfx/image/GfxReport.h"
 #include "platform/window/EventPump.h"
 #include "platform/window/MainWindow.h"
 #include "race/GameData.h"
+#include "render/AVIPlayer.h"
 #include "render/MaterialManager.h"
 #include "render/Render.h"
 #include "scene/AnimationManager.h"
@@ -125,8 +130,14 @@ void CPApplication::Run(void* instance, int showCommand)
     InstallSceneScripting();
     RegisterRenderScriptFunctions();
     InstallSoundScripting();
+    InstallInterfaceScripting();
+    SetInterfaceStringLookup([](const std::string& key) {
+        CPGameData* data = GetGameData();
+        return data ? data->GetString(key) : std::string();
+    });
     RegisterGameScriptTables();
     InstallModelScripting();
+    InstallPhysicsBinding();
     if (!scripts->LoadScriptList())
         GetMessageLog()->Print(0, "Start-up: the script list \"Data\\Scripts\\list.dat\" was not read whole\n");
     Trace("scripts loaded: %zu", scripts->GetScriptCount());
@@ -174,6 +185,10 @@ void CPApplication::Run(void* instance, int showCommand)
         return;
     }
     LoadingScreen(10);
+    // The video players exist before any script asks for a video.
+    auto* videoPlayer = new CPAVIPlayer();
+    auto* videoPlayer1 = new CPAVIPlayer1();
+    SetVideoAudioDeviceSource([] { return GetAudio() ? GetAudio()->GetDevice() : nullptr; });
 
     // 13-16: timer, the script "main", particles.
     g_timer = new CPGlobalTimer();
@@ -207,7 +222,8 @@ void CPApplication::Run(void* instance, int showCommand)
         kernel->Run();
         Trace("kernel loop ended");
 
-        // 21-22.
+        // 21-22. Scripts never free their interfaces; they go with the loop.
+        DeleteAllInterfaces();
         delete fonts;
         Trace("font manager deleted");
         mainScript = nullptr;  // the manager deletes its scripts
@@ -248,6 +264,9 @@ void CPApplication::Run(void* instance, int showCommand)
     delete particles;
     delete g_timer;
     g_timer = nullptr;
+    SetVideoAudioDeviceSource(nullptr);
+    delete videoPlayer1;
+    delete videoPlayer;
     delete render;
     delete music;
     mainScript = nullptr;

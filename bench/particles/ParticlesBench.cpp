@@ -114,19 +114,22 @@ void Frame(benchmark::State& state, Work work)
 {
     const int count = int(state.range(0));
     Scene scene(count);
-    const size_t allocationsBefore = g_allocations.load();
+    // Only what the particle code allocates inside the frame is counted.
+    size_t allocations = 0;
     for (auto _ : state) {
+        const size_t before = g_allocations.load(std::memory_order_relaxed);
         if (work != Work::Fill)
             scene.Update();
         if (work != Work::Update)
             scene.Fill();
+        allocations += g_allocations.load(std::memory_order_relaxed) - before;
     }
     const double frames = double(state.iterations());
     state.counters["us_per_frame"] =
         benchmark::Counter(frames * 1e-6, benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
     state.counters["ns_per_particle"] =
         benchmark::Counter(frames * count * 1e-9, benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
-    state.counters["allocs_per_frame"] = double(g_allocations.load() - allocationsBefore) / frames;
+    state.counters["allocs_per_frame"] = double(allocations) / frames;
     state.counters["live"] = double(count);
 }
 

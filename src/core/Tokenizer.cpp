@@ -57,3 +57,13 @@ bool CPTokenizer::NextToken(std::string& out)
         TrimString(out);
     return true;
 }
+
+std::vector<std::string> SplitTokens(const std::string& text, const std::string& delimiter, bool quotes)
+{
+    std::vector<std::string> tokens;
+    CPTokenizer tokenizer(text, delimiter, quotes);
+    std::string token;
+    while (tokenizer.NextToken(token))
+        tokens.push_back(token);
+    return tokens;
+}

@@ -3,6 +3,7 @@
 // handling on, double-quoted parts are kept whole, without their quotes, and
 // a doubled quote inside them stands for one quote character.
 #include <string>
+#include <vector>
 
 class CPTokenizer
 {
@@ -22,3 +23,6 @@ private:
     size_t m_cursor = 0;
     bool m_quotes;
 };
+
+// Every token of the text, in order (the tokenizer's rules).
+std::vector<std::string> SplitTokens(const std::string& text, const std::string& delimiter, bool quotes = false);

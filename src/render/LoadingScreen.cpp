@@ -3,45 +3,13 @@
 #include <string>
 #include <vector>
 
-#include <stb_image_write.h>
-
 #include "core/FileReader.h"
 #include "core/MessageLog.h"
 #include "core/Settings.h"
 #include "platform/gfx/image/TextureLoader.h"
 #include "render/Render.h"
 #include "render/RenderError.h"
-
-namespace
-{
-// KOVRANT_TEST_SAVE_LOADING="<percent>:<path.png>" saves the screen drawn at
-// that percent, so whole-program tests can look at it; several requests are
-// separated by ";".
-bool SaveRequest(int percent, std::string& path)
-{
-    const char* request = std::getenv("KOVRANT_TEST_SAVE_LOADING");
-    if (!request)
-        return false;
-    const std::string text(request);
-    for (size_t start = 0; start < text.size();) {
-        size_t end = text.find(';', start);
-        if (end == std::string::npos)
-            end = text.size();
-        const std::string item = text.substr(start, end - start);
-        start = end + 1;
-        const size_t colon = item.find(':');
-        if (colon == std::string::npos || colon == 0)
-            continue;
-        char* stop = nullptr;
-        const long wanted = std::strtol(item.c_str(), &stop, 10);
-        if (stop != item.c_str() + colon || wanted != percent || colon + 1 >= item.size())
-            continue;
-        path = item.substr(colon + 1);
-        return true;
-    }
-    return false;
-}
-}
+#include "render/ScreenCapture.h"
 
 bool CPRender::LoadLoadingTexture(GfxTexture*& texture, const char* path)
 {
@@ -128,21 +96,6 @@ void CPRender::DrawLoadingScreen(int percent)
 void CPRender::SaveLoadingScreenIfAsked(int percent)
 {
     std::string path;
-    if (!SaveRequest(percent, path))
-        return;
-    std::vector<uint32_t> argb;
-    uint32_t width = 0, height = 0;
-    if (FAILED(m_device->ReadBackBuffer(argb, &width, &height)) || argb.size() != size_t(width) * height) {
-        GetMessageLog()->Print(0, "Render: the loading screen could not be read back for \"%s\"\n", path.c_str());
-        return;
-    }
-    std::vector<unsigned char> rgba(argb.size() * 4);
-    for (size_t i = 0; i < argb.size(); ++i) {
-        rgba[i * 4 + 0] = (argb[i] >> 16) & 0xff;
-        rgba[i * 4 + 1] = (argb[i] >> 8) & 0xff;
-        rgba[i * 4 + 2] = argb[i] & 0xff;
-        rgba[i * 4 + 3] = (argb[i] >> 24) & 0xff;
-    }
-    if (!stbi_write_png(path.c_str(), int(width), int(height), 4, rgba.data(), int(width * 4)))
-        GetMessageLog()->Print(0, "Render: the loading screen could not be written to \"%s\"\n", path.c_str());
+    if (FindScreenCaptureRequest("KOVRANT_TEST_SAVE_LOADING", percent, path))
+        SaveBackBuffer(m_device, path, "the loading screen");
 }

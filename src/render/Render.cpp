@@ -9,13 +9,16 @@
 #include "core/Kernel.h"
 #include "core/MessageLog.h"
 #include "core/Settings.h"
+#include "platform/window/EventPump.h"
 #include "platform/window/Window.h"
+#include "render/Bloom.h"
 #include "render/DeviceResource.h"
 #include "render/EffectManager.h"
 #include "render/Material.h"
 #include "render/MaterialManager.h"
 #include "render/RenderBlock.h"
 #include "render/RenderError.h"
+#include "render/ScreenCapture.h"
 #include "render/Skyscape.h"
 
 namespace
@@ -43,9 +46,10 @@ bool IsListedSize(uint32_t width, uint32_t height)
 }
 }
 
-CPRender::CPRender() : m_screenProjection(Identity())
+CPRender::CPRender() : m_bloom(std::make_unique<CPBloom>()), m_screenProjection(Identity())
 {
     g_render = this;
+    m_postProcess = m_bloom.get();
     m_directionalLight.Type = GFXLIGHT_DIRECTIONAL;
     m_directionalLight.Direction = VECTOR3(0.0f, 0.0f, -1.0f);
 }
@@ -66,6 +70,8 @@ CPRender::~CPRender()
     m_debugLines.clear();
     m_blocksToFill.clear();
     m_videoModes.clear();
+    m_postProcess = nullptr;
+    m_bloom.reset();
     ReleaseDevice();
     if (g_render == this)
         g_render = nullptr;
@@ -74,6 +80,14 @@ CPRender::~CPRender()
 CPRender* GetRender() { return g_render; }
 
 GfxDevice* GetRenderDevice() { return g_renderDevice; }
+
+void CPRender::SetPostProcess(IPPostProcess* postProcess)
+{
+    // The own bloom's targets would block every later reset.
+    if (m_postProcess == m_bloom.get() && postProcess != m_postProcess && m_bloom)
+        m_bloom->ReleaseTargets();
+    m_postProcess = postProcess;
+}
 
 void CPRender::SetDirect3D(GfxDirect3D* direct3d)
 {
@@ -147,9 +161,13 @@ bool CPRender::Start()
 void CPRender::Stop()
 {
     m_shadowMaterial = nullptr;
-    // The ring's buffers hold the device.
-    if (m_rootBlock)
+    // Submissions of a frame that was never drawn hold their nodes; let go
+    // of them now, while the nodes' owners still live. The ring's buffers
+    // hold the device.
+    if (m_rootBlock) {
+        m_rootBlock->Reset();
         m_rootBlock->ReleaseBuffers();
+    }
     if (m_postProcess)
         m_postProcess->ReleaseResources();
     ReleaseDevice();
@@ -606,6 +624,9 @@ void CPRender::DrawFrame()
         DrawFadeQuad();
 
     d->EndScene();
+    std::string capture;
+    if (FindScreenCaptureRequest("KOVRANT_TEST_SAVE_FRAME", GetPumpPassCount(), capture))
+        SaveBackBuffer(d, capture, "the frame");
     d->Present(nullptr, nullptr, nullptr, nullptr);
     if (m_rootBlock)
         m_rootBlock->Reset();

@@ -18,6 +18,7 @@
 #include "render/RenderQueue.h"
 #include "render/Vertex.h"
 
+class CPBloom;
 class CPMaterial;
 class CPIVBlock;
 class GfxEffect;
@@ -120,7 +121,13 @@ public:
     // Line strips drawn every frame (vertices at least 2 per strip).
     void AddLineStrip(const std::vector<CPVertex>& vertices);
     void ClearLineStrips() { m_lineStrips.clear(); }
-    void SetPostProcess(IPPostProcess* postProcess) { m_postProcess = postProcess; }
+    // The renderer's own bloom is installed from construction; another one
+    // (or null: none) replaces it. The own bloom lets its device objects go
+    // when it is replaced, so they never block a later reset; one installed
+    // from outside is its installer's to release.
+    void SetPostProcess(IPPostProcess* postProcess);
+    IPPostProcess* GetPostProcess() const { return m_postProcess; }
+    CPBloom* GetBloom() const { return m_bloom.get(); }
 
     // --- screen services ---
     // Draws and presents one loading screen with the bar at percent (0-100).
@@ -186,6 +193,7 @@ private:
 
     std::vector<std::vector<CPVertex>> m_lineStrips;
     CPNamedBufferStore m_namedBuffers;
+    std::unique_ptr<CPBloom> m_bloom;
     IPPostProcess* m_postProcess = nullptr;
     int m_motionBlurEnable = 0;
     float m_motionBlurAmount = 0.0f;

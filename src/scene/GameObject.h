@@ -267,6 +267,10 @@ public:
     size_t GetLinkedNodeCount() const override;
     IPRenderTreeNode* GetLinkedNode(size_t index) const override;
 
+protected:
+    // A new name, kept within the record and known to the parent's map.
+    void Rename(const std::string& name);
+
 private:
     void DeleteDrawable();
     // Takes the child out of the children and the name map (the map entry
@@ -275,8 +279,6 @@ private:
     // Takes every name-map entry off the child (names it shared with other
     // children then name the last of those).
     void ForgetName(CPGameObject* child);
-    // A new name, kept within the record and known to the parent's map.
-    void Rename(const std::string& name);
     bool IsSelfOrAncestor(const CPGameObject* object) const;
     void PostToScript(const char* command, const std::string& params);
     std::string SerialText() const;

@@ -18,11 +18,11 @@
 struct Particle;
 
 // Called once per particle per update with the request's owner (null when
-// the request had none). Setting the particle's age to kParticleKillAge or
-// more ends the particle.
+// the request had none). A callback that sets the particle's age to
+// kParticleKillAge or more ends the particle.
 using ParticleCallback = void (*)(IPMMObject* owner, Particle* particle);
 
-// A particle whose age reaches this is removed, whatever its lifetime.
+// The age a callback gives a particle to end it, whatever its lifetime.
 constexpr float kParticleKillAge = 1000.0f;
 
 // The owner of a request or particle, held by its serial.

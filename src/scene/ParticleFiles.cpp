@@ -10,16 +10,6 @@
 namespace
 {
 
-std::vector<std::string> Split(const std::string& text, const char* delimiter)
-{
-    std::vector<std::string> fields;
-    CPTokenizer tokenizer(text, delimiter);
-    std::string field;
-    while (tokenizer.NextToken(field))
-        fields.push_back(field);
-    return fields;
-}
-
 // Hands every line that holds data to fn(line, line number). A line fn
 // refuses (returns an error text) is reported with the file and line.
 template <class Fn> void ForEachLine(const char* text, size_t length, const std::string& fileName, Fn fn)
@@ -90,8 +80,8 @@ private:
 
 std::string ReadKeys(const std::string& text, std::vector<ParticleKey>* keys)
 {
-    for (const std::string& entry : Split(text, ",")) {
-        const std::vector<std::string> parts = Split(entry, ":");
+    for (const std::string& entry : SplitTokens(text, ",")) {
+        const std::vector<std::string> parts = SplitTokens(entry, ":");
         ParticleKey key;
         float* values[] = {&key.alpha, &key.red, &key.green, &key.blue, &key.size};
         bool ok = parts.size() == 5;
@@ -148,7 +138,7 @@ void ReadParticleTemplates(const char* text, size_t length, const std::string& f
                            std::vector<ParticleTemplateLine>* out)
 {
     ForEachLine(text, length, fileName, [&](const std::string& line, int) {
-        const std::vector<std::string> fields = Split(line, " ");
+        const std::vector<std::string> fields = SplitTokens(line, " ");
         std::string error;
         NumberFields numbers(fields, &error);
         ParticleTemplateLine t;
@@ -174,7 +164,7 @@ void ReadParticleSystemDescs(const char* text, size_t length, const std::string&
                              std::vector<NamedParticleSystemDesc>* out)
 {
     ForEachLine(text, length, fileName, [&](const std::string& line, int) {
-        const std::vector<std::string> fields = Split(line, " ");
+        const std::vector<std::string> fields = SplitTokens(line, " ");
         std::string error;
         NumberFields numbers(fields, &error);
         NamedParticleSystemDesc d;
@@ -200,11 +190,11 @@ void ReadParticleSystemDescs(const char* text, size_t length, const std::string&
 void ReadFlameLines(const char* text, size_t length, const std::string& fileName, std::vector<FlameLine>* out)
 {
     ForEachLine(text, length, fileName, [&](const std::string& line, int) {
-        const std::vector<std::string> fields = Split(line, ";");
+        const std::vector<std::string> fields = SplitTokens(line, ";");
         std::string error;
         NumberFields numbers(fields, &error);
         FlameLine flame;
-        for (const std::string& name : Split(fields.empty() ? std::string() : fields[0], ","))
+        for (const std::string& name : SplitTokens(fields.empty() ? std::string() : fields[0], ","))
             flame.descriptions.push_back(name);
         numbers.Float(1, &flame.interval);
         numbers.Float(2, &flame.lifetime);

@@ -39,7 +39,25 @@ const float kQuadY[4] = {-1.0f, -1.0f, 1.0f, 1.0f};
 const float kPlainU[4] = {0.0f, 1.0f, 1.0f, 0.0f};
 const float kPlainV[4] = {0.0f, 0.0f, 1.0f, 1.0f};
 
-void PutVertex(CPVertex& out, const VECTOR3& position, GfxColor colour, float u, float v)
+// Unit length, or false when the vector has (almost) none.
+bool Normalise(VECTOR3& v)
+{
+    const float length = std::sqrt(v.x * v.x + v.y * v.y + v.z * v.z);
+    if (!(length > 1e-6f) || !std::isfinite(length))
+        return false;
+    v /= length;
+    return true;
+}
+
+float Length(const VECTOR3& v) { return std::sqrt(v.x * v.x + v.y * v.y + v.z * v.z); }
+
+bool IsZero(const VECTOR3& v) { return v.x == 0.0f && v.y == 0.0f && v.z == 0.0f; }
+
+} // namespace
+
+CPParticleObject::CPParticleObject() : CPRenderObject(nullptr) {}
+
+void CPParticleObject::PutVertex(CPVertex& out, const VECTOR3& position, GfxColor colour, float u, float v)
 {
     out.x = position.x;
     out.y = position.y;
@@ -55,36 +73,14 @@ void PutVertex(CPVertex& out, const VECTOR3& position, GfxColor colour, float u,
     out.v1 = v;
 }
 
-// Unit length, or false when the vector has (almost) none.
-bool Normalise(VECTOR3& v)
+void CPParticleObject::WriteQuadIndices(uint16_t* indices, uint16_t base, bool facing)
 {
-    const float length = std::sqrt(v.x * v.x + v.y * v.y + v.z * v.z);
-    if (!(length > 1e-6f) || !std::isfinite(length))
-        return false;
-    v /= length;
-    return true;
+    static const uint16_t kFacing[6] = {0, 2, 1, 0, 3, 2};
+    static const uint16_t kFlat[6] = {0, 1, 2, 0, 2, 3};
+    const uint16_t* order = facing ? kFacing : kFlat;
+    for (int k = 0; k < 6; ++k)
+        indices[k] = static_cast<uint16_t>(base + order[k]);
 }
-
-float Length(const VECTOR3& v) { return std::sqrt(v.x * v.x + v.y * v.y + v.z * v.z); }
-
-bool IsZero(const VECTOR3& v) { return v.x == 0.0f && v.y == 0.0f && v.z == 0.0f; }
-
-void WriteQuadIndices(uint16_t* indices, uint16_t b, bool streak)
-{
-    if (streak) {
-        const uint16_t order[6] = {0, 1, 2, 0, 2, 3};
-        for (int k = 0; k < 6; ++k)
-            indices[k] = static_cast<uint16_t>(b + order[k]);
-    } else {
-        const uint16_t order[6] = {0, 2, 1, 0, 3, 2};
-        for (int k = 0; k < 6; ++k)
-            indices[k] = static_cast<uint16_t>(b + order[k]);
-    }
-}
-
-} // namespace
-
-CPParticleObject::CPParticleObject() : CPRenderObject(nullptr) {}
 
 CPParticleObject::~CPParticleObject() = default;
 
@@ -213,16 +209,17 @@ void CPParticleObject::Update(float dt)
         if (p.chained && p.age > p.lifetime * 0.5f)
             SendChained(std::move(p.chained), p.position, true);
 
-        bool dies = p.age > p.lifetime || p.age >= kParticleKillAge;
+        bool dies = p.age > p.lifetime;
         if (!dies) {
             p.age += dt;
-            if (p.callback) {
-                IPMMObject* owner = p.owner.Get();
-                // An owner that is gone has nothing left to do with it.
-                if (owner || !p.owner.WasGiven())
-                    p.callback(owner, &p);
-                // The callback ends a particle by setting its age.
-                dies = p.age >= kParticleKillAge;
+            IPMMObject* owner = p.callback ? p.owner.Get() : nullptr;
+            // An owner that is gone has nothing left to do with it.
+            if (p.callback && (owner || !p.owner.WasGiven())) {
+                const float age = p.age;
+                p.callback(owner, &p);
+                // The callback ends a particle by setting its age; it goes
+                // now rather than being drawn once at that age.
+                dies = p.age != age && p.age >= kParticleKillAge;
             }
         }
         if (dies) {
@@ -316,7 +313,7 @@ void CPParticleObject::WriteVertices(CPVertex* vertices, uint16_t* indices, uint
                 PutVertex(quad[k], corner, colour, u[k], v[k]);
             }
         }
-        WriteQuadIndices(indices + 6 * i, b, streak);
+        WriteQuadIndices(indices + 6 * i, b, !streak);
     }
     if (g_DeltaTime > 0.0f)
         for (Particle& p : m_particles)

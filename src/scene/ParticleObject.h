@@ -87,6 +87,11 @@ protected:
     void SetActive(bool active) { m_active = active ? 1 : 0; }
     // The texture corners of a cell, in corner order.
     void CellCorners(int64_t cell, float u[4], float v[4]) const;
+    // One particle vertex (normal up, no specular, both texture pairs alike).
+    static void PutVertex(CPVertex& out, const VECTOR3& position, GfxColor colour, float u, float v);
+    // A quad's six indices from base: a camera-facing quad (0 2 1, 0 3 2)
+    // or a streak or ground spot (0 1 2, 0 2 3).
+    static void WriteQuadIndices(uint16_t* indices, uint16_t base, bool facing);
 
 private:
     // Sends a chained request (taken from the particle) at its position

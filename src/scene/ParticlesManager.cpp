@@ -1,5 +1,7 @@
 #include "scene/ParticlesManager.h"
 
+#include <algorithm>
+
 #include "core/FileReader.h"
 #include "core/GlobalTimer.h"
 #include "core/MessageLog.h"
@@ -202,7 +204,9 @@ void CPParticlesManager::SpawnParticleSystem(const ParticleSpawnInfo& request)
     }
     Particle particle(request);
     particle.rotation = request.templateName == kDebrisTemplate ? static_cast<float>(Rand() % 360) * kDegree : 0.0f;
-    if (!object->IsActive())
+    // An inactive template may still be listed (cleared on its own since
+    // the last update): it is listed once, or it would update twice.
+    if (!object->IsActive() && std::find(m_live.begin(), m_live.end(), object) == m_live.end())
         m_live.push_back(object);
     object->Emit(std::move(particle));
 }

@@ -26,16 +26,6 @@ bool IsPartKey(const std::string& key)
     return false;
 }
 
-std::vector<std::string> Split(const std::string& text, const char* delimiter, bool quotes)
-{
-    std::vector<std::string> tokens;
-    CPTokenizer tokenizer(text, delimiter, quotes);
-    std::string token;
-    while (tokenizer.NextToken(token))
-        tokens.push_back(token);
-    return tokens;
-}
-
 std::string Field(const std::vector<std::string>& fields, size_t index)
 {
     return index < fields.size() ? fields[index] : std::string();
@@ -66,7 +56,7 @@ public:
             if (first) {
                 first = false;
                 // The model line is whatever the first line holds.
-                const std::vector<std::string> tokens = Split(line, "=", false);
+                const std::vector<std::string> tokens = SplitTokens(line, "=", false);
                 m_out->modelValue = Field(tokens, 1);
                 if (!got && reader.IsPlainLine())
                     break;
@@ -83,7 +73,7 @@ public:
                 section = &m_out->sections[line];
                 continue;
             }
-            const std::vector<std::string> tokens = Split(line, "=", false);
+            const std::vector<std::string> tokens = SplitTokens(line, "=", false);
             const std::string key = Field(tokens, 0);
             const std::string value = Field(tokens, 1);
             if (ReadModelKey(key, value))
@@ -174,10 +164,10 @@ private:
     // parameters; false when none is left.
     bool CheckVertexEffects(const std::string& value, std::string* kept)
     {
-        for (const std::string& entry : Split(value, ";", false)) {
-            const std::vector<std::string> parts = Split(entry, " ", false);
+        for (const std::string& entry : SplitTokens(value, ";", false)) {
+            const std::vector<std::string> parts = SplitTokens(entry, " ", false);
             const std::string word = Field(parts, 0);
-            const std::vector<std::string> parameters = Split(Field(parts, 1), ",", false);
+            const std::vector<std::string> parameters = SplitTokens(Field(parts, 1), ",", false);
             const int32_t wanted = GetTextureAnimationParameterCount(word);
             if (wanted < 0) {
                 Report("\"%s\" names no vertex effect and is skipped", word.c_str());
@@ -215,7 +205,7 @@ void ParseRenderDescription(const char* text, size_t length, const std::string& 
     DescriptionParser(fileName, out).Run(text, length);
 }
 
-std::vector<std::string> SplitDescriptionFields(const std::string& value) { return Split(value, ",", true); }
+std::vector<std::string> SplitDescriptionFields(const std::string& value) { return SplitTokens(value, ",", true); }
 
 uint32_t ParseLineColor(const std::string& value)
 {

@@ -40,16 +40,6 @@ std::string Lower(std::string text)
     return text;
 }
 
-std::vector<std::string> Split(const std::string& text, const char* delimiter)
-{
-    std::vector<std::string> tokens;
-    CPTokenizer tokenizer(text, delimiter);
-    std::string token;
-    while (tokenizer.NextToken(token))
-        tokens.push_back(token);
-    return tokens;
-}
-
 // The standard conversion of a part key's number: 0 when malformed.
 int32_t ToInt(const std::string& text)
 {
@@ -202,7 +192,7 @@ CPGameObject* CPRenderObjectManager::Load(const std::string& name, int32_t base,
 CPGameObject* CPRenderObjectManager::Build(const std::string& name, const RenderDescription& description, int32_t base,
                                            int depth, SectionMap& sections)
 {
-    const std::vector<std::string> model = Split(description.modelValue, ";");
+    const std::vector<std::string> model = SplitTokens(description.modelValue, ";");
     const Form form = !model.empty() && model[0] == "anim"    ? Form::Animated
                       : description.modelValue == "empty" ? Form::Empty
                                                           : Form::Mesh;
@@ -330,10 +320,10 @@ CPGameObject* CPRenderObjectManager::BuildAnimatedRoot(const std::string& name, 
         GetMessageLog()->Print(0, "Models: \"%s\" is animated, but there is no animation manager\n", name.c_str());
         return nullptr;
     }
-    const std::vector<std::string> entries = Split(model, ";");
+    const std::vector<std::string> entries = SplitTokens(model, ";");
     CPGameObject* root = nullptr;
     for (size_t i = 1; i < entries.size(); ++i) {
-        const std::vector<std::string> entry = Split(entries[i], ",");
+        const std::vector<std::string> entry = SplitTokens(entries[i], ",");
         const std::string animation = entry.size() > 0 ? entry[0] : std::string();
         const std::string file = entry.size() > 1 ? entry[1] : std::string();
         m_animationFile = file;
@@ -599,9 +589,9 @@ void CPRenderObjectManager::ParseObjectDescription(CPGameObject* node, const Ren
             mesh->SetOwnBuffers(true);
         }
     } else {
-        for (const std::string& entry : Split(value("vertexeffect"), ";")) {
-            const std::vector<std::string> parts = Split(entry, " ");
-            const std::vector<std::string> parameters = Split(parts.size() > 1 ? parts[1] : std::string(), ",");
+        for (const std::string& entry : SplitTokens(value("vertexeffect"), ";")) {
+            const std::vector<std::string> parts = SplitTokens(entry, " ");
+            const std::vector<std::string> parameters = SplitTokens(parts.size() > 1 ? parts[1] : std::string(), ",");
             CPTextureAnimation* modifier = CreateTextureAnimation(parts.empty() ? std::string() : parts[0], parameters);
             if (!modifier)
                 continue;
@@ -623,8 +613,8 @@ void CPRenderObjectManager::ParseObjectDescription(CPGameObject* node, const Ren
     if (has("animation")) {
         std::vector<CPSmartPtr<CPGameObject>> nodes;
         node->Collect(nodes);
-        for (const std::string& entry : Split(value("animation"), ";")) {
-            const std::vector<std::string> fields = Split(entry, ",");
+        for (const std::string& entry : SplitTokens(value("animation"), ";")) {
+            const std::vector<std::string> fields = SplitTokens(entry, ",");
             if (fields.size() < 2)
                 continue;
             std::map<std::string, PartAnimationTrack> tracks;

@@ -23,16 +23,7 @@ void CPSpotParticleObject::Emit(Particle particle)
     for (int k = 0; k < 4; ++k) {
         VECTOR3 position;
         Vec3TransformCoord(&position, &corners[k], &decal);
-        CPVertex& out = quad[k];
-        out.x = position.x;
-        out.y = position.y;
-        out.z = position.z;
-        out.nx = 0.0f;
-        out.ny = 0.0f;
-        out.nz = 1.0f;
-        out.diffuse = 0xffffffffu;
-        out.u0 = out.u1 = u[k];
-        out.v0 = out.v1 = v[k];
+        PutVertex(quad[k], position, 0xffffffffu, u[k], v[k]);
     }
     m_quads.push_back(quad);
     CPParticleObject::Emit(std::move(particle));
@@ -96,9 +87,6 @@ void CPSpotParticleObject::WriteVertices(CPVertex* vertices, uint16_t* indices, 
             }
             vertices[4 * i + k] = quad[k];
         }
-        const uint16_t b = static_cast<uint16_t>(base + 4 * i);
-        const uint16_t order[6] = {0, 1, 2, 0, 2, 3};
-        for (int k = 0; k < 6; ++k)
-            indices[6 * i + k] = static_cast<uint16_t>(b + order[k]);
+        WriteQuadIndices(indices + 6 * i, static_cast<uint16_t>(base + 4 * i), false);
     }
 }

@@ -9,12 +9,14 @@
 namespace
 {
 // DrawDynamicObject(object): anything that is not a live object with a
-// render tree is no object and draws nothing.
+// render tree is no object and draws nothing. A renderer that has stopped
+// draws no more frames, so it takes no more submissions (scripts still run
+// once at shut-down, when the objects are about to go).
 int DrawDynamicObject(lua_State* L)
 {
     auto* object = dynamic_cast<IPRenderTreeNode*>(ToScriptObject(L, 1));
     CPRender* render = GetRender();
-    CPRenderBlock* block = render ? render->GetRootBlock() : nullptr;
+    CPRenderBlock* block = render && render->IsRunning() ? render->GetRootBlock() : nullptr;
     if (object && block)
         block->SubmitRenderTree(object);
     return 0;

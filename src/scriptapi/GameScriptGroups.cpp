@@ -2,6 +2,7 @@
 
 #include "scriptapi/InertScriptFunctions.h"
 #include "scriptapi/InputScriptFunctions.h"
+#include "scriptapi/InterfaceScriptFunctions.h"
 #include "scriptapi/SoundScriptFunctions.h"
 #include "scriptapi/SystemScriptFunctions.h"
 
@@ -15,6 +16,7 @@ std::span<const std::span<const GameScriptFunction>> GetGameScriptGroups()
         GetInputScriptFunctions(),
         GetSoundScriptFunctions(),
         GetSystemScriptFunctions(),
+        GetInterfaceScriptFunctions(),
     };
     return groups;
 }

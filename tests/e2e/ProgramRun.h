@@ -3,6 +3,7 @@
 // what it said and wrote.
 #include <filesystem>
 #include <map>
+#include <span>
 #include <string>
 #include <vector>
 
@@ -14,6 +15,18 @@ struct ProgramResult
     bool Said(const std::string& text) const { return log.find(text) != std::string::npos; }
     // Position of the first occurrence in the log, or npos.
     size_t Where(const std::string& text) const { return log.find(text); }
+    // The first text that the log lacks after the texts before it, or ""
+    // when they all stand there in this order.
+    std::string FirstMissingInOrder(std::span<const char* const> texts) const
+    {
+        size_t last = 0;
+        for (const char* text : texts) {
+            last = log.find(text, last);
+            if (last == std::string::npos)
+                return text;
+        }
+        return "";
+    }
 };
 
 class GameFolder

@@ -23,12 +23,7 @@ TEST(Input, TypedBoundKeysClicksAndTheWheelReachTheDemoScript)
         "main: command key_action fire,0",
         "main: command key_action accelerate,0",
     };
-    size_t last = 0;
-    for (const char* line : expected) {
-        size_t at = run.log.find(line, last);
-        ASSERT_NE(at, std::string::npos) << "missing or out of order: " << line << "\n" << run.log;
-        last = at;
-    }
+    ASSERT_EQ(run.FirstMissingInOrder(expected), "") << "missing or out of order\n" << run.log;
     // Esc types its character too, which ends the demo.
     EXPECT_TRUE(run.Said("main: command standart_action escape,1")) << run.log;
     EXPECT_TRUE(run.Said("main: Esc typed, leaving")) << run.log;

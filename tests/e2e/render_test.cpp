@@ -2,13 +2,12 @@
 // during start-up, read back at 45 percent and measured.
 #include <gtest/gtest.h>
 
-#include <png.h>
-
 #include <cstdint>
 #include <filesystem>
 #include <string>
 #include <vector>
 
+#include "Picture.h"
 #include "ProgramRun.h"
 
 namespace
@@ -21,34 +20,11 @@ const char* kShortMain = "local pass = 0\n"
                          "  Update()\n"
                          "end\n";
 
-struct Picture {
-    int width = 0, height = 0;
-    std::vector<unsigned char> rgba;
-    const unsigned char* At(int x, int y) const { return &rgba[(size_t(y) * width + x) * 4]; }
-    // The bar is orange; the background there is the grey road.
-    bool IsBar(int x, int y) const
-    {
-        const unsigned char* p = At(x, y);
-        return p[0] > 120 && int(p[0]) - int(p[2]) > 80;
-    }
-};
-
-Picture Load(const std::filesystem::path& path)
+// The bar is orange; the background there is the grey road.
+bool IsBar(const Picture& picture, int x, int y)
 {
-    Picture picture;
-    png_image image{};
-    image.version = PNG_IMAGE_VERSION;
-    if (!png_image_begin_read_from_file(&image, path.c_str()))
-        return picture;
-    image.format = PNG_FORMAT_RGBA;
-    std::vector<unsigned char> rgba(PNG_IMAGE_SIZE(image));
-    if (png_image_finish_read(&image, nullptr, rgba.data(), 0, nullptr)) {
-        picture.width = int(image.width);
-        picture.height = int(image.height);
-        picture.rgba = std::move(rgba);
-    }
-    png_image_free(&image);
-    return picture;
+    const unsigned char* p = picture.At(x, y);
+    return p[0] > 120 && int(p[0]) - int(p[2]) > 80;
 }
 }
 
@@ -74,20 +50,20 @@ TEST(RenderProgram, TheLoadingBarAt45PercentScalesWithTheScreen)
         EXPECT_TRUE(run.Said("Инициализация рендеринга")) << run.log;
         ASSERT_TRUE(std::filesystem::exists(shot)) << run.log;
 
-        Picture picture = Load(shot);
+        Picture picture = LoadPicture(shot);
         ASSERT_EQ(picture.width, c.width);
         ASSERT_EQ(picture.height, c.height);
         const int middle = (c.barTop + c.height) / 2;
         int width = 0;
-        while (width < c.width && picture.IsBar(width, middle))
+        while (width < c.width && IsBar(picture, width, middle))
             ++width;
         EXPECT_NEAR(width, c.barWidth, 1);
         // Nothing of the bar beyond its end, nor above its top row.
         for (int x = c.barWidth + 2; x < c.width; x += 7)
-            EXPECT_FALSE(picture.IsBar(x, middle)) << x;
-        EXPECT_TRUE(picture.IsBar(5, c.barTop + 1));
-        EXPECT_FALSE(picture.IsBar(5, c.barTop - 2));
-        EXPECT_TRUE(picture.IsBar(5, c.height - 1));
+            EXPECT_FALSE(IsBar(picture, x, middle)) << x;
+        EXPECT_TRUE(IsBar(picture, 5, c.barTop + 1));
+        EXPECT_FALSE(IsBar(picture, 5, c.barTop - 2));
+        EXPECT_TRUE(IsBar(picture, 5, c.height - 1));
     }
 }
 
@@ -108,11 +84,11 @@ TEST(Startup, TheLoadingScreenFillsStepByStepAtTheConfiguredSize)
     const int barTop = 236, middle = (barTop + 240) / 2;  // ceil(753 * 240 / 768)
     for (int step : steps) {
         SCOPED_TRACE(step);
-        Picture picture = Load(game.Path() / ("loading" + std::to_string(step) + ".png"));
+        Picture picture = LoadPicture(game.Path() / ("loading" + std::to_string(step) + ".png"));
         ASSERT_EQ(picture.width, 320) << run.log;
         ASSERT_EQ(picture.height, 240);
         int width = 0;
-        while (width < picture.width && picture.IsBar(width, middle))
+        while (width < picture.width && IsBar(picture, width, middle))
             ++width;
         EXPECT_NEAR(width, step * 32 / 10, 1);
     }

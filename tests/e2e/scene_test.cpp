@@ -21,4 +21,5 @@ TEST(SceneProgram, ObjectFunctionsAreRegisteredAndSafeWithoutObjects)
                              "ActivateObject", "DeactivateObject"})
         EXPECT_TRUE(run.Said(std::string("scene ") + name + " function")) << run.log;
     EXPECT_TRUE(run.Said("scene parent nil child nil")) << run.log;
+    EXPECT_FALSE(run.Said("Particles:")) << "the demo particle data reads whole\n" << run.log;
 }

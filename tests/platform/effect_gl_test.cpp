@@ -85,6 +85,34 @@ technique T { pass P { FragmentProgram = PS; ZEnable = false; CullMode = None; L
     t->Release();
 }
 
+TEST_F(EffectGLTest, AStageWithoutATextureSamplesBlackNotTheLastTexture)
+{
+    GfxEffect* e = Create(R"(// glfx 1
+texture tex0;
+glsl_fragment PS {{
+uniform sampler2D tex0;
+in vec2 v_tex0;
+out vec4 o;
+void main() { o = d3d_finish(vec4(texture(tex0, v_tex0).rgb, 1.0)); }
+}}
+technique T { pass P { FragmentProgram = PS; ZEnable = false; CullMode = None; Lighting = false;
+                       MinFilter[0] = Point; MagFilter[0] = Point; MipFilter[0] = None; } }
+)");
+    ASSERT_NE(e, nullptr);
+    const Bytes tga = MakeTga(2, 2, FourColours(), true, false);
+    GfxTexture* t = nullptr;
+    ASSERT_EQ(GfxCreateTextureFromFileInMemory(device, tga.data(), uint32_t(tga.size()), &t), S_OK);
+    ASSERT_EQ(e->SetTexture("tex0", t), S_OK);
+    EXPECT_EQ(Rgb(DrawWith(e)[15]), 0xFFFFFFu);
+
+    ASSERT_EQ(e->SetTexture("tex0", nullptr), S_OK);
+    const auto pixels = DrawWith(e);
+    for (int i : {0, 3, 12, 15})
+        EXPECT_EQ(Rgb(pixels[i]), 0x000000u) << "pixel " << i << " read the texture of the draw before";
+    e->Release();
+    t->Release();
+}
+
 TEST_F(EffectGLTest, VertexProgramWithTheFixedFunctionFragmentStage)
 {
     GfxEffect* e = Create(R"(// glfx 1

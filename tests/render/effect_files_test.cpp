@@ -84,6 +84,9 @@ TEST_F(EffectFilesTest, EveryShippedEffectCompilesAndBeginsWithWhatItsUsersSet)
         {"bloom2.fx", {"tex0"}, false},
         {"blur.fx", {"tex0", "tex1", "SpeedRatio", "Forward"}, false},
         {"skyscape_light.fx", {"tex0"}, false},
+        {"sky.fx", {"tex0"}, false},
+        {"sun.fx", {"tex0"}, false},
+        {"moon.fx", {"tex0"}, false},
         {"volume_cloud.fx", {"tex0"}, false},
     };
     size_t shipped = 0;

@@ -47,12 +47,12 @@ protected:
         folder.Write("Data/Textures/blue.tga", material_tree::Tga(2, 2, 0xFF0000FFu));
         folder.Write("Data/Textures/white.tga", material_tree::Tga(2, 2, 0xFFFFFFFFu));
 
-        screenWidth = kSize;
-        screenHeight = kSize;
+        screenWidth = width;
+        screenHeight = height;
         fullScreen = 0;
         PlatformWindowDesc desc;
-        desc.width = kSize;
-        desc.height = kSize;
+        desc.width = width;
+        desc.height = height;
         window = PlatformWindow::Create(desc, nullptr, true);
         kernel = std::make_unique<CPKernel>();
         kernel->SetMainWindow(window.get());
@@ -87,16 +87,17 @@ protected:
     std::vector<uint32_t> Pixels() const
     {
         std::vector<uint32_t> pixels;
-        uint32_t width = 0, height = 0;
-        EXPECT_EQ(render->GetDevice()->ReadBackBuffer(pixels, &width, &height), S_OK);
-        EXPECT_EQ(width, uint32_t(kSize));
+        uint32_t w = 0, h = 0;
+        EXPECT_EQ(render->GetDevice()->ReadBackBuffer(pixels, &w, &h), S_OK);
+        EXPECT_EQ(w, uint32_t(width));
         for (uint32_t& p : pixels)
             p &= 0xFFFFFFu;
         return pixels;
     }
-    static uint32_t At(const std::vector<uint32_t>& pixels, int x, int y)
+    uint32_t At(const std::vector<uint32_t>& pixels, int x, int y) const
     {
-        return pixels.size() == size_t(kSize) * kSize ? pixels[size_t(y) * kSize + size_t(x)] : 0xDEADu;
+        return pixels.size() == size_t(width) * size_t(height) ? pixels[size_t(y) * size_t(width) + size_t(x)]
+                                                               : 0xDEADu;
     }
     // Clears the colour to black (the frame clears depth only) and draws one frame.
     void Frame()
@@ -106,6 +107,8 @@ protected:
         render->Update();
     }
 
+    // The screen's size; a test that needs another sets them in its constructor.
+    int width = kSize, height = kSize;
     int savedWidth = screenWidth, savedHeight = screenHeight, savedFull = fullScreen;
     material_tree::GameFolder folder;
     std::unique_ptr<PlatformWindow> window;

@@ -56,6 +56,9 @@ protected:
         *y = int((1.0f - clip.y) * 0.5f * float(kSize));
     }
 
+    // Current while the test runs; it outlives the test body, which ends
+    // before the tear-down lets go of it.
+    CPPerspectiveCamera camera;
     std::unique_ptr<CPAnimationManager> animations;
     std::unique_ptr<CPRenderObjectManager> library;
     std::unique_ptr<CPGameObject> car, ground;
@@ -73,7 +76,6 @@ TEST_F(CarRenderGLTest, TheLoadedCarIsDrawnWhereTheProjectionPutsIt)
     ASSERT_NE(car, nullptr);
     ASSERT_NE(ground, nullptr);
 
-    CPPerspectiveCamera camera;
     camera.SetLookAt(VECTOR3(4.0f, -6.0f, 3.5f), VECTOR3(0.0f, 0.0f, 0.5f), VECTOR3(0.0f, 0.0f, 1.0f));
     camera.SetFieldOfView(1.0472f); // a new camera's projection waits for its first setting
     camera.BuildFrustum();

@@ -298,6 +298,17 @@ TEST_F(ParticleTest, TheCallbackGetsTheOwnerAndParticleAndAnAgeOf1000EndsIt)
     EXPECT_EQ(g_calls.calls, 2);
     EXPECT_EQ(Template("puff")->GetParticleCount(), 0u) << "ended in the same update, never drawn at age 1000";
 
+    // Only the callback's age ends it: a long life passes 1000 by itself.
+    g_calls.kill = false;
+    ParticleSpawnInfo longLived = Request("puff", VECTOR3(), 5000.0f);
+    longLived.callback = &RecordCall;
+    manager->SpawnParticleSystem(longLived);
+    Template("puff")->GetParticles()[0].age = 999.9f;
+    manager->Step(0.25f, nullptr);
+    ASSERT_EQ(Template("puff")->GetParticleCount(), 1u);
+    EXPECT_GT(Template("puff")->GetParticles()[0].age, 1000.0f);
+    Template("puff")->Clear();
+
     // Without an owner the callback gets null; with an owner that is gone
     // it is not called.
     g_calls = CallbackLog{};
@@ -445,4 +456,18 @@ TEST_F(ParticleTest, ATemplateDrawsWhatOneBufferPairHolds)
     puff->Clear();
     EXPECT_EQ(puff->GetVertexCount(), 0);
     EXPECT_FALSE(puff->IsActive());
+}
+
+TEST_F(ParticleTest, ATemplateClearedOnItsOwnIsListedOnceWhenItGetsParticlesAgain)
+{
+    Load(kTemplates);
+    manager->SpawnParticleSystem(Request("puff", VECTOR3(), 5.0f));
+    Template("puff")->Clear();
+    manager->SpawnParticleSystem(Request("puff", VECTOR3(), 5.0f));
+    EXPECT_EQ(manager->GetLiveTemplates().size(), 1u);
+    CPRenderBlock block;
+    manager->Step(0.25f, &block);
+    EXPECT_FLOAT_EQ(Template("puff")->GetParticles()[0].age, 0.25f) << "updated once";
+    ASSERT_EQ(block.GetFrameBlockCount(), 1u);
+    EXPECT_EQ(block.GetFrameBlocks()[0]->GetDynamicList().size(), 1u) << "submitted once";
 }

@@ -12,6 +12,7 @@
 #include "core/Kernel.h"
 #include "core/Settings.h"
 #include "input/Input.h"
+#include "interface/InterfaceList.h"
 #include "physics/Physics.h"
 #include "race/GameData.h"
 #include "render/Render.h"
@@ -71,6 +72,8 @@ struct ScriptWorld
     }
     ~ScriptWorld()
     {
+        // As the program does after its loop: scripts never free their interfaces.
+        DeleteAllInterfaces();
         physics.reset();
         ai.reset();
         input.reset();

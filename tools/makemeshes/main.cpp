@@ -119,7 +119,11 @@ bool WriteProps(const std::filesystem::path& meshes)
     drum.Add(Cylinder(0.3f, 0.9f, 2, 12), VECTOR3(0, 0, 0.45f));
     barrel.roots = {Node("barrel", drum)};
     barrel.roots[0].body = MeshBody{0.6f, 0.9f, 0.6f, 15};
-    barrel.roots[0].shapes = {CylinderShape(0.6f, 0.9f, VECTOR3(0, 0, 0.45f), QUATERNION(0, 0, 0, 1), 15)};
+    // The cylinder collides as a capsule along its y axis: turned a quarter
+    // about x it stands up, and its 0.3 segment plus the 0.3 caps make the
+    // drum's 0.9.
+    const float s = std::sqrt(0.5f);
+    barrel.roots[0].shapes = {CylinderShape(0.6f, 0.3f, VECTOR3(0, 0, 0.45f), QUATERNION(s, 0, 0, s), 15)};
     return SaveMesh(meshes / "crate.p3d", crate, true) && SaveMesh(meshes / "barrel.p3d", barrel, true);
 }
 

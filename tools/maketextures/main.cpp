@@ -2,7 +2,8 @@
 //   maketextures OUTPUT_FOLDER
 // error.tga stands in for every texture that cannot be read; the others are
 // the white texture, the masks and noise the post-processing and the
-// minimap use, and the demo models' textures.
+// minimap use, the demo models' textures, the menus' atlas and the sky's
+// (dome, sun, moon, cloud).
 #include <cmath>
 #include <cstdint>
 #include <cstdio>
@@ -16,6 +17,8 @@
 
 namespace
 {
+
+constexpr double kPi = 3.14159265358979323846;
 
 using Texel = std::function<uint32_t(int x, int y)>; // 0xAARRGGBB
 
@@ -51,6 +54,47 @@ double Radius(int x, int y, int size)
 {
     const double h = size * 0.5;
     return std::hypot((x + 0.5 - h) / h, (y + 0.5 - h) / h);
+}
+
+// A framed rectangle: border colour on the outer two texels, fill inside.
+uint32_t Framed(int x, int y, int x0, int y0, int w, int h, uint32_t border, uint32_t fill)
+{
+    const bool edge = x < x0 + 2 || y < y0 + 2 || x >= x0 + w - 2 || y >= y0 + h - 2;
+    return edge ? border : fill;
+}
+
+// The arrow of the mouse cursor in a 16 by 24 box: white, outlined black,
+// its tip at the top-left texel.
+uint32_t Arrow(int x, int y)
+{
+    auto inside = [](int px, int py) { return py >= 0 && py < 17 && px >= 0 && px <= py * 10 / 16; };
+    auto stem = [](int px, int py) { return py >= 12 && py < 23 && px >= 4 && px < 8 && px + 8 > py - 2; };
+    auto shape = [&](int px, int py) { return inside(px, py) || stem(px, py); };
+    if (shape(x, y) && shape(x - 1, y) && shape(x + 1, y) && shape(x, y - 1) && shape(x, y + 1))
+        return 0xFFFFFFFFu;
+    return shape(x, y) ? 0xFF000000u : 0x00000000u;
+}
+
+uint32_t MenuAtlas(int x, int y)
+{
+    if (y < 64 && x < 64)
+        return 0xD0142034u;  // the panel
+    if (y < 64 && x < 128) {
+        const double t = y / 63.0;  // the background: night blue to black
+        const auto c = [t](double top) { return uint32_t(std::lround(top * (1.0 - t))); };
+        return 0xFF000000u | c(24) << 16 | c(40) << 8 | c(72);
+    }
+    if (y >= 64 && y < 96)
+        return Framed(x, y, 0, 64, 256, 32, 0xFF7090C0u, 0xFF2A3A5Au);  // button
+    if (y >= 96 && y < 128)
+        return Framed(x, y, 0, 96, 256, 32, 0xFFE0E8FFu, 0xFF4A6AA0u);  // hovered
+    if (y >= 128 && y < 160)
+        return Framed(x, y, 0, 128, 256, 32, 0xFFFFD040u, 0xFF1A2A4Au);  // pressed
+    if (y >= 160 && y < 192 && x < 64)
+        return Framed(x, y, 0, 160, 64, 32, 0xFF7090C0u, 0xFF101820u);  // edit field
+    if (y >= 192 && y < 216 && x < 16)
+        return Arrow(x, y - 192);
+    return 0x00000000u;
 }
 
 } // namespace
@@ -157,6 +201,41 @@ int main(int argc, char** argv)
         const double edge = std::fmin(std::fmin(x + 0.5, 31.5 - x) / 6.0, 1.0);
         const bool tread = (y / 4) % 2 == 0;
         return Grey(0.08, (tread ? 0.85 : 0.6) * edge);
+    });
+    // The menus' atlas (256 by 256): the panel and the screen's background,
+    // the three looks of a button, an edit field and the mouse arrow.
+    ok &= WriteTga(file("menu.tga"), 256, 256, [](int x, int y) { return MenuAtlas(x, y); });
+    // The sky: a near-white dome texture with soft streaks (the dome's
+    // colours come from the sky's gradient; the texture only shades them),
+    // the sun's glowing disc, two faces of the moon and a cloud puff.
+    ok &= WriteTga(file("sky.tga"), 64, 64, [](int x, int y) {
+        const double a = 2.0 * kPi * x / 64.0, b = 2.0 * kPi * y / 64.0;
+        const double streak = 0.5 + 0.25 * std::sin(a + 2.0 * std::sin(b)) + 0.25 * std::sin(2.0 * b + a);
+        return Grey(0.88 + 0.12 * streak, 1.0);
+    });
+    ok &= WriteTga(file("sun.tga"), 32, 32, [](int x, int y) {
+        const double r = Radius(x, y, 32);
+        const double core = std::fmin(std::fmax((0.45 - r) / 0.1, 0.0), 1.0);
+        const double halo = std::fmin(std::fmax(1.0 - r, 0.0), 1.0);
+        const double alpha = std::fmax(core, 0.6 * halo * halo);
+        const uint32_t a = uint32_t(std::lround(alpha * 255.0));
+        const uint32_t blue = uint32_t(std::lround(200.0 + 55.0 * core));
+        return a << 24 | 0xFFu << 16 | 0xF0u << 8 | blue;
+    });
+    auto moon = [](double craterX, double craterY) {
+        return [=](int x, int y) {
+            const double r = Radius(x, y, 32);
+            const double edge = std::fmin(std::fmax((0.9 - r) / 0.08, 0.0), 1.0);
+            const double crater = std::hypot((x + 0.5) / 16.0 - 1.0 - craterX, (y + 0.5) / 16.0 - 1.0 - craterY);
+            const double level = crater < 0.22 ? 0.72 : 0.9;
+            return Grey(level, edge);
+        };
+    };
+    ok &= WriteTga(file("moon.tga"), 32, 32, moon(-0.25, -0.2));
+    ok &= WriteTga(file("moon2.tga"), 32, 32, moon(0.3, 0.25));
+    ok &= WriteTga(file("cloud.tga"), 32, 32, [](int x, int y) {
+        const double r = Radius(x, y, 32);
+        return Grey(1.0, 0.8 * std::fmin(std::fmax(1.0 - r, 0.0), 1.0));
     });
     return ok ? 0 : 1;
 }

@@ -1,7 +1,7 @@
 // glfx 1
-// First bloom step, on the small copy of the frame: keeps what is bright and
-// spreads it sideways. Drawn as a pre-transformed quad, so the vertex stage
-// is the device's own.
+// First bloom step, on the small copy of the frame: keeps what is bright
+// (above 0.6) and spreads it sideways, over about twelve texels each way.
+// Drawn as a pre-transformed quad, so the vertex stage is the device's own.
 texture tex0;
 
 glsl_fragment BrightWide {{
@@ -15,10 +15,14 @@ vec3 bright(vec2 uv)
 }
 void main()
 {
+    // A Gaussian of five texels, sampled at every second texel.
+    const float weight[7] = float[7](0.161, 0.149, 0.117, 0.078, 0.045, 0.022, 0.009);
     float dx = d3d_ViewportSize.z;
-    vec3 sum = bright(v_tex0) * 0.2270;
-    sum += (bright(v_tex0 + vec2(dx * 1.38, 0.0)) + bright(v_tex0 - vec2(dx * 1.38, 0.0))) * 0.3162;
-    sum += (bright(v_tex0 + vec2(dx * 3.23, 0.0)) + bright(v_tex0 - vec2(dx * 3.23, 0.0))) * 0.0703;
+    vec3 sum = bright(v_tex0) * weight[0];
+    for (int i = 1; i < 7; ++i) {
+        vec2 offset = vec2(dx * 2.0 * float(i), 0.0);
+        sum += (bright(v_tex0 + offset) + bright(v_tex0 - offset)) * weight[i];
+    }
     o_colour = d3d_finish(vec4(sum, 1.0));
 }
 }}

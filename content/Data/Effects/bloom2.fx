@@ -1,5 +1,6 @@
 // glfx 1
-// Second bloom step: spreads the first step's glow upwards and downwards.
+// Second bloom step: spreads the first step's glow upwards and downwards,
+// over about twelve texels each way.
 texture tex0;
 
 glsl_fragment Tall {{
@@ -8,11 +9,15 @@ in vec2 v_tex0;
 out vec4 o_colour;
 void main()
 {
+    const float weight[7] = float[7](0.161, 0.149, 0.117, 0.078, 0.045, 0.022, 0.009);
     float dy = d3d_ViewportSize.w;
-    vec3 sum = texture(tex0, v_tex0).rgb * 0.2270;
-    sum += (texture(tex0, v_tex0 + vec2(0.0, dy * 1.38)).rgb + texture(tex0, v_tex0 - vec2(0.0, dy * 1.38)).rgb) * 0.3162;
-    sum += (texture(tex0, v_tex0 + vec2(0.0, dy * 3.23)).rgb + texture(tex0, v_tex0 - vec2(0.0, dy * 3.23)).rgb) * 0.0703;
-    o_colour = d3d_finish(vec4(sum, 1.0));
+    vec3 sum = texture(tex0, v_tex0).rgb * weight[0];
+    for (int i = 1; i < 7; ++i) {
+        vec2 offset = vec2(0.0, dy * 2.0 * float(i));
+        sum += (texture(tex0, v_tex0 + offset).rgb + texture(tex0, v_tex0 - offset).rgb) * weight[i];
+    }
+    // Twice as strong: the composite adds the glow squared.
+    o_colour = d3d_finish(vec4(sum * 2.0, 1.0));
 }
 }}
 

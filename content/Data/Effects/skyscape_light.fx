@@ -1,15 +1,33 @@
 // glfx 1
-// The sky dome: its texture times the vertex colours the sky computes,
-// unlit and without fog, behind everything (no depth is written). The sky
-// gives no matrices: the device transforms place it.
+// The sky's alternate effect: the dome lit by nothing but its own colours,
+// its texture times the vertex colours, unlit and without fog, behind
+// everything. Every sky loads it; the dome draws with its own effect while
+// the alternate flag stays clear. The sky gives no matrices: the device
+// transforms place it.
 texture tex0;
+
+glsl_vertex SkyVertex {{
+void main()
+{
+    vec4 clip = d3d_WorldViewProj * a_position;
+    clip.z = clip.w * 0.99999;
+    gl_Position = d3d_position(clip);
+    v_diffuse = a_diffuse;
+    v_specular = vec4(0.0);
+    v_tex0 = a_tex0;
+    v_tex1 = a_tex1;
+    v_fog = 1.0;
+}
+}}
 
 technique Dome
 {
     pass P0
     {
+        VertexProgram = SkyVertex;
         Lighting = false;
         FogEnable = false;
+        ZEnable = false;
         ZWriteEnable = false;
         CullMode = None;
         Texture[0] = <tex0>;

@@ -114,10 +114,33 @@ HRESULT MusicPlayer::RenderFile(const std::string& gamePath, std::string* error)
             *error = reason.empty() ? "cannot be decoded" : reason;
         return E_FAIL;
     }
+    LoadLocked(std::move(decoder));
+    return S_OK;
+}
+
+HRESULT MusicPlayer::Open(std::unique_ptr<MusicDecoder> decoder, std::string* error)
+{
+    std::unique_lock<std::mutex> lock(m_mutex);
+    CloseLocked();
+    if (!m_source) {
+        if (error)
+            *error = "no sound device";
+        return DSERR_NODRIVER;
+    }
+    if (!decoder || decoder->GetChannels() < 1 || decoder->GetChannels() > 2 || decoder->GetRate() <= 0) {
+        if (error)
+            *error = "no sound to play";
+        return E_FAIL;
+    }
+    LoadLocked(std::move(decoder));
+    return S_OK;
+}
+
+void MusicPlayer::LoadLocked(std::unique_ptr<MusicDecoder> decoder)
+{
     m_decoder = std::move(decoder);
     m_endOfFile = m_completeSent = m_completePending = m_voiceStarted = false;
     m_baseFrame = m_processedFrames = 0;
-    return S_OK;
 }
 
 void MusicPlayer::Close()

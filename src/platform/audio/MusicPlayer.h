@@ -50,6 +50,9 @@ public:
     // E_FAIL with the reason in error when the file is missing or cannot be
     // decoded: nothing is loaded then.
     HRESULT RenderFile(const std::string& gamePath, std::string* error = nullptr);
+    // The same for sound the caller decodes itself (a video's); the player
+    // reads it on its own thread, so the decoder must allow that.
+    HRESULT Open(std::unique_ptr<MusicDecoder> decoder, std::string* error = nullptr);
     // Closes the track; nothing is loaded afterwards.
     void Close();
     bool IsLoaded() const;
@@ -84,6 +87,7 @@ private:
     void ThreadMain();
     void DetachFromDevice();
     // All below run with m_mutex held.
+    void LoadLocked(std::unique_ptr<MusicDecoder> decoder);
     void RefillLocked();
     void FlushLocked();
     void CloseLocked();

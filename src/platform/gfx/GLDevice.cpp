@@ -1348,8 +1348,17 @@ HRESULT GfxGLDevice::OnDraw(const GfxDrawCall& draw)
     const uint32_t units = s.program && s.program->HasFragmentStage() ? GFX_STAGE_COUNT : GFX_FF_STAGES;
     for (uint32_t unit = 0; unit < units; ++unit) {
         GfxBaseTexture* texture = s.textures[unit];
-        if (!texture)
+        if (!texture) {
+            // A stage without a texture samples black: the texture of an
+            // earlier draw must not stay bound for a program to read.
+            if (c.Change(c.textures[unit], GLuint(0))) {
+                glActiveTexture(GL_TEXTURE0 + unit);
+                glBindTexture(GL_TEXTURE_2D, 0);
+                glBindTexture(GL_TEXTURE_CUBE_MAP, 0);
+                c.textureTargets[unit] = 0;
+            }
             continue;
+        }
         GLTexture* t = GfxGLDeviceImpl::EnsureTexture(*this, texture);
         const bool rebind = c.Change(c.textures[unit], t->name);
         if (c.Change(c.textureTargets[unit], t->target) || rebind) {

@@ -1,6 +1,11 @@
 #include "platform/system/CodePage.h"
 
+#include <iconv.h>
+#include <locale.h>
+#include <wctype.h>
+
 #include <cstdint>
+#include <cstring>
 
 namespace
 {
@@ -116,3 +121,85 @@ std::string GameTextToUtf8(const std::string& text)
     }
     return out;
 }
+
+namespace
+{
+// One entry per byte of the code page: its letter-or-digit class and its
+// upper-case byte. The code points come from iconv and the classes from the
+// C library in its UTF-8 locale, so no table of letters is kept by hand.
+struct CharacterClasses
+{
+    bool letterOrDigit[256] = {};
+    unsigned char upper[256] = {};
+
+    CharacterClasses()
+    {
+        for (int b = 0; b < 256; ++b)
+            upper[b] = static_cast<unsigned char>(b);
+        iconv_t toWide = iconv_open("WCHAR_T", "CP1251");
+        iconv_t toByte = iconv_open("CP1251", "WCHAR_T");
+        locale_t utf8 = newlocale(LC_CTYPE_MASK, "C.UTF-8", static_cast<locale_t>(0));
+        if (toWide == reinterpret_cast<iconv_t>(-1) || toByte == reinterpret_cast<iconv_t>(-1) || !utf8) {
+            // Without the converters only the plain Latin letters and digits count.
+            for (int b = 0; b < 128; ++b) {
+                letterOrDigit[b] = (b >= '0' && b <= '9') || (b >= 'A' && b <= 'Z') || (b >= 'a' && b <= 'z');
+                if (b >= 'a' && b <= 'z')
+                    upper[b] = static_cast<unsigned char>(b - 'a' + 'A');
+            }
+        } else {
+            for (int b = 1; b < 256; ++b) {
+                wchar_t wide = 0;
+                if (!ToWide(toWide, static_cast<char>(b), wide))
+                    continue;  // a byte the code page leaves unassigned
+                letterOrDigit[b] = iswalnum_l(static_cast<wint_t>(wide), utf8) != 0;
+                const wchar_t capital = static_cast<wchar_t>(towupper_l(static_cast<wint_t>(wide), utf8));
+                char byte = 0;
+                if (capital != wide && ToByte(toByte, capital, byte))
+                    upper[b] = static_cast<unsigned char>(byte);
+            }
+        }
+        if (utf8)
+            freelocale(utf8);
+        if (toWide != reinterpret_cast<iconv_t>(-1))
+            iconv_close(toWide);
+        if (toByte != reinterpret_cast<iconv_t>(-1))
+            iconv_close(toByte);
+    }
+
+    static bool ToWide(iconv_t cd, char byte, wchar_t& wide)
+    {
+        char in[1] = {byte};
+        char* inPtr = in;
+        size_t inLeft = 1;
+        char* outPtr = reinterpret_cast<char*>(&wide);
+        size_t outLeft = sizeof wide;
+        iconv(cd, nullptr, nullptr, nullptr, nullptr);
+        return iconv(cd, &inPtr, &inLeft, &outPtr, &outLeft) != static_cast<size_t>(-1) && inLeft == 0 &&
+               outLeft == 0;
+    }
+
+    static bool ToByte(iconv_t cd, wchar_t wide, char& byte)
+    {
+        char* inPtr = reinterpret_cast<char*>(&wide);
+        size_t inLeft = sizeof wide;
+        char out[4] = {};
+        char* outPtr = out;
+        size_t outLeft = sizeof out;
+        iconv(cd, nullptr, nullptr, nullptr, nullptr);
+        if (iconv(cd, &inPtr, &inLeft, &outPtr, &outLeft) == static_cast<size_t>(-1) || outLeft != sizeof out - 1)
+            return false;
+        byte = out[0];
+        return true;
+    }
+};
+
+const CharacterClasses& Classes()
+{
+    static const CharacterClasses classes;
+    return classes;
+}
+}
+
+bool IsGameLetterOrDigit(unsigned char byte) { return Classes().letterOrDigit[byte]; }
+
+unsigned char GameCharToUpper(unsigned char byte) { return Classes().upper[byte]; }

@@ -1,0 +1,38 @@
+// glfx 1
+// A bright sky body: its texture added onto the dome, weighed by the
+// texture's alpha times the vertex alpha (the sky dims a body by its alpha;
+// the vertex colour itself is not shown). Unlit, no fog, no depth.
+texture tex0;
+
+glsl_vertex BodyVertex {{
+void main()
+{
+    vec4 clip = d3d_WorldViewProj * a_position;
+    clip.z = clip.w * 0.99999;
+    gl_Position = d3d_position(clip);
+    v_diffuse = a_diffuse;
+    v_specular = vec4(0.0);
+    v_tex0 = a_tex0;
+    v_tex1 = a_tex1;
+    v_fog = 1.0;
+}
+}}
+
+technique Sun
+{
+    pass P0
+    {
+        VertexProgram = BodyVertex;
+        Lighting = false;
+        FogEnable = false;
+        ZEnable = false;
+        ZWriteEnable = false;
+        CullMode = None;
+        AlphaBlendEnable = true; SrcBlend = SrcAlpha; DestBlend = One;
+        Texture[0] = <tex0>;
+        ColorOp[0] = SelectArg1; ColorArg1[0] = Texture;
+        AlphaOp[0] = Modulate; AlphaArg1[0] = Texture; AlphaArg2[0] = Diffuse;
+        AddressU[0] = Clamp; AddressV[0] = Clamp;
+        ColorOp[1] = Disable; AlphaOp[1] = Disable;
+    }
+}

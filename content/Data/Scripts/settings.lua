@@ -1,0 +1,85 @@
+-- The settings: music and sound volume and mouse sensitivity step by a
+-- tenth with their minus and plus buttons (or Left and Right while one of
+-- them has the focus), the player's name is typed into its edit box, "Keys..."
+-- opens the key assignment and "Back" the main menu. The volumes need the
+-- music functions; without them they show "n/a" and do nothing.
+local menu = require "menu"
+local me = nil
+local focused = ""
+
+local function clamp(v)
+    if v < 0 then return 0 end
+    if v > 1 then return 1 end
+    return v
+end
+
+-- name -> how to read and write it, or false when the game lacks the functions.
+local function setting(get, set)
+    return get and set and { get = get, set = set } or false
+end
+local settings = {
+    music = setting(GetMusicVolume, SetMusicVolume),
+    sound = setting(GetSoundVolume, SetSoundVolume),
+    mouse = setting(GetMouse, SetMouse),
+}
+
+local function refresh()
+    for name, setting in pairs(settings) do
+        if setting then
+            SetText(me, name .. "_value", string.format("%d%%", math.floor(setting.get() * 100 + 0.5)))
+        else
+            SetTextString(me, name .. "_value", "settings_unavailable")
+        end
+    end
+end
+
+local function step(name, delta)
+    local setting = settings[name]
+    if setting then
+        setting.set(clamp(setting.get() + delta))
+        refresh()
+    end
+end
+
+-- "music_down" -> "music", -0.1
+local function stepOf(button)
+    local _, _, name, way = string.find(button, "^(%a+)_(%a+)$")
+    if name and settings[name] ~= nil and (way == "down" or way == "up") then
+        return name, way == "down" and -0.1 or 0.1
+    end
+end
+
+local function reportName()
+    print("settings: player name " .. GetEditBoxText(me, "name"))
+end
+
+menu.Run({
+    shown = function(interface)
+        me = interface
+        refresh()
+    end,
+    hidden = reportName,
+    command = function(_, command, param)
+        if command == "mouse_button_over" then
+            focused = param
+        elseif command == "mouse_button_out" and param == focused then
+            focused = ""
+        elseif command == "menu_left" or command == "menu_right" then
+            local name = stepOf(focused)
+            if name then
+                step(name, command == "menu_left" and -0.1 or 0.1)
+            end
+        elseif command == "key" then
+            EditBoxProcessKey(me, "name", tonumber(param))
+        elseif command == "button" then
+            local name, delta = stepOf(param)
+            if name then
+                step(name, delta)
+            elseif param == "keys" then
+                SendCommandByName("main", "show", "keys")
+            elseif param == "back" then
+                SendCommandByName("main", "show", "mainmenu")
+            end
+        end
+    end,
+})

@@ -1,0 +1,53 @@
+#pragma once
+// Text fields of an interface and the edit box that takes typed characters
+// into one of them. An edit box always shows its text followed by "_".
+#include <cstddef>
+#include <string>
+
+#include "core/MMObject.h"
+#include "core/SmartPtr.h"
+
+class CPGameObject;
+
+// One text or edit field: its object (a "text" object whose render object
+// holds the laid-out glyphs), its font, its position in screen pixels and
+// its current text.
+struct SPTextField
+{
+    CPSmartPtr<CPGameObject> object;
+    std::string font;
+    float x = 0.0f;
+    float y = 0.0f;
+    std::string text;
+};
+
+class CPEditBox : public IPMMObject
+{
+public:
+    // field: copied (its object, font and position are where the edit box
+    // draws); maxLength below 0 counts as 0. The text is laid out at once.
+    CPEditBox(const SPTextField& field, int maxLength, const std::string& initialText = "");
+
+    size_t GetSize() const override { return sizeof(*this); }
+    std::string GetClassName() const override { return "CPEditBox"; }
+
+    // The first maximum-length characters of the text, as given.
+    void SetText(const std::string& text);
+    // A typed character code (its low byte is the character): a letter or
+    // digit of the code page is appended upper-cased, a blank appended,
+    // backspace (8) removes the last character; nothing goes beyond the
+    // maximum length. Other codes, and a refused character, change nothing
+    // and lay nothing out.
+    void ProcessKey(int code);
+    const std::string& GetText() const { return m_text; }
+    size_t GetLength() const { return m_text.size(); }
+    int GetMaxLength() const { return m_maxLength; }
+    const SPTextField& GetField() const { return m_field; }
+
+private:
+    void LayOut();
+
+    SPTextField m_field;
+    std::string m_text;
+    int m_maxLength;
+};

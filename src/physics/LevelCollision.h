@@ -1,0 +1,60 @@
+#pragma once
+// The static collision of a level: the road physics model's triangles in
+// world space and the grid of 4 x 4 unit cells that lists them (the engine's
+// TriangleGrid with the level layout: bounds from the origin, 10 spare cells
+// per axis). The level's bodies never meet the road as one big mesh: per
+// awake body and sub-step the grid hands the engine the triangles of the
+// cells under the body's box plus one ring of neighbours.
+#include <cstdint>
+#include <vector>
+
+#include "physics/engine/StaticTriangle.h"
+#include "physics/engine/TriangleGrid.h"
+#include "platform/gfx/math/Math3D.h"
+#include "render/Vertex.h"
+
+class CPLevelCollision
+{
+public:
+    static constexpr float kCellSize = 4.0f;
+    static constexpr int32_t kSpareCells = 10;
+    // A query gathers fewer triangle indices than this.
+    static constexpr int32_t kQueryCapacity = TriangleGrid::kQueryCapacity;
+
+    CPLevelCollision() = default;
+    CPLevelCollision(const CPLevelCollision&) = delete;
+    CPLevelCollision& operator=(const CPLevelCollision&) = delete;
+
+    // Replaces the grid by one of the mesh, its positions carried by the
+    // world matrix (row vectors). The indices are taken three at a time;
+    // a triangle with an index past the vertices stays in the triangle
+    // array (its number is kept) but is listed in no cell. A mesh without a
+    // whole triangle gives an empty grid.
+    void Build(const std::vector<CPVertex>& vertices, const std::vector<uint16_t>& indices, const MATRIX& world);
+    void Clear();
+    bool IsEmpty() const { return m_grid.IsEmpty(); }
+
+    // z of the collision vertex nearest to the point (3-D distance) among
+    // the triangles of the point's cell; 0.0 for an empty cell or when no
+    // vertex lies within 1000 units. Points outside the grid use its border
+    // cells.
+    float GetGroundHeight(const VECTOR3& point) const;
+
+    // The triangles near a box (see TriangleGrid::Query), into out, which
+    // keeps its storage: reserve kQueryCapacity and nothing is allocated.
+    int32_t Query(const VECTOR3& boxMin, const VECTOR3& boxMax, std::vector<int32_t>& out);
+
+    const float* GetVertices() const { return m_vertices.data(); }
+    int32_t GetVertexCount() const { return int32_t(m_vertices.size() / kStaticVertexStride); }
+    const StaticTriangle* GetTriangles() const { return m_triangles.data(); }
+    int32_t GetTriangleCount() const { return int32_t(m_triangles.size()); }
+    // The triangle's three corners; false when the number or one of its
+    // vertex indices lies outside the arrays.
+    bool GetCorners(int32_t triangle, VECTOR3 (&corners)[3]) const;
+    const TriangleGrid& GetGrid() const { return m_grid; }
+
+private:
+    std::vector<float> m_vertices;  // x, y, z, unused
+    std::vector<StaticTriangle> m_triangles;
+    TriangleGrid m_grid;
+};

@@ -1,0 +1,162 @@
+#include "physics/ShadowDecal.h"
+
+#include <algorithm>
+#include <array>
+#include <cmath>
+#include <vector>
+
+#include "physics/PhysicData.h"
+#include "physics/Physics.h"
+#include "render/Vertex.h"
+#include "scene/GameObject.h"
+#include "scene/RenderObject.h"
+
+namespace
+{
+// How far the decal floats above the road, against z-fighting.
+constexpr float kLift = 0.03f;
+// How far the footprint reaches past the shadow object's box on each side.
+constexpr float kMargin = 0.1f;
+
+float Cross(const VECTOR2& a, const VECTOR2& b) { return a.x * b.y - a.y * b.x; }
+float Dot(const VECTOR2& a, const VECTOR2& b) { return a.x * b.x + a.y * b.y; }
+
+// The affine frame of a rectangle: O + u E1 + v E2.
+struct Frame {
+    VECTOR2 origin, edge1, edge2;
+    float det = 0.0f;
+
+    Frame(const VECTOR2& o, const VECTOR2& e1, const VECTOR2& e2) : origin(o), edge1(e1), edge2(e2)
+    {
+        det = Cross(e1, e2);
+    }
+    // Edges that span an area: not parallel, not zero, nothing that is not
+    // a number.
+    bool Invertible() const
+    {
+        const float scale = std::sqrt(Dot(edge1, edge1) * Dot(edge2, edge2));
+        return std::isfinite(det) && std::isfinite(scale) && std::fabs(det) > 1e-6f * scale && det != 0.0f;
+    }
+    // (u, v) of a point.
+    VECTOR2 Coordinates(const VECTOR2& p) const
+    {
+        const VECTOR2 d(p.x - origin.x, p.y - origin.y);
+        return VECTOR2(Cross(d, edge2) / det, Cross(edge1, d) / det);
+    }
+    VECTOR2 Point(float u, float v) const
+    {
+        return VECTOR2(origin.x + u * edge1.x + v * edge2.x, origin.y + u * edge1.y + v * edge2.y);
+    }
+};
+}
+
+void FitDecalRectangle(VECTOR2& origin, VECTOR2& edge1, VECTOR2& edge2, const VECTOR2& q)
+{
+    const Frame frame(origin, edge1, edge2);
+    if (frame.Invertible()) {
+        float uMin = 0.0f, uMax = 1.0f, vMin = 0.0f, vMax = 1.0f;
+        const VECTOR2 points[3] = {q, VECTOR2(q.x + edge1.x, q.y + edge1.y), VECTOR2(q.x + edge2.x, q.y + edge2.y)};
+        for (const VECTOR2& p : points) {
+            const VECTOR2 c = frame.Coordinates(p);
+            uMin = std::min(uMin, c.x);
+            uMax = std::max(uMax, c.x);
+            vMin = std::min(vMin, c.y);
+            vMax = std::max(vMax, c.y);
+        }
+        const VECTOR2 o = frame.Point(uMin, vMin);
+        const VECTOR2 e1 = frame.Point(uMax, vMin), e2 = frame.Point(uMin, vMax);
+        origin = o;
+        edge1 = VECTOR2(e1.x - o.x, e1.y - o.y);
+        edge2 = VECTOR2(e2.x - o.x, e2.y - o.y);
+        return;
+    }
+    const VECTOR2 toQ(q.x - origin.x, q.y - origin.y);
+    if (Dot(edge1, edge1) <= 1e-30f) {
+        edge1 = toQ;
+        return;
+    }
+    if (Dot(edge2, edge2) <= 1e-30f) {
+        edge2 = toQ;
+        return;
+    }
+    // Parallel edges: stretch E1 over E2's reach, then E2 towards Q.
+    const float t = Dot(edge1, edge2) / Dot(edge1, edge1);
+    VECTOR2 q2 = q;
+    if (t < 0.0f) {
+        origin = VECTOR2(origin.x + t * edge1.x, origin.y + t * edge1.y);
+        q2 = VECTOR2(q2.x + t * edge1.x, q2.y + t * edge1.y);
+        edge1 = VECTOR2(edge1.x * (1.0f - t), edge1.y * (1.0f - t));
+    } else if (t > 1.0f) {
+        edge1 = edge2;
+    }
+    edge2 = VECTOR2(q2.x - origin.x, q2.y - origin.y);
+}
+
+void BuildProjectedQuad(CPGameObject* shadow, const MATRIX& world, const CPPhysicData* data)
+{
+    auto* mesh = shadow ? dynamic_cast<CPRenderObject*>(shadow->GetRenderNode()) : nullptr;
+    if (!mesh)
+        return;
+    const VECTOR3 half = shadow->GetPickBox().half;
+    const float hx = half.x, hy = half.y, hz = half.z;
+    const VECTOR3 local[4] = {
+        VECTOR3(-hx - kMargin, -hy - kMargin, -hz),
+        VECTOR3(hx + kMargin, -hy - kMargin, -hz),
+        VECTOR3(-hx - kMargin, kMargin - hy, -hz),
+        VECTOR3(-hx - kMargin, hy - kMargin, -hz),
+    };
+    VECTOR3 placed[4];
+    for (int k = 0; k < 4; ++k)
+        Vec3TransformCoord(&placed[k], &local[k], &world);
+    VECTOR2 origin(placed[0].x, placed[0].y);
+    VECTOR2 edge1(placed[1].x - placed[0].x, placed[1].y - placed[0].y);
+    VECTOR2 edge2(placed[2].x - placed[0].x, placed[2].y - placed[0].y);
+    FitDecalRectangle(origin, edge1, edge2, VECTOR2(placed[3].x, placed[3].y));
+    const Frame frame(origin, edge1, edge2);
+    if (!frame.Invertible())
+        return;
+
+    std::vector<CPVertex> vertices;
+    std::vector<uint16_t> indices;
+    const CPPhysics* physics = GetPhysics();
+    if (physics && data) {
+        const CPLevelCollision& level = physics->GetLevelCollision();
+        const std::vector<int32_t>& gathered = data->GetGathered();
+        // The count and the indices come from another subsystem's step:
+        // neither is trusted to fit the list or the grid.
+        const int32_t count =
+            std::clamp(data->GetGatheredCount(), 0, std::min(int32_t(gathered.size()), CPPhysicData::kGatherCapacity));
+        std::vector<std::array<int32_t, 3>> taken;
+        for (int32_t n = 0; n < count; ++n) {
+            const int32_t triangle = gathered[size_t(n)];
+            VECTOR3 corners[3];
+            if (!level.GetCorners(triangle, corners))
+                continue;
+            if (!std::all_of(std::begin(corners), std::end(corners), [](const VECTOR3& c) {
+                    return std::isfinite(c.x) && std::isfinite(c.y) && std::isfinite(c.z);
+                }))
+                continue;
+            const int32_t* index = level.GetTriangles()[triangle].vertexIndex;
+            std::array<int32_t, 3> key = {index[0], index[1], index[2]};
+            std::sort(key.begin(), key.end());
+            if (std::find(taken.begin(), taken.end(), key) != taken.end())
+                continue;
+            taken.push_back(key);
+            for (const VECTOR3& corner : corners) {
+                CPVertex v;
+                v.x = corner.x;
+                v.y = corner.y;
+                v.z = corner.z + kLift;
+                v.nz = 1.0f;
+                v.diffuse = 0xffffffffu;
+                v.specular = 0;
+                const VECTOR2 uv = frame.Coordinates(VECTOR2(corner.x, corner.y));
+                v.u0 = uv.x;
+                v.v0 = uv.y;
+                indices.push_back(uint16_t(vertices.size()));
+                vertices.push_back(v);
+            }
+        }
+    }
+    mesh->SetMesh(std::move(vertices), std::move(indices));
+}

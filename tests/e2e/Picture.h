@@ -1,0 +1,32 @@
+#pragma once
+// A PNG the program saved (KOVRANT_TEST_SAVE_LOADING, KOVRANT_TEST_SAVE_FRAME),
+// read back as RGBA bytes.
+#include <png.h>
+
+#include <filesystem>
+#include <vector>
+
+struct Picture {
+    int width = 0, height = 0;
+    std::vector<unsigned char> rgba;
+    const unsigned char* At(int x, int y) const { return &rgba[(size_t(y) * width + x) * 4]; }
+};
+
+// An empty picture when the file cannot be read.
+inline Picture LoadPicture(const std::filesystem::path& path)
+{
+    Picture picture;
+    png_image image{};
+    image.version = PNG_IMAGE_VERSION;
+    if (!png_image_begin_read_from_file(&image, path.c_str()))
+        return picture;
+    image.format = PNG_FORMAT_RGBA;
+    std::vector<unsigned char> rgba(PNG_IMAGE_SIZE(image));
+    if (png_image_finish_read(&image, nullptr, rgba.data(), 0, nullptr)) {
+        picture.width = int(image.width);
+        picture.height = int(image.height);
+        picture.rgba = std::move(rgba);
+    }
+    png_image_free(&image);
+    return picture;
+}

@@ -1,0 +1,84 @@
+// Whole-program run of the demo menus, driven by scripted keys and mouse
+// on an 800 by 600 screen: into the settings, the key assignment (a new key
+// for Nitro, saved), back, a typed name, the music louder, back again, and
+// Quit. A frame of the main menu is saved and must show its title.
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "Picture.h"
+#include "ProgramRun.h"
+
+namespace
+{
+// The layouts are centred: on 800 by 600 a layout point (x, y) is at
+// (x - 112, y - 84). The mouse starts at (0, 0) and moves by the deltas.
+const char kEvents[] =
+    // Down gives the main menu's focus to its first button, Settings; Enter presses it.
+    "5:keydown:Down;6:keyup:Down;8:keydown:Enter;9:keyup:Enter;"
+    // A click on Keys... (400, 378).
+    "14:mousemove:400,378;16:mousedown:left;17:mouseup:left;"
+    // A click on Nitro's key (578, 270), then N pressed and released.
+    "22:mousemove:178,-108;24:mousedown:left;25:mouseup:left;28:keydown:N;30:keyup:N;"
+    // A click on Save (240, 498); Esc goes back to the settings.
+    "34:mousemove:-338,228;36:mousedown:left;37:mouseup:left;40:char:27;"
+    // The name: K, Cyrillic i (lower case), m, a blank, Cyrillic El.
+    "45:char:75;46:char:232;47:char:109;48:char:32;49:char:203;"
+    // Two clicks on the music volume's plus (620, 126).
+    "50:mousemove:380,-372;51:mousedown:left;52:mouseup:left;53:mousedown:left;54:mouseup:left;"
+    // A click on Back (400, 448), then on Quit (400, 348).
+    "56:mousemove:-220,322;58:mousedown:left;59:mouseup:left;"
+    "66:mousemove:0,-100;68:mousedown:left;69:mouseup:left";
+
+// Near-white pixels (the font's colour) in a rectangle.
+int WhitePixels(const Picture& picture, int x0, int y0, int x1, int y1)
+{
+    int count = 0;
+    for (int y = y0; y < y1; ++y)
+        for (int x = x0; x < x1; ++x) {
+            const unsigned char* p = picture.At(x, y);
+            count += p[0] > 200 && p[1] > 200 && p[2] > 200;
+        }
+    return count;
+}
+}
+
+TEST(MenuProgram, KeysAndMouseWalkTheMenusRebindAKeyTypeANameAndQuit)
+{
+    GameFolder game;  // the shipped menus, config.cfg (800 by 600) and Actions.cfg
+    const std::string frame = (game.Path() / "menu64.png").string();
+    ProgramResult run = game.Run({{"KOVRANT_TEST_EVENTS", kEvents}, {"KOVRANT_TEST_SAVE_FRAME", "64:" + frame}});
+    ASSERT_EQ(run.exitCode, 0) << run.log;
+
+    const char* steps[] = {
+        "main: showing mainmenu",
+        "main: showing settings",
+        "main: showing keys",
+        "keys: Nitro is now N",
+        "keys: Actions.cfg saved",
+        "main: showing settings",
+        "main: showing mainmenu",
+        "settings: player name K\xC8M \xCB",
+        "main: Quit chosen, leaving",
+    };
+    ASSERT_EQ(run.FirstMissingInOrder(steps), "") << "missing or out of order\n" << run.log;
+    const std::string actions = game.Read("Actions.cfg");
+    EXPECT_NE(actions.find("nitro;Nitro;N;false\r\n"), std::string::npos) << actions;
+    EXPECT_NE(actions.find("accelerate;Accelerate;Up;false\r\n"), std::string::npos) << actions;
+    // The music volume went from its default 0.5 up twice by a tenth.
+    const std::string config = game.Read("config.cfg");
+    const size_t music = config.find("musicVolume = ");
+    ASSERT_NE(music, std::string::npos) << config;
+    EXPECT_NEAR(std::stod(config.substr(music + 14)), 0.7, 1e-3) << config;
+
+    // The title "KOVRANT" at (318, 151) to (482, 189) is white on the panel;
+    // beside it the panel holds no white.
+    Picture picture = LoadPicture(frame);
+    ASSERT_EQ(picture.width, 800) << run.log;
+    ASSERT_EQ(picture.height, 600);
+    EXPECT_GT(WhitePixels(picture, 318, 151, 482, 189), 400);
+    EXPECT_EQ(WhitePixels(picture, 205, 151, 310, 189), 0);
+    // The Settings button's label, and the dark background outside the panel.
+    EXPECT_GT(WhitePixels(picture, 360, 265, 440, 292), 100);
+    EXPECT_EQ(WhitePixels(picture, 20, 480, 180, 580), 0);
+}
