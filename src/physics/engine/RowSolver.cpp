@@ -8,6 +8,21 @@
 #include "physics/engine/ShapeMath.h"
 #include "physics/engine/Solver.h"
 
+namespace
+{
+// The impulse p (contact basis) to A at its arm, and against B at its arm
+// unless B is left alone (the last iteration).
+void ApplyRowImpulse(const ContactRow& row, const VECTOR3& p, bool leaveB)
+{
+    const VECTOR3 impulse = row.tangent1 * p.x + row.tangent2 * p.y + row.normal * p.z;
+    if (RigidBody* a = row.bodyA ? row.bodyA->AsRigid() : nullptr)
+        ApplyImpulseAtArm(*a, impulse, row.pointA);
+    if (!leaveB)
+        if (RigidBody* b = row.bodyB ? row.bodyB->AsRigid() : nullptr)
+            ApplyImpulseAtArm(*b, -impulse, row.pointB);
+}
+}  // namespace
+
 float SolveRestingContact(PhysicsWorld& world, ContactRow& row)
 {
     const SolverStages* stages = GetSolverStages(world);
@@ -54,12 +69,7 @@ float SolveRestingContact(PhysicsWorld& world, ContactRow& row)
     if (!std::isfinite(p.x) || !std::isfinite(p.y) || !std::isfinite(p.z))
         return 0.0f;
 
-    const VECTOR3 impulse = row.tangent1 * p.x + row.tangent2 * p.y + row.normal * p.z;
-    if (RigidBody* a = row.bodyA ? row.bodyA->AsRigid() : nullptr)
-        ApplyImpulseAtArm(*a, impulse, row.pointA);
-    if (!lastIteration)
-        if (RigidBody* b = row.bodyB ? row.bodyB->AsRigid() : nullptr)
-            ApplyImpulseAtArm(*b, -impulse, row.pointB);
+    ApplyRowImpulse(row, p, lastIteration);
     return std::fabs(e);
 }
 
@@ -124,12 +134,7 @@ float SolveStackedContact(PhysicsWorld& world, ContactRow& row)
         return 0.0f;
     const VECTOR3 p = total - row.accumulated;
     row.accumulated = total;
-    const VECTOR3 impulse = row.tangent1 * p.x + row.tangent2 * p.y + row.normal * p.z;
-    if (RigidBody* a = row.bodyA ? row.bodyA->AsRigid() : nullptr)
-        ApplyImpulseAtArm(*a, impulse, row.pointA);
-    if (!lastIteration)
-        if (RigidBody* b = row.bodyB ? row.bodyB->AsRigid() : nullptr)
-            ApplyImpulseAtArm(*b, -impulse, row.pointB);
+    ApplyRowImpulse(row, p, lastIteration);
     return std::sqrt(shapemath::LengthSq(p)) * knn;
 }
 
