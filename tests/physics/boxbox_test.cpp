@@ -159,6 +159,68 @@ struct Floor
 };
 }  // namespace
 
+// A box lying on another is carried on three points of the patch their
+// faces share: on each box's face, inside the patch, and around the upper
+// box's centre with room to spare (three corners of the square would leave
+// the centre on their diagonal). Turned, the triangle points the other way;
+// faces far from parallel give none.
+TEST(BoxBox, FaceSupportsSpreadOverTheSharedPatch)
+{
+    struct Case
+    {
+        const char* name;
+        MATRIX upperPose;
+        float patchMinX, patchMaxX;  // the shared patch along x (y: the whole face)
+        int count;
+    };
+    const VECTOR3 tiltAxis(1, 0, 0);
+    const Case cases[] = {
+        {"centred, 1 cm deep", Pose(0, 0, 0.99f), -0.5f, 0.5f, 3},
+        {"half over the edge", Pose(0.5f, 0, 0.99f), 0.0f, 0.5f, 3},
+        {"yawed 30 degrees", Pose(0, 0, 0.99f, VECTOR3(0, 0, 1), 30), -0.5f, 0.5f, 3},
+        {"tilted 10 degrees", Pose(0, 0, 1.05f, tiltAxis, 10), -0.5f, 0.5f, 0},
+    };
+    const Geometry box = UnitBox();
+    const BoxFrame lower(box, Pose(0, 0, 0));
+    for (const Case& c : cases)
+        for (const bool turned : {false, true})
+        {
+            SCOPED_TRACE(testing::Message() << c.name << (turned ? ", turned" : ""));
+            const BoxFrame upper(box, c.upperPose);
+            VECTOR3 own[3], other[3];
+            ASSERT_EQ(BoxBoxFaceSupports(upper, lower, VECTOR3(0, 0, 1), turned, own, other), c.count);
+            if (c.count == 0)
+                continue;
+            float apexY = 0.0f;
+            for (int i = 0; i < 3; ++i)
+            {
+                EXPECT_NEAR(own[i].z, 0.49f, 1e-4f);    // the upper box's bottom face
+                EXPECT_NEAR(other[i].z, 0.5f, 1e-4f);   // the lower box's top face
+                EXPECT_NEAR(own[i].x, other[i].x, 1e-5f);
+                EXPECT_NEAR(own[i].y, other[i].y, 1e-5f);
+                EXPECT_GT(own[i].x, c.patchMinX);
+                EXPECT_LT(own[i].x, c.patchMaxX);
+                EXPECT_LT(std::fabs(own[i].y), 0.5f);
+                if (i == 0)
+                    apexY = own[i].y - c.upperPose._42;
+            }
+            // The first point lies on the far side of the middle when turned.
+            EXPECT_TRUE(turned ? apexY > 0.0f : apexY < 0.0f) << apexY;
+            // The middle of the patch lies well inside the triangle.
+            const float middleX = 0.5f * (c.patchMinX + c.patchMaxX);
+            float sides[3];
+            for (int i = 0; i < 3; ++i)
+            {
+                const VECTOR3& p = own[i];
+                const VECTOR3& q = own[(i + 1) % 3];
+                const float ex = q.x - p.x, ey = q.y - p.y;
+                sides[i] = (ex * (0.0f - p.y) - ey * (middleX - p.x)) / std::sqrt(ex * ex + ey * ey);
+                EXPECT_GT(std::fabs(sides[i]), 0.1f * (c.patchMaxX - c.patchMinX)) << "edge " << i;
+            }
+            EXPECT_TRUE((sides[0] > 0) == (sides[1] > 0) && (sides[1] > 0) == (sides[2] > 0)) << "outside";
+        }
+}
+
 TEST(BoxTriangle, BoxOnTheRoad)
 {
     struct Case

@@ -556,24 +556,40 @@ TEST_P(SceneTest, StackOfFiveHoldsAndFallsWhenItsBaseGoes)
 
 // Ten boxes dropped onto each other across small gaps land one after the
 // other, each on a corner when a box has only one contact per pair. They
-// must stand: a box that lands face on face is stopped at the middle of its
-// face and carried on its pressing corners, so it neither turns nor slides
-// off. (The tower still leans by some centimetres.)
+// must stand straight: a box lying face on face is carried on three points
+// well inside the face it shares with the box below (three of the four
+// corners would leave its centre on their diagonal, over which it rocks),
+// and the stack's support rows keep their impulse sums so that they settle
+// instead of pushing the boxes apart. Starts shifted and turned by a few
+// millimetres, and one dropped from 5 cm, must stand as straight.
 TEST_P(SceneTest, TowerOfTenStandsAndLeansLittle)
 {
     struct Case
     {
         float restitution;
         float gap;
+        float shift;  // every box moved sideways by up to this, and turned a little
+        float lift;   // the whole tower starts this much higher
     };
-    for (const Case& c : {Case{0.4f, 0.001f}, Case{0.4f, 0.002f}, Case{0.0f, 0.001f}, Case{0.0f, 0.002f}})
+    const Case cases[] = {{0.4f, 0.001f, 0, 0},      {0.4f, 0.002f, 0, 0},     {0.0f, 0.001f, 0, 0},
+                          {0.0f, 0.002f, 0, 0},      {0.0f, 0.001f, 0.004f, 0}, {0.4f, 0.0f, 0.006f, 0},
+                          {0.0f, 0.001f, 0, 0.05f}};
+    for (const Case& c : cases)
     {
-        SCOPED_TRACE(testing::Message() << "restitution " << c.restitution << ", gaps of " << c.gap);
+        SCOPED_TRACE(testing::Message() << "restitution " << c.restitution << ", gaps of " << c.gap << ", shift "
+                                        << c.shift << ", lift " << c.lift);
         Scene scene(Ground::Plane(10.0f), GetParam());
         scene.world->SetMaterial(0, 0.5f, c.restitution);
+        std::mt19937 random(7u);
+        std::uniform_real_distribution<float> unit(-1.0f, 1.0f);
         std::vector<RigidBody*> boxes;
         for (int i = 0; i < 10; ++i)
-            boxes.push_back(scene.AddBox(VECTOR3(1, 1, 1), VECTOR3(0, 0, 0.5f + c.gap + (1.0f + c.gap) * float(i))));
+        {
+            const VECTOR3 at(c.shift * unit(random), c.shift * unit(random),
+                             0.5f + c.lift + c.gap + (1.0f + c.gap) * float(i));
+            const float turn = 2.0f * c.shift * unit(random);
+            boxes.push_back(scene.AddBox(VECTOR3(1, 1, 1), at, QUATERNION(0, 0, std::sin(turn), std::cos(turn))));
+        }
         scene.Run(1200);
         float drift = 0.0f;
         int resting = 0;
@@ -586,7 +602,7 @@ TEST_P(SceneTest, TowerOfTenStandsAndLeansLittle)
         RecordProperty("drift", std::to_string(drift));
         RecordProperty("top", std::to_string(boxes.back()->GetPosition().z));
         RecordProperty("resting", resting);
-        EXPECT_LT(drift, 0.3f);
+        EXPECT_LT(drift, 0.05f);
         EXPECT_GT(boxes.back()->GetPosition().z, 9.2f) << "the tower fell";
         EXPECT_EQ(resting, 10);
     }

@@ -18,22 +18,51 @@ namespace
 {
 RigidBody* Rigid(PhysicsBody* body) { return body ? body->AsRigid() : nullptr; }
 
-// A box that lands face on face on another box has one contact, at a
-// corner: the other corners that press on the box below become supports
-// too, so the stack carries it on its face from the first step instead of
-// on one corner, about which it would turn and slide.
-void SupportPressingCorners(PhysicsWorld& world, RigidBody& upper, PhysicsBody* lower, const ContactRow& row,
-                            const SupportContact& first)
+// Registers the support of an upper rigid body on the body below it. A box
+// lying face on face on another box is carried on three points spread over
+// the face they share, wherever the narrow phase found its one contact: the
+// support no longer follows the deepest corner round the face, and the
+// triangle, turned half round every other step, leans the box neither way.
+// Other contacts give their own point, and a box that lands tilted onto
+// another box gets its other pressing corners as supports at once, so that
+// it does not turn about one corner.
+void RegisterUpperSupport(PhysicsWorld& world, RigidBody& upper, PhysicsBody* lower, const ContactRow& row,
+                          const SupportContact& first)
 {
     const Geometry* ga = row.geometryA;
     const Geometry* gb = row.geometryB;
-    if (!ga || !gb || ga->type != GEOMETRY_BOX || gb->type != GEOMETRY_BOX || !row.bodyA || !row.bodyB)
+    const bool boxes = lower && lower->AsRigid() && ga && gb && ga->type == GEOMETRY_BOX &&
+                       gb->type == GEOMETRY_BOX && row.bodyA && row.bodyB;
+    if (!boxes)
+    {
+        RegisterSupport(upper, first);
         return;
+    }
     const MATRIX frameA = BodyFrame(world, row.bodyA), frameB = BodyFrame(world, row.bodyB);
     const BoxFrame a(*ga, Compose(ga->local, frameA)), b(*gb, Compose(gb->local, frameB));
+    const bool upperIsA = row.bodyA == &upper;
+    const MATRIX upperFrame = upper.GetWorldMatrix(), lowerFrame = BodyFrame(world, lower);
+    const VECTOR3 up = upperIsA ? row.normal : -row.normal;
+
+    VECTOR3 own[3], other[3];
+    const bool turned = (world.GetSubStepCounter() & 1) != 0;
+    if (BoxBoxFaceSupports(upperIsA ? a : b, upperIsA ? b : a, up, turned, own, other) == 3)
+    {
+        ReleaseSupportsOn(upper, *lower);
+        for (int i = 0; i < 3; ++i)
+        {
+            SupportContact point = first;
+            point.ownLocal = ToLocal(upperFrame, own[i]);
+            point.otherLocal = ToLocal(lowerFrame, other[i]);
+            point.depth = -Dot(own[i] - other[i], up);
+            RegisterSupport(upper, point);
+        }
+        return;
+    }
+
+    RegisterSupport(upper, first);
     VECTOR3 corners[16];
     const int count = BoxBoxPressingCorners(a, b, row.normal, row.worldPointA, row.worldPointB, row.depth, corners);
-    const MATRIX upperFrame = upper.GetWorldMatrix(), lowerFrame = BodyFrame(world, lower);
     const VECTOR3 firstWorld = ToWorld(upperFrame, first.ownLocal);
     int added = 0;
     for (int i = 0; i < count && added < kSupportSlotCount - 1; ++i)
@@ -155,9 +184,7 @@ void AddContact(PhysicsWorld& world, PhysicsBody* bodyA, PhysicsBody* bodyB, Con
             support.ownMaterial = row.materialB;
             support.otherMaterial = row.materialA;
             support.depth = row.depth;
-            RegisterSupport(*b, support);
-            if (a)
-                SupportPressingCorners(world, *b, bodyA, row, support);
+            RegisterUpperSupport(world, *b, bodyA, row, support);
             return;
         }
         pushed = a;
@@ -176,9 +203,7 @@ void AddContact(PhysicsWorld& world, PhysicsBody* bodyA, PhysicsBody* bodyB, Con
             support.ownMaterial = row.materialA;
             support.otherMaterial = row.materialB;
             support.depth = row.depth;
-            RegisterSupport(*a, support);
-            if (b)
-                SupportPressingCorners(world, *a, bodyB, row, support);
+            RegisterUpperSupport(world, *a, bodyB, row, support);
             return;
         }
         pushed = b;

@@ -181,6 +181,189 @@ bool BoxBoxPressurePoint(const BoxFrame& a, const BoxFrame& b, const VECTOR3& no
     return true;
 }
 
+namespace
+{
+// Faces closer to parallel than this (cosine) share a patch.
+constexpr float kFaceParallel = 0.995f;
+// A shared patch smaller than this (square metres) carries no triangle.
+constexpr float kLeastPatchArea = 1e-4f;
+// The triangle's corners lie this share of the way from the patch's middle
+// to its rim.
+constexpr float kTriangleReach = 0.9f;
+constexpr int kMaxPatchCorners = 16;
+
+struct Point2
+{
+    float x, y;
+};
+
+float Cross2(const Point2& a, const Point2& b, const Point2& c)
+{
+    return (b.x - a.x) * (c.y - a.y) - (b.y - a.y) * (c.x - a.x);
+}
+
+// The face of the box whose outward normal is closest to `direction`, or -1
+// when none is close enough to parallel; writes that normal.
+int FaceTowards(const BoxFrame& box, const VECTOR3& direction, VECTOR3& faceNormal)
+{
+    int best = -1;
+    float bestDot = 0.0f;
+    for (int k = 0; k < 3; ++k)
+    {
+        const float d = Dot(box.axis[k], direction);
+        if (std::fabs(d) > std::fabs(bestDot))
+        {
+            bestDot = d;
+            best = k;
+        }
+    }
+    if (best < 0 || std::fabs(bestDot) < kFaceParallel)
+        return -1;
+    faceNormal = bestDot > 0.0f ? box.axis[best] : -box.axis[best];
+    return best;
+}
+
+// The four corners of face k of the box (outward normal `faceNormal`), in
+// plane coordinates, counter-clockwise.
+void FaceCorners(const BoxFrame& box, int k, const VECTOR3& faceNormal, const VECTOR3& t1, const VECTOR3& t2,
+                 Point2* out)
+{
+    const int i = (k + 1) % 3, j = (k + 2) % 3;
+    const VECTOR3 centre = box.centre + faceNormal * box.half[k];
+    const float signs[4][2] = {{1, 1}, {-1, 1}, {-1, -1}, {1, -1}};
+    for (int c = 0; c < 4; ++c)
+    {
+        const VECTOR3 p = centre + box.scaled[i] * signs[c][0] + box.scaled[j] * signs[c][1];
+        out[c] = {Dot(p, t1), Dot(p, t2)};
+    }
+    if (Cross2(out[0], out[1], out[2]) < 0.0f)
+        for (int c = 0; c < 2; ++c)
+        {
+            const Point2 swap = out[c];
+            out[c] = out[3 - c];
+            out[3 - c] = swap;
+        }
+}
+
+// Clips the polygon (counter-clockwise) by the convex quad's half-planes.
+int ClipByQuad(Point2* polygon, int count, const Point2* quad)
+{
+    Point2 buffer[kMaxPatchCorners];
+    for (int e = 0; e < 4 && count > 0; ++e)
+    {
+        const Point2& a = quad[e];
+        const Point2& b = quad[(e + 1) % 4];
+        int kept = 0;
+        for (int v = 0; v < count; ++v)
+        {
+            const Point2& p = polygon[v];
+            const Point2& q = polygon[(v + 1) % count];
+            const float dp = Cross2(a, b, p), dq = Cross2(a, b, q);
+            if (dp >= 0.0f && kept < kMaxPatchCorners)
+                buffer[kept++] = p;
+            if ((dp >= 0.0f) != (dq >= 0.0f) && kept < kMaxPatchCorners)
+            {
+                const float t = dp / (dp - dq);
+                buffer[kept++] = {p.x + (q.x - p.x) * t, p.y + (q.y - p.y) * t};
+            }
+        }
+        count = kept;
+        for (int v = 0; v < count; ++v)
+            polygon[v] = buffer[v];
+    }
+    return count;
+}
+
+// Where the ray from `from` along `d` leaves the convex polygon.
+float RayToRim(const Point2* polygon, int count, const Point2& from, const Point2& d)
+{
+    float best = 0.0f;
+    bool found = false;
+    for (int v = 0; v < count; ++v)
+    {
+        const Point2& p = polygon[v];
+        const Point2& q = polygon[(v + 1) % count];
+        const Point2 e = {q.x - p.x, q.y - p.y};
+        const float denominator = d.x * e.y - d.y * e.x;
+        if (std::fabs(denominator) < 1e-12f)
+            continue;
+        const Point2 w = {p.x - from.x, p.y - from.y};
+        const float t = (w.x * e.y - w.y * e.x) / denominator;
+        const float s = (w.x * d.y - w.y * d.x) / denominator;
+        if (t > 0.0f && s >= -1e-6f && s <= 1.0f + 1e-6f && (!found || t < best))
+        {
+            best = t;
+            found = true;
+        }
+    }
+    return found ? best : 0.0f;
+}
+
+// The point above or below p along `up` that lies on the face plane.
+VECTOR3 OntoFace(const BoxFrame& box, int k, const VECTOR3& faceNormal, const VECTOR3& p, const VECTOR3& up)
+{
+    const float along = Dot(up, faceNormal);
+    const float t = (box.half[k] - Dot(p - box.centre, faceNormal)) / along;
+    return p + up * t;
+}
+}  // namespace
+
+int BoxBoxFaceSupports(const BoxFrame& upper, const BoxFrame& lower, const VECTOR3& up, bool turned,
+                       VECTOR3* ownPoints, VECTOR3* otherPoints)
+{
+    VECTOR3 upperFace, lowerFace;
+    const int ku = FaceTowards(upper, -up, upperFace);
+    const int kl = FaceTowards(lower, up, lowerFace);
+    if (ku < 0 || kl < 0)
+        return 0;
+    // Plane axes from the upper box's first face axis.
+    const VECTOR3& side = upper.axis[(ku + 1) % 3];
+    VECTOR3 t1 = side - up * Dot(side, up);
+    const float length = Length(t1);
+    if (!(length > 1e-6f))
+        return 0;
+    t1 = t1 * (1.0f / length);
+    const VECTOR3 t2 = Cross(up, t1);
+
+    Point2 patch[kMaxPatchCorners];
+    Point2 quad[4];
+    FaceCorners(upper, ku, upperFace, t1, t2, patch);
+    FaceCorners(lower, kl, lowerFace, t1, t2, quad);
+    const int count = ClipByQuad(patch, 4, quad);
+    if (count < 3)
+        return 0;
+    float area = 0.0f;
+    Point2 middle = {0.0f, 0.0f};
+    for (int v = 1; v + 1 < count; ++v)
+    {
+        const float a = Cross2(patch[0], patch[v], patch[v + 1]);
+        area += a;
+        middle.x += a * (patch[0].x + patch[v].x + patch[v + 1].x);
+        middle.y += a * (patch[0].y + patch[v].y + patch[v + 1].y);
+    }
+    area *= 0.5f;
+    if (!(area > kLeastPatchArea))
+        return 0;
+    middle.x /= 6.0f * area;
+    middle.y /= 6.0f * area;
+
+    // Back to the world: the plane through the lower face's middle.
+    const VECTOR3 base = up * Dot(lower.centre + lowerFace * lower.half[kl], up);
+    const float angles[3][2] = {{0.0f, -1.0f}, {0.8660254f, 0.5f}, {-0.8660254f, 0.5f}};
+    for (int c = 0; c < 3; ++c)
+    {
+        const float sign = turned ? -1.0f : 1.0f;
+        const Point2 d = {sign * angles[c][0], sign * angles[c][1]};
+        const float reach = kTriangleReach * RayToRim(patch, count, middle, d);
+        if (!(reach > 0.0f))
+            return 0;
+        const VECTOR3 p = base + t1 * (middle.x + d.x * reach) + t2 * (middle.y + d.y * reach);
+        ownPoints[c] = OntoFace(upper, ku, upperFace, p, up);
+        otherPoints[c] = OntoFace(lower, kl, lowerFace, p, up);
+    }
+    return 3;
+}
+
 bool BoxBoxTest(const BoxFrame& a, BoxContact& result, const BoxFrame& b)
 {
     result.depth = 100000.0f;

@@ -66,5 +66,19 @@ bool BoxBoxPressurePoint(const BoxFrame& a, const BoxFrame& b, const VECTOR3& no
 int BoxBoxPressingCorners(const BoxFrame& a, const BoxFrame& b, const VECTOR3& normal, const VECTOR3& pointA,
                           const VECTOR3& pointB, float depth, VECTOR3* corners);
 
+// Two boxes lying face on face (upper on lower, `up` the unit normal from
+// the lower towards the upper): three points spread over the patch the two
+// faces share, about its middle, so that a body carried on them has its
+// centre well inside their triangle. Corners would not do: three corners of
+// a square put the centre on the triangle's edge, and the box balances on
+// that diagonal and rocks over to the fourth corner. The triangle follows
+// the upper box's own face axes, pointing one way or, turned, the other:
+// a caller that turns it every other step evens out the lean a triangle's
+// uneven shape gives. Writes each point on the upper box's face (own) and
+// on the lower box's face (other); returns 3, or 0 when the faces are not
+// nearly parallel or share too small a patch.
+int BoxBoxFaceSupports(const BoxFrame& upper, const BoxFrame& lower, const VECTOR3& up, bool turned,
+                       VECTOR3* ownPoints, VECTOR3* otherPoints);
+
 void CollideBoxBox(ContactResult& result, const Geometry& boxA, const MATRIX& worldA, const Geometry& boxB,
                    const MATRIX& worldB);

@@ -43,6 +43,13 @@ struct ContactRow : ContactResult
     Matrix33 k;
     Matrix33 kInverse;
     float secondAngle = 0.0f;
+    // Support rows in a stack's solve: the impulse applied so far (tangent 1,
+    // tangent 2, normal), the smaller of the two frictions, and what the
+    // row's depth counts more in the push (its body's points then press on
+    // average at least the allowed slop).
+    VECTOR3 accumulated;
+    float friction = 0.0f;
+    float levelShift = 0.0f;
     int32_t kind = ImpactContact;
     // 0 when K was singular: K inverse is zero and the row does nothing.
     int32_t valid = 0;

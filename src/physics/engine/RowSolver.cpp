@@ -5,7 +5,23 @@
 #include "physics/engine/ContactImpulse.h"
 #include "physics/engine/ContactJoint.h"
 #include "physics/engine/PhysicsWorld.h"
+#include "physics/engine/ShapeMath.h"
 #include "physics/engine/Solver.h"
+
+namespace
+{
+// The impulse p (contact basis) to A at its arm, and against B at its arm
+// unless B is left alone (the last iteration).
+void ApplyRowImpulse(const ContactRow& row, const VECTOR3& p, bool leaveB)
+{
+    const VECTOR3 impulse = row.tangent1 * p.x + row.tangent2 * p.y + row.normal * p.z;
+    if (RigidBody* a = row.bodyA ? row.bodyA->AsRigid() : nullptr)
+        ApplyImpulseAtArm(*a, impulse, row.pointA);
+    if (!leaveB)
+        if (RigidBody* b = row.bodyB ? row.bodyB->AsRigid() : nullptr)
+            ApplyImpulseAtArm(*b, -impulse, row.pointB);
+}
+}  // namespace
 
 float SolveRestingContact(PhysicsWorld& world, ContactRow& row)
 {
@@ -53,13 +69,73 @@ float SolveRestingContact(PhysicsWorld& world, ContactRow& row)
     if (!std::isfinite(p.x) || !std::isfinite(p.y) || !std::isfinite(p.z))
         return 0.0f;
 
-    const VECTOR3 impulse = row.tangent1 * p.x + row.tangent2 * p.y + row.normal * p.z;
-    if (RigidBody* a = row.bodyA ? row.bodyA->AsRigid() : nullptr)
-        ApplyImpulseAtArm(*a, impulse, row.pointA);
-    if (!lastIteration)
-        if (RigidBody* b = row.bodyB ? row.bodyB->AsRigid() : nullptr)
-            ApplyImpulseAtArm(*b, -impulse, row.pointB);
+    ApplyRowImpulse(row, p, lastIteration);
     return std::fabs(e);
+}
+
+float SolveStackedContact(PhysicsWorld& world, ContactRow& row)
+{
+    const SolverStages* stages = GetSolverStages(world);
+    const int32_t phase = stages ? stages->phase : 0;
+    const bool lastIteration = stages && stages->lastIteration;
+    const float knn = row.k.m[2][2];
+    if (!row.valid || !(knn > 0.0f))
+        return 0.0f;
+
+    if (row.depth > kMaxCorrectionDepth)
+        row.depth = kMaxCorrectionDepth;
+    const float inverseStep = world.GetInverseSubStepTime();
+    const float g = world.GetGravityMagnitude();
+    // Normal speed the row aims for.
+    float target = 0.0f;
+    if (row.depth < 0.0f)
+    {
+        // Still apart: the point may close the gap within the step. Held up
+        // in the air it would leave the body free to lean by the gap.
+        target = row.depth * inverseStep;
+    }
+    else
+    {
+        const float h = row.depth + row.levelShift - kRestingSlopPerGravity * g;
+        if (h > 0.0f && phase == 1)
+        {
+            // Half the excess per step, never faster than what lifts the
+            // body by that excess against gravity.
+            target = kCorrectionShare * inverseStep * h;
+            if (g > 0.0f)
+                target = std::fmin(target, std::sqrt(2.0f * g * h));
+        }
+        else if (h < 0.0f)
+        {
+            // Shallower than its body's other points: it may sink at the
+            // pace a deeper one is lifted, so a leaning body turns level.
+            target = kCorrectionShare * inverseStep * h;
+        }
+    }
+
+    // The impulse that meets the target and stops the slip, added to what
+    // the row has given so far; the sum stays a push inside the cone.
+    const VECTOR3& v = row.localRelativeVelocity;
+    VECTOR3 total = row.accumulated - row.kInverse.Apply(VECTOR3(v.x, v.y, v.z - target));
+    if (!(total.z > 0.0f))
+        total = VECTOR3();
+    else
+    {
+        const float slip = std::sqrt(total.x * total.x + total.y * total.y);
+        const float limit = row.friction * total.z;
+        if (slip > limit)
+        {
+            const float scale = limit / slip;
+            total.x *= scale;
+            total.y *= scale;
+        }
+    }
+    if (!std::isfinite(total.x) || !std::isfinite(total.y) || !std::isfinite(total.z))
+        return 0.0f;
+    const VECTOR3 p = total - row.accumulated;
+    row.accumulated = total;
+    ApplyRowImpulse(row, p, lastIteration);
+    return std::sqrt(shapemath::LengthSq(p)) * knn;
 }
 
 float SolveRow(PhysicsWorld& world, ContactRow& row)
@@ -68,6 +144,8 @@ float SolveRow(PhysicsWorld& world, ContactRow& row)
     {
     case RestingContact:
         row.MeasureContactVelocity();
+        if (const SolverStages* stages = GetSolverStages(world); stages && stages->stacked)
+            return SolveStackedContact(world, row);
         return SolveRestingContact(world, row);
     case ImpactContact:
     case 9:

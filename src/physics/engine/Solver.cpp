@@ -1,8 +1,10 @@
 #include "physics/engine/Solver.h"
 
+#include <cmath>
 #include <new>
 
 #include "physics/engine/AddContact.h"
+#include "physics/engine/ContactImpulse.h"
 #include "physics/engine/NarrowPhase.h"
 #include "physics/engine/PhysicsWorld.h"
 #include "physics/engine/Rest.h"
@@ -144,28 +146,28 @@ bool AppendJointRow(PhysicsWorld& world, const ContactRow& row)
     return s && s->jointRows.Push(row);
 }
 
-void Solve(PhysicsWorld& world, int32_t iterations)
+namespace
 {
-    SolverStages* s = GetSolverStages(world);
-    if (!s)
-        return;
-    WorkList<ContactRow>& joints = s->jointRows;
-    WorkList<ContactRow>& contacts = s->contactRows;
-    if (joints.Size() == 0 && contacts.Size() == 0)
-        return;
-    const int32_t n = iterations == -1 ? kDefaultIterations : iterations;
-    s->lastIteration = 0;
+// The two phases of n sweeps over the joint rows (first to last) and the
+// contact rows (last to first), shock propagation in the last two sweeps
+// of phase 1. A stack's solve ends a phase early once it has settled.
+void RunPhases(PhysicsWorld& world, SolverStages& s, int32_t n, bool stack)
+{
+    WorkList<ContactRow>& joints = s.jointRows;
+    WorkList<ContactRow>& contacts = s.contactRows;
+    s.lastIteration = 0;
     for (int32_t phase = 0; phase < 2; ++phase)
     {
-        s->phase = phase;
+        s.phase = phase;
         for (int32_t j = 0; j < n; ++j)
         {
             if (phase == 1 && j == n - 1)
-                s->lastIteration = 1;
+                s.lastIteration = 1;
             for (int32_t i = 0; i < joints.Size(); ++i)
                 SolveRow(world, joints[i]);
+            float change = 0.0f;
             for (int32_t i = contacts.Size() - 1; i >= 0; --i)
-                SolveRow(world, contacts[i]);
+                change = std::fmax(change, SolveRow(world, contacts[i]));
             if (phase == 1 && j == n - 2)
             {
                 // From here on the supporting body is immovable in each
@@ -174,11 +176,40 @@ void Solve(PhysicsWorld& world, int32_t iterations)
                     if (contacts[i].kind == RestingContact)
                         contacts[i].Setup(false, true);
             }
+            // A settled stack skips ahead: phase 0 ends, phase 1 goes on to
+            // its two last sweeps.
+            if (stack && change < kStackSolveSettled && j < n - 2)
+                j = phase == 1 ? n - 3 : n - 1;
         }
     }
-    s->lastIteration = 0;
+    s.lastIteration = 0;
     joints.Clear();
     contacts.Clear();
+}
+}  // namespace
+
+void Solve(PhysicsWorld& world, int32_t iterations)
+{
+    SolverStages* s = GetSolverStages(world);
+    if (!s || (s->jointRows.Size() == 0 && s->contactRows.Size() == 0))
+        return;
+    RunPhases(world, *s, iterations == -1 ? kDefaultIterations : iterations, false);
+}
+
+void SolveStack(PhysicsWorld& world)
+{
+    SolverStages* s = GetSolverStages(world);
+    if (!s || s->contactRows.Size() == 0)
+        return;
+    WorkList<ContactRow>& contacts = s->contactRows;
+    for (int32_t i = 0; i < contacts.Size(); ++i)
+    {
+        float restitution = 0.0f;
+        CombineMaterials(world, contacts[i].materialA, contacts[i].materialB, contacts[i].friction, restitution);
+    }
+    s->stacked = 1;
+    RunPhases(world, *s, kStackSolveIterations, true);
+    s->stacked = 0;
 }
 
 void MaintainStackGroups(PhysicsWorld& world)
@@ -296,7 +327,7 @@ void SolveStacks(PhysicsWorld& world)
         g->BuildRows();
         if (profile)
             world.GetProfiler().LapInto(PROFILE_SOLVER);
-        Solve(world, kStackIterations);
+        SolveStack(world);
         if (profile)
             world.GetProfiler().LapInto(PROFILE_SOLVER_INNER_A);
         if (s->root.AllSettled())

@@ -25,8 +25,12 @@ using JointContactFilter = bool (*)(const PhysicsBody& a, const PhysicsBody& b);
 constexpr const char* kStackingBufferFullMessage = "Stacking Buffer full Error. Please contact techincal support\n";
 constexpr const char* kNoStackGroupsMessage = "Run out of StackGroups. Increase 'groupsCount'.\n";
 
-// Iterations per phase of a stack solve.
-constexpr int32_t kStackIterations = 2;
+// Iterations per phase of a stack solve: its rows keep their impulse sums,
+// so more iterations bring a tall stack closer to balance.
+constexpr int32_t kStackSolveIterations = 24;
+// A phase of a stack solve ends early once no row changes its contact's
+// speed by more than this (m/s) in a sweep.
+constexpr float kStackSolveSettled = 5e-3f;
 // What an iteration count of -1 means.
 constexpr int32_t kDefaultIterations = 4;
 
@@ -48,6 +52,7 @@ struct SolverStages
     Island root;
     int32_t phase = 0;          // 0: restitution; 1: penetration correction
     int32_t lastIteration = 0;  // the last sweep of phase 1 is running
+    int32_t stacked = 0;        // the rows are a stack's: they keep their impulse sums
     JointRowSolver jointRowSolver = nullptr;
     JointContactFilter jointContactFilter = nullptr;
 };
@@ -63,6 +68,11 @@ SolverStages* GetSolverStages(PhysicsWorld& world);
 // Two-phase iteration over the joint rows (first to last) and the contact
 // rows (last to first); -1 means 4 iterations. Empties both arrays.
 void Solve(PhysicsWorld& world, int32_t iterations);
+// The solve of one moving stack's support rows: as Solve, but the rows keep
+// the sum of their impulses (SolveStackedContact) and a settled phase ends
+// early (phase 1 still runs its last two sweeps, with the supporting bodies
+// immovable). Empties the contact rows.
+void SolveStack(PhysicsWorld& world);
 // Support refresh, waking of bodies that lost their supports, and the
 // regrouping of moving stacks (each once every five sub-steps).
 void MaintainStackGroups(PhysicsWorld& world);

@@ -1,11 +1,13 @@
 #include "physics/engine/StackGroup.h"
 
+#include <cmath>
 #include <new>
 
 #include "physics/engine/AnimatedBody.h"
 #include "physics/engine/ContactJoint.h"
 #include "physics/engine/PhysicsWorld.h"
 #include "physics/engine/Rest.h"
+#include "physics/engine/RowSolver.h"
 #include "physics/engine/ShapeMath.h"
 #include "physics/engine/Solver.h"
 
@@ -56,7 +58,7 @@ void GiveNode(PhysicsWorld& world, StackNode* node)
     world.BodyRecordsA().Give(reinterpret_cast<BodyStackRecord*>(node));
 }
 
-void MakeRow(RigidBody& body, const SupportSlot& slot, float separation, bool forced)
+void MakeRow(RigidBody& body, const SupportSlot& slot, float separation, float shift, bool forced)
 {
     ContactRow row;
     row.kind = RestingContact;
@@ -70,6 +72,7 @@ void MakeRow(RigidBody& body, const SupportSlot& slot, float separation, bool fo
     row.materialA = slot.ownMaterial;
     row.materialB = slot.otherMaterial;
     row.depth = -separation;
+    row.levelShift = separation < 0.0f ? shift : 0.0f;
     row.contact = 1;
     row.Setup(false, false);
     // The rest-skip test reads the speed at the contact: measure it now.
@@ -624,6 +627,19 @@ void ReleaseSupportSlots(RigidBody& body)
     info->supportMode = 0;
 }
 
+void ReleaseSupportsOn(RigidBody& body, const PhysicsBody& supporting)
+{
+    StackInfo* info = GetStackInfo(body);
+    if (!info)
+        return;
+    for (SupportSlot& slot : info->slots)
+        if (slot.IsActive() && slot.supporting == &supporting)
+        {
+            slot.Release();
+            info->supportMode = 0;
+        }
+}
+
 int32_t RefreshSupports(RigidBody& body)
 {
     StackNode* node = body.stackNode;
@@ -699,10 +715,26 @@ int32_t BuildSupportRows(RigidBody& body, bool forced)
         info->supportMode = 0;
         return 0;
     }
+    // In a stack's solve the points that press count as deep as the allowed
+    // slop at least on average: the rows then even out how deep each point
+    // lies (a leaning body turns level) while the body as a whole sinks no
+    // further than before.
+    float pressing = 0.0f;
+    int pressingCount = 0;
+    for (int k = 0; k < keptCount; ++k)
+        if (gap[k] < 0.0f)
+        {
+            pressing -= gap[k];
+            ++pressingCount;
+        }
+    float shift = 0.0f;
+    if (pressingCount > 0)
+        shift = std::fmax(0.0f, kRestingSlopPerGravity * body.world->GetGravityMagnitude() -
+                                    pressing / float(pressingCount));
     if (keptCount == 1 && gap[0] < 0.0f)
     {
         // One point of contact cannot hold a body still.
-        MakeRow(body, info->slots[kept[0]], gap[0], forced);
+        MakeRow(body, info->slots[kept[0]], gap[0], shift, forced);
         info->supportMode = 0;
         return 1;
     }
@@ -710,7 +742,7 @@ int32_t BuildSupportRows(RigidBody& body, bool forced)
     for (int k = 0; k < keptCount; ++k)
         if (gap[k] <= kSeparationLimit)
         {
-            MakeRow(body, info->slots[kept[k]], gap[k], forced);
+            MakeRow(body, info->slots[kept[k]], gap[k], shift, forced);
             info->usedSlots[rows++] = kept[k];
         }
     info->supportMode = rows;

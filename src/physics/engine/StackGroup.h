@@ -187,6 +187,8 @@ int32_t RefreshSupports(RigidBody& body);
 int32_t BuildSupportRows(RigidBody& body, bool forced);
 // Releases every slot of the body.
 void ReleaseSupportSlots(RigidBody& body);
+// Releases the body's slots that rest on the given body.
+void ReleaseSupportsOn(RigidBody& body, const PhysicsBody& supporting);
 
 // --- per world ------------------------------------------------------------
 // A group from the world's group pool holding `first` (may be null), or
