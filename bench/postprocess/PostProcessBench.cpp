@@ -155,14 +155,14 @@ BENCHMARK(BM_Frame)
 
 std::vector<uint8_t> MakeVideo(int width, int height)
 {
-    VideoWriterSpec spec;
-    spec.width = width;
-    spec.height = height;
-    spec.frameCount = 30;
-    spec.framesPerSecond = 15;
-    spec.soundRate = 0;
+    VideoWriterSettings settings;
+    settings.width = width;
+    settings.height = height;
+    settings.frameCount = 30;
+    settings.framesPerSecond = 15;
+    settings.soundRate = 0;
     std::vector<uint8_t> bytes;
-    EncodeAvi(spec,
+    EncodeAvi(settings,
               [&](int32_t frame, uint32_t* pixels) {
                   for (int y = 0; y < height; ++y)
                       for (int x = 0; x < width; ++x)

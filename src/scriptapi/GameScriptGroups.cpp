@@ -5,9 +5,10 @@
 #include "scriptapi/InterfaceScriptFunctions.h"
 #include "scriptapi/SoundScriptFunctions.h"
 #include "scriptapi/SystemScriptFunctions.h"
+#include "scriptapi/VideoScriptFunctions.h"
 
-// Add each new group's getter here, in the order its Part's functions were
-// written; the tables take positions from their name lists, not from here.
+// Add each new group's getter here, in any order: the tables take positions
+// from their name lists, not from this list.
 
 std::span<const std::span<const GameScriptFunction>> GetGameScriptGroups()
 {
@@ -17,6 +18,7 @@ std::span<const std::span<const GameScriptFunction>> GetGameScriptGroups()
         GetSoundScriptFunctions(),
         GetSystemScriptFunctions(),
         GetInterfaceScriptFunctions(),
+        GetVideoScriptFunctions(),
     };
     return groups;
 }

@@ -27,18 +27,18 @@ const uint32_t kColours[3] = {0xFFFF0000u, 0xFF00FF00u, 0xFF0000FFu};
 // 500 Hz tone.
 Bytes ThreeColours(VideoCodec codec, int width = 16, int height = 8, int soundRate = 0, int frames = 3)
 {
-    VideoWriterSpec spec;
-    spec.codec = codec;
-    spec.width = width;
-    spec.height = height;
-    spec.framesPerSecond = 10;
-    spec.frameCount = frames;
-    spec.soundRate = soundRate;
-    spec.soundChannels = 1;
+    VideoWriterSettings settings;
+    settings.codec = codec;
+    settings.width = width;
+    settings.height = height;
+    settings.framesPerSecond = 10;
+    settings.frameCount = frames;
+    settings.soundRate = soundRate;
+    settings.soundChannels = 1;
     Bytes out;
     std::string error;
     EXPECT_TRUE(EncodeAvi(
-        spec,
+        settings,
         [&](int32_t frame, uint32_t* pixels) {
             for (int i = 0; i < width * height; ++i)
                 pixels[i] = kColours[frame % 3];
@@ -305,7 +305,7 @@ TEST(VideoStreamTest, TheTextureSideIsThePowerOfTwoAboveThePictureWithinTheLimit
 TEST(VideoStreamTest, TheWriterRefusesWhatItCannotWriteAndLeavesNoFile)
 {
     TempFolder folder;
-    VideoWriterSpec odd;
+    VideoWriterSettings odd;
     odd.width = 15; // the compressed codecs need even sides
     odd.frameCount = 1;
     Bytes out;
@@ -314,7 +314,7 @@ TEST(VideoStreamTest, TheWriterRefusesWhatItCannotWriteAndLeavesNoFile)
     EXPECT_TRUE(out.empty());
     EXPECT_FALSE(error.empty());
 
-    VideoWriterSpec small;
+    VideoWriterSettings small;
     small.width = 16;
     small.height = 16;
     small.frameCount = 2;

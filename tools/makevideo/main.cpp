@@ -35,19 +35,19 @@ int WriteDemo(const std::filesystem::path& folder)
     std::filesystem::create_directories(folder, ec);
     if (ec)
         return Fail(folder.string(), ec.message());
-    VideoWriterSpec spec;
-    spec.width = demo_video::kWidth;
-    spec.height = demo_video::kHeight;
-    spec.framesPerSecond = demo_video::kFramesPerSecond;
-    spec.frameCount = demo_video::kFrameCount;
-    spec.codec = VideoCodec::Mpeg4;
-    spec.quantiser = 2;
-    spec.soundRate = demo_video::kSoundRate;
-    spec.soundChannels = 1;
+    VideoWriterSettings settings;
+    settings.width = demo_video::kWidth;
+    settings.height = demo_video::kHeight;
+    settings.framesPerSecond = demo_video::kFramesPerSecond;
+    settings.frameCount = demo_video::kFrameCount;
+    settings.codec = VideoCodec::Mpeg4;
+    settings.quantiser = 2;
+    settings.soundRate = demo_video::kSoundRate;
+    settings.soundChannels = 1;
     const std::string path = (folder / "demo.avi").string();
     std::string error;
     HRESULT hr = WriteAviFile(
-        path, spec,
+        path, settings,
         [](int32_t frame, uint32_t* pixels) {
             for (int y = 0; y < demo_video::kHeight; ++y)
                 for (int x = 0; x < demo_video::kWidth; ++x)
@@ -63,20 +63,20 @@ int WriteSmall(int argc, char** argv)
         std::fprintf(stderr, "usage: makevideo --small CODEC WIDTH HEIGHT FRAMES SOUND_RATE FILE\n");
         return 2;
     }
-    VideoWriterSpec spec;
+    VideoWriterSettings settings;
     const std::string codec = argv[2];
-    spec.codec = codec == "mjpeg" ? VideoCodec::Mjpeg : codec == "raw" ? VideoCodec::Raw : VideoCodec::Mpeg4;
-    spec.width = std::atoi(argv[3]);
-    spec.height = std::atoi(argv[4]);
-    spec.frameCount = std::atoi(argv[5]);
-    spec.soundRate = std::atoi(argv[6]);
-    spec.framesPerSecond = 25;
-    spec.quantiser = 8;
+    settings.codec = codec == "mjpeg" ? VideoCodec::Mjpeg : codec == "raw" ? VideoCodec::Raw : VideoCodec::Mpeg4;
+    settings.width = std::atoi(argv[3]);
+    settings.height = std::atoi(argv[4]);
+    settings.frameCount = std::atoi(argv[5]);
+    settings.soundRate = std::atoi(argv[6]);
+    settings.framesPerSecond = 25;
+    settings.quantiser = 8;
     static const uint32_t kColours[3] = {0xFFFF0000u, 0xFF00FF00u, 0xFF0000FFu};
-    const int width = spec.width, height = spec.height;
+    const int width = settings.width, height = settings.height;
     std::string error;
     HRESULT hr = WriteAviFile(
-        argv[7], spec,
+        argv[7], settings,
         [&](int32_t frame, uint32_t* pixels) {
             for (int i = 0; i < width * height; ++i)
                 pixels[i] = kColours[frame % 3];

@@ -77,24 +77,24 @@ public:
         }
     }
 
-    bool Encode(const VideoWriterSpec& spec, const VideoPictureSource& pictures, const VideoSoundSource& sound,
+    bool Encode(const VideoWriterSettings& settings, const VideoPictureSource& pictures, const VideoSoundSource& sound,
                 std::vector<uint8_t>& out, std::string& error)
     {
-        m_spec = spec;
+        m_settings = settings;
         out.clear();
         m_sink.bytes = &out;
         if (!Begin(error))
             return false;
-        std::vector<uint32_t> pixels(size_t(spec.width) * size_t(spec.height));
+        std::vector<uint32_t> pixels(size_t(settings.width) * size_t(settings.height));
         int64_t soundWritten = 0;
-        for (int32_t frame = 0; frame < spec.frameCount; ++frame) {
+        for (int32_t frame = 0; frame < settings.frameCount; ++frame) {
             std::fill(pixels.begin(), pixels.end(), 0xFF000000u);
             if (pictures)
                 pictures(frame, pixels.data());
             if (!WritePicture(frame, pixels.data(), error))
                 return false;
             if (m_sound.codec) {
-                const int64_t due = int64_t(frame + 1) * spec.soundRate / spec.framesPerSecond;
+                const int64_t due = int64_t(frame + 1) * settings.soundRate / settings.framesPerSecond;
                 if (!WriteSound(soundWritten, due, sound, error))
                     return false;
                 soundWritten = due;
@@ -114,7 +114,7 @@ public:
 private:
     bool Begin(std::string& error)
     {
-        const VideoWriterSpec& s = m_spec;
+        const VideoWriterSettings& s = m_settings;
         const bool compressed = s.codec != VideoCodec::Raw;
         if (s.width <= 0 || s.height <= 0 || s.width > 4096 || s.height > 4096 ||
             (compressed && (s.width % 2 || s.height % 2)) || s.framesPerSecond <= 0 || s.framesPerSecond > 240 ||
@@ -184,7 +184,7 @@ private:
 
     bool OpenVideo(std::string& error)
     {
-        const VideoWriterSpec& s = m_spec;
+        const VideoWriterSettings& s = m_settings;
         const AVCodecID id = s.codec == VideoCodec::Mpeg4   ? AV_CODEC_ID_MPEG4
                              : s.codec == VideoCodec::Mjpeg ? AV_CODEC_ID_MJPEG
                                                             : AV_CODEC_ID_RAWVIDEO;
@@ -216,9 +216,9 @@ private:
             return false;
         AVCodecContext* c = m_sound.codec;
         c->sample_fmt = AV_SAMPLE_FMT_S16;
-        c->sample_rate = m_spec.soundRate;
-        av_channel_layout_default(&c->ch_layout, m_spec.soundChannels);
-        c->time_base = AVRational{1, m_spec.soundRate};
+        c->sample_rate = m_settings.soundRate;
+        av_channel_layout_default(&c->ch_layout, m_settings.soundChannels);
+        c->time_base = AVRational{1, m_settings.soundRate};
         return FinishTrack(m_sound, error);
     }
 
@@ -262,7 +262,7 @@ private:
             return false;
         }
         auto* samples = reinterpret_cast<int16_t*>(m_frame->data[0]);
-        std::fill_n(samples, size_t(count) * size_t(m_spec.soundChannels), int16_t(0));
+        std::fill_n(samples, size_t(count) * size_t(m_settings.soundChannels), int16_t(0));
         if (sound)
             sound(from, samples, count);
         m_frame->pts = from;
@@ -295,7 +295,7 @@ private:
         }
     }
 
-    VideoWriterSpec m_spec;
+    VideoWriterSettings m_settings;
     ByteSink m_sink;
     AVFormatContext* m_format = nullptr;
     Track m_video, m_sound;
@@ -306,7 +306,7 @@ private:
 
 } // namespace
 
-bool EncodeAvi(const VideoWriterSpec& spec, const VideoPictureSource& pictures, const VideoSoundSource& sound,
+bool EncodeAvi(const VideoWriterSettings& settings, const VideoPictureSource& pictures, const VideoSoundSource& sound,
                std::vector<uint8_t>& out, std::string* error)
 {
     SilenceVideoLibraryLog();
@@ -314,7 +314,7 @@ bool EncodeAvi(const VideoWriterSpec& spec, const VideoPictureSource& pictures, 
     bool ok;
     {
         AviEncoder encoder;
-        ok = encoder.Encode(spec, pictures, sound, out, reason);
+        ok = encoder.Encode(settings, pictures, sound, out, reason);
     }
     if (!ok) {
         out.clear();
@@ -324,11 +324,11 @@ bool EncodeAvi(const VideoWriterSpec& spec, const VideoPictureSource& pictures, 
     return ok;
 }
 
-HRESULT WriteAviFile(const std::string& realPath, const VideoWriterSpec& spec, const VideoPictureSource& pictures,
+HRESULT WriteAviFile(const std::string& realPath, const VideoWriterSettings& settings, const VideoPictureSource& pictures,
                      const VideoSoundSource& sound, std::string* error)
 {
     std::vector<uint8_t> bytes;
-    if (!EncodeAvi(spec, pictures, sound, bytes, error))
+    if (!EncodeAvi(settings, pictures, sound, bytes, error))
         return E_FAIL;
     return WriteFileAtomically(realPath, bytes.data(), bytes.size(), error);
 }

@@ -15,7 +15,7 @@ enum class VideoCodec
     Raw,   // uncompressed 24-bit pictures
 };
 
-struct VideoWriterSpec
+struct VideoWriterSettings
 {
     int32_t width = 160; // even for the compressed codecs
     int32_t height = 120;
@@ -35,10 +35,10 @@ using VideoPictureSource = std::function<void(int32_t frame, uint32_t* pixels)>;
 using VideoSoundSource = std::function<void(int64_t first, int16_t* samples, int32_t count)>;
 
 // The AVI file as bytes. False with the reason in *error (may be null).
-bool EncodeAvi(const VideoWriterSpec& spec, const VideoPictureSource& pictures, const VideoSoundSource& sound,
+bool EncodeAvi(const VideoWriterSettings& settings, const VideoPictureSource& pictures, const VideoSoundSource& sound,
                std::vector<uint8_t>& out, std::string* error = nullptr);
 
 // Encodes and writes the file by its real path (atomically: a failure
 // leaves an old file as it was). E_FAIL with the reason.
-HRESULT WriteAviFile(const std::string& realPath, const VideoWriterSpec& spec, const VideoPictureSource& pictures,
+HRESULT WriteAviFile(const std::string& realPath, const VideoWriterSettings& settings, const VideoPictureSource& pictures,
                      const VideoSoundSource& sound, std::string* error = nullptr);
