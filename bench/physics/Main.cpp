@@ -7,6 +7,7 @@
 //
 // Each configuration gets a warm-up run, then N measured runs (default 5);
 // every figure printed is the median over the runs.
+#include "../StepStatistics.h"
 #include <malloc.h>
 
 #include <algorithm>
@@ -26,25 +27,6 @@ namespace
 {
 using Clock = std::chrono::steady_clock;
 
-struct Window
-{
-    double mean = 0, p50 = 0, p99 = 0;
-};
-
-Window Summarise(std::vector<double> v)
-{
-    Window w;
-    if (v.empty())
-        return w;
-    double sum = 0;
-    for (double x : v)
-        sum += x;
-    w.mean = sum / double(v.size());
-    std::sort(v.begin(), v.end());
-    w.p50 = v[v.size() / 2];
-    w.p99 = v[std::min(v.size() - 1, size_t(std::ceil(0.99 * double(v.size()))) - 1)];
-    return w;
-}
 
 double Median(std::vector<double> v)
 {

@@ -8,6 +8,7 @@
 //   physics_binding_bench [runs]
 // Only the update (or the step) is timed; the figures are the medians over
 // the runs after a warm-up.
+#include "../StepStatistics.h"
 #include <algorithm>
 #include <chrono>
 #include <cmath>
@@ -172,24 +173,6 @@ private:
     std::vector<RigidBody*> m_driven;
 };
 
-struct Window {
-    double mean = 0, p50 = 0, p99 = 0;
-};
-
-Window Summarise(std::vector<double> us)
-{
-    Window w;
-    if (us.empty())
-        return w;
-    double sum = 0;
-    for (double v : us)
-        sum += v;
-    w.mean = sum / double(us.size());
-    std::sort(us.begin(), us.end());
-    w.p50 = us[us.size() / 2];
-    w.p99 = us[std::min(us.size() - 1, size_t(double(us.size()) * 0.99))];
-    return w;
-}
 
 struct Result {
     Window falling, settled;
