@@ -16,6 +16,7 @@
 #include <cstring>
 #include <filesystem>
 #include <fstream>
+#include <malloc.h>
 #include <memory>
 #include <string>
 #include <unistd.h>
@@ -355,6 +356,13 @@ void PrintRow(const char* who, int triangles, const Timings& t, double ratio)
 int main(int argc, char** argv)
 {
     const Options options = ParseOptions(argc, argv);
+    // llvmpipe allocates and frees large vertex buffers in every draw. With
+    // glibc's adaptive thresholds whether those come back as fresh mapped
+    // pages (page faults, zeroing) depends on what the other side freed
+    // before, which moved one side's frame time by up to half. Fixed
+    // thresholds keep the blocks in the heap for both sides alike.
+    mallopt(M_MMAP_THRESHOLD, 64 << 20);
+    mallopt(M_TRIM_THRESHOLD, 128 << 20);
     setenv("KOVRANT_HEADLESS", "1", 0);
     GetMessageLog()->SetEchoToStderr(false);
     BenchFolder folder;

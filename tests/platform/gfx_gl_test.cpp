@@ -358,6 +358,19 @@ TEST_F(GfxGLTest, LightingFollowsMaterialAndLights)
     m_device->Clear(0, nullptr, GFXCLEAR_TARGET, 0xff000000u, 1.0f, 0);
     ASSERT_EQ(S_OK, SceneQuad(5.0f, 0xff0000ffu));
     EXPECT_EQ(0xff000000u, Pixel(8, 6));
+    // A point light in a lower slot than a directional one: the shader takes
+    // the kinds in its own order, and each light still lights as its kind.
+    point.Range = 100;
+    m_device->LightEnable(3, false);
+    m_device->SetLight(0, &point);
+    m_device->SetLight(4, &red);
+    m_device->LightEnable(0, true);
+    m_device->LightEnable(4, true);
+    m_device->Clear(0, nullptr, GFXCLEAR_TARGET, 0xff000000u, 1.0f, 0);
+    ASSERT_EQ(S_OK, SceneQuad(5.0f, 0xff0000ffu));
+    const float pointShare = 255.0f * (4.0f / d) / (0.5f * d);
+    EXPECT_NEAR(128.0f + pointShare, float(Channel(Pixel(8, 6), 16)), 1.5f);
+    EXPECT_NEAR(pointShare, float(Channel(Pixel(8, 6), 8)), 1.5f);
 }
 
 TEST_F(GfxGLTest, UnlitDrawUsesTheVertexColour)

@@ -276,8 +276,12 @@ std::string GfxFFVertexKey::Encode() const
     for (bool b : {pretransformed, hasNormal, hasDiffuse, hasSpecular, lighting, specular, localViewer,
                    normalizeNormals})
         k += b ? '1' : '0';
-    for (uint8_t s : {diffuseSource, ambientSource, specularSource, emissiveSource})
+    for (uint8_t s : {diffuseSource, ambientSource, specularSource, emissiveSource, fogMode})
         k += char('0' + s);
+    for (uint8_t n : {directionalLights, pointLights, spotLights}) {
+        k += char('A' + (n >> 4));
+        k += char('A' + (n & 15));
+    }
     return k;
 }
 
@@ -286,6 +290,8 @@ std::string GfxFFFragmentKey::Encode() const
     std::string k = "f";
     k += char('0' + stageCount);
     k += specularAdd ? '1' : '0';
+    k += fog ? '1' : '0';
+    k += char('0' + alphaFunc);
     for (uint32_t i = 0; i < stageCount; ++i) {
         const GfxFFStageKey& s = stages[i];
         for (uint8_t b : {s.colorOp, s.colorArg[0], s.colorArg[1], s.colorArg[2], s.alphaOp, s.alphaArg[0],
@@ -295,6 +301,24 @@ std::string GfxFFFragmentKey::Encode() const
         }
     }
     return k;
+}
+
+uint32_t GfxFogModeOf(const GfxDeviceState& state)
+{
+    if (!state.RS(GFXRS_FOGENABLE))
+        return GFXFOG_NONE;
+    const uint32_t mode =
+        state.RS(GFXRS_FOGTABLEMODE) != GFXFOG_NONE ? state.RS(GFXRS_FOGTABLEMODE) : state.RS(GFXRS_FOGVERTEXMODE);
+    return mode <= GFXFOG_LINEAR ? mode : GFXFOG_NONE;
+}
+
+std::vector<GfxLight> GfxShaderLights(const GfxDeviceState& state)
+{
+    std::vector<GfxLight> lights = state.ActiveLights();
+    auto rank = [](const GfxLight& l) { return l.Type == GFXLIGHT_DIRECTIONAL ? 0 : l.Type == GFXLIGHT_SPOT ? 2 : 1; };
+    std::stable_sort(lights.begin(), lights.end(),
+                     [&](const GfxLight& a, const GfxLight& b) { return rank(a) < rank(b); });
+    return lights;
 }
 
 GfxFFVertexKey GfxMakeVertexKey(const GfxDeviceState& state)
@@ -319,9 +343,19 @@ GfxFFVertexKey GfxMakeVertexKey(const GfxDeviceState& state)
             ResolveSource(state.RS(GFXRS_SPECULARMATERIALSOURCE), key.hasDiffuse, key.hasSpecular, colorVertex);
         key.emissiveSource =
             ResolveSource(state.RS(GFXRS_EMISSIVEMATERIALSOURCE), key.hasDiffuse, key.hasSpecular, colorVertex);
+        for (const GfxLight& light : state.ActiveLights()) {
+            if (light.Type == GFXLIGHT_DIRECTIONAL)
+                ++key.directionalLights;
+            else if (light.Type == GFXLIGHT_SPOT)
+                ++key.spotLights;
+            else
+                ++key.pointLights;
+        }
     } else {
         key.localViewer = false;
     }
+    if (!key.pretransformed)
+        key.fogMode = uint8_t(GfxFogModeOf(state));
     return key;
 }
 
@@ -329,6 +363,11 @@ GfxFFFragmentKey GfxMakeFragmentKey(const GfxDeviceState& state)
 {
     GfxFFFragmentKey key;
     key.specularAdd = state.RS(GFXRS_SPECULARENABLE) != 0;
+    key.fog = GfxFogModeOf(state) != GFXFOG_NONE;
+    if (state.RS(GFXRS_ALPHATESTENABLE)) {
+        const uint32_t func = state.RS(GFXRS_ALPHAFUNC);
+        key.alphaFunc = uint8_t(func >= GFXCMP_LESS && func <= GFXCMP_ALWAYS ? func : GFXCMP_NEVER);
+    }
     for (uint32_t i = 0; i < GFX_FF_STAGES; ++i) {
         const uint32_t colorOp = state.TSS(i, GFXTSS_COLOROP);
         if (colorOp == GFXTOP_DISABLE || colorOp > GFXTOP_LERP)
@@ -363,6 +402,89 @@ GfxFFFragmentKey GfxMakeFragmentKey(const GfxDeviceState& state)
 }
 
 // ---------------------------------------------------------------------------
+namespace {
+
+// The fog factor of a vertex for the key's mode, in the same terms as
+// d3d_fog (which callers' own stages use).
+void AppendFog(std::ostringstream& o, uint8_t mode)
+{
+    switch (mode) {
+    case GFXFOG_LINEAR:
+        o << "    {\n"
+             "        float z = abs(viewPosition.z);\n"
+             "        float range = d3d_FogParams.y - d3d_FogParams.x;\n"
+             "        // A zero range fogs everything, in front of the end as well as behind it.\n"
+             "        v_fog = range != 0.0 ? clamp((d3d_FogParams.y - z) / range, 0.0, 1.0) : 0.0;\n"
+             "    }\n";
+        break;
+    case GFXFOG_EXP:
+        o << "    v_fog = clamp(exp(-d3d_FogParams.z * abs(viewPosition.z)), 0.0, 1.0);\n";
+        break;
+    case GFXFOG_EXP2:
+        o << "    {\n"
+             "        float z = abs(viewPosition.z);\n"
+             "        v_fog = clamp(exp(-(d3d_FogParams.z * z) * (d3d_FogParams.z * z)), 0.0, 1.0);\n"
+             "    }\n";
+        break;
+    default: o << "    v_fog = 1.0;\n"; break;
+    }
+}
+
+// One loop over the lights of one kind, uniforms first to first + count - 1:
+// the kind's direction and attenuation, then what every lit light adds.
+void AppendLightLoop(std::ostringstream& o, const GfxFFVertexKey& key, GfxLightType type, uint32_t first,
+                     uint32_t count)
+{
+    if (count == 0)
+        return;
+    o << "    for (int i = " << first << "; i < " << first + count << "; ++i) {\n";
+    std::string indent = "        ";
+    int open = 0;
+    if (type == GFXLIGHT_DIRECTIONAL) {
+        o << indent << "vec3 L = d3d_LightDirection[i].xyz;\n" << indent << "float atten = 1.0;\n";
+    } else {
+        o << indent << "vec3 toLight = d3d_LightPosition[i].xyz - viewPosition.xyz;\n"
+          << indent << "float d = length(toLight);\n"
+          << indent << "if (!(d > d3d_LightAttenuation[i].w)) {\n";
+        ++open;
+        indent += "    ";
+        o << indent << "vec3 L = d > 0.0 ? toLight / d : vec3(0.0);\n"
+          << indent << "float denominator = d3d_LightAttenuation[i].x + d3d_LightAttenuation[i].y * d +\n"
+          << indent << "                    d3d_LightAttenuation[i].z * d * d;\n"
+          << indent << "float atten = denominator > 0.0 ? 1.0 / denominator : 1.0;\n";
+        if (type == GFXLIGHT_SPOT) {
+            o << indent << "float rho = dot(-L, -d3d_LightDirection[i].xyz);\n"
+              << indent << "float cosTheta = d3d_LightAmbient[i].w, cosPhi = d3d_LightSpecular[i].w;\n"
+              << indent << "if (!(rho <= cosPhi)) {\n";
+            ++open;
+            indent += "    ";
+            o << indent << "if (rho < cosTheta)\n"
+              << indent << "    atten *= pow(clamp((rho - cosPhi) / max(cosTheta - cosPhi, 1e-6), 0.0, 1.0),\n"
+              << indent << "                 d3d_LightDirection[i].w);\n";
+        }
+    }
+    o << indent << "ambient += atten * d3d_LightAmbient[i].rgb;\n"
+      << indent << "float nDotL = dot(n, L);\n"
+      << indent << "if (nDotL > 0.0) {\n"
+      << indent << "    diffuse += atten * nDotL * d3d_LightDiffuse[i].rgb;\n";
+    if (key.specular) {
+        o << indent << "    vec3 toEye = "
+          << (key.localViewer ? "normalize(-viewPosition.xyz)" : "vec3(0.0, 0.0, -1.0)") << ";\n"
+          << indent << "    vec3 H = normalize(toEye + L);\n"
+          << indent << "    float nDotH = max(dot(n, H), 0.0);\n"
+          << indent << "    if (d3d_MaterialPower > 0.0)\n"
+          << indent << "        specular += atten * pow(nDotH, d3d_MaterialPower) * d3d_LightSpecular[i].rgb;\n";
+    }
+    o << indent << "}\n";
+    for (; open > 0; --open) {
+        indent.resize(indent.size() - 4);
+        o << indent << "}\n";
+    }
+    o << "    }\n";
+}
+
+}  // namespace
+
 std::string GfxGenerateVertexShader(const GfxFFVertexKey& key)
 {
     std::ostringstream o;
@@ -372,16 +494,16 @@ std::string GfxGenerateVertexShader(const GfxFFVertexKey& key)
           << GfxAttributeName(GfxAttribute(a)) << ";\n";
     AppendVaryings(o, "out", "");
     o << kVertexHelpers;
+    const uint32_t lights = uint32_t(key.directionalLights) + key.pointLights + key.spotLights;
     if (key.lighting) {
-        o << "const int MAX_LIGHTS = " << GFX_MAX_ACTIVE_LIGHTS << ";\n"
+        o << "const int LIGHTS = " << std::max(lights, 1u) << ";\n"
           << "uniform mat3 d3d_NormalMatrix;\n"
-             "uniform int d3d_LightCount;\n"
-             "uniform vec4 d3d_LightDiffuse[MAX_LIGHTS];\n"
-             "uniform vec4 d3d_LightSpecular[MAX_LIGHTS];   // w: cos(phi / 2)\n"
-             "uniform vec4 d3d_LightAmbient[MAX_LIGHTS];    // w: cos(theta / 2)\n"
-             "uniform vec4 d3d_LightPosition[MAX_LIGHTS];   // view space; w: type\n"
-             "uniform vec4 d3d_LightDirection[MAX_LIGHTS];  // view space, towards the light; w: falloff\n"
-             "uniform vec4 d3d_LightAttenuation[MAX_LIGHTS];// a0, a1, a2, range\n"
+             "uniform vec4 d3d_LightDiffuse[LIGHTS];\n"
+             "uniform vec4 d3d_LightSpecular[LIGHTS];   // w: cos(phi / 2)\n"
+             "uniform vec4 d3d_LightAmbient[LIGHTS];    // w: cos(theta / 2)\n"
+             "uniform vec4 d3d_LightPosition[LIGHTS];   // view space; w: type\n"
+             "uniform vec4 d3d_LightDirection[LIGHTS];  // view space, towards the light; w: falloff\n"
+             "uniform vec4 d3d_LightAttenuation[LIGHTS];// a0, a1, a2, range\n"
              "uniform vec4 d3d_MaterialDiffuse;\n"
              "uniform vec4 d3d_MaterialAmbient;\n"
              "uniform vec4 d3d_MaterialSpecular;\n"
@@ -398,8 +520,8 @@ std::string GfxGenerateVertexShader(const GfxFFVertexKey& key)
              "    v_specular = vertexSpecular;\n";
     } else {
         o << "    vec4 viewPosition = d3d_WorldView * vec4(a_position.xyz, 1.0);\n"
-             "    gl_Position = d3d_position(d3d_Proj * viewPosition);\n"
-             "    v_fog = d3d_fog(viewPosition);\n";
+             "    gl_Position = d3d_position(d3d_Proj * viewPosition);\n";
+        AppendFog(o, key.fogMode);
         if (key.lighting) {
             auto source = [](uint8_t s, const char* material) -> std::string {
                 return s == GFXMCS_COLOR1 ? "vertexDiffuse" : s == GFXMCS_COLOR2 ? "vertexSpecular" : material;
@@ -411,43 +533,12 @@ std::string GfxGenerateVertexShader(const GfxFFVertexKey& key)
             o << "    vec3 n = " << (key.hasNormal ? "d3d_NormalMatrix * a_normal" : "vec3(0.0)") << ";\n";
             if (key.normalizeNormals)
                 o << "    if (dot(n, n) > 0.0) n = normalize(n);\n";
-            o << "    vec3 ambient = vec3(0.0), diffuse = vec3(0.0), specular = vec3(0.0);\n"
-                 "    for (int i = 0; i < d3d_LightCount; ++i) {\n"
-                 "        int type = int(d3d_LightPosition[i].w + 0.5);\n"
-                 "        vec3 L = d3d_LightDirection[i].xyz;\n"
-                 "        float atten = 1.0;\n"
-                 "        if (type != 3) {\n"
-                 "            vec3 toLight = d3d_LightPosition[i].xyz - viewPosition.xyz;\n"
-                 "            float d = length(toLight);\n"
-                 "            if (d > d3d_LightAttenuation[i].w) continue;\n"
-                 "            L = d > 0.0 ? toLight / d : vec3(0.0);\n"
-                 "            float denominator = d3d_LightAttenuation[i].x + d3d_LightAttenuation[i].y * d +\n"
-                 "                                d3d_LightAttenuation[i].z * d * d;\n"
-                 "            atten = denominator > 0.0 ? 1.0 / denominator : 1.0;\n"
-                 "            if (type == 2) {\n"
-                 "                float rho = dot(-L, -d3d_LightDirection[i].xyz);\n"
-                 "                float cosTheta = d3d_LightAmbient[i].w, cosPhi = d3d_LightSpecular[i].w;\n"
-                 "                if (rho <= cosPhi) continue;\n"
-                 "                if (rho < cosTheta)\n"
-                 "                    atten *= pow(clamp((rho - cosPhi) / max(cosTheta - cosPhi, 1e-6), 0.0, 1.0),\n"
-                 "                                 d3d_LightDirection[i].w);\n"
-                 "            }\n"
-                 "        }\n"
-                 "        ambient += atten * d3d_LightAmbient[i].rgb;\n"
-                 "        float nDotL = dot(n, L);\n"
-                 "        if (nDotL > 0.0) {\n"
-                 "            diffuse += atten * nDotL * d3d_LightDiffuse[i].rgb;\n";
-            if (key.specular) {
-                o << "            vec3 toEye = "
-                  << (key.localViewer ? "normalize(-viewPosition.xyz)" : "vec3(0.0, 0.0, -1.0)") << ";\n"
-                  << "            vec3 H = normalize(toEye + L);\n"
-                     "            float nDotH = max(dot(n, H), 0.0);\n"
-                     "            if (d3d_MaterialPower > 0.0)\n"
-                     "                specular += atten * pow(nDotH, d3d_MaterialPower) * d3d_LightSpecular[i].rgb;\n";
-            }
-            o << "        }\n"
-                 "    }\n"
-                 "    v_diffuse = clamp(vec4(me.rgb + ma.rgb * (d3d_Ambient.rgb + ambient) + md.rgb * diffuse, md.a),"
+            o << "    vec3 ambient = vec3(0.0), diffuse = vec3(0.0), specular = vec3(0.0);\n";
+            AppendLightLoop(o, key, GFXLIGHT_DIRECTIONAL, 0, key.directionalLights);
+            AppendLightLoop(o, key, GFXLIGHT_POINT, key.directionalLights, key.pointLights);
+            AppendLightLoop(o, key, GFXLIGHT_SPOT, uint32_t(key.directionalLights) + key.pointLights,
+                            key.spotLights);
+            o << "    v_diffuse = clamp(vec4(me.rgb + ma.rgb * (d3d_Ambient.rgb + ambient) + md.rgb * diffuse, md.a),"
                  " 0.0, 1.0);\n";
             if (key.specular)
                 o << "    v_specular = clamp(vec4(ms.rgb * specular, ms.a), 0.0, 1.0);\n";
@@ -476,7 +567,6 @@ std::string GfxGenerateFragmentShader(const GfxFFFragmentKey& key)
         else if (kind == 2)
             o << "uniform samplerCube " << kGfxSamplerUniforms[i] << ";\n";
     }
-    o << kFragmentHelpers;
     o << "out vec4 d3d_FragColor;\n"
          "void main()\n{\n"
          "    vec4 diffuse = v_diffuse;\n"
@@ -513,7 +603,20 @@ std::string GfxGenerateFragmentShader(const GfxFFFragmentKey& key)
     }
     if (key.specularAdd)
         o << "    current.rgb += specular.rgb;\n";
-    o << "    d3d_FragColor = d3d_finish(current);\n"
+    // What d3d_finish does, for this key's fog and alpha test only.
+    o << "    current = clamp(current, 0.0, 1.0);\n";
+    if (key.fog)
+        o << "    current.rgb = mix(d3d_FogColor.rgb, current.rgb, clamp(v_fog, 0.0, 1.0));\n";
+    if (key.alphaFunc != GFXCMP_ALWAYS) {
+        static const char* const kPass[] = {"<", "==", "<=", ">", "!=", ">="};  // LESS .. GREATEREQUAL
+        if (key.alphaFunc >= GFXCMP_LESS && key.alphaFunc <= GFXCMP_GREATEREQUAL)
+            o << "    if (!(int(current.a * 255.0 + 0.5) " << kPass[key.alphaFunc - GFXCMP_LESS]
+              << " int(d3d_AlphaTest.y + 0.5)))\n"
+                 "        discard;\n";
+        else
+            o << "    discard;\n";
+    }
+    o << "    d3d_FragColor = current;\n"
          "}\n";
     return o.str();
 }

@@ -10,9 +10,15 @@
 // material colour sources, global ambient; linear, exp and exp2 vertex fog on
 // view-space z; pre-transformed vertices in pixels; texture stages 0 to 2
 // with their operations and arguments; specular add; alpha test.
+//
+// The generated shaders carry only the code the state in use needs: the fog
+// mode, the alpha test's function and the number of lights of each kind are
+// part of the keys, so a shader never branches on them at run time (on a
+// software rasteriser both sides of a branch cost).
 #include <cstdint>
 #include <map>
 #include <string>
+#include <vector>
 
 #include "platform/gfx/GfxTypes.h"
 
@@ -46,6 +52,12 @@ struct GfxFFVertexKey {
     uint8_t ambientSource = 0;
     uint8_t specularSource = 0;
     uint8_t emissiveSource = 0;
+    uint8_t fogMode = GFXFOG_NONE;  // the mode the fog parameters say (GfxFogModeOf)
+    // Enabled lights of each kind, in the order the light uniforms hold them
+    // (see GfxShaderLights); all zero without lighting.
+    uint8_t directionalLights = 0;
+    uint8_t pointLights = 0;
+    uint8_t spotLights = 0;
 
     std::string Encode() const;
 };
@@ -64,9 +76,19 @@ struct GfxFFFragmentKey {
     GfxFFStageKey stages[GFX_FF_STAGES];
     uint32_t stageCount = 0;       // stages before the first disabled one
     bool specularAdd = false;
+    bool fog = false;              // a fog mode is on
+    uint8_t alphaFunc = GFXCMP_ALWAYS;  // ALWAYS when the test is off; NEVER for unknown functions
 
     std::string Encode() const;
 };
+
+// The fog mode in effect: the table mode if set, else the vertex mode; none
+// when fog is off or the mode is unknown.
+uint32_t GfxFogModeOf(const GfxDeviceState& state);
+// The enabled lights (at most GFX_MAX_ACTIVE_LIGHTS) as the light uniforms
+// hold them: directional lights first, then point, then spot lights, each
+// kind in index order.
+std::vector<GfxLight> GfxShaderLights(const GfxDeviceState& state);
 
 GfxFFVertexKey GfxMakeVertexKey(const GfxDeviceState& state);
 GfxFFFragmentKey GfxMakeFragmentKey(const GfxDeviceState& state);

@@ -890,13 +890,10 @@ void GfxGLDeviceImpl::UploadBuiltins(GfxGLDevice& d, LinkedProgram& p)
     Inverse3(worldView, v.normalMatrix);
     ColorFloats(s.RS(GFXRS_AMBIENT), v.ambient);
     ColorFloats(s.RS(GFXRS_FOGCOLOR), v.fogColor);
-    uint32_t fogMode = 0;
-    if (s.RS(GFXRS_FOGENABLE))
-        fogMode = s.RS(GFXRS_FOGTABLEMODE) != GFXFOG_NONE ? s.RS(GFXRS_FOGTABLEMODE) : s.RS(GFXRS_FOGVERTEXMODE);
     v.fogParams[0] = s.RSFloat(GFXRS_FOGSTART);
     v.fogParams[1] = s.RSFloat(GFXRS_FOGEND);
     v.fogParams[2] = s.RSFloat(GFXRS_FOGDENSITY);
-    v.fogParams[3] = float(fogMode <= GFXFOG_LINEAR ? fogMode : 0);
+    v.fogParams[3] = float(GfxFogModeOf(s));
     const GfxViewport& vp = s.viewport;
     v.viewportSize[0] = float(vp.Width);
     v.viewportSize[1] = float(vp.Height);
@@ -918,7 +915,7 @@ void GfxGLDeviceImpl::UploadBuiltins(GfxGLDevice& d, LinkedProgram& p)
     color(s.material.Specular, v.materialSpecular);
     color(s.material.Emissive, v.materialEmissive);
     v.materialPower = s.material.Power;
-    const std::vector<GfxLight> lights = s.ActiveLights();
+    const std::vector<GfxLight> lights = GfxShaderLights(s);
     v.lightCount = int32_t(lights.size());
     for (size_t i = 0; i < lights.size(); ++i) {
         const GfxLight& l = lights[i];
