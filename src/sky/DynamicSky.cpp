@@ -117,7 +117,7 @@ void CPDynamicSky::BuildDome()
     if (s <= 0)
         return;
     const int rings = s / 4 + 1;
-    if (size_t(rings) * size_t(s + 1) > kMaxDomeVertices) {
+    if (size_t(rings) * (size_t(s) + 1) > kMaxDomeVertices) {
         GetMessageLog()->Print(0, "Sky: a dome of %d segments has more vertices than 16-bit indices reach; no dome\n",
                                s);
         return;
@@ -125,7 +125,7 @@ void CPDynamicSky::BuildDome()
     const float step = (360.0f / float(s)) * kDegrees;
     const float r = m_radius, h = m_heightFactor;
     std::vector<CPVertex> vertices;
-    vertices.reserve(size_t(rings) * size_t(s + 1));
+    vertices.reserve(size_t(rings) * (size_t(s) + 1));
     for (int d = 0; d < rings; ++d) {
         const float elevation = kQuarterTurn - float(d) * step;
         for (int i = 0; i <= s; ++i) {

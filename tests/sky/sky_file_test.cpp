@@ -207,6 +207,7 @@ TEST_F(SkyTest, BadSettingsStillGiveASkyThatDraws)
         {"no segments: no dome", WithLine(kSettings, "segments", "segments 0"), 0, 1},
         {"more segments than 16-bit indices reach: no dome", WithLine(kSettings, "segments", "segments 600"), 0,
          1},
+        {"a segment count past int: no dome", WithLine(kSettings, "segments", "segments 99999999999"), 0, 1},
         {"the largest dome 16-bit indices reach", WithLine(kSettings, "segments", "segments 508"), 128u * 509u,
          1},
         {"a zero duration", WithLine(kSettings, "duration", "duration 0"), 297, 1},
