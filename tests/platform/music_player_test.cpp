@@ -6,11 +6,13 @@
 #include <unistd.h>
 
 #include <chrono>
+#include <cmath>
 #include <filesystem>
 #include <fstream>
 #include <thread>
 
 #include "AudioListening.h"
+#include "platform/audio/MusicDecoder.h"
 #include "platform/audio/MusicPlayer.h"
 #include "platform/audio/SoundFileEncoder.h"
 #include "platform/system/FileIO.h"
@@ -193,4 +195,49 @@ TEST_F(MusicPlayerTest, APlayerOutlivingItsDeviceFailsQuietly)
     EXPECT_FALSE(player->IsLoaded());
     EXPECT_EQ(player->RenderFile(WriteTrack("u.wav", 0.5)), DSERR_NODRIVER);
     EXPECT_EQ(player->Run(), E_FAIL);
+}
+
+// Files a player may drop in: a float WAV of many channels holding NaN and
+// values past 1 streams its first two channels, NaN as silence and the rest
+// clipped, every frame of the buffer asked for.
+TEST_F(MusicPlayerTest, AWideFloatFileStreamsItsFirstTwoChannelsClipped)
+{
+    const uint16_t channels = 40;
+    const uint32_t frames = 5000, rate = 22050;
+    std::vector<float> samples(size_t(frames) * channels, 1.0f);
+    for (uint32_t f = 0; f < frames; ++f) {
+        samples[size_t(f) * channels] = f % 2 ? 2.5f : std::nanf("");
+        samples[size_t(f) * channels + 1] = -0.5f;
+    }
+    auto u32 = [](std::string& s, uint32_t v) { s.append(reinterpret_cast<const char*>(&v), 4); };
+    auto u16 = [](std::string& s, uint16_t v) { s.append(reinterpret_cast<const char*>(&v), 2); };
+    const uint32_t dataBytes = uint32_t(samples.size() * sizeof(float));
+    std::string wav = "RIFF";
+    u32(wav, 4 + 8 + 16 + 8 + dataBytes);
+    wav += "WAVEfmt ";
+    u32(wav, 16);
+    u16(wav, 3);  // IEEE float
+    u16(wav, channels);
+    u32(wav, rate);
+    u32(wav, rate * channels * 4);
+    u16(wav, uint16_t(channels * 4));
+    u16(wav, 32);
+    wav += "data";
+    u32(wav, dataBytes);
+    wav.append(reinterpret_cast<const char*>(samples.data()), dataBytes);
+    const std::string path = (m_dir / "wide.wav").string();
+    ASSERT_EQ(WriteFileAtomically(path, wav.data(), wav.size()), S_OK);
+
+    std::string error;
+    std::unique_ptr<MusicDecoder> decoder = OpenMusicFile(path, &error);
+    ASSERT_NE(decoder, nullptr) << error;
+    ASSERT_EQ(decoder->GetChannels(), 2);
+    std::vector<int16_t> out(size_t(frames) * 2 + 2, 123);
+    ASSERT_EQ(decoder->Read(out.data(), frames + 1), frames);
+    for (uint32_t f = 0; f < frames; ++f) {
+        ASSERT_EQ(out[size_t(f) * 2], f % 2 ? 32767 : 0) << "frame " << f;
+        ASSERT_EQ(out[size_t(f) * 2 + 1], -16384) << "frame " << f;
+    }
+    EXPECT_EQ(out[size_t(frames) * 2], 123) << "nothing written past what was read";
+    EXPECT_EQ(decoder->Read(out.data(), 100), 0u);
 }

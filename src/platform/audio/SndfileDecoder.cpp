@@ -8,6 +8,8 @@
 
 namespace
 {
+constexpr size_t kScratchSamples = 16384;
+
 class SndfileDecoder : public MusicDecoder
 {
 public:
@@ -20,20 +22,31 @@ public:
     size_t Read(int16_t* out, size_t count) override
     {
         // Floats come out in -1..1 whatever the file holds (Vorbis decodes to
-        // floats); they are scaled and clipped here.
+        // floats); they are scaled and clipped here. The file is read in
+        // pieces of at most kScratchSamples, so a file claiming hundreds of
+        // channels cannot make the scratch buffer huge.
         const size_t channels = size_t(m_info.channels);
-        m_scratch.resize(count * channels);
-        const sf_count_t got = sf_readf_float(m_file, m_scratch.data(), sf_count_t(count));
-        if (got <= 0)
-            return 0;
+        const size_t piece = std::max<size_t>(1, kScratchSamples / channels);
+        m_scratch.resize(std::min(count, piece) * channels);
         const int kept = GetChannels();
-        for (sf_count_t frame = 0; frame < got; ++frame)
-            for (int c = 0; c < kept; ++c) {
-                const float sample = m_scratch[size_t(frame) * channels + size_t(c)];
-                const float scaled = std::clamp(sample, -1.0f, 1.0f) * 32767.0f;
-                out[size_t(frame) * size_t(kept) + size_t(c)] = int16_t(std::lrint(scaled));
-            }
-        return size_t(got);
+        size_t done = 0;
+        while (done < count) {
+            const sf_count_t want = sf_count_t(std::min(count - done, piece));
+            const sf_count_t got = sf_readf_float(m_file, m_scratch.data(), want);
+            if (got <= 0)
+                break;
+            for (sf_count_t frame = 0; frame < got; ++frame)
+                for (int c = 0; c < kept; ++c) {
+                    const float raw = m_scratch[size_t(frame) * channels + size_t(c)];
+                    const float sample = std::isnan(raw) ? 0.0f : raw;  // a float file may hold NaN
+                    const float scaled = std::clamp(sample, -1.0f, 1.0f) * 32767.0f;
+                    out[(done + size_t(frame)) * size_t(kept) + size_t(c)] = int16_t(std::lrint(scaled));
+                }
+            done += size_t(got);
+            if (got < want)
+                break;
+        }
+        return done;
     }
 
     bool Seek(int64_t frame) override

@@ -15,3 +15,14 @@ extern "C" __attribute__((visibility("default"), used)) const char* __asan_defau
     return "intercept_tls_get_addr=0";
 }
 #endif
+
+#if defined(__SANITIZE_ADDRESS__)
+// Leaks of the system libraries that our code cannot mend: libsndfile's Ogg
+// Vorbis reader leaves about 6 KB of libvorbis's header state behind when a
+// damaged file fails to open (Debian's libsndfile 1.2.0). The music fuzz
+// target opens millions of such files; the game opens a track at a time.
+extern "C" __attribute__((visibility("default"), used)) const char* __lsan_default_suppressions()
+{
+    return "leak:vorbis_info_init\n";
+}
+#endif
