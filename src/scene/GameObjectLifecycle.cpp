@@ -5,6 +5,7 @@
 
 #include "core/Kernel.h"
 #include "core/MessageLog.h"
+#include "platform/system/FileIO.h"
 #include "platform/system/PathResolver.h"
 #include "scene/AnimatedNode.h"
 #include "scene/EnemyController.h"
@@ -297,19 +298,67 @@ void CPGameObject::EnemyAttack()
         m_enemyController->Attack();
 }
 
+namespace
+{
+// Descriptions larger than this are refused unread.
+constexpr int64_t kMaxDescriptionBytes = 16 << 20;
+
+// Reads and parses an XML file as TinyXML's LoadFile would, but from a buffer
+// of our own ending in several zero bytes: TinyXML's UTF-8 handling steps a
+// whole multi-byte character at a time and can step over a single closing
+// zero when a file ends inside a character, then reads past the buffer.
+bool ParseDescription(const std::string& path, TiXmlDocument& document, std::string* reason)
+{
+    document.Clear();
+    document.SetValue(path);
+    const int64_t size = GetRegularFileSize(path);
+    std::vector<char> bytes;
+    std::string error;
+    if (size > kMaxDescriptionBytes) {
+        *reason = "is larger than " + std::to_string(kMaxDescriptionBytes) + " bytes";
+        return false;
+    }
+    if (FAILED(ReadWholeFile(path, bytes, &error))) {
+        *reason = "could not be read: " + error;
+        return false;
+    }
+    // Line ends become "\n" as LoadFile makes them: "\r\n" and a lone "\r".
+    std::string text;
+    text.reserve(bytes.size() + 8);
+    for (size_t i = 0; i < bytes.size(); ++i) {
+        if (bytes[i] == '\r') {
+            text += '\n';
+            if (i + 1 < bytes.size() && bytes[i + 1] == '\n')
+                ++i;
+        } else {
+            text += bytes[i];
+        }
+    }
+    text.append(8, '\0');  // more zeros than the longest character TinyXML steps over
+    document.Parse(text.c_str(), nullptr, TIXML_DEFAULT_ENCODING);
+    if (document.Error()) {
+        *reason = std::string("is not well-formed XML: ") + document.ErrorDesc();
+        return false;
+    }
+    if (!document.RootElement()) {
+        *reason = "has no root element";
+        return false;
+    }
+    return true;
+}
+}
+
 bool CPGameObject::LoadDescription()
 {
     const std::string gamePath = "Data\\Descriptions\\" + m_descriptionName;
     std::string path;
     if (m_descriptionName.empty() || !ResolveExistingPath(gamePath, &path))
         return false;
-    const bool parsed = m_description.LoadFile(path.c_str());
-    if (parsed && m_description.RootElement())
+    std::string reason;
+    if (ParseDescription(path, m_description, &reason))
         return true;
     // Nothing half-read stays behind for the callers to find.
-    GetMessageLog()->Print(0, "Description \"%s\" of \"%s\" %s\n", gamePath.c_str(), m_name.c_str(),
-                           parsed ? "has no root element" : ("is not well-formed XML: " +
-                                                             std::string(m_description.ErrorDesc())).c_str());
+    GetMessageLog()->Print(0, "Description \"%s\" of \"%s\" %s\n", gamePath.c_str(), m_name.c_str(), reason.c_str());
     m_description.Clear();
     return false;
 }

@@ -406,7 +406,8 @@ TEST_F(GameObjectDescription, DamagedDescriptionsLoadOrFailCleanly)
 {
     const std::string seed = "<?xml version=\"1.0\"?>\n<root>\n  <physics mass=\"1200\" weight=\"2.5\"/>\n"
                              "  <geometry><wheels count=\"4\">&amp;</wheels></geometry>\n  <!-- note -->\n"
-                             "  <camera distance=\"8\" height=\"3\"/>\n</root>\n";
+                             "  <camera distance=\"8\" height=\"3\"/>\n"
+                             "  <name \xd0\x91\xd0\xbe\xd1\x87\xd0\xba\xd0\xb0=\"\xe2\x82\xac\xf0\x9f\x9a\x97\"/>\n</root>\n";
     CPGameObject object("car");
     object.SetDescriptionName("car.xml");
     int loaded = 0;
@@ -420,7 +421,9 @@ TEST_F(GameObjectDescription, DamagedDescriptionsLoadOrFailCleanly)
     for (size_t n = 0; n <= seed.size(); ++n)
         attempt(seed.substr(0, n));
     for (size_t i = 0; i < seed.size(); ++i)
-        for (char flip : {'\0', '<', '"', '\xff'}) {
+        // Lead bytes of two, three and four byte characters: a file may end
+        // inside a character.
+        for (char flip : {'\0', '<', '"', '\xff', '\xd0', '\xe7', '\xf0'}) {
             std::string damaged = seed;
             damaged[i] = flip;
             attempt(damaged);
