@@ -71,37 +71,58 @@ vec4 d3d_pretransformed(vec4 p)
     vec2 ndc = 2.0 * (p.xy + 0.5 - d3d_ViewportOrigin.xy) * d3d_ViewportSize.zw - 1.0;
     return vec4(ndc * w, (2.0 * p.z - 1.0) * w, w);
 }
+// The fog factors of the three modes, at the view-space distance z.
+float d3d_fog_linear(float z)
+{
+    float range = d3d_FogParams.y - d3d_FogParams.x;
+    // A zero range fogs everything, in front of the end as well as behind it.
+    return range != 0.0 ? clamp((d3d_FogParams.y - z) / range, 0.0, 1.0) : 0.0;
+}
+float d3d_fog_exp(float z)
+{
+    return clamp(exp(-d3d_FogParams.z * z), 0.0, 1.0);
+}
+float d3d_fog_exp2(float z)
+{
+    return clamp(exp(-(d3d_FogParams.z * z) * (d3d_FogParams.z * z)), 0.0, 1.0);
+}
 float d3d_fog(vec4 viewPosition)
 {
     int mode = int(d3d_FogParams.w + 0.5);
     float z = abs(viewPosition.z);
-    if (mode == 3) {
-        float range = d3d_FogParams.y - d3d_FogParams.x;
-        // A zero range fogs everything, in front of the end as well as behind it.
-        return range != 0.0 ? clamp((d3d_FogParams.y - z) / range, 0.0, 1.0) : 0.0;
-    }
+    if (mode == 3)
+        return d3d_fog_linear(z);
     if (mode == 1)
-        return clamp(exp(-d3d_FogParams.z * z), 0.0, 1.0);
+        return d3d_fog_exp(z);
     if (mode == 2)
-        return clamp(exp(-(d3d_FogParams.z * z) * (d3d_FogParams.z * z)), 0.0, 1.0);
+        return d3d_fog_exp2(z);
     return 1.0;
 }
 )";
 
-const char kFragmentHelpers[] = R"(vec4 d3d_apply_finish(vec4 c, float fog)
+// The alpha test compares 0..255 values; func is a compare function
+// (NEVER 1 .. ALWAYS 8). Generated shaders pass it as a constant, so the
+// comparison folds to one.
+const char kFragmentHelpers[] = R"(bool d3d_alpha_passes(int func, vec4 c)
+{
+    if (func == 8)
+        return true;
+    int a = int(c.a * 255.0 + 0.5);
+    int ref = int(d3d_AlphaTest.y + 0.5);
+    return func == 2 ? a < ref : func == 3 ? a == ref : func == 4 ? a <= ref : func == 5 ? a > ref :
+           func == 6 ? a != ref : func == 7 ? a >= ref : false;
+}
+vec3 d3d_apply_fog(vec3 rgb, float fog)
+{
+    return mix(d3d_FogColor.rgb, rgb, clamp(fog, 0.0, 1.0));
+}
+vec4 d3d_apply_finish(vec4 c, float fog)
 {
     c = clamp(c, 0.0, 1.0);
     if (d3d_FogParams.w > 0.5)
-        c.rgb = mix(d3d_FogColor.rgb, c.rgb, clamp(fog, 0.0, 1.0));
-    int func = int(d3d_AlphaTest.x + 0.5);
-    if (func != 8) {
-        int a = int(c.a * 255.0 + 0.5);
-        int ref = int(d3d_AlphaTest.y + 0.5);
-        bool pass = func == 2 ? a < ref : func == 3 ? a == ref : func == 4 ? a <= ref : func == 5 ? a > ref :
-                    func == 6 ? a != ref : func == 7 ? a >= ref : false;
-        if (!pass)
-            discard;
-    }
+        c.rgb = d3d_apply_fog(c.rgb, fog);
+    if (!d3d_alpha_passes(int(d3d_AlphaTest.x + 0.5), c))
+        discard;
     return c;
 }
 #define d3d_finish(c) d3d_apply_finish((c), v_fog)
@@ -404,30 +425,18 @@ GfxFFFragmentKey GfxMakeFragmentKey(const GfxDeviceState& state)
 // ---------------------------------------------------------------------------
 namespace {
 
-// The fog factor of a vertex for the key's mode, in the same terms as
-// d3d_fog (which callers' own stages use).
+// The fog factor of a vertex for the key's mode, through the helpers that
+// d3d_fog (which callers' own stages use) picks from at run time.
 void AppendFog(std::ostringstream& o, uint8_t mode)
 {
-    switch (mode) {
-    case GFXFOG_LINEAR:
-        o << "    {\n"
-             "        float z = abs(viewPosition.z);\n"
-             "        float range = d3d_FogParams.y - d3d_FogParams.x;\n"
-             "        // A zero range fogs everything, in front of the end as well as behind it.\n"
-             "        v_fog = range != 0.0 ? clamp((d3d_FogParams.y - z) / range, 0.0, 1.0) : 0.0;\n"
-             "    }\n";
-        break;
-    case GFXFOG_EXP:
-        o << "    v_fog = clamp(exp(-d3d_FogParams.z * abs(viewPosition.z)), 0.0, 1.0);\n";
-        break;
-    case GFXFOG_EXP2:
-        o << "    {\n"
-             "        float z = abs(viewPosition.z);\n"
-             "        v_fog = clamp(exp(-(d3d_FogParams.z * z) * (d3d_FogParams.z * z)), 0.0, 1.0);\n"
-             "    }\n";
-        break;
-    default: o << "    v_fog = 1.0;\n"; break;
-    }
+    const char* factor = mode == GFXFOG_LINEAR ? "d3d_fog_linear"
+                         : mode == GFXFOG_EXP  ? "d3d_fog_exp"
+                         : mode == GFXFOG_EXP2 ? "d3d_fog_exp2"
+                                               : nullptr;
+    if (factor)
+        o << "    v_fog = " << factor << "(abs(viewPosition.z));\n";
+    else
+        o << "    v_fog = 1.0;\n";
 }
 
 // One loop over the lights of one kind, uniforms first to first + count - 1:
@@ -567,6 +576,7 @@ std::string GfxGenerateFragmentShader(const GfxFFFragmentKey& key)
         else if (kind == 2)
             o << "uniform samplerCube " << kGfxSamplerUniforms[i] << ";\n";
     }
+    o << kFragmentHelpers;
     o << "out vec4 d3d_FragColor;\n"
          "void main()\n{\n"
          "    vec4 diffuse = v_diffuse;\n"
@@ -606,16 +616,10 @@ std::string GfxGenerateFragmentShader(const GfxFFFragmentKey& key)
     // What d3d_finish does, for this key's fog and alpha test only.
     o << "    current = clamp(current, 0.0, 1.0);\n";
     if (key.fog)
-        o << "    current.rgb = mix(d3d_FogColor.rgb, current.rgb, clamp(v_fog, 0.0, 1.0));\n";
-    if (key.alphaFunc != GFXCMP_ALWAYS) {
-        static const char* const kPass[] = {"<", "==", "<=", ">", "!=", ">="};  // LESS .. GREATEREQUAL
-        if (key.alphaFunc >= GFXCMP_LESS && key.alphaFunc <= GFXCMP_GREATEREQUAL)
-            o << "    if (!(int(current.a * 255.0 + 0.5) " << kPass[key.alphaFunc - GFXCMP_LESS]
-              << " int(d3d_AlphaTest.y + 0.5)))\n"
-                 "        discard;\n";
-        else
-            o << "    discard;\n";
-    }
+        o << "    current.rgb = d3d_apply_fog(current.rgb, v_fog);\n";
+    if (key.alphaFunc != GFXCMP_ALWAYS)
+        o << "    if (!d3d_alpha_passes(" << int(key.alphaFunc) << ", current))\n"
+             "        discard;\n";
     o << "    d3d_FragColor = current;\n"
          "}\n";
     return o.str();
