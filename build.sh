@@ -34,11 +34,15 @@ install_missing() {
   $sudo env DEBIAN_FRONTEND=noninteractive apt-get install -y -q --no-install-recommends "${missing[@]}"
 }
 
-jobs() { nproc 2>/dev/null || echo 2; }
+# KOVRANT_JOBS caps the parallel compiles (several builds on one machine).
+jobs() { echo "${KOVRANT_JOBS:-$(nproc 2>/dev/null || echo 2)}"; }
 
 configure_and_build() { # dir, extra cmake args...
   local dir=$1; shift
-  cmake -S "$ROOT" -B "$dir" -G Ninja "$@"
+  local launcher=()
+  # A compiler cache, where one is installed, makes rebuilds of other trees cheap.
+  command -v ccache >/dev/null && launcher=(-DCMAKE_C_COMPILER_LAUNCHER=ccache -DCMAKE_CXX_COMPILER_LAUNCHER=ccache)
+  cmake -S "$ROOT" -B "$dir" -G Ninja "${launcher[@]}" "$@"
   cmake --build "$dir" -j "$(jobs)"
 }
 

@@ -10,6 +10,7 @@
 #include "core/Kernel.h"
 #include "core/LinkStrings.h"
 #include "core/MessageLog.h"
+#include "core/Random.h"
 #include "core/Settings.h"
 #include "core/WindowProcedure.h"
 #include "input/Input.h"
@@ -41,6 +42,7 @@
 #include "sound/MusicScriptFunctions.h"
 #include "sound/SoundBufferCache.h"
 #include "vehicles/AITask.h"
+#include "vehicles/VehicleSeams.h"
 
 namespace
 {
@@ -82,6 +84,30 @@ void LoadingScreen(int percent)
 }
 
 CPGlobalTimer* g_timer = nullptr;
+
+// KOVRANT_FIXED_FRAME=1 makes every frame last exactly 1/60 s, and
+// KOVRANT_SEED=n seeds the game's random numbers, so that a whole-game run
+// repeats itself: the same log and the same saved files.
+bool FixedFrameRequested()
+{
+    const char* v = std::getenv("KOVRANT_FIXED_FRAME");
+    return v && *v == '1';
+}
+
+void ApplySeedRequest()
+{
+    const char* v = std::getenv("KOVRANT_SEED");
+    if (!v || !*v)
+        return;
+    char* end = nullptr;
+    const unsigned long seed = std::strtoul(v, &end, 10);
+    if (*end != '\0') {
+        GetMessageLog()->Print(0, "Start-up: KOVRANT_SEED \"%s\" is not a number; the seed stays 1\n", v);
+        return;
+    }
+    SeedRand(static_cast<unsigned int>(seed));
+    Trace("random numbers seeded with %lu", seed);
+}
 }
 
 CPApplication::CPApplication() { g_application = this; }
@@ -110,6 +136,7 @@ void CPApplication::Run(void* instance, int showCommand)
     // The renderer reaches the sky, which sits above it, through this factory.
     InstallDynamicSky();
     Trace("archives mounted");
+    ApplySeedRequest();
 
     // 3: the singletons, constructors only.
     auto* settings = new CPSettings();
@@ -138,6 +165,7 @@ void CPApplication::Run(void* instance, int showCommand)
     RegisterGameScriptTables();
     InstallModelScripting();
     InstallPhysicsBinding();
+    InstallVehicles();
     if (!scripts->LoadScriptList())
         GetMessageLog()->Print(0, "Start-up: the script list \"Data\\Scripts\\list.dat\" was not read whole\n");
     Trace("scripts loaded: %zu", scripts->GetScriptCount());
@@ -191,7 +219,7 @@ void CPApplication::Run(void* instance, int showCommand)
     SetVideoAudioDeviceSource([] { return GetAudio() ? GetAudio()->GetDevice() : nullptr; });
 
     // 13-16: timer, the script "main", particles.
-    g_timer = new CPGlobalTimer();
+    g_timer = new CPGlobalTimer(FixedFrameRequested() ? GetSteppedTimeSource() : nullptr);
     AddTaskWithPriority(g_timer, 10);
     LoadingScreen(20);
     CPSmartPtr<CPLuaScript> mainScript = scripts->FindScript("main");

@@ -26,6 +26,38 @@ public:
     }
     uint32_t GetMilliseconds() override { return timeGetTime(); }
 };
+
+class SteppedTimeSource : public IPTimeSource
+{
+public:
+    static constexpr int64_t kTicksPerSecond = 60;
+
+    bool QueryFrequency(int64_t& frequency) override
+    {
+        frequency = kTicksPerSecond;
+        return true;
+    }
+    // Every reading is one tick later than the one before: the timer reads
+    // once per update (and once at Start and at a resume).
+    int64_t QueryCounter() override { return ++m_ticks; }
+    uint32_t GetMilliseconds() override { return static_cast<uint32_t>(m_ticks * 1000 / kTicksPerSecond); }
+
+private:
+    int64_t m_ticks = 0;
+};
+}
+
+IPTimeSource* GetSteppedTimeSource()
+{
+    static SteppedTimeSource source;
+    return &source;
+}
+
+uint32_t GetTimerMilliseconds()
+{
+    if (CPGlobalTimer* timer = GetGlobalTimer())
+        return timer->GetSource()->GetMilliseconds();
+    return GetPlatformTimeSource()->GetMilliseconds();
 }
 
 IPTimeSource* GetPlatformTimeSource()

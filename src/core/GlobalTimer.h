@@ -34,6 +34,16 @@ public:
 // The platform's performance counter and millisecond timer.
 IPTimeSource* GetPlatformTimeSource();
 
+// A clock that advances by exactly 1/60 s each time the timer reads it, so
+// that every frame lasts 1/60 s whatever the machine does (whole-game runs
+// under KOVRANT_FIXED_FRAME=1 repeat byte for byte). Its millisecond timer
+// follows the same ticks.
+IPTimeSource* GetSteppedTimeSource();
+
+// The millisecond clock the game reads where it needs wall time: the global
+// timer's source while a timer exists, the platform's otherwise.
+uint32_t GetTimerMilliseconds();
+
 class CPGlobalTimer : public IPTask
 {
 public:
@@ -49,6 +59,7 @@ public:
     std::string GetClassName() const override { return "CPGlobalTimer"; }
 
     bool HasCounter() const { return m_hasCounter; }
+    IPTimeSource* GetSource() const { return m_source; }
 
 private:
     int64_t ReadNow();

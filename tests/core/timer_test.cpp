@@ -113,4 +113,36 @@ TEST_F(TimerTest, PlatformClockMeasuresTheTimeThatPassed)
     EXPECT_GE(g_DeltaTime, 0.029f);
     EXPECT_LT(g_DeltaTime, 30.0f);
 }
+
+TEST_F(TimerTest, SteppedClockMakesEveryFrameOneSixtiethWithTheMillisecondsInStep)
+{
+    CPGlobalTimer timer(GetSteppedTimeSource());
+    ASSERT_TRUE(timer.Start());
+    // Busy work between updates changes nothing: the clock only moves when read.
+    const uint32_t before = GetTimerMilliseconds();
+    for (int i = 0; i < 120; ++i) {
+        std::this_thread::sleep_for(std::chrono::microseconds(i == 7 ? 20000 : 0));
+        timer.Update();
+        ASSERT_EQ(g_DeltaTime, static_cast<float>(1.0L / 60.0L)) << "frame " << i;
+    }
+    EXPECT_NEAR(g_TotalTime, 2.0, 1e-5);
+    EXPECT_EQ(GetTimerMilliseconds() - before, 2000u);
+    // A resume re-reads the clock but still gives the next frame 1/60 s.
+    timer.OnResume();
+    timer.Update();
+    EXPECT_EQ(g_DeltaTime, static_cast<float>(1.0L / 60.0L));
+}
+
+TEST_F(TimerTest, GameMillisecondsFollowTheTimersSourceAndThePlatformWithoutOne)
+{
+    {
+        clock.milliseconds = 123456;
+        CPGlobalTimer timer(&clock);
+        EXPECT_EQ(GetTimerMilliseconds(), 123456u);
+    }
+    ASSERT_EQ(GetGlobalTimer(), nullptr);
+    const uint32_t a = GetTimerMilliseconds();
+    std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    EXPECT_GE(GetTimerMilliseconds() - a, 19u);
+}
 }
