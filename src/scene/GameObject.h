@@ -236,6 +236,10 @@ public:
     // leaves the document empty; a missing file is silent.
     bool LoadDescription();
     TiXmlDocument& GetDescription() { return m_description; }
+    // The element of the description with this name: a top-level element
+    // first, else a child of the document's one root element (descriptions
+    // come both ways). Null when neither holds it.
+    const TiXmlElement* FindDescriptionElement(const char* name) const;
 
     // --- what the loaders set ---
     int32_t GetFlameType() const { return m_flameType; }

@@ -348,6 +348,18 @@ bool ParseDescription(const std::string& path, TiXmlDocument& document, std::str
 }
 }
 
+const TiXmlElement* CPGameObject::FindDescriptionElement(const char* name) const
+{
+    if (!name)
+        return nullptr;
+    if (const TiXmlElement* top = m_description.FirstChildElement(name))
+        return top;
+    const TiXmlElement* root = m_description.RootElement();
+    if (!root || root->NextSiblingElement())
+        return nullptr;  // only one root element counts as "the" root
+    return root->FirstChildElement(name);
+}
+
 bool CPGameObject::LoadDescription()
 {
     const std::string gamePath = "Data\\Descriptions\\" + m_descriptionName;

@@ -432,4 +432,37 @@ TEST_F(GameObjectDescription, DamagedDescriptionsLoadOrFailCleanly)
     attempt(seed);
     EXPECT_STREQ(object.GetDescription().RootElement()->FirstChildElement()->Value(), "physics");
 }
+
+TEST_F(GameObjectDescription, ElementsAreFoundAtTheTopOrUnderTheOneRoot)
+{
+    struct Case
+    {
+        const char* text;
+        const char* name;
+        const char* attribute;  // the found element's "v", or null for none
+    };
+    const Case cases[] = {
+        {"<physics v=\"top\"/><camera v=\"c\"/>", "camera", "c"},
+        {"<root><physics v=\"under\"/></root>", "physics", "under"},
+        {"<physics v=\"top\"/>", "physics", "top"},
+        {"<root><camera/></root>", "physics", nullptr},
+        // Two top-level elements: neither is "the" root, so nothing under them counts.
+        {"<a><physics v=\"x\"/></a><b/>", "physics", nullptr},
+        {"", "physics", nullptr},
+    };
+    for (const Case& c : cases) {
+        WriteFile("Data/Descriptions/d.xml", Text(c.text));
+        CPGameObject object("car");
+        object.SetDescriptionName("d.xml");
+        object.LoadDescription();
+        const TiXmlElement* found = object.FindDescriptionElement(c.name);
+        if (!c.attribute) {
+            EXPECT_EQ(found, nullptr) << c.text;
+            continue;
+        }
+        ASSERT_NE(found, nullptr) << c.text;
+        EXPECT_STREQ(found->Attribute("v"), c.attribute) << c.text;
+    }
+    EXPECT_EQ(CPGameObject("x").FindDescriptionElement(nullptr), nullptr);
+}
 }
