@@ -11,6 +11,7 @@
 #include "core/StringUtils.h"
 #include "race/Camera.h"
 #include "race/ComputerDrivers.h"
+#include "race/LevelBranch.h"
 #include "race/Participant.h"
 #include "race/Spline.h"
 #include "render/PlayerSpeed.h"
@@ -54,7 +55,11 @@ void CPLevel::DeleteEverything()
     // Nothing may keep driving or simulating what goes now.
     if (IPComputerDrivers* drivers = GetComputerDrivers())
         drivers->Clear();
+    // The structures that hold objects go before the objects.
     m_quadTree.reset();
+    delete m_tree;
+    m_tree = nullptr;
+    m_extraObjects.clear();
     m_checkpointZones.clear();
     m_cameraTarget = nullptr;
     m_shownMissionCheckpoint = nullptr;
@@ -74,7 +79,6 @@ void CPLevel::DeleteEverything()
     m_grid.clear();
     delete m_camera;
     m_camera = nullptr;
-    m_extraObjects.clear();
     for (CPGameObject* object : m_levelObjects)
         delete object;
     m_levelObjects.clear();

@@ -18,6 +18,7 @@
 #include "race/Camera.h"
 #include "race/ComputerDrivers.h"
 #include "race/GameData.h"
+#include "race/LevelBranch.h"
 #include "race/LevelFileReader.h"
 #include "race/LevelObjectNames.h"
 #include "race/Participant.h"
@@ -288,6 +289,8 @@ bool CPLevel::Load(const std::string& name, CPFileReader& file, bool singleRace,
                                kMeshFolder, name.c_str());
     if (quadlevels != 0)
         m_quadTree = std::make_unique<CPQuadTree>();
+    else
+        m_tree = new CPLevelBranch();
     // The grid stays empty: nothing of the level is in the tree yet.
     if (plane != 0.0f)
         LoadTerrain();
@@ -585,5 +588,8 @@ void CPLevel::BuildStaticStructure()
         const float half = 0.5f * std::max(m_levelWidth, m_levelDepth);
         m_quadTree->SetBounds(VECTOR3(0, 0, 0), VECTOR3(half, half, 100.0f));
         m_quadTree->Build(m_staticObjects, 0);
+    } else if (m_tree) {
+        m_tree->AddObject(m_staticObjects);
+        m_tree->Split(0);
     }
 }
