@@ -308,18 +308,6 @@ void CPLevel::StepPlayer()
     }
 }
 
-// The forward direction of a participant on the ground: its -y axis turned
-// by its orientation.
-static VECTOR3 ForwardOf(const CPGameObject& object)
-{
-    MATRIX rotation;
-    MatrixRotationQuaternion(&rotation, &object.GetOrientation());
-    const VECTOR3 forward(0.0f, -1.0f, 0.0f);
-    VECTOR3 f;
-    Vec3TransformNormal(&f, &forward, &rotation);
-    return f;
-}
-
 void CPLevel::StepOpponents()
 {
     m_respawnTimer += std::min(g_DeltaTime, 0.1f);
@@ -330,7 +318,7 @@ void CPLevel::StepOpponents()
             continue;
         IPParticipant* participant = m_participants[i];
         if (drivers)
-            drivers->UpdateParticipant(int32_t(i), participant, ForwardOf(*participant), participant->GetCarSpeed(),
+            drivers->UpdateParticipant(int32_t(i), participant, ForwardDirection(participant->GetOrientation()), participant->GetCarSpeed(),
                                        participant->GetAIRangeMin(), participant->GetAIRangeMax());
         participant->Update(g_DeltaTime);
         if (i < kMaxOpponents && gameData)
@@ -339,7 +327,7 @@ void CPLevel::StepOpponents()
     }
     // After the race the last driver takes the followed car on.
     if (m_raceEnded && drivers && m_cameraTarget)
-        drivers->UpdateParticipant(kPlayerDriver, m_cameraTarget, ForwardOf(*m_cameraTarget),
+        drivers->UpdateParticipant(kPlayerDriver, m_cameraTarget, ForwardDirection(m_cameraTarget->GetOrientation()),
                                    m_cameraTarget->GetCarSpeed(), m_cameraTarget->GetAIRangeMin(),
                                    m_cameraTarget->GetAIRangeMax());
 }

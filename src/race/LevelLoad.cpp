@@ -91,18 +91,6 @@ void HideChild(CPGameObject* root, const char* name)
         child->SetVisible(0);
 }
 
-// The heading of an orientation on the ground (the forward axis is -y).
-float Heading(const QUATERNION& orientation)
-{
-    MATRIX rotation;
-    MatrixRotationQuaternion(&rotation, &orientation);
-    const VECTOR3 forward(0.0f, -1.0f, 0.0f);
-    VECTOR3 f;
-    Vec3TransformNormal(&f, &forward, &rotation);
-    const float heading = ClampedAcos(f.x);
-    return f.y < 0.0f ? -heading : heading;
-}
-
 } // namespace
 
 bool CPLevel::Refuse(const std::string& path, const std::string& why)
@@ -547,7 +535,7 @@ void CPLevel::CreatePlayer()
 
     m_camera->SetBasePitch(-1.5707964f);
     ReadPlayerCameraSets(*m_player);
-    m_camera->SetYaw(Heading(m_player->GetOrientation()));
+    m_camera->SetYaw(GroundHeading(m_player->GetOrientation()));
     if (CPPhysics* physics = GetPhysics()) {
         physics->ActivateObject(m_player);
         physics->AddObject(m_player, 1, CPPhysics::kCarMaterial);
