@@ -11,6 +11,7 @@
 #include "core/Tokenizer.h"
 #include "platform/system/Clock.h"
 #include "platform/system/PathResolver.h"
+#include "race/ShopFile.h"
 #include "script/ScriptManager.h"
 
 namespace
@@ -24,6 +25,9 @@ const char* const kStringsFile = "Data\\strings.txt";
 const char* const kPlayerFile = "DATA\\player.dat";
 const char* const kCoefficientFile = "DATA\\coeff.dat";
 const char* const kScoreFile = "Data\\scores.dat";
+const char* const kShopFile = "Data\\shop.txt";
+constexpr int32_t kHardModeLevel = 15;
+constexpr int32_t kMostSuperWeaponCharges = 3;
 
 // The slot a script names, or -1 after a report.
 int CheckedSlot(const std::string& fileName, const char* action)
@@ -124,6 +128,81 @@ void CPGameData::CopyCarSetup(const CarSetup& setup)
 }
 
 void CPGameData::CommitPlayerRecord() { m_committedSetup = m_currentSetup; }
+
+void CPGameData::LoadShop()
+{
+    CPFileReader reader(kShopFile);
+    if (!LoadDataFile(reader, "Shop"))
+        return;
+    ShopFile shop = ParseShopFile(reader.GetData(), size_t(reader.GetDataSize()), kShopFile);
+    SetShop(std::move(shop.goods), std::move(shop.presets));
+}
+
+void CPGameData::SetShop(ShopCatalogue goods, std::vector<CarSetup> presets)
+{
+    m_shop = std::move(goods);
+    m_presetSetups = std::move(presets);
+}
+
+float CPGameData::GetSetupPrice(const CarSetup& s) const
+{
+    float price = 0.0f;
+    for (const std::string* weapon : {&s.weapon1, &s.weapon2, &s.weapon3})
+        price += float(m_shop.weapons.GetPrice(*weapon));
+    for (const std::string* part : {&s.equipment1, &s.equipment2})
+        price += float(m_shop.equipment.GetPrice(*part));
+    price += float(m_shop.armor.GetPrice(s.armor));
+    price += float(m_shop.bumpers.GetPrice(s.bumper));
+    price += float(m_shop.engines.GetPrice(s.engine));
+    price += float(m_shop.mines.GetPrice(s.mine));
+    if (!s.superWeapon.empty())
+        price += float(int64_t(m_shop.superWeapons.GetPrice(s.superWeapon)) * s.superWeaponCount);
+    return price;
+}
+
+std::vector<std::string> CPGameData::GetOfferedNames(GoodsKind kind) const
+{
+    const CarSetup& s = m_currentSetup;
+    std::vector<const std::string*> held;
+    switch (kind) {
+    case GoodsKind::Weapon: held = {&s.weapon1, &s.weapon2, &s.weapon3}; break;
+    case GoodsKind::Equipment: held = {&s.equipment1, &s.equipment2}; break;
+    case GoodsKind::Mine: held = {&s.mine}; break;
+    case GoodsKind::Bumper: held = {&s.bumper}; break;
+    case GoodsKind::Armor: held = {&s.armor}; break;
+    case GoodsKind::Engine: held = {&s.engine}; break;
+    case GoodsKind::SuperWeapon:
+        if (s.superWeaponCount >= kMostSuperWeaponCharges)
+            return {};
+        break;
+    }
+    const int32_t limit = m_hardMode ? kHardModeLevel : m_currentMission;
+    std::vector<std::string> names;
+    for (const auto& [name, level] : m_shop.ListLevels(kind)) {
+        bool isHeld = false;
+        for (const std::string* slot : held)
+            isHeld |= *slot == name;
+        if (level <= limit && !isHeld)
+            names.push_back(name);
+    }
+    return names;
+}
+
+bool CPGameData::AutoSetting()
+{
+    const float budget = m_money + GetSetupPrice(m_currentSetup);
+    const int64_t offered = std::min<int64_t>(3 * int64_t(m_currentMission), int64_t(m_presetSetups.size()));
+    for (int64_t n = offered - 1; n >= 0; --n) {
+        const CarSetup& preset = m_presetSetups[size_t(n)];
+        const float price = GetSetupPrice(preset);
+        if (price <= budget) {
+            CopyCarSetup(preset);
+            SetMoney(budget - price);
+            return true;
+        }
+    }
+    return false;
+}
 
 void CPGameData::LoadMissionInfo(const std::string& name, const SourcePositions& levelSources)
 {

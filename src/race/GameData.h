@@ -95,9 +95,28 @@ public:
     void CommitPlayerRecord();
 
     // --- Shop ---------------------------------------------------------------
+    // Reads the catalogues and the ready-made set-ups from "Data\shop.txt"
+    // (once, after the text table). A missing file leaves them as they were.
+    void LoadShop();
+    // Puts catalogues and set-ups in place as a loaded shop file would.
+    void SetShop(ShopCatalogue goods, std::vector<CarSetup> presets);
     // The seven catalogues and the ready-made set-ups.
     const ShopCatalogue& GetShop() const { return m_shop; }
     const std::vector<CarSetup>& GetPresetSetups() const { return m_presetSetups; }
+    // True when any catalogue holds the name.
+    bool IsValidGoodsName(const std::string& name) const { return m_shop.IsGoodsName(name); }
+    // The worth of a set-up: the price of each goods it holds (a name the
+    // catalogue lacks costs nothing), the super weapon's per charge.
+    float GetSetupPrice(const CarSetup& setup) const;
+    // The names of a kind the shop offers now, in shop order: those offered
+    // from the current mission on or before (every one in hard mode), less
+    // the ones the edited set-up holds; no super weapon at 3 charges or more.
+    std::vector<std::string> GetOfferedNames(GoodsKind kind) const;
+    // Trades the edited set-up in for the dearest affordable of the first
+    // 3 x mission presets, the later ones tried first, and pays the
+    // difference (reported to "gamemenu"). False when none is affordable:
+    // nothing changes then.
+    bool AutoSetting();
 
     // --- Mission information ------------------------------------------------
     // Reads "Data\Levels\<name>" (the name as given, no extension added).
