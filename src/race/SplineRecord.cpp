@@ -1,7 +1,6 @@
 #include "race/SplineRecord.h"
 
 #include "core/FileReader.h"
-#include "core/FileWriter.h"
 
 namespace
 {
@@ -12,13 +11,6 @@ VECTOR3 ReadPoint(CPFileReader& reader)
     p.y = reader.ReadFloat();
     p.z = reader.ReadFloat();
     return p;
-}
-
-void WritePoint(CPFileWriter& writer, const VECTOR3& p)
-{
-    writer.WriteFloat(p.x);
-    writer.WriteFloat(p.y);
-    writer.WriteFloat(p.z);
 }
 } // namespace
 
@@ -66,17 +58,4 @@ bool ReadSplineRecord(CPFileReader& reader, SplineRecord& record)
         segment.ComputeLength();
     }
     return !reader.HasOverrun();
-}
-
-void WriteSplineRecord(CPFileWriter& writer, const SplineRecord& record)
-{
-    writer.WriteString(record.name);
-    writer.WriteInt(record.looped);
-    writer.WriteInt(int32_t(record.segments.size()));
-    for (const SplineSegment& segment : record.segments) {
-        WritePoint(writer, segment.p0);
-        WritePoint(writer, segment.p3);
-        WritePoint(writer, segment.p1);
-        WritePoint(writer, segment.p2);
-    }
 }

@@ -13,7 +13,6 @@
 #include "platform/gfx/math/Math3D.h"
 
 class CPFileReader;
-class CPFileWriter;
 
 // One cubic Bezier segment: start p0, control points p1 and p2, end p3.
 struct SplineSegment {
@@ -44,7 +43,6 @@ constexpr int kSplineSegmentBytes = 12 * 4;
 // Reads one record at the reader's cursor. False when the record is cut
 // short or its segment count is negative or larger than the bytes left can
 // hold; the reader is then at its end with its overrun flag set, and the
-// record holds what was read before the fault (no segments).
+// record holds what was read before the fault (no segments). The level
+// file writer (race/LevelFileWriter.h) writes the record.
 bool ReadSplineRecord(CPFileReader& reader, SplineRecord& record);
-// Appends the record in the file's layout (the lengths are not stored).
-void WriteSplineRecord(CPFileWriter& writer, const SplineRecord& record);

@@ -10,6 +10,7 @@
 
 #include "core/FileReader.h"
 #include "core/FileWriter.h"
+#include "race/LevelFileWriter.h"
 #include "race/Spline.h"
 #include "race/SplineRecord.h"
 
@@ -57,8 +58,13 @@ inline SplineRecord Record(const std::string& name, bool looped, std::vector<Spl
 // The record's bytes as a level file holds them.
 inline std::vector<uint8_t> RecordBytes(const SplineRecord& record)
 {
+    LevelSpline spline;
+    spline.name = record.name;
+    spline.looped = record.looped;
+    for (const SplineSegment& s : record.segments)
+        spline.segments.push_back({s.p0, s.p1, s.p2, s.p3});
     CPFileWriter writer("unused.lvl");
-    WriteSplineRecord(writer, record);
+    WriteLevelSpline(writer, spline);
     return writer.GetBytes();
 }
 
