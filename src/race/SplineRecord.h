@@ -37,6 +37,12 @@ struct SplineRecord {
     std::vector<SplineSegment> segments;
 };
 
+// A counter-clockwise circle about (0, 0, z) in the given number of
+// segments (at least 1), starting on +x: the shape of the demo track and of
+// the tests' and benchmarks' rings. The control points lie 4/3 tan(a/4) r
+// along the tangents, a being a segment's angle.
+std::vector<SplineSegment> MakeBezierCircle(float radius, int segments, float z = 0.0f);
+
 // Bytes of one segment in the file.
 constexpr int kSplineSegmentBytes = 12 * 4;
 
