@@ -175,6 +175,8 @@ void CPApplication::Run(void* instance, int showCommand)
     Trace("config.cfg read");
     gameData->LoadStrings();
     Trace("strings read");
+    gameData->LoadShop();
+    Trace("shop read");
     ReadLinks();
     Trace("links read");
 
