@@ -16,6 +16,7 @@
 #include "race/ComputerDrivers.h"
 #include "race/GameData.h"
 #include "race/LevelBranch.h"
+#include "race/MiniMap.h"
 #include "race/Participant.h"
 #include "race/Spline.h"
 #include "render/Render.h"
@@ -211,6 +212,8 @@ void CPLevel::Stop()
     // 7-8.
     delete m_recordCarModel;
     m_recordCarModel = nullptr;
+    delete m_miniMap;
+    m_miniMap = nullptr;
     if (m_updateTask) {
         m_updateTask->Stop();
         AddPendingDelete(m_updateTask);

@@ -21,6 +21,7 @@
 #include "race/LevelBranch.h"
 #include "race/LevelFileReader.h"
 #include "race/LevelObjectNames.h"
+#include "race/MiniMap.h"
 #include "race/Participant.h"
 #include "race/Spline.h"
 #include "render/MaterialManager.h"
@@ -177,6 +178,8 @@ bool CPLevel::Load(const std::string& name, CPFileReader& file, bool singleRace,
     m_light.Type = GFXLIGHT_DIRECTIONAL;
     m_light.Range = 10000.0f;
     m_levelWidth = m_levelDepth = LevelSizeForNumber(m_levelNumber);
+    m_miniMap = new CPMiniMap();
+    m_miniMap->Init(m_levelNumber, m_levelWidth, m_levelDepth);
     m_light.Direction = VECTOR3(0.0f, 0.0f, -1.0f);
     const float white = 0.99609375f;
     m_light.Diffuse = COLORVALUE(white, white, white, 0.0f);

@@ -93,6 +93,8 @@ TEST_F(LevelTest, StopTakesTheRaceApartAndAStoppedLevelStaysStopped)
     EXPECT_TRUE(level->GetLevelObjects().empty());
     EXPECT_TRUE(level->GetLapCheckpoints().empty());
     EXPECT_EQ(level->GetCentrePath(), nullptr);
+    EXPECT_EQ(level->GetMiniMap(), nullptr);
+    EXPECT_EQ(level->GetTree(), nullptr);
     EXPECT_TRUE(drivers.IsFinished());
     EXPECT_GT(drivers.clears, clearsBefore);
     EXPECT_TRUE(physics->IsFinished());

@@ -6,7 +6,9 @@
 
 #include "LevelFixture.h"
 #include "race/Camera.h"
+#include "race/LevelBranch.h"
 #include "race/LevelObjectNames.h"
+#include "race/MiniMap.h"
 #include "scene/ByteBuilder.h"
 #include "scene/RenderObject.h"
 
@@ -97,6 +99,10 @@ TEST_F(LevelTest, ObjectsTakeTheirRolesFromTheirNames)
     EXPECT_EQ(level->GetLevelWidth(), 1000.0f);
     EXPECT_EQ(level->GetGridWidth(), 100);
     EXPECT_EQ(TestSky::s_lastFile, "skyscape5.txt");
+    ASSERT_NE(level->GetMiniMap(), nullptr);
+    EXPECT_EQ(level->GetMiniMap()->GetZoom(), CPMiniMap::kZoom);
+    ASSERT_NE(level->GetTree(), nullptr);
+    EXPECT_EQ(level->GetTree()->GetObjects().size(), 3u) << "the static scenery: two zones and the tree";
 
     // The starts as stored; opponents are lifted by 2 and named by level.
     ASSERT_NE(level->GetPlayer(), nullptr);
