@@ -124,7 +124,7 @@ bool CPLevel::Load(const std::string& name, CPFileReader& file, bool singleRace,
     if (!IsAcceptableLevelName(name))
         return Refuse(path, "the name must not leave the folder \"Data\\Levels\"");
 
-    // 1-7: clocks, flags, drivers, level number, record car, sky.
+    // Clocks, flags, drivers, level number, record car, sky.
     m_levelClock = 0.0f;
     m_replaySampleTime = 0.0f;
     m_replaySampleIndex = 0;
@@ -152,7 +152,7 @@ bool CPLevel::Load(const std::string& name, CPFileReader& file, bool singleRace,
     SeedRand(GetTimerMilliseconds());
     m_levelFailedSent = 0;
 
-    // 8: the whole file, checked before anything is built from it.
+    // The whole file, checked before anything is built from it.
     LevelFile records;
     int32_t splineCount = 0;
     std::string reason;
@@ -168,7 +168,7 @@ bool CPLevel::Load(const std::string& name, CPFileReader& file, bool singleRace,
     if (!GetParticipantFactory())
         return Refuse(path, "no participants can be made (no participant factory is installed)");
 
-    // 9-13: camera, light, minimap, shadow.
+    // Camera, light, minimap, shadow.
     m_enemySources.clear();
     if (CPRenderObjectManager* library = GetRenderObjectManager())
         library->SetMeshVertexColour(0xFFFFFFFFu);
@@ -190,7 +190,7 @@ bool CPLevel::Load(const std::string& name, CPFileReader& file, bool singleRace,
     }
     SetLevelShadowLight(m_light.Direction);
 
-    // 14-15: the objects by the rules of their names.
+    // The objects by the rules of their names.
     m_playerStartPosition = VECTOR3(100.0f, 100.0f, 1.0f);
     m_playerStartRotation = QUATERNION(0.0f, 0.0f, 0.0f, 1.0f);
     m_gridWidth = int32_t(m_levelWidth * 0.1f);
@@ -252,7 +252,7 @@ bool CPLevel::Load(const std::string& name, CPFileReader& file, bool singleRace,
     m_lastZone = -1;
     m_zonesPassed = 0;
 
-    // 16: the splines; only the three the race uses are kept.
+    // The splines; only the three the race uses are kept.
     for (const SplineRecord& record : splines) {
         CPSpline** slot = record.name == "c_path" ? &m_centrePath
                           : record.name == "left" ? &m_leftEdge
@@ -272,7 +272,7 @@ bool CPLevel::Load(const std::string& name, CPFileReader& file, bool singleRace,
         GetMessageLog()->Print(0, "Level \"%s\" has no centre path \"c_path\"; no laps are counted on it\n",
                                path.c_str());
 
-    // 17-21: scene, tree, terrain, road.
+    // Scene, tree, terrain, road.
     if (ModelExists(name + ".rdf"))
         m_scene = LoadModel(name + ".rdf", kSceneFlags);
     else
@@ -287,7 +287,7 @@ bool CPLevel::Load(const std::string& name, CPFileReader& file, bool singleRace,
         LoadTerrain();
     LoadRoadPhysics();
 
-    // 22: the world, then the level objects that have a body.
+    // The world, then the level objects that have a body.
     CPPhysics* physics = GetPhysics();
     if (physics)
         physics->CreateWorld(VECTOR3(0, 0, 0), VECTOR3(100, 100, 100), 500, 500, 500);
@@ -297,12 +297,12 @@ bool CPLevel::Load(const std::string& name, CPFileReader& file, bool singleRace,
             physics->ActivateObject(object);
         }
 
-    // 23-25: the participants.
+    // The participants.
     SetPlayerCarName(gameData ? gameData->GetPlayerName() : std::string());
     CreateOpponents(opponentStarts);
     CreatePlayer();
 
-    // 26-27: the race begins at round 1.
+    // The race begins at round 1.
     m_cameraTarget = m_player;
     if (gameData) {
         m_player->SetFlags(gameData->GetPlayerType());
@@ -315,7 +315,7 @@ bool CPLevel::Load(const std::string& name, CPFileReader& file, bool singleRace,
     m_startLineDirection = m_leftStartPost - m_rightStartPost;
     m_startLineCentre = (m_leftStartPost + m_rightStartPost) * 0.5f;
 
-    // 28-32: the renderer's state, the splines on the ground, the structures.
+    // The renderer's state, the splines on the ground, the structures.
     if (CPRender* render = GetRender()) {
         render->SetMotionBlur(0, 0.0f);
         render->SetMotionBlurAlpha(255);
@@ -326,7 +326,7 @@ bool CPLevel::Load(const std::string& name, CPFileReader& file, bool singleRace,
                 spline->SetGroundHeights(*physics);
     BuildStaticStructure();
 
-    // 33: the player follows the centre path; driver 11 may drive it later.
+    // The player follows the centre path; the last driver may drive it later.
     m_player->FollowCentrePath(m_pathHints[0]);
     if (IPComputerDrivers* drivers = GetComputerDrivers()) {
         drivers->SetRoute(kPlayerDriver, 0, m_pathHints[0]);
