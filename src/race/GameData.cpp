@@ -1,13 +1,17 @@
 #include "race/GameData.h"
 
+#include <algorithm>
 #include <cstdio>
 
 #include "core/FileReader.h"
+#include "core/FileWriter.h"
 #include "core/MessageLog.h"
 #include "core/Settings.h"
 #include "core/TextFile.h"
 #include "core/Tokenizer.h"
+#include "platform/system/Clock.h"
 #include "platform/system/PathResolver.h"
+#include "race/ShopFile.h"
 #include "script/ScriptManager.h"
 
 namespace
@@ -20,6 +24,22 @@ constexpr size_t kRacerBuckets = 20;
 const char* const kStringsFile = "Data\\strings.txt";
 const char* const kPlayerFile = "DATA\\player.dat";
 const char* const kCoefficientFile = "DATA\\coeff.dat";
+const char* const kScoreFile = "Data\\scores.dat";
+const char* const kShopFile = "Data\\shop.txt";
+constexpr int32_t kHardModeLevel = 15;
+constexpr int32_t kMostSuperWeaponCharges = 3;
+
+// The slot a script names, or -1 after a report.
+int CheckedSlot(const std::string& fileName, const char* action)
+{
+    const int slot = SaveSlotNumber(fileName);
+    if (slot < 0)
+        GetMessageLog()->Print(0, "Saves: %s \"%s\" refused: slots are save0.sav .. save%d.sav\n", action,
+                               fileName.c_str(), kSaveSlotCount - 1);
+    return slot;
+}
+
+bool HoldsSave(int slot, SaveSlotData& out) { return ReadSaveSlot(slot, out) == SlotState::Whole; }
 
 // Loads a data file whole; false (reported) when it cannot be read.
 bool LoadDataFile(CPFileReader& reader, const char* what)
@@ -109,6 +129,81 @@ void CPGameData::CopyCarSetup(const CarSetup& setup)
 
 void CPGameData::CommitPlayerRecord() { m_committedSetup = m_currentSetup; }
 
+void CPGameData::LoadShop()
+{
+    CPFileReader reader(kShopFile);
+    if (!LoadDataFile(reader, "Shop"))
+        return;
+    ShopFile shop = ParseShopFile(reader.GetData(), size_t(reader.GetDataSize()), kShopFile);
+    SetShop(std::move(shop.goods), std::move(shop.presets));
+}
+
+void CPGameData::SetShop(ShopCatalogue goods, std::vector<CarSetup> presets)
+{
+    m_shop = std::move(goods);
+    m_presetSetups = std::move(presets);
+}
+
+float CPGameData::GetSetupPrice(const CarSetup& s) const
+{
+    float price = 0.0f;
+    for (const std::string* weapon : {&s.weapon1, &s.weapon2, &s.weapon3})
+        price += float(m_shop.weapons.GetPrice(*weapon));
+    for (const std::string* part : {&s.equipment1, &s.equipment2})
+        price += float(m_shop.equipment.GetPrice(*part));
+    price += float(m_shop.armor.GetPrice(s.armor));
+    price += float(m_shop.bumpers.GetPrice(s.bumper));
+    price += float(m_shop.engines.GetPrice(s.engine));
+    price += float(m_shop.mines.GetPrice(s.mine));
+    if (!s.superWeapon.empty())
+        price += float(int64_t(m_shop.superWeapons.GetPrice(s.superWeapon)) * s.superWeaponCount);
+    return price;
+}
+
+std::vector<std::string> CPGameData::GetOfferedNames(GoodsKind kind) const
+{
+    const CarSetup& s = m_currentSetup;
+    std::vector<const std::string*> held;
+    switch (kind) {
+    case GoodsKind::Weapon: held = {&s.weapon1, &s.weapon2, &s.weapon3}; break;
+    case GoodsKind::Equipment: held = {&s.equipment1, &s.equipment2}; break;
+    case GoodsKind::Mine: held = {&s.mine}; break;
+    case GoodsKind::Bumper: held = {&s.bumper}; break;
+    case GoodsKind::Armor: held = {&s.armor}; break;
+    case GoodsKind::Engine: held = {&s.engine}; break;
+    case GoodsKind::SuperWeapon:
+        if (s.superWeaponCount >= kMostSuperWeaponCharges)
+            return {};
+        break;
+    }
+    const int32_t limit = m_hardMode ? kHardModeLevel : m_currentMission;
+    std::vector<std::string> names;
+    for (const auto& [name, level] : m_shop.ListLevels(kind)) {
+        bool isHeld = false;
+        for (const std::string* slot : held)
+            isHeld |= *slot == name;
+        if (level <= limit && !isHeld)
+            names.push_back(name);
+    }
+    return names;
+}
+
+bool CPGameData::AutoSetting()
+{
+    const float budget = m_money + GetSetupPrice(m_currentSetup);
+    const int64_t offered = std::min<int64_t>(3 * int64_t(m_currentMission), int64_t(m_presetSetups.size()));
+    for (int64_t n = offered - 1; n >= 0; --n) {
+        const CarSetup& preset = m_presetSetups[size_t(n)];
+        const float price = GetSetupPrice(preset);
+        if (price <= budget) {
+            CopyCarSetup(preset);
+            SetMoney(budget - price);
+            return true;
+        }
+    }
+    return false;
+}
+
 void CPGameData::LoadMissionInfo(const std::string& name, const SourcePositions& levelSources)
 {
     m_missionRecords.clear();
@@ -190,5 +285,168 @@ void CPGameData::EraseBonus(CPGameObject* object)
 }
 
 void CPGameData::ClearBonuses() { m_bonusList.clear(); }
+
+SaveSlotData CPGameData::MakeSlot() const
+{
+    SaveSlotData slot;
+    slot.profileName = m_profileName;
+    slot.playerName = m_playerName;
+    slot.time = SlotTime::FromLocalTime(GetLocalTime());
+    slot.racesPassed = m_racesPassed;
+    slot.points = m_points;
+    for (int i = 0; i < kSavedLevelCount; ++i)
+        slot.levels[size_t(i)] = m_levelRecords[i];
+    return slot;
+}
+
+HRESULT CPGameData::WriteSlot(int slot) const
+{
+    if (FAILED(CreateGameFolder(kSaveFolder))) {
+        GetMessageLog()->Print(0, "Saves: the folder \"%s\" cannot be made; slot %d is not written\n", kSaveFolder,
+                               slot);
+        return E_FAIL;
+    }
+    CPFileWriter writer(SaveSlotPath(slot));
+    EncodeSaveSlot(writer, MakeSlot());
+    return writer.Save();
+}
+
+HRESULT CPGameData::SaveGame()
+{
+    int slot = m_currentSlot;
+    if (slot < 0 || slot >= kSaveSlotCount) {
+        // The first slot without a save, else the oldest save.
+        SaveSlotData stored;
+        SlotTime oldest = HoldsSave(0, stored) ? stored.time : SlotTime();
+        slot = 0;
+        for (int i = 0; i < kSaveSlotCount; ++i) {
+            if (!HoldsSave(i, stored)) {
+                slot = i;
+                break;
+            }
+            if (stored.time.IsEarlierThan(oldest)) {
+                oldest = stored.time;
+                slot = i;
+            }
+        }
+    }
+    const HRESULT result = WriteSlot(slot);
+    if (SUCCEEDED(result))
+        m_currentSlot = slot;
+    return result;
+}
+
+HRESULT CPGameData::WriteSaveSlot(const std::string& fileName)
+{
+    const int slot = CheckedSlot(fileName, "writing");
+    return slot < 0 ? E_FAIL : WriteSlot(slot);
+}
+
+bool CPGameData::LoadSlot(const std::string& fileName)
+{
+    const int slot = CheckedSlot(fileName, "loading");
+    if (slot < 0)
+        return false;
+    SaveSlotData stored;
+    const SlotState state = ReadSaveSlot(slot, stored);
+    if (state != SlotState::Whole) {
+        if (state != SlotState::Corrupt)
+            GetMessageLog()->Print(0, "Saves: \"%s\" holds no save; nothing is loaded\n", fileName.c_str());
+        return false;
+    }
+    ResetProgress(stored.profileName);
+    m_currentSlot = slot;
+    m_playerName = stored.playerName;
+    m_racesPassed = stored.racesPassed;
+    m_points = stored.points;
+    for (int i = 0; i < kSavedLevelCount; ++i)
+        m_levelRecords[i] = std::move(stored.levels[size_t(i)]);
+    return true;
+}
+
+HRESULT CPGameData::DeleteSave(const std::string& fileName)
+{
+    const int slot = CheckedSlot(fileName, "deleting");
+    if (slot < 0)
+        return E_FAIL;
+    if (FAILED(CreateGameFolder(kSaveFolder)))
+        return E_FAIL;
+    CPFileWriter empty(SaveSlotPath(slot));
+    return empty.Save();
+}
+
+std::array<std::string, kSaveSlotCount> CPGameData::GetSaves() const
+{
+    std::array<std::string, kSaveSlotCount> labels;
+    SaveSlotData stored;
+    for (int i = 0; i < kSaveSlotCount; ++i)
+        if (HoldsSave(i, stored))
+            labels[size_t(i)] = stored.profileName;
+    return labels;
+}
+
+HRESULT CPGameData::NewPlayer(const std::string& playerName)
+{
+    m_playerName = playerName;
+    // Slot 0 unless it holds another profile's save: that one is kept when
+    // a slot is free.
+    SaveSlotData stored;
+    int slot = 0;
+    if (HoldsSave(0, stored) && stored.profileName != m_profileName) {
+        for (int i = 1; i < kSaveSlotCount; ++i) {
+            if (!HoldsSave(i, stored)) {
+                slot = i;
+                break;
+            }
+        }
+    }
+    return WriteSlot(slot);
+}
+
+void CPGameData::ResetProgress(const std::string& profileName)
+{
+    m_currentSlot = -1;
+    m_currentMission = 1;
+    m_points = 0;
+    for (int i = 0; i < kSavedLevelCount; ++i)
+        m_levelRecords[i].Reset();
+    m_profileName = profileName;
+}
+
+const ScoreTable* CPGameData::GetScoreTable(int table) const
+{
+    return table >= 1 && table <= kScoreTableCount ? &m_scoreTables[size_t(table - 1)] : nullptr;
+}
+
+bool CPGameData::CheckPlayerRecord(int table, const ScoreRecord& record)
+{
+    if (table < 1 || table > kScoreTableCount) {
+        GetMessageLog()->Print(0, "Scores: there is no table %d (tables are 1 .. %d)\n", table, kScoreTableCount);
+        return false;
+    }
+    return RankScoreRecord(m_scoreTables[size_t(table - 1)], record);
+}
+
+ScoreRecord CPGameData::MakePlayerRecord() const
+{
+    if (m_roundTimes.empty())
+        return ScoreRecord{m_profileName};
+    ScoreRecord best = MakeScoreRecord(m_profileName, m_roundTimes[0]);
+    const size_t rounds = std::min(m_roundTimes.size(), size_t(std::max(m_roundsNumber, 1)));
+    for (size_t i = 1; i < rounds; ++i) {
+        const ScoreRecord round = MakeScoreRecord(m_profileName, m_roundTimes[i]);
+        if (IsFasterThan(round, best))
+            best = round;
+    }
+    return best;
+}
+
+HRESULT CPGameData::SaveScores() const
+{
+    CreateGameFolder("Data");
+    CPFileWriter writer(kScoreFile, true);
+    WriteScoreFile(writer, m_scoreTables);
+    return writer.Save();
+}
 
 CPGameData* GetGameData() { return g_gameData; }

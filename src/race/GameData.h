@@ -6,6 +6,7 @@
 // their best time-attack runs, the score tables, the mission information of
 // the level about to be played and the list of bonus objects. One object,
 // made at start-up and reached through GetGameData(); kernel thread only.
+#include <array>
 #include <cstdint>
 #include <list>
 #include <string>
@@ -18,6 +19,7 @@
 #include "race/LevelRecord.h"
 #include "race/MissionInfo.h"
 #include "race/ProfileFiles.h"
+#include "race/SaveSlot.h"
 #include "race/ScoreTable.h"
 #include "race/ShopCatalogue.h"
 #include "scene/GameObject.h"
@@ -93,9 +95,28 @@ public:
     void CommitPlayerRecord();
 
     // --- Shop ---------------------------------------------------------------
+    // Reads the catalogues and the ready-made set-ups from "Data\shop.txt"
+    // (once, after the text table). A missing file leaves them as they were.
+    void LoadShop();
+    // Puts catalogues and set-ups in place as a loaded shop file would.
+    void SetShop(ShopCatalogue goods, std::vector<CarSetup> presets);
     // The seven catalogues and the ready-made set-ups.
     const ShopCatalogue& GetShop() const { return m_shop; }
     const std::vector<CarSetup>& GetPresetSetups() const { return m_presetSetups; }
+    // True when any catalogue holds the name.
+    bool IsValidGoodsName(const std::string& name) const { return m_shop.IsGoodsName(name); }
+    // The worth of a set-up: the price of each goods it holds (a name the
+    // catalogue lacks costs nothing), the super weapon's per charge.
+    float GetSetupPrice(const CarSetup& setup) const;
+    // The names of a kind the shop offers now, in shop order: those offered
+    // from the current mission on or before (every one in hard mode), less
+    // the ones the edited set-up holds; no super weapon at 3 charges or more.
+    std::vector<std::string> GetOfferedNames(GoodsKind kind) const;
+    // Trades the edited set-up in for the dearest affordable of the first
+    // 3 x mission presets, the later ones tried first, and pays the
+    // difference (reported to "gamemenu"). False when none is affordable:
+    // nothing changes then.
+    bool AutoSetting();
 
     // --- Mission information ------------------------------------------------
     // Reads "Data\Levels\<name>" (the name as given, no extension added).
@@ -164,8 +185,46 @@ public:
     LevelRecord* GetLevelRecord(int index);
     const LevelRecord* GetLevelRecord(int index) const;
 
+    // --- Save slots ---------------------------------------------------------
+    // Slot files are named save0.sav .. save5.sav; any other name is refused
+    // with a report. A write goes to a temporary file that replaces the slot
+    // only when whole, so a failed save leaves the old slot as it was.
+    //
+    // Writes the current slot; without one, the first missing or empty slot,
+    // or else the slot holding the oldest save (the lower one on a tie). The
+    // slot becomes the current one once it is written.
+    HRESULT SaveGame();
+    // Writes the named slot with the current data; the current slot stays.
+    HRESULT WriteSaveSlot(const std::string& fileName);
+    // Reads the named slot back: the progress is reset to its profile, then
+    // takes its player name, races passed, points and level records, and the
+    // slot becomes the current one. A missing, empty or damaged slot changes
+    // nothing (false).
+    bool LoadSlot(const std::string& fileName);
+    // Leaves the named slot as an empty file.
+    HRESULT DeleteSave(const std::string& fileName);
+    // Each slot's label, its profile name; "" for an empty or damaged slot.
+    std::array<std::string, kSaveSlotCount> GetSaves() const;
+    // Takes the player name and writes it into slot 0 when that is empty or
+    // holds this profile, else into the first empty slot, else into slot 0.
+    // The current slot stays.
+    HRESULT NewPlayer(const std::string& playerName);
+    // A fresh profile of that name: no current slot, mission 1, no points,
+    // the twelve levels' records cleared.
+    void ResetProgress(const std::string& profileName);
+
     // --- Score tables -------------------------------------------------------
     const std::vector<ScoreTable>& GetScoreTables() const { return m_scoreTables; }
+    // Table 1..6, or null.
+    const ScoreTable* GetScoreTable(int table) const;
+    // Ranks a record into table 1..6; false when it did not enter or the
+    // table number is outside 1..6.
+    bool CheckPlayerRecord(int table, const ScoreRecord& record);
+    // The profile name with the best of the first roundsNumber round times.
+    ScoreRecord MakePlayerRecord() const;
+    bool CheckPlayerRecords(int table) { return CheckPlayerRecord(table, MakePlayerRecord()); }
+    // Writes "Data\scores.dat", scrambled.
+    HRESULT SaveScores() const;
 
     // --- Bonus list ---------------------------------------------------------
     // Appends an entry holding a reference to the object (null is kept too).
@@ -177,6 +236,9 @@ public:
     size_t GetBonusCount() const { return m_bonusList.size(); }
 
 private:
+    SaveSlotData MakeSlot() const;
+    HRESULT WriteSlot(int slot) const;
+
     // The fields in the order of the record.
     int32_t m_transportCount = 0;
     std::list<BonusEntry> m_bonusList;

@@ -36,6 +36,10 @@ bool RankScoreRecord(ScoreTable& table, const ScoreRecord& record)
 
 RaceTimeParts SplitRaceTime(float seconds)
 {
+    // Far beyond any race, and within it the single-precision minutes
+    // never round past a whole minute.
+    constexpr float kLongest = 1.0e6f;
+    seconds = std::clamp(seconds, -kLongest, kLongest);
     RaceTimeParts parts;
     const float whole = std::trunc(seconds);
     const int32_t wholeSeconds = ClampToInt32(whole);

@@ -39,7 +39,7 @@ std::vector<ScoreTable> MakeEmptyScoreTables();
 bool RankScoreRecord(ScoreTable& table, const ScoreRecord& record);
 
 // A time in seconds as minutes, seconds and hundredths, each truncated
-// toward zero. Times beyond the int32 range are clamped.
+// toward zero. Times are clamped to +-1,000,000 s; NaN gives zeros.
 struct RaceTimeParts
 {
     int32_t minutes = 0;

@@ -207,3 +207,16 @@ void CNAudio::SetMusicVolume(float v)
 }
 
 void CNAudio::ReleaseAllSounds() { m_sounds.clear(); }
+
+void CNAudio::StopAndRewindAll()
+{
+    for (auto& entry : m_sounds)
+        if (CNSound* sound = entry.second.Get()) {
+            sound->Stop();
+            sound->Rewind();
+        }
+    // Stopping changes no list; a copy keeps the walk safe all the same.
+    const std::vector<CNSound*> live = CNSound::GetLiveList();
+    for (CNSound* sound : live)
+        sound->Stop();
+}

@@ -60,6 +60,9 @@ public:
 
     // Lets go of every sound of the table and empties it (after the loop).
     void ReleaseAllSounds();
+    // Every sound of the table stopped and rewound, then every live sound
+    // stopped (a level that ends leaves nothing playing).
+    void StopAndRewindAll();
 
     AudioDevice* GetDevice() const { return m_device.get(); }
     CPSoundBufferCache* GetLoader() const { return m_loader.get(); }
