@@ -11,7 +11,7 @@
 #include "RaceParticipantDouble.h"
 #include "core/GlobalTimer.h"
 #include "core/Settings.h"
-#include "race/ChaseCamera.h"
+#include "race/Camera.h"
 #include "render/Camera.h"
 #include "scene/LogCapture.h"
 #include "sound/Audio.h"
