@@ -35,6 +35,7 @@ constexpr int kShadowPass = 16;
 // Participants from this index on wait out the gloom off the track.
 constexpr size_t kFirstHeldParticipant = 5;
 constexpr float kReturnHeight = 3.0f;
+constexpr float kStepTolerance = 1.0e-6f;
 // The round times a racer record starts the race with.
 constexpr size_t kPresetRacerTimes = 5;
 
@@ -275,11 +276,14 @@ void CPLevel::UpdateClocks()
     m_realTimeAccumulator += (now - m_wallClockStamp) * 0.001f;
     m_wallClockStamp = now;
     UpdateRaceTime();
-    if (m_timeLimit < 0.0f && !m_levelFailedSent) {
+    // The limit stays at 0 once it has run out; the scripts hear it once.
+    if (m_timeLimit < 0.0f) {
         m_timeLimit = 0.0f;
-        if (CPScriptManager* scripts = GetScriptManager())
-            scripts->PostToSubscribers("main", "level_failed", "");
-        m_levelFailedSent = 1;
+        if (!m_levelFailedSent) {
+            if (CPScriptManager* scripts = GetScriptManager())
+                scripts->PostToSubscribers("main", "level_failed", "");
+            m_levelFailedSent = 1;
+        }
     }
 }
 
@@ -287,8 +291,10 @@ void CPLevel::StepPlayer()
 {
     if (m_rolling || !m_player)
         return;
+    // A frame of whole steps in single precision comes out a hair short of
+    // its last step; the tolerance keeps it whole.
     m_fixedStepAccumulator += g_DeltaTime;
-    while (m_fixedStepAccumulator >= kPlayerStep) {
+    while (m_fixedStepAccumulator >= kPlayerStep - kStepTolerance) {
         m_player->Update(kPlayerStep);
         m_fixedStepAccumulator -= kPlayerStep;
     }

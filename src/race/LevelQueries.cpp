@@ -119,7 +119,12 @@ void CPLevel::PlayerFireAt(const VECTOR3& point, CPGameObject* target)
 
 void CPLevel::CollectRayHits(const VECTOR3& point, float radius, std::vector<CPSmartPtr<CPGameObject>>& out)
 {
-    auto near = [&](const CPGameObject* object) { return object->GetBoundsBox().IntersectsSphere(point, radius); };
+    // A plain mesh is boxed by its part boxes (its pick box), a body or an
+    // animated part by its object box: either within the radius will do.
+    auto near = [&](const CPGameObject* object) {
+        return object->GetPickBox().IntersectsSphere(point, radius) ||
+               object->GetBoundsBox().IntersectsSphere(point, radius);
+    };
     if (m_player) {
         const VECTOR3& p = m_player->GetPosition();
         if (near(m_player))
