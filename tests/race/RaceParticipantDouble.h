@@ -3,6 +3,7 @@
 // crash and steering lean are plain fields, and it remembers the steps and
 // draws the race gave it.
 #include <cmath>
+#include <cstdint>
 #include <string>
 #include <vector>
 
@@ -25,14 +26,15 @@ inline QUATERNION HeadingRotation(float heading)
 class RaceParticipantDouble : public IPParticipant
 {
 public:
-    explicit RaceParticipantDouble(const std::string& name = "player") : IPParticipant(name) {}
+    explicit RaceParticipantDouble(const std::string& name = "player") : IPParticipant(name) { ++s_live; }
+    ~RaceParticipantDouble() override { --s_live; }
 
     void Update(float seconds) override { steps.push_back(seconds); }
     void Render(const CPPerspectiveCamera* mainView) override
     {
         ++renders;
         if (log)
-            log->push_back(GetName());
+            log->push_back(this);
     }
 
     VECTOR3 GetVelocity() const override { return velocity; }
@@ -59,8 +61,17 @@ public:
 
     std::vector<float> steps;
     int renders = 0;
-    // When set, every draw appends the participant's name (the drawing order).
-    std::vector<std::string>* log = nullptr;
+    // When set, every draw appends the participant (the drawing order).
+    std::vector<const IPParticipant*>* log = nullptr;
+
+    static inline int32_t s_live = 0;
+};
+
+// Makes the level's participants as doubles.
+class RaceParticipantDoubleFactory : public IPParticipantFactory
+{
+public:
+    IPParticipant* CreateParticipant() override { return new RaceParticipantDouble(); }
 };
 
 } // namespace race_test
