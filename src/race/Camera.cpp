@@ -8,6 +8,7 @@
 #include "core/Random.h"
 #include "core/Settings.h"
 #include "core/StringUtils.h"
+#include "race/Level.h"
 #include "race/Participant.h"
 #include "render/Render.h"
 #include "sound/Audio.h"
@@ -37,13 +38,6 @@ VECTOR3 Turn(const VECTOR3& v, const MATRIX& m)
 
 bool Finite(float v) { return std::isfinite(v); }
 bool Finite(const VECTOR3& v) { return Finite(v.x) && Finite(v.y) && Finite(v.z); }
-
-// The heading angle of a direction: acos of its x, negative where y is.
-float HeadingOf(const VECTOR3& v)
-{
-    const float a = ClampedAcos(v.x);
-    return v.y < 0.0f ? -a : a;
-}
 
 } // namespace
 
@@ -168,11 +162,11 @@ void CPCamera::Feed(const IPParticipant& target, const ChaseFeed& feed)
     State& s = m_state;
     MATRIX rotation;
     MatrixRotationQuaternion(&rotation, &target.GetOrientation());
-    s.forward = Turn(VECTOR3(0.0f, -1.0f, 0.0f), rotation);
+    s.forward = ForwardDirection(target.GetOrientation());
     s.up = Turn(VECTOR3(0.0f, 0.0f, 1.0f), rotation);
     s.carPitch = std::fabs(ClampedAcos(s.forward.z)) - kHalfPi;
     s.targetPosition = target.GetPosition();
-    s.targetYaw = HeadingOf(s.forward);
+    s.targetYaw = GroundHeading(target.GetOrientation());
     VECTOR3 ground(s.forward.x, s.forward.y, 0.0f);
     if (Vec3LengthSq(&ground) > 1.0e-12f)
         Vec3Normalize(&s.heading, &ground);

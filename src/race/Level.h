@@ -447,6 +447,12 @@ private:
 // The level singleton, or null.
 CPLevel* GetLevel();
 
+// The forward direction of a car or start turned by the orientation (cars
+// face their -y axis), and its heading on the ground: the angle from +x,
+// negative when the direction points to -y.
+VECTOR3 ForwardDirection(const QUATERNION& orientation);
+float GroundHeading(const QUATERNION& orientation);
+
 // Stops and deletes the level there is, then makes a new one and loads it;
 // the new level is the singleton even when its load fails.
 CPLevel* InitLevel(const std::string& name, bool singleRace, bool timeAttack);

@@ -15,6 +15,7 @@
 #include "race/Camera.h"
 #include "race/ComputerDrivers.h"
 #include "race/GameData.h"
+#include "race/LevelBranch.h"
 #include "race/Participant.h"
 #include "race/Spline.h"
 #include "render/Render.h"
@@ -164,7 +165,15 @@ void CPLevel::Stop()
     m_opponentProgress.clear();
     m_raceRunning = 0;
 
-    // 5. Out of the kernel and out of the level.
+    // 5. Out of the kernel and out of the level; the structures that hold
+    // the objects go first.
+    if (m_tree) {
+        m_tree->DeactivateObjects();
+        delete m_tree;
+        m_tree = nullptr;
+    }
+    m_quadTree.reset();
+    m_extraObjects.clear();
     m_checkpointZones.clear();
     m_shownMissionCheckpoint = nullptr;
     m_objectsByName.clear();
@@ -199,7 +208,6 @@ void CPLevel::Stop()
     DeleteReleased();
 
     // 7-8.
-    m_quadTree.reset();
     delete m_recordCarModel;
     m_recordCarModel = nullptr;
     if (m_updateTask) {

@@ -18,6 +18,7 @@
 #include "race/Camera.h"
 #include "race/ComputerDrivers.h"
 #include "race/GameData.h"
+#include "race/LevelBranch.h"
 #include "race/LevelFileReader.h"
 #include "race/LevelObjectNames.h"
 #include "race/Participant.h"
@@ -88,18 +89,6 @@ void HideChild(CPGameObject* root, const char* name)
 {
     if (CPGameObject* child = root->FindChild(name))
         child->SetVisible(0);
-}
-
-// The heading of an orientation on the ground (the forward axis is -y).
-float Heading(const QUATERNION& orientation)
-{
-    MATRIX rotation;
-    MatrixRotationQuaternion(&rotation, &orientation);
-    const VECTOR3 forward(0.0f, -1.0f, 0.0f);
-    VECTOR3 f;
-    Vec3TransformNormal(&f, &forward, &rotation);
-    const float heading = ClampedAcos(f.x);
-    return f.y < 0.0f ? -heading : heading;
 }
 
 } // namespace
@@ -288,6 +277,8 @@ bool CPLevel::Load(const std::string& name, CPFileReader& file, bool singleRace,
                                kMeshFolder, name.c_str());
     if (quadlevels != 0)
         m_quadTree = std::make_unique<CPQuadTree>();
+    else
+        m_tree = new CPLevelBranch();
     // The grid stays empty: nothing of the level is in the tree yet.
     if (plane != 0.0f)
         LoadTerrain();
@@ -544,7 +535,7 @@ void CPLevel::CreatePlayer()
 
     m_camera->SetBasePitch(-1.5707964f);
     ReadPlayerCameraSets(*m_player);
-    m_camera->SetYaw(Heading(m_player->GetOrientation()));
+    m_camera->SetYaw(GroundHeading(m_player->GetOrientation()));
     if (CPPhysics* physics = GetPhysics()) {
         physics->ActivateObject(m_player);
         physics->AddObject(m_player, 1, CPPhysics::kCarMaterial);
@@ -585,5 +576,8 @@ void CPLevel::BuildStaticStructure()
         const float half = 0.5f * std::max(m_levelWidth, m_levelDepth);
         m_quadTree->SetBounds(VECTOR3(0, 0, 0), VECTOR3(half, half, 100.0f));
         m_quadTree->Build(m_staticObjects, 0);
+    } else if (m_tree) {
+        m_tree->AddObject(m_staticObjects);
+        m_tree->Split(0);
     }
 }

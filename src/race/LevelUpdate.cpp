@@ -52,21 +52,9 @@ const char* const kCarScript = "jeep";
 
 const char* const kPlaceNames[] = {"1st", "2nd", "3rd"};
 
-// The forward direction of a participant: its -y axis turned by its
-// orientation.
-VECTOR3 ForwardOf(const CPGameObject& object)
-{
-    MATRIX rotation;
-    MatrixRotationQuaternion(&rotation, &object.GetOrientation());
-    const VECTOR3 forward(0.0f, -1.0f, 0.0f);
-    VECTOR3 f;
-    Vec3TransformNormal(&f, &forward, &rotation);
-    return f;
-}
-
 void Drive(IPComputerDrivers* drivers, int32_t index, IPParticipant* participant)
 {
-    drivers->UpdateParticipant(index, participant, ForwardOf(*participant), participant->GetCarSpeed(),
+    drivers->UpdateParticipant(index, participant, ForwardDirection(participant->GetOrientation()), participant->GetCarSpeed(),
                                participant->GetAIRangeMin(), participant->GetAIRangeMax());
 }
 

@@ -51,8 +51,10 @@ void ExerciseWholeLife(CPLevel& level)
     level.CrossPlayerRay(query);
     level.CrossRay(query);
     level.HitsAnyParticipant(query);
-    std::vector<CPSmartPtr<CPGameObject>> near;
-    level.CollectRayHits(VECTOR3(0, 0, 0), 20.0f, near);
+    {
+        std::vector<CPSmartPtr<CPGameObject>> near;
+        level.CollectRayHits(VECTOR3(0, 0, 0), 20.0f, near);
+    }
     level.PlayerFireAt(VECTOR3(1, 2, 3), nullptr);
     level.IsPlayerMovingBackwards();
     level.SetCameraView(1);

@@ -51,11 +51,16 @@ TEST_F(LevelTest, SegmentsSeeTheObjectsOnlyNearThePlayer)
     EXPECT_EQ(again.hitObject, level->GetPlayer());
 
     // Far from the player the object lists are not searched: the tree at
-    // x 100 is not reported.
+    // x 100 is reported by the spatial tree alone.
     RayQuery far = Segment(VECTOR3(100.2f, -10, 0.2f), VECTOR3(100.2f, 10, 0.2f));
     EXPECT_FALSE(level->IsNearPlayer(far));
-    EXPECT_FALSE(level->CrossPlayerRay(far));
-    EXPECT_FALSE(level->CrossRay(far));
+    EXPECT_TRUE(level->CrossPlayerRay(far));
+    EXPECT_EQ(far.hitObject, level->GetLevelObjects()[1]);
+    quadlevels = 1;
+    RayQuery withoutTree = Segment(VECTOR3(100.2f, -10, 0.2f), VECTOR3(100.2f, 10, 0.2f));
+    EXPECT_FALSE(level->CrossPlayerRay(withoutTree));
+    EXPECT_FALSE(level->CrossRay(withoutTree));
+    quadlevels = 0;
     // A long segment from the far side that passes the player is near.
     RayQuery longOne = Segment(VECTOR3(-200, 3, 0.2f), VECTOR3(200, 3, 0.2f));
     EXPECT_TRUE(level->IsNearPlayer(longOne));
@@ -77,33 +82,34 @@ TEST_F(LevelTest, NearAPointAreThePlayerTheObjectsNearItAndTheGrid)
     ASSERT_TRUE(level->IsLoaded());
     CPGameObject* nearTree = level->GetLevelObjects()[0];
     CPGameObject* farTree = level->GetLevelObjects()[1];
+    auto collect = [&](const VECTOR3& p, float radius) {
+        std::vector<CPGameObject*> out;
+        std::vector<CPSmartPtr<CPGameObject>> hits;
+        level->CollectRayHits(p, radius, hits);
+        for (auto& hit : hits)
+            out.push_back(hit.Get());
+        return out;
+    };
+    using Objects = std::vector<CPGameObject*>;
 
-    std::vector<CPSmartPtr<CPGameObject>> hits;
-    level->CollectRayHits(VECTOR3(4, 0, 0), 3.5f, hits);
-    ASSERT_EQ(hits.size(), 2u);
-    EXPECT_EQ(hits[0].Get(), level->GetPlayer());
-    EXPECT_EQ(hits[1].Get(), nearTree);
+    // The spatial tree answers anywhere; the player and the object list
+    // near the player follow (an object may come twice).
+    EXPECT_EQ(collect(VECTOR3(4, 0, 0), 3.5f), (Objects{nearTree, level->GetPlayer(), nearTree}));
+    EXPECT_EQ(collect(VECTOR3(100, 0, 0), 2.0f), Objects{farTree});
 
-    // Grid cells near the player are searched; an object far from the
-    // player is found only through them or the extra objects.
-    hits.clear();
-    level->CollectRayHits(VECTOR3(100, 0, 0), 2.0f, hits);
-    EXPECT_TRUE(hits.empty());
+    // Without the tree: only what lies near the player, the grid cells
+    // around the player and the extra objects.
+    quadlevels = 1;
+    EXPECT_EQ(collect(VECTOR3(4, 0, 0), 3.5f), (Objects{level->GetPlayer(), nearTree}));
+    EXPECT_TRUE(collect(VECTOR3(100, 0, 0), 2.0f).empty());
     level->GetExtraObjects().emplace_back(farTree);
-    level->CollectRayHits(VECTOR3(100, 0, 0), 2.0f, hits);
-    EXPECT_EQ(hits.size(), 1u);
+    EXPECT_EQ(collect(VECTOR3(100, 0, 0), 2.0f), Objects{farTree});
     level->GetExtraObjects().clear();
-
-    hits.clear();
     level->AddToGrid(farTree); // its cell is far from the player's
-    level->CollectRayHits(VECTOR3(100, 0, 0), 2.0f, hits);
-    EXPECT_TRUE(hits.empty());
+    EXPECT_TRUE(collect(VECTOR3(100, 0, 0), 2.0f).empty());
     level->AddToGrid(nearTree);
-    hits.clear();
-    level->CollectRayHits(VECTOR3(5, 0, 0), 1.0f, hits);
-    ASSERT_EQ(hits.size(), 2u) << "the tree from the list and again from its cell";
-    EXPECT_EQ(hits[0].Get(), nearTree);
-    EXPECT_EQ(hits[1].Get(), nearTree);
+    EXPECT_EQ(collect(VECTOR3(5, 0, 0), 1.0f), (Objects{nearTree, nearTree})) << "from the list and its cell";
+    quadlevels = 0;
 }
 
 TEST_F(LevelTest, TheGridKeepsObjectsInsideItsCellsOnly)
