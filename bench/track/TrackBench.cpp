@@ -170,23 +170,13 @@ void NearestPiece(benchmark::State& state)
     SplineRecord record;
     record.name = "c_path";
     record.looped = 1;
-    const int n = 8;
-    const double step = 2.0 * M_PI / n, radius = 300.0, k = 4.0 / 3.0 * std::tan(step / 4.0) * radius;
-    for (int i = 0; i < n; ++i) {
-        const double a0 = i * step, a1 = (i + 1) * step;
-        SplineSegment s;
-        s.p0 = VECTOR3(float(radius * std::cos(a0)), float(radius * std::sin(a0)), 0);
-        s.p3 = VECTOR3(float(radius * std::cos(a1)), float(radius * std::sin(a1)), 0);
-        s.p1 = s.p0 + VECTOR3(float(-k * std::sin(a0)), float(k * std::cos(a0)), 0);
-        s.p2 = s.p3 - VECTOR3(float(-k * std::sin(a1)), float(k * std::cos(a1)), 0);
-        record.segments.push_back(s);
-    }
+    record.segments = MakeBezierCircle(300.0f, 8);
     CPSpline spline;
     spline.Build(record, "bench");
     CPLine* hint = spline.GetFirstLine();
     int frame = 0;
     for (auto _ : state) {
-        const double a = frame++ * (40.0 / 60.0) / radius;
+        const double a = frame++ * (40.0 / 60.0) / 300.0;
         const VECTOR3 p(float(302 * std::cos(a)), float(302 * std::sin(a)), 0);
         float r = 40.0f;
         benchmark::DoNotOptimize(spline.FindNearestSegment(p, r, 1, hint));

@@ -1,7 +1,5 @@
 #include "race/LevelFileWriter.h"
 
-#include "race/SplineRecord.h"
-
 namespace
 {
 
@@ -58,18 +56,15 @@ void WriteLevelObject(CPFileWriter& out, const LevelObject& object)
 
 void WriteLevelSpline(CPFileWriter& out, const LevelSpline& spline)
 {
-    SplineRecord record;
-    record.name = spline.name;
-    record.looped = spline.looped;
+    out.WriteString(spline.name);
+    out.WriteInt(spline.looped);
+    out.WriteInt(int32_t(spline.segments.size()));
     for (const LevelSplineSegment& s : spline.segments) {
-        SplineSegment segment;
-        segment.p0 = s.p0;
-        segment.p1 = s.p1;
-        segment.p2 = s.p2;
-        segment.p3 = s.p3;
-        record.segments.push_back(segment);
+        WriteVector(out, s.p0);
+        WriteVector(out, s.p3);
+        WriteVector(out, s.p1);
+        WriteVector(out, s.p2);
     }
-    WriteSplineRecord(out, record);
 }
 
 void WriteLevelFile(CPFileWriter& out, const LevelFile& file)

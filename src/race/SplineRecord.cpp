@@ -1,7 +1,9 @@
 #include "race/SplineRecord.h"
 
+#include <algorithm>
+#include <cmath>
+
 #include "core/FileReader.h"
-#include "core/FileWriter.h"
 
 namespace
 {
@@ -12,13 +14,6 @@ VECTOR3 ReadPoint(CPFileReader& reader)
     p.y = reader.ReadFloat();
     p.z = reader.ReadFloat();
     return p;
-}
-
-void WritePoint(CPFileWriter& writer, const VECTOR3& p)
-{
-    writer.WriteFloat(p.x);
-    writer.WriteFloat(p.y);
-    writer.WriteFloat(p.z);
 }
 } // namespace
 
@@ -68,15 +63,20 @@ bool ReadSplineRecord(CPFileReader& reader, SplineRecord& record)
     return !reader.HasOverrun();
 }
 
-void WriteSplineRecord(CPFileWriter& writer, const SplineRecord& record)
+std::vector<SplineSegment> MakeBezierCircle(float radius, int segments, float z)
 {
-    writer.WriteString(record.name);
-    writer.WriteInt(record.looped);
-    writer.WriteInt(int32_t(record.segments.size()));
-    for (const SplineSegment& segment : record.segments) {
-        WritePoint(writer, segment.p0);
-        WritePoint(writer, segment.p3);
-        WritePoint(writer, segment.p1);
-        WritePoint(writer, segment.p2);
+    const int n = std::max(segments, 1);
+    const double step = 2.0 * M_PI / n;
+    const double k = 4.0 / 3.0 * std::tan(step / 4.0) * radius;
+    std::vector<SplineSegment> out(static_cast<size_t>(n));
+    for (int i = 0; i < n; ++i) {
+        const double a0 = i * step, a1 = (i + 1) * step;
+        SplineSegment& s = out[size_t(i)];
+        s.p0 = VECTOR3(float(radius * std::cos(a0)), float(radius * std::sin(a0)), z);
+        s.p3 = VECTOR3(float(radius * std::cos(a1)), float(radius * std::sin(a1)), z);
+        s.p1 = s.p0 + VECTOR3(float(-k * std::sin(a0)), float(k * std::cos(a0)), 0.0f);
+        s.p2 = s.p3 - VECTOR3(float(-k * std::sin(a1)), float(k * std::cos(a1)), 0.0f);
+        s.ComputeLength();
     }
+    return out;
 }

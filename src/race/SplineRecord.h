@@ -13,7 +13,6 @@
 #include "platform/gfx/math/Math3D.h"
 
 class CPFileReader;
-class CPFileWriter;
 
 // One cubic Bezier segment: start p0, control points p1 and p2, end p3.
 struct SplineSegment {
@@ -38,13 +37,18 @@ struct SplineRecord {
     std::vector<SplineSegment> segments;
 };
 
+// A counter-clockwise circle about (0, 0, z) in the given number of
+// segments (at least 1), starting on +x: the shape of the demo track and of
+// the tests' and benchmarks' rings. The control points lie 4/3 tan(a/4) r
+// along the tangents, a being a segment's angle.
+std::vector<SplineSegment> MakeBezierCircle(float radius, int segments, float z = 0.0f);
+
 // Bytes of one segment in the file.
 constexpr int kSplineSegmentBytes = 12 * 4;
 
 // Reads one record at the reader's cursor. False when the record is cut
 // short or its segment count is negative or larger than the bytes left can
 // hold; the reader is then at its end with its overrun flag set, and the
-// record holds what was read before the fault (no segments).
+// record holds what was read before the fault (no segments). The level
+// file writer (race/LevelFileWriter.h) writes the record.
 bool ReadSplineRecord(CPFileReader& reader, SplineRecord& record);
-// Appends the record in the file's layout (the lengths are not stored).
-void WriteSplineRecord(CPFileWriter& writer, const SplineRecord& record);

@@ -1,6 +1,6 @@
 #pragma once
-// Road curves for the race tests: straight segments, Bezier circles and
-// rounded rectangles, as records, as level-file bytes and as built splines.
+// Road curves for the race tests: straight segments and Bezier circles, as
+// records, as level-file bytes and as built splines.
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -10,6 +10,7 @@
 
 #include "core/FileReader.h"
 #include "core/FileWriter.h"
+#include "race/LevelFileWriter.h"
 #include "race/Spline.h"
 #include "race/SplineRecord.h"
 
@@ -27,23 +28,8 @@ inline SplineSegment Straight(const VECTOR3& a, const VECTOR3& b)
     return s;
 }
 
-// A counter-clockwise circle about the origin of n quarter-or-smaller arcs.
-inline std::vector<SplineSegment> Circle(float radius, int n)
-{
-    std::vector<SplineSegment> out;
-    const double step = 2.0 * M_PI / n;
-    const double k = 4.0 / 3.0 * std::tan(step / 4.0) * radius;
-    for (int i = 0; i < n; ++i) {
-        const double a0 = i * step, a1 = (i + 1) * step;
-        SplineSegment s;
-        s.p0 = VECTOR3(float(radius * std::cos(a0)), float(radius * std::sin(a0)), 0.0f);
-        s.p3 = VECTOR3(float(radius * std::cos(a1)), float(radius * std::sin(a1)), 0.0f);
-        s.p1 = s.p0 + VECTOR3(float(-k * std::sin(a0)), float(k * std::cos(a0)), 0.0f);
-        s.p2 = s.p3 - VECTOR3(float(-k * std::sin(a1)), float(k * std::cos(a1)), 0.0f);
-        out.push_back(s);
-    }
-    return out;
-}
+// A counter-clockwise circle about the origin in n segments.
+inline std::vector<SplineSegment> Circle(float radius, int n) { return MakeBezierCircle(radius, n); }
 
 inline SplineRecord Record(const std::string& name, bool looped, std::vector<SplineSegment> segments)
 {
@@ -57,8 +43,13 @@ inline SplineRecord Record(const std::string& name, bool looped, std::vector<Spl
 // The record's bytes as a level file holds them.
 inline std::vector<uint8_t> RecordBytes(const SplineRecord& record)
 {
+    LevelSpline spline;
+    spline.name = record.name;
+    spline.looped = record.looped;
+    for (const SplineSegment& s : record.segments)
+        spline.segments.push_back({s.p0, s.p1, s.p2, s.p3});
     CPFileWriter writer("unused.lvl");
-    WriteSplineRecord(writer, record);
+    WriteLevelSpline(writer, spline);
     return writer.GetBytes();
 }
 
