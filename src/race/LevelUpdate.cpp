@@ -151,8 +151,8 @@ void CPLevel::DecideResult()
             place = i;
             break;
         }
+    // A timed run is judged by its time alone.
     if (place == 0 && m_timeAttack) {
-        Post(kInterfaceScript, "place", kPlaceNames[0]);
         EndRace(TakeTimeAttackRecord());
         m_raceOver = 1;
         return;

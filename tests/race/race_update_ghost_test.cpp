@@ -76,7 +76,7 @@ TEST_F(GhostRaceTest, ALapRecordedSavedAndLoadedPlaysBackAsDriven)
     AddCarParts(*level->GetPlayer());
     const std::map<float, GhostFrame> driven = DriveLap(*level, 1.0f);
     ASSERT_TRUE(level->IsRaceOver());
-    EXPECT_EQ(Inbox("game_interface"), (Posts{"place|1st", "show_message|finish!"})) << "the first run is a best";
+    EXPECT_EQ(Inbox("game_interface"), Posts{"show_message|finish!"}) << "the first run is a best, placed nowhere";
     EXPECT_EQ(Inbox("jeep"), Posts{"game_over"});
 
     // The record: the lap's time, the car and the run's samples, one every
@@ -143,7 +143,7 @@ TEST_F(GhostRaceTest, ALapRecordedSavedAndLoadedPlaysBackAsDriven)
     AddCarParts(*level->GetPlayer());
     DriveLap(*level, 0.5f);
     ASSERT_TRUE(level->IsRaceOver());
-    EXPECT_EQ(Inbox("game_interface"), (Posts{"place|1st", "show_message|lost!"}));
+    EXPECT_EQ(Inbox("game_interface"), Posts{"show_message|lost!"});
     EXPECT_EQ(gameData->GetLevelRecord(0)->bestTime, record.bestTime);
     EXPECT_TRUE(gameData->GetLevelRecord(0)->ghostFrames == recorded);
 }
