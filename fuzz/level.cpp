@@ -2,10 +2,11 @@
 // whole life on it: Start, a few updates with lap counting, every query,
 // Stop and the deletion. The first byte chooses the modes (bit 0 single
 // race, bit 1 time attack, bit 2 rolling, bit 3 a reversed lap); the rest is
-// the file. The models the file names are looked for and not found, so the
-// objects that are placed are the starts, posts, sources and splines. One
-// input in sixteen (by its bytes) runs with a physics world, whose pools
-// are large enough to make every run slow.
+// the file. The game folder holds a few small models: "tree", "checkpoint",
+// "barrier", a "crate" with a body, the player's car and the opponents of
+// level 1; any other name is looked for and not found. One input in sixteen
+// (by its bytes) runs with a physics world, whose pools are large enough to
+// make every run slow.
 //
 // The rules checked: a load that fails leaves a level without participants,
 // camera or objects; a load that succeeds has a player, at most eleven
@@ -19,6 +20,7 @@
 #include <vector>
 
 #include "core/FileReader.h"
+#include "core/FileWriter.h"
 #include "core/GlobalTimer.h"
 #include "core/Kernel.h"
 #include "core/Settings.h"
@@ -31,6 +33,7 @@
 #include "render/MaterialManager.h"
 #include "render/Render.h"
 #include "scene/AnimationManager.h"
+#include "scene/MeshFileWriter.h"
 #include "scene/ParticlesManager.h"
 #include "scene/RenderObjectManager.h"
 
@@ -43,6 +46,43 @@ public:
     IPParticipant* CreateParticipant() override { return new IPParticipant(); }
 };
 
+void WriteBytes(const std::string& path, const std::vector<uint8_t>& bytes)
+{
+    CPFileWriter out(path);
+    out.Write(bytes.data(), int(bytes.size()));
+    out.Save();
+}
+
+void WriteText(const std::string& path, const std::string& text)
+{
+    WriteBytes(path, std::vector<uint8_t>(text.begin(), text.end()));
+}
+
+// A triangle with a part box, and the same with a body.
+void WriteModels()
+{
+    std::filesystem::create_directories("Data/Meshes");
+    MeshNode node;
+    node.name = "part";
+    node.vertices.resize(3);
+    node.vertices[1].x = 1;
+    node.vertices[2].y = 1;
+    node.indices = {0, 1, 2};
+    node.boxes.push_back({VECTOR3(0, 0, 0), VECTOR3(1, 1, 1)});
+    MeshFile mesh;
+    mesh.roots = {node};
+    WriteBytes("Data\\Meshes\\box.x", MeshFileBytes(mesh, false));
+    mesh.roots[0].body = MeshBody{1, 1, 1, 10};
+    MeshShape shape;
+    shape.sizeA = shape.sizeB = shape.sizeC = 1;
+    shape.mass = 10;
+    mesh.roots[0].shapes.push_back(shape);
+    WriteBytes("Data\\Meshes\\crate.p3d", MeshFileBytes(mesh, true));
+    for (const char* name : {"tree", "checkpoint", "barrier", "zil_130_", "subaru1_enemy", "subaru2_enemy"})
+        WriteText(std::string("Data\\Meshes\\") + name + ".rdf", "model=box.x\n");
+    WriteText("Data\\Meshes\\crate.rdf", "model=crate.p3d\n");
+}
+
 struct World {
     World()
     {
@@ -51,6 +91,8 @@ struct World {
         FuzzEnterGameFolder();
         InstallPhysicsBinding();
         SetParticipantFactory(&participants);
+        WriteModels();
+        gameData.SetPlayerName("zil_130_");
     }
     CPSettings settings;
     CPKernel kernel;
@@ -73,7 +115,9 @@ bool UsesPhysics(const uint8_t* data, size_t size)
 
 void Run(const uint8_t* data, size_t size)
 {
-    static World world;
+    // Made once and kept to the end: the renderer's registries outlive no
+    // static destruction order.
+    static World& world = *new World();
     std::unique_ptr<CPPhysics> physics;
     if (UsesPhysics(data, size))
         physics = std::make_unique<CPPhysics>();

@@ -12,6 +12,7 @@
 #include "race/Camera.h"
 #include "race/ComputerDrivers.h"
 #include "race/LevelBranch.h"
+#include "race/MiniMap.h"
 #include "race/Participant.h"
 #include "race/Spline.h"
 #include "render/PlayerSpeed.h"
@@ -68,6 +69,8 @@ void CPLevel::DeleteEverything()
     m_checkpointPoints.clear();
     m_pathHints = {};
 
+    delete m_miniMap;
+    m_miniMap = nullptr;
     delete m_recordCarModel;
     m_recordCarModel = nullptr;
     for (IPParticipant* participant : m_participants)

@@ -205,6 +205,7 @@ public:
     const QUATERNION& GetPlayerStartRotation() const { return m_playerStartRotation; }
 
     // --- race values (read and written by the race update and the scripts) ---
+    // Seconds since the load, advanced by the update.
     float GetLevelClock() const { return m_levelClock; }
     float GetTimeLimit() const { return m_timeLimit; }
     void SetTimeLimit(float seconds) { m_timeLimit = seconds; }
@@ -228,10 +229,14 @@ public:
     void SetPlayerFires(bool fires) { m_playerFires = fires ? 1 : 0; }
     float GetPlayerSpeed() const { return m_playerSpeed; }
     void SetPlayerSpeed(float speed) { m_playerSpeed = speed; }
+    // The camera target's heading (GroundHeading) and forward direction on
+    // the ground; the update keeps them.
     float GetTargetHeading() const { return m_targetHeading; }
     void SetTargetHeading(float heading) { m_targetHeading = heading; }
     const VECTOR3& GetTargetHeadingVector() const { return m_targetHeadingVector; }
     void SetTargetHeadingVector(const VECTOR3& v) { m_targetHeadingVector = v; }
+    // The angle of the centre-path piece nearest the player as the splines
+    // give it (against the running direction); the update keeps it.
     float GetTrackDirection() const { return m_trackDirection; }
     void SetTrackDirection(float angle) { m_trackDirection = angle; }
     float GetOffRoadDistance() const { return m_offRoadDistance; }

@@ -16,6 +16,7 @@
 #include "race/ComputerDrivers.h"
 #include "race/GameData.h"
 #include "race/LevelBranch.h"
+#include "race/MiniMap.h"
 #include "race/Participant.h"
 #include "race/Spline.h"
 #include "render/Render.h"
@@ -63,7 +64,7 @@ void CPLevel::Start()
         return;
     }
     m_state = State::Running;
-    // 1. A new race: nothing decided yet.
+    // A new race: nothing decided yet.
     m_finishPlaceLimit = 0;
     m_raceOver = 0;
     m_raceEnded = 0;
@@ -71,7 +72,7 @@ void CPLevel::Start()
     m_fixedStepAccumulator = 0.0f;
     g_DeltaTime = 0.0f;
 
-    // 2-5. The tasks, in pass order drivers, physics, update.
+    // The tasks, in pass order drivers, physics, update.
     CPKernel* kernel = GetKernel();
     IPComputerDrivers* drivers = GetComputerDrivers();
     CPPhysics* physics = GetPhysics();
@@ -110,7 +111,6 @@ void CPLevel::Start()
             kernel->AddTask(CPSmartPtr<IPTask>(drivers));
     }
 
-    // 6-7.
     m_shotsBlocked = 0;
     if (m_player)
         m_player->Activate(kObjectPriority);
@@ -119,7 +119,7 @@ void CPLevel::Start()
     m_currentMissionCheckpoint = m_missionCheckpoints.begin();
     m_timeLimit = kStartTimeLimit;
 
-    // 8-9. The scripts' interface and the round times.
+    // The scripts' interface and the round times.
     CPGameData* gameData = GetGameData();
     if (CPScriptManager* scripts = GetScriptManager()) {
         char money[64];
@@ -134,7 +134,6 @@ void CPLevel::Start()
                 record.times[i] = gameData->GetRoundTime();
     }
 
-    // 10.
     BuildCheckpointList();
 }
 
@@ -145,7 +144,6 @@ void CPLevel::Stop()
         return;
     }
     m_state = State::Stopped;
-    // 1-2.
     ClearStartFlag();
     if (m_scene)
         m_scene->Deactivate();
@@ -153,7 +151,7 @@ void CPLevel::Stop()
     if (CPRender* render = GetRender())
         render->SetLevelViews(nullptr, nullptr);
 
-    // 3-4. The splines and the lap lists go (the splines once nothing drives).
+    // The splines and the lap lists go (the splines once nothing drives).
     for (CPSpline* spline : {m_centrePath, m_leftEdge, m_rightEdge})
         if (spline)
             m_releasedSplines.push_back(spline);
@@ -165,7 +163,7 @@ void CPLevel::Stop()
     m_opponentProgress.clear();
     m_raceRunning = 0;
 
-    // 5. Out of the kernel and out of the level; the structures that hold
+    // Out of the kernel and out of the level; the structures that hold
     // the objects go first.
     if (m_tree) {
         m_tree->DeactivateObjects();
@@ -198,7 +196,7 @@ void CPLevel::Stop()
         if (object->IsActive())
             object->Deactivate();
 
-    // 6. Nothing drives or simulates from here on; what was let go goes.
+    // Nothing drives or simulates from here on; what was let go goes.
     if (IPComputerDrivers* drivers = GetComputerDrivers()) {
         drivers->Clear();
         drivers->Stop();
@@ -207,9 +205,10 @@ void CPLevel::Stop()
         physics->Stop();
     DeleteReleased();
 
-    // 7-8.
     delete m_recordCarModel;
     m_recordCarModel = nullptr;
+    delete m_miniMap;
+    m_miniMap = nullptr;
     if (m_updateTask) {
         m_updateTask->Stop();
         AddPendingDelete(m_updateTask);
@@ -222,7 +221,7 @@ void CPLevel::Stop()
     delete m_player;
     m_player = nullptr;
 
-    // 9-11. Nothing of the race keeps playing.
+    // Nothing of the race keeps playing.
     if (CPParticlesManager* particles = GetParticlesManager())
         particles->StopAll();
     if (CPGameData* gameData = GetGameData())

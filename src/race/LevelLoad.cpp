@@ -21,6 +21,7 @@
 #include "race/LevelBranch.h"
 #include "race/LevelFileReader.h"
 #include "race/LevelObjectNames.h"
+#include "race/MiniMap.h"
 #include "race/Participant.h"
 #include "race/Spline.h"
 #include "render/MaterialManager.h"
@@ -123,7 +124,7 @@ bool CPLevel::Load(const std::string& name, CPFileReader& file, bool singleRace,
     if (!IsAcceptableLevelName(name))
         return Refuse(path, "the name must not leave the folder \"Data\\Levels\"");
 
-    // 1-7: clocks, flags, drivers, level number, record car, sky.
+    // Clocks, flags, drivers, level number, record car, sky.
     m_levelClock = 0.0f;
     m_replaySampleTime = 0.0f;
     m_replaySampleIndex = 0;
@@ -151,7 +152,7 @@ bool CPLevel::Load(const std::string& name, CPFileReader& file, bool singleRace,
     SeedRand(GetTimerMilliseconds());
     m_levelFailedSent = 0;
 
-    // 8: the whole file, checked before anything is built from it.
+    // The whole file, checked before anything is built from it.
     LevelFile records;
     int32_t splineCount = 0;
     std::string reason;
@@ -167,7 +168,7 @@ bool CPLevel::Load(const std::string& name, CPFileReader& file, bool singleRace,
     if (!GetParticipantFactory())
         return Refuse(path, "no participants can be made (no participant factory is installed)");
 
-    // 9-13: camera, light, minimap, shadow.
+    // Camera, light, minimap, shadow.
     m_enemySources.clear();
     if (CPRenderObjectManager* library = GetRenderObjectManager())
         library->SetMeshVertexColour(0xFFFFFFFFu);
@@ -177,6 +178,8 @@ bool CPLevel::Load(const std::string& name, CPFileReader& file, bool singleRace,
     m_light.Type = GFXLIGHT_DIRECTIONAL;
     m_light.Range = 10000.0f;
     m_levelWidth = m_levelDepth = LevelSizeForNumber(m_levelNumber);
+    m_miniMap = new CPMiniMap();
+    m_miniMap->Init(m_levelNumber, m_levelWidth, m_levelDepth);
     m_light.Direction = VECTOR3(0.0f, 0.0f, -1.0f);
     const float white = 0.99609375f;
     m_light.Diffuse = COLORVALUE(white, white, white, 0.0f);
@@ -187,7 +190,7 @@ bool CPLevel::Load(const std::string& name, CPFileReader& file, bool singleRace,
     }
     SetLevelShadowLight(m_light.Direction);
 
-    // 14-15: the objects by the rules of their names.
+    // The objects by the rules of their names.
     m_playerStartPosition = VECTOR3(100.0f, 100.0f, 1.0f);
     m_playerStartRotation = QUATERNION(0.0f, 0.0f, 0.0f, 1.0f);
     m_gridWidth = int32_t(m_levelWidth * 0.1f);
@@ -249,7 +252,7 @@ bool CPLevel::Load(const std::string& name, CPFileReader& file, bool singleRace,
     m_lastZone = -1;
     m_zonesPassed = 0;
 
-    // 16: the splines; only the three the race uses are kept.
+    // The splines; only the three the race uses are kept.
     for (const SplineRecord& record : splines) {
         CPSpline** slot = record.name == "c_path" ? &m_centrePath
                           : record.name == "left" ? &m_leftEdge
@@ -269,7 +272,7 @@ bool CPLevel::Load(const std::string& name, CPFileReader& file, bool singleRace,
         GetMessageLog()->Print(0, "Level \"%s\" has no centre path \"c_path\"; no laps are counted on it\n",
                                path.c_str());
 
-    // 17-21: scene, tree, terrain, road.
+    // Scene, tree, terrain, road.
     if (ModelExists(name + ".rdf"))
         m_scene = LoadModel(name + ".rdf", kSceneFlags);
     else
@@ -284,7 +287,7 @@ bool CPLevel::Load(const std::string& name, CPFileReader& file, bool singleRace,
         LoadTerrain();
     LoadRoadPhysics();
 
-    // 22: the world, then the level objects that have a body.
+    // The world, then the level objects that have a body.
     CPPhysics* physics = GetPhysics();
     if (physics)
         physics->CreateWorld(VECTOR3(0, 0, 0), VECTOR3(100, 100, 100), 500, 500, 500);
@@ -294,12 +297,12 @@ bool CPLevel::Load(const std::string& name, CPFileReader& file, bool singleRace,
             physics->ActivateObject(object);
         }
 
-    // 23-25: the participants.
+    // The participants.
     SetPlayerCarName(gameData ? gameData->GetPlayerName() : std::string());
     CreateOpponents(opponentStarts);
     CreatePlayer();
 
-    // 26-27: the race begins at round 1.
+    // The race begins at round 1.
     m_cameraTarget = m_player;
     if (gameData) {
         m_player->SetFlags(gameData->GetPlayerType());
@@ -312,7 +315,7 @@ bool CPLevel::Load(const std::string& name, CPFileReader& file, bool singleRace,
     m_startLineDirection = m_leftStartPost - m_rightStartPost;
     m_startLineCentre = (m_leftStartPost + m_rightStartPost) * 0.5f;
 
-    // 28-32: the renderer's state, the splines on the ground, the structures.
+    // The renderer's state, the splines on the ground, the structures.
     if (CPRender* render = GetRender()) {
         render->SetMotionBlur(0, 0.0f);
         render->SetMotionBlurAlpha(255);
@@ -323,7 +326,7 @@ bool CPLevel::Load(const std::string& name, CPFileReader& file, bool singleRace,
                 spline->SetGroundHeights(*physics);
     BuildStaticStructure();
 
-    // 33: the player follows the centre path; driver 11 may drive it later.
+    // The player follows the centre path; the last driver may drive it later.
     m_player->FollowCentrePath(m_pathHints[0]);
     if (IPComputerDrivers* drivers = GetComputerDrivers()) {
         drivers->SetRoute(kPlayerDriver, 0, m_pathHints[0]);

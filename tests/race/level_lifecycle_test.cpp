@@ -8,6 +8,9 @@
 #include "LevelFixture.h"
 #include "core/KernelPasses.h"
 #include "race/Camera.h"
+#include "render/PlayerSpeed.h"
+#include "scene/LevelShadow.h"
+#include "sky/SkyLevel.h"
 
 using namespace level_test;
 
@@ -16,9 +19,13 @@ namespace
 
 std::vector<IPTask*> Tasks(CPKernel& kernel) { return kernel.GetRunningTasks(); }
 
-bool Holds(const std::vector<IPTask*>& tasks, const IPTask* task)
+bool ShadowIsSet()
 {
-    return std::find(tasks.begin(), tasks.end(), task) != tasks.end();
+    for (const auto& row : LevelShadowMatrix.m)
+        for (float v : row)
+            if (v != 0.0f)
+                return true;
+    return false;
 }
 
 } // namespace
@@ -86,6 +93,8 @@ TEST_F(LevelTest, StopTakesTheRaceApartAndAStoppedLevelStaysStopped)
     EXPECT_TRUE(level->GetLevelObjects().empty());
     EXPECT_TRUE(level->GetLapCheckpoints().empty());
     EXPECT_EQ(level->GetCentrePath(), nullptr);
+    EXPECT_EQ(level->GetMiniMap(), nullptr);
+    EXPECT_EQ(level->GetTree(), nullptr);
     EXPECT_TRUE(drivers.IsFinished());
     EXPECT_GT(drivers.clears, clearsBefore);
     EXPECT_TRUE(physics->IsFinished());
@@ -234,4 +243,35 @@ TEST_F(LevelTest, ACameraSetBringsItsValues)
     EXPECT_EQ(level->GetCameraSet(), 7);
     EXPECT_EQ(level->GetCurrentDistance(), 6.5f);
     EXPECT_EQ(player->engineVolume, -1.0f);
+}
+
+TEST_F(LevelTest, TheSeamsFollowTheLevelAndGoWithIt)
+{
+    InstallRaceSeams();
+    EXPECT_EQ(GetPlayerSpeedRatio(), 0.0f) << "no level";
+    WriteLevel("level1", RingLevel());
+    CPLevel* level = Init("level1");
+    EXPECT_EQ(GetSkyLevel(), level);
+    EXPECT_EQ(GetSkyLevel()->GetLevelLight()->Type, GFXLIGHT_DIRECTIONAL);
+    EXPECT_TRUE(ShadowIsSet()) << "the light's shadow projection";
+    AsTest(level->GetPlayer())->velocity = VECTOR3(0, 10, 0);
+    EXPECT_FLOAT_EQ(GetPlayerSpeedRatio(), 0.4f);
+    level->SetRaceEnded(true);
+    EXPECT_EQ(GetPlayerSpeedRatio(), 0.0f) << "the race has ended";
+
+    // A clone the level adopted is deactivated at Stop and goes with it.
+    auto* clone = new CPGameObject("clone");
+    clone->Activate(200);
+    level->AdoptObject(clone);
+    level->AdoptObject(clone);
+    level->Start();
+    level->Stop();
+    EXPECT_FALSE(clone->IsActive());
+    const int32_t serial = clone->GetSerial();
+    DeleteLevel();
+    EXPECT_EQ(ObjectRegistry::Find(serial), nullptr);
+    EXPECT_EQ(GetSkyLevel(), nullptr);
+    EXPECT_FALSE(ShadowIsSet());
+    EXPECT_EQ(GetPlayerSpeedRatio(), 0.0f);
+    SetPlayerVelocitySource(nullptr);
 }
