@@ -1,5 +1,5 @@
 // One frame of the race beside its result: the camera chasing the player
-// from behind with the listener at its eye, the road found at the player
+// from behind with the listener at its eye and the minimap along, the road found at the player
 // (off-road distance, track direction), the drawing order of the cars, and
 // the demonstration camera.
 #include <algorithm>
@@ -10,6 +10,7 @@
 #include "RaceUpdateFixture.h"
 #include "core/Random.h"
 #include "race/Camera.h"
+#include "race/MiniMap.h"
 
 using namespace race_test;
 using level_test::OnCircle;
@@ -18,7 +19,7 @@ namespace
 {
 constexpr float kPi = 3.1415927f;
 
-TEST_F(RaceUpdateTest, TheCameraChasesThePlayerFromBehindWithTheListenerAtItsEye)
+TEST_F(RaceUpdateTest, TheCameraChasesThePlayerFromBehindWithTheListenerAndTheMinimapAlong)
 {
     CPLevel* level = StartLevel(RingLevel());
     RaceParticipantDouble* player = Double(level->GetPlayer());
@@ -38,7 +39,17 @@ TEST_F(RaceUpdateTest, TheCameraChasesThePlayerFromBehindWithTheListenerAtItsEye
         const VECTOR3 fromEye = listener.position - level->GetCamera()->GetEyePosition();
         EXPECT_LT(Vec3Length(&fromEye), 1e-3f) << "the listener is at the eye";
         EXPECT_GT(Vec3Dot(&listener.front, &forward), 0.9f);
+        // The minimap is centred on the car and turned with the camera.
+        const CPMiniMap* map = level->GetMiniMap();
+        ASSERT_NE(map, nullptr);
+        EXPECT_EQ(map->GetCentreU(), map->GetSizeX() / 2 + player->GetPosition().x);
+        EXPECT_EQ(map->GetCentreV(), map->GetSizeY() / 2 + player->GetPosition().y);
+        EXPECT_EQ(map->GetAngle(), level->GetCamera()->GetYaw());
     }
+    // The fixed view of set 2 turns the map with the car's heading.
+    level->SetCameraView(2);
+    level->Update();
+    EXPECT_EQ(level->GetMiniMap()->GetAngle(), level->GetTargetHeading());
 }
 
 TEST_F(RaceUpdateTest, TheRoadAtThePlayerGivesTheOffRoadDistanceAndTheTrackDirection)
