@@ -186,9 +186,9 @@ private:
             WriteText("Data/Meshes/subaru" + std::to_string(i) + "_enemy.rdf", "model=box.x\ndescription=car.xml\n");
         WriteText("Data/Meshes/zil_130_.rdf", "model=box.x\ndescription=car.xml\n");
         WriteText("Data/Descriptions/car.xml",
-                  "<root><camera distance=\"7\" height=\"2\" angle=\"0.35\" angle_div=\"400\" distance_div=\"20\""
+                  "<root><camera distance=\"7\" height=\"2\" angle=\"0.35\" angle_div=\"40\" distance_div=\"20\""
                   " fov=\"60\" min=\"3\" max=\"30\"/><camera2 distance=\"9\" height=\"3\" angle=\"0.3\""
-                  " angle_div=\"400\" distance_div=\"20\"/><camera3 distance=\"1\" height=\"1.2\"/></root>\n");
+                  " angle_div=\"40\" distance_div=\"20\"/><camera3 distance=\"1\" height=\"1.2\"/></root>\n");
     }
 
     void WriteLevel(int opponents)

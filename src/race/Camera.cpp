@@ -21,8 +21,9 @@ constexpr float kTwoPi = 6.2831855f;
 constexpr float kDegreesToRadians = 0.017453292f;
 // The longest frame the easing follows: a stall does not throw the camera.
 constexpr float kLongestStep = 0.1f;
-// The pitch the speed may lift the camera by (5 degrees).
-constexpr float kLeastSpeedPitch = -0.08726647f;
+// The speed tips the camera by at most 5 degrees either way: unbounded, a
+// car at racing speed would swing the eye round under the car.
+constexpr float kMostSpeedPitch = 0.08726647f;
 // After the race the camera looks at the car from three eighths of a turn
 // off the track direction.
 constexpr float kEndTurn = 2.3561945f;
@@ -291,8 +292,8 @@ void CPCamera::Update()
     s.fieldOfView += 2.0f * (s.targetFieldOfView - s.fieldOfView) * dt;
     s.distance += 2.0f * (s.targetDistance - s.distance) * dt;
 
-    const float speedPitch =
-        std::max(Divide(s.speed, s.angleDivisor, m_angleDivisorReported, "angle_div") * 5.0f, kLeastSpeedPitch);
+    const float speedPitch = std::clamp(Divide(s.speed, s.angleDivisor, m_angleDivisorReported, "angle_div") * 5.0f,
+                                        -kMostSpeedPitch, kMostSpeedPitch);
     s.pitchOffset += ((s.carPitch - speedPitch) - s.pitchOffset) * dt * 5.0f;
 
     s.yaw = std::fabs(ClampedAcos(s.heading.x));

@@ -15,6 +15,8 @@
 //
 // The eye sits behind the car: the pitch tips the up axis back over the car
 // and the yaw turns it round, so a car heading along +x is seen from -x.
+// Speed tips the camera by at most 5 degrees and pulls it in to no less
+// than half its distance.
 //
 // Bad set values never reach the views: a divisor of 0 switches its speed
 // term off (reported once), and a pose that comes out not finite is dropped

@@ -133,6 +133,29 @@ TEST_F(ChaseCameraTest, TheEyeSitsBehindTheCarForEveryHeadingAndSpeed)
     }
 }
 
+TEST_F(ChaseCameraTest, SpeedTipsTheCameraByAtMostFiveDegrees)
+{
+    struct Case
+    {
+        float speed, pitch;
+    };
+    // 5 x speed / angle_div, within 5 degrees (0.0872665 radians).
+    const Case cases[] = {{0.0f, 0.0f}, {0.4f, 0.05f}, {30.0f, 0.0872665f}, {300.0f, 0.0872665f}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.speed);
+        Reset();
+        feed.angleDivisor = 40.0f;
+        feed.distanceDivisor = 1.0e9f;
+        car.velocity = VECTOR3(c.speed, 0.0f, 0.0f);
+        Frames(600);
+        EXPECT_NEAR(camera->GetPitchOffset(), -c.pitch, 1e-5f);
+        // The eye lowers by the pitch and stays behind the car.
+        const VECTOR3 toEye = camera->GetEyePosition() - camera->GetTargetPoint();
+        EXPECT_NEAR(std::atan2(toEye.z, -toEye.x), feed.viewAngle - c.pitch, 1e-4f);
+        EXPECT_LT(camera->GetEyePosition().x, car.GetPosition().x);
+    }
+}
+
 TEST_F(ChaseCameraTest, FieldOfViewDistanceAndYawEaseAndConverge)
 {
     // A camera whose field of view is 0 takes the first one at once.
