@@ -29,7 +29,7 @@ public:
 
     // The element at the path below a top-level element, or null (a node of
     // that name that is not an element counts as missing).
-    const TiXmlElement* Element(const char* top, std::initializer_list<const char*> below, const char* pathText)
+    const TiXmlElement* Find(const char* top, std::initializer_list<const char*> below) const
     {
         const TiXmlElement* element = m_owner.FindDescriptionElement(top);
         for (const char* name : below) {
@@ -38,6 +38,12 @@ public:
             const TiXmlNode* child = element->FirstChild(name);
             element = child ? child->ToElement() : nullptr;
         }
+        return element;
+    }
+    // The same, reported when missing.
+    const TiXmlElement* Element(const char* top, std::initializer_list<const char*> below, const char* pathText)
+    {
+        const TiXmlElement* element = Find(top, below);
         if (!element)
             Report("has no %s; the car keeps what it had for it", pathText);
         return element;
@@ -129,10 +135,9 @@ void ReadTuning(DescriptionReader& in, const TiXmlElement* speed, CarTuning& tun
         return;
     tuning.present = true;
     tuning.angle = in.Posted(speed, "physics/params/speed", "angle");
-    const TiXmlElement* camera = in.Element("camera", {}, "camera");
-    tuning.fovDiv = camera ? in.Posted(camera, "camera", "fov_div") : 0.0f;
+    tuning.fovDiv = in.Posted(in.Find("camera", {}), "camera", "fov_div");
     const char* path = "physics/params/acceleration";
-    const TiXmlElement* acceleration = in.Element("physics", {"params", "acceleration"}, path);
+    const TiXmlElement* acceleration = in.Find("physics", {"params", "acceleration"});
     tuning.accelFront = in.Posted(acceleration, path, "accel_front");
     tuning.accelBack = in.Posted(acceleration, path, "accel_back");
     tuning.speedFront = in.Posted(acceleration, path, "speed_front");

@@ -20,6 +20,7 @@
 #include "core/Settings.h"
 #include "physics/PhysicData.h"
 #include "physics/Physics.h"
+#include "physics/engine/PhysicsWorld.h"
 #include "physics/engine/RigidBody.h"
 #include "physics/engine/Sensor.h"
 #include "platform/audio/AudioDevice.h"
