@@ -35,11 +35,7 @@ void TurnAboutX(CPGameObject* object, float angle)
 {
     if (!object)
         return;
-    MATRIX turn;
-    MatrixRotationX(&turn, angle);
-    QUATERNION q;
-    QuaternionRotationMatrix(&q, &turn);
-    object->SetOrientation(q);
+    object->SetOrientation(QUATERNION(std::sin(0.5f * angle), 0.0f, 0.0f, std::cos(0.5f * angle)));
 }
 }
 

@@ -47,23 +47,19 @@ MATRIX RigidInverse(const MATRIX& m)
     return out;
 }
 
-// RotationX(x) x RotationY(y), as a quaternion.
+// RotationX(x) x RotationY(y) (first about x, then about y), as a quaternion.
 QUATERNION XThenY(float x, float y)
 {
-    MATRIX rx, ry, both;
-    MatrixRotationX(&rx, x);
-    MatrixRotationY(&ry, y);
-    MatrixMultiply(&both, &rx, &ry);
+    const QUATERNION qx(std::sin(0.5f * x), 0.0f, 0.0f, std::cos(0.5f * x));
+    const QUATERNION qy(0.0f, std::sin(0.5f * y), 0.0f, std::cos(0.5f * y));
     QUATERNION q;
-    QuaternionRotationMatrix(&q, &both);
+    QuaternionMultiply(&q, &qx, &qy);
     return q;
 }
 
-void Pose(CPGameObject* object, const QUATERNION& q)
-{
-    object->SetOrientation(q);
-    object->UpdateTransform();
-}
+// The pose copy after the physics steps brings the owner's whole tree up
+// to date once a frame, so a posed part is only marked here.
+void Pose(CPGameObject* object, const QUATERNION& q) { object->SetOrientation(q); }
 }
 
 void CPCar::Step(ControllerNode* node, float dt)

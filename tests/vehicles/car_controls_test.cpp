@@ -116,6 +116,18 @@ TEST_F(CarControlsTest, BrakeAndStopLightsFollowTheirStates)
     EXPECT_FALSE(player->IsBikeShown());
     EXPECT_FALSE(Shown(player, "bike"));
     EXPECT_TRUE(Shown(player, "bike01"));
+    // Posed first about x by the pitch, then about y by the lean.
+    player->SetControls(0.0f, 0.5f);
+    world->Seconds(0.5f);
+    MATRIX rx, ry, expected, posed;
+    MatrixRotationX(&rx, car->GetPitch());
+    MatrixRotationY(&ry, car->GetLean());
+    MatrixMultiply(&expected, &rx, &ry);
+    MatrixRotationQuaternion(&posed, &player->FindChild("bike01")->GetOrientation());
+    ASSERT_NE(car->GetLean(), 0.0f);
+    for (int r = 0; r < 3; ++r)
+        for (int k = 0; k < 3; ++k)
+            EXPECT_NEAR(posed.m[r][k], expected.m[r][k], 1e-5f);
     player->SetStopLights(false);
     world->Frame();
     EXPECT_FALSE(brakeLit());
