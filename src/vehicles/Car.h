@@ -161,6 +161,8 @@ private:
     // Lets go of the controller node and the rays on the body (the node's
     // last force would otherwise go on acting).
     void Detach();
+    // Logs the springs and damping the step will cap.
+    void ReportStiffness() const;
     void SimulateVehicle(int32_t ray, VECTOR3& force, VECTOR3& torque, const RigidBody& body);
     // The drive's share left at the car's speed along the push (1 while the
     // push brakes the car).

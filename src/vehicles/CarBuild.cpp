@@ -5,6 +5,7 @@
 
 #include "core/MessageLog.h"
 #include "physics/PhysicData.h"
+#include "physics/Physics.h"
 #include "physics/engine/PhysicsWorld.h"
 #include "physics/engine/RigidBody.h"
 #include "physics/engine/Sensor.h"
@@ -183,6 +184,9 @@ void CPCar::Build(PhysicsWorld& world, uint8_t isPlayer)
         m_bodyMatrix = body->GetTransform();
         const float mass = body->GetMass();
         m_gripMassShare = mass > 0.0f && count > 0 ? 0.5f * mass / float(count) : 0.0f;
+        if (!(mass > 0.0f))
+            GetMessageLog()->Print(0, "Car: the chassis of \"%s\" has no mass; the car does not move\n", name.c_str());
+        ReportStiffness();
     }
 
     m_backlights = m_owner->FindChild("backlights");
@@ -214,6 +218,22 @@ void CPCar::LoadSounds(uint8_t isPlayer)
             audio->CreateSound(sound, files[i], 1, 1);
         slots[i]->Reset(sound);
     }
+}
+
+void CPCar::ReportStiffness() const
+{
+    // The step takes no more than what its sub-step carries: a ray's share
+    // of the mass over the sub-step time (squared, for the springs).
+    const float share = 2.0f * m_gripMassShare / CPPhysics::kStep;
+    const std::string& name = m_owner->GetName();
+    const std::pair<const char*, float> rates[] = {{"spring1", m_params.springFront}, {"spring2", m_params.springRear}};
+    for (const auto& [key, rate] : rates)
+        if (rate > share / CPPhysics::kStep)
+            GetMessageLog()->Print(0, "Car: %s %g of \"%s\" is stiffer than its mass can carry; %g is used\n", key,
+                                   double(rate), name.c_str(), double(share / CPPhysics::kStep));
+    if (m_params.damping > share)
+        GetMessageLog()->Print(0, "Car: damping %g of \"%s\" is stiffer than its mass can carry; %g is used\n",
+                               double(m_params.damping), name.c_str(), double(share));
 }
 
 int32_t CPCar::GetRayCount() const

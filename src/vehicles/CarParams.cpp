@@ -15,6 +15,10 @@
 namespace
 {
 constexpr int32_t kMostRays = 8;
+// Rates, forces and speeds beyond this, and lengths beyond kLongest metres,
+// are no car's.
+constexpr double kLargestValue = 1e7;
+constexpr double kLongest = 100.0;
 
 // Reads the rows of one description and says what is wrong with it, each
 // thing once per description name in a run (twelve cars share one file).
@@ -49,9 +53,11 @@ public:
         return element;
     }
 
-    // A number attribute into field; a missing one, or one that is no
-    // finite number, leaves the field and is reported.
-    bool Number(const TiXmlElement* element, const char* pathText, const char* name, float& field)
+    // A number attribute into field; a missing one, one that is no finite
+    // number and one beyond what any car is made of (the limit, either
+    // way) leave the field and are reported.
+    bool Number(const TiXmlElement* element, const char* pathText, const char* name, float& field,
+                double limit = kLargestValue)
     {
         double value = 0.0;
         const int result = element->QueryDoubleAttribute(name, &value);
@@ -59,8 +65,13 @@ public:
             Report("%s has no %s; %g is used", pathText, name, double(field));
             return false;
         }
-        if (result != TIXML_SUCCESS || !std::isfinite(value) || !std::isfinite(float(value))) {
+        if (result != TIXML_SUCCESS || !std::isfinite(value)) {
             Report("%s %s=\"%s\" is no number; %g is used", pathText, name, element->Attribute(name), double(field));
+            return false;
+        }
+        if (std::fabs(value) > limit) {
+            Report("%s %s=\"%s\" is beyond %g; %g is used", pathText, name, element->Attribute(name), limit,
+                   double(field));
             return false;
         }
         field = float(value);
@@ -106,17 +117,17 @@ void ReadWheelGeometry(DescriptionReader& in, CarParams& p)
     if (!wheels)
         return;
     float count = float(p.wheelCount);
-    if (in.Number(wheels, path, "count", count)) {
+    if (in.Number(wheels, path, "count", count, 1e9)) {
         const double whole = std::trunc(double(count));
         p.wheelCount = int32_t(whole < 0.0 ? 0.0 : (whole > kMostRays ? kMostRays : whole));
         if (whole < 0.0 || whole > kMostRays)
             in.Report("%s count=\"%s\" is outside 0..%d; the car has %d rays", path, wheels->Attribute("count"),
                       kMostRays, p.wheelCount);
     }
-    in.Number(wheels, path, "x", p.rayInset);
-    in.Number(wheels, path, "y", p.rayHeight);
-    in.Number(wheels, path, "length", p.rayLength);
-    in.Number(wheels, path, "radius", p.wheelRadius);
+    in.Number(wheels, path, "x", p.rayInset, kLongest);
+    in.Number(wheels, path, "y", p.rayHeight, kLongest);
+    in.Number(wheels, path, "length", p.rayLength, kLongest);
+    in.Number(wheels, path, "radius", p.wheelRadius, kLongest);
     in.Number(wheels, path, "front_min_radius", p.frontMinRadius);
     in.Number(wheels, path, "back_min_radius", p.backMinRadius);
     in.Number(wheels, path, "width", p.wheelWidth);
@@ -217,7 +228,7 @@ void ReadCarParams(const CPGameObject& owner, CarParams& p, CarTuning& tuning)
     path = "physics/params/inertion";
     if (const TiXmlElement* inertion = in.Element("physics", {"params", "inertion"}, path)) {
         in.Number(inertion, path, "yaw", p.inertionYaw);
-        in.Number(inertion, path, "pitch", p.inertionPitch);
+        in.Number(inertion, path, "pitch", p.inertionPitch, kLongest);
     }
 
     if (const TiXmlElement* shadow = in.Element("render", {"shadow"}, "render/shadow")) {

@@ -168,10 +168,13 @@ void CPCar::SimulateVehicle(int32_t ray, VECTOR3& force, VECTOR3& torque, const 
             render->AddDebugLine(origin + centre, hit, kDebugRayColour);
     m_wheelContact[ray] = 1;
 
-    // Spring and damper along the ground's normal.
-    const float k = front ? m_params.springFront : m_params.springRear;
+    // Spring and damper along the ground's normal, no stiffer than the
+    // sub-step can carry (a stiffer one would throw the car off).
+    const float share = 2.0f * m_gripMassShare / m_subStepTime;
+    const float k = std::min(front ? m_params.springFront : m_params.springRear, share / m_subStepTime);
+    const float damping = std::min(m_params.damping, share);
     const VECTOR3 spring = n * (k * depth);
-    const VECTOR3 damper = n * (-m_params.damping * Dot(body.GetPointVelocity(origin), n));
+    const VECTOR3 damper = n * (-damping * Dot(body.GetPointVelocity(origin), n));
     force += spring + damper;
     torque += Cross(origin, spring + damper);
 

@@ -215,6 +215,8 @@ TEST_F(CarDescriptionTest, UnusableValuesAreReportedAndLeftOut)
         {"nan.xml", R"(<physics><geometry><wheels length="nan"/></geometry>
                           <params><wheels spring1="inf" damping="lots"/></params></physics>)",
          4, 140, 150, 0.9f, 1.5f, "spring1=\"inf\" is no number; 140 is used"},
+        {"far.xml", R"(<physics><geometry><wheels length="1e6"/></geometry></physics>)", 4, 140, 150, 0.9f, 1.5f,
+         "length=\"1e6\" is beyond 100; 1.5 is used"},
         {"negative.xml", R"(<physics><params><wheels spring1="-5" damping="-1"/><friction slide="1.5"/></params>
                              </physics>)",
          4, 0, 0, 1.0f, 1.5f, "spring1 -5 is below 0; the front rays have no spring"},
@@ -332,7 +334,7 @@ TEST_F(CarDescriptionTest, ACarMissingAWheelOrASensorStillDrives)
 TEST_F(CarDescriptionTest, UnusableNumbersMakeNoNaN)
 {
     const char* xml = R"(<physics><geometry><wheels count="4" y="0.35" length="0.6" radius="0"/></geometry>
-        <params><wheels spring1="-1" spring2="nan" damping="-3"/><speed max_front_speed="0" max_rear_speed="-2"/>
+        <params><wheels spring1="-1" spring2="5000000" damping="-3"/><speed max_front_speed="0" max_rear_speed="-2"/>
         <friction front="-5" slide="7"/><acceleration front="1e39" back="-100" brake="-4"/></params></physics>)";
     CPPlayer* player = BuiltCar("broken.xml", xml, true);
     CPCar* car = player->GetCar();
@@ -352,6 +354,7 @@ TEST_F(CarDescriptionTest, UnusableNumbersMakeNoNaN)
     }
     EXPECT_EQ(log->Count("broken.xml: wheel radius 0 is not above 0; the wheels do not turn"), 1u) << log->Text();
     EXPECT_EQ(log->Count("broken.xml: max_front_speed 0 is not above 0"), 1u);
+    EXPECT_EQ(log->Count("spring2 5e+06 of \"PLAYER\" is stiffer than its mass can carry; 900000 is used"), 1u);
 }
 
 TEST_F(CarDescriptionTest, ANewCarReplacesTheOldAndEveryCarLetsGoOfItsWorld)
