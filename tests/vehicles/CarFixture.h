@@ -73,6 +73,7 @@ struct TestSurroundings : IPCarSurroundings {
     float GetOffRoadDistance() const override { return offRoad; }
     bool IsLevelStarted() const override { return started; }
     bool IsRaceEnded() const override { return ended; }
+    bool GetCameraTarget(VECTOR3&) const override { return false; }
 };
 
 // Angle between a body's up axis and the world's, in degrees.
