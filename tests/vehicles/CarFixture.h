@@ -232,4 +232,16 @@ private:
     float m_delta = g_DeltaTime;
 };
 
+// The same on a flat square of 2 km.
+class FlatRoadCarTest : public CarTest
+{
+protected:
+    void SetUp() override
+    {
+        CarTest::SetUp();
+        if (!IsSkipped())
+            FlatRoad();
+    }
+};
+
 } // namespace vehicles_test
