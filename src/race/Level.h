@@ -209,6 +209,9 @@ public:
     float GetLevelClock() const { return m_levelClock; }
     float GetTimeLimit() const { return m_timeLimit; }
     void SetTimeLimit(float seconds) { m_timeLimit = seconds; }
+    // The time limit a script gives, scaled by the difficulty's time
+    // coefficient (LevelUpdate.cpp).
+    void SetLevelTime(float seconds);
     bool IsRaceRunning() const { return m_raceRunning != 0; }
     void SetRaceRunning(bool running) { m_raceRunning = running ? 1 : 0; }
     bool IsReversed() const { return m_reversed != 0; }
@@ -301,10 +304,29 @@ private:
     void BuildStaticStructure();
     IPParticipant* MakeParticipant(const std::string& model, const std::string& carName);
 
-    // --- lifecycle steps (LevelLifecycle.cpp) ---
+    // --- the race update's steps, in their order (LevelUpdate.cpp) ---
+    void DecideResult();
+    void CountDownCheckpoint();
+    void StepDemoCamera();
     void UpdateClocks();
     void StepPlayer();
+    void FeedCamera();
     void StepOpponents();
+    void FindNearestPieces();
+    void PassCheckpointZones();
+    void FollowWithCamera();
+    void RecordAndReplay();
+    void SubmitDrawing();
+    // Posts a command to one script.
+    void Post(const char* script, const char* command, const std::string& params = "") const;
+    // "show_message" with the win or the loss, "game_over" to the car's
+    // script, and the race has ended.
+    void EndRace(bool won);
+    // A time-attack finish: true, and the run becomes the level's record,
+    // when its round beats the best time (or there is none yet).
+    bool TakeTimeAttackRecord();
+
+    // --- lifecycle steps (LevelLifecycle.cpp) ---
     // Deletes what Stop let go of, once the drivers and the physics are stopped.
     void DeleteReleased();
     void DeleteEverything();

@@ -37,7 +37,6 @@ constexpr int kShadowPass = 16;
 // Participants from this index on wait out the gloom off the track.
 constexpr size_t kFirstHeldParticipant = 5;
 constexpr float kReturnHeight = 3.0f;
-constexpr float kStepTolerance = 1.0e-6f;
 // The round times a racer record starts the race with.
 constexpr size_t kPresetRacerTimes = 5;
 
@@ -257,76 +256,4 @@ void CPLevel::StartOpponents()
             if (RigidBody* body = data->GetRigidBody())
                 body->Wake();
     }
-}
-
-// --- the race update ---
-//
-// The update runs once per kernel pass while the level runs. These are the
-// steps that keep the race's clocks, laps and participants going; the race's
-// result, the checkpoint count-down, the cameras, the zones, the time-attack
-// record and the drawing join them in their places.
-
-void CPLevel::Update()
-{
-    if (m_state != State::Running)
-        return;
-    UpdateClocks();
-    StepPlayer();
-    StepOpponents();
-}
-
-void CPLevel::UpdateClocks()
-{
-    m_levelClock += g_DeltaTime;
-    m_timeLimit -= g_DeltaTime;
-    const float now = float(GetTimerMilliseconds());
-    m_realTimeAccumulator += (now - m_wallClockStamp) * 0.001f;
-    m_wallClockStamp = now;
-    UpdateRaceTime();
-    // The limit stays at 0 once it has run out; the scripts hear it once.
-    if (m_timeLimit < 0.0f) {
-        m_timeLimit = 0.0f;
-        if (!m_levelFailedSent) {
-            if (CPScriptManager* scripts = GetScriptManager())
-                scripts->PostToSubscribers("main", "level_failed", "");
-            m_levelFailedSent = 1;
-        }
-    }
-}
-
-void CPLevel::StepPlayer()
-{
-    if (m_rolling || !m_player)
-        return;
-    // A frame of whole steps in single precision comes out a hair short of
-    // its last step; the tolerance keeps it whole.
-    m_fixedStepAccumulator += g_DeltaTime;
-    while (m_fixedStepAccumulator >= kPlayerStep - kStepTolerance) {
-        m_player->Update(kPlayerStep);
-        m_fixedStepAccumulator -= kPlayerStep;
-    }
-}
-
-void CPLevel::StepOpponents()
-{
-    m_respawnTimer += std::min(g_DeltaTime, 0.1f);
-    IPComputerDrivers* drivers = GetComputerDrivers();
-    CPGameData* gameData = GetGameData();
-    for (size_t i = 0; i < m_participants.size(); ++i) {
-        if (i >= kMaxOpponents && !m_startFlag)
-            continue;
-        IPParticipant* participant = m_participants[i];
-        if (drivers)
-            drivers->UpdateParticipant(int32_t(i), participant, ForwardDirection(participant->GetOrientation()), participant->GetCarSpeed(),
-                                       participant->GetAIRangeMin(), participant->GetAIRangeMax());
-        participant->Update(g_DeltaTime);
-        if (i < kMaxOpponents && gameData)
-            gameData->GetAIPositions()[std::to_string(i)] =
-                VECTOR2(participant->GetPosition().x, participant->GetPosition().y);
-    }
-    // After the race the last driver takes the followed car on.
-    if (m_raceEnded && drivers && m_cameraTarget)
-        drivers->UpdateParticipant(kPlayerDriver, m_cameraTarget, ForwardDirection(m_cameraTarget->GetOrientation()),
-                                   m_cameraTarget->GetCarSpeed(), m_cameraTarget->GetAIRangeMin(),
-                                   m_cameraTarget->GetAIRangeMax());
 }
