@@ -1,6 +1,7 @@
 #include "platform/system/PathResolver.h"
 
 #include "platform/system/GameFileName.h"
+#include "platform/system/GameFolderOpen.h"
 
 #include <dirent.h>
 #include <sys/stat.h>
@@ -114,13 +115,32 @@ std::string ResolvePath(const std::string& gamePath)
     return Resolve(gamePath, &exists);
 }
 
-bool ResolveExistingPath(const std::string& gamePath, std::string* realPath)
+GamePathStatus ResolveGamePath(const std::string& gamePath, std::string* realPath)
 {
     bool exists = false;
     std::string real = Resolve(gamePath, &exists);
     if (realPath)
         *realPath = real;
-    return exists;
+    if (real.empty())
+        return GamePathStatus::Missing;
+    // The walk above followed links as the file system does; the kernel
+    // says whether the place lies inside the game folder.
+    if (real[0] != '/') {
+        switch (ReachInGameFolder(real)) {
+        case GameFolderReach::Outside:
+            return GamePathStatus::LeadsOutside;
+        case GameFolderReach::Missing:
+            return GamePathStatus::Missing;
+        case GameFolderReach::Inside:
+            break;
+        }
+    }
+    return exists ? GamePathStatus::Exists : GamePathStatus::Missing;
+}
+
+bool ResolveExistingPath(const std::string& gamePath, std::string* realPath)
+{
+    return ResolveGamePath(gamePath, realPath) == GamePathStatus::Exists;
 }
 
 bool IsInsideGameFolder(const std::string& gamePath)

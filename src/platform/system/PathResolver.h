@@ -18,6 +18,16 @@ std::string ResolvePath(const std::string& gamePath);
 // result of ResolvePath.
 bool ResolveExistingPath(const std::string& gamePath, std::string* realPath);
 
+// The same, telling a missing path from one that leads out of the game
+// folder (which loaders report as such).
+enum class GamePathStatus
+{
+    Exists,
+    Missing,
+    LeadsOutside,
+};
+GamePathStatus ResolveGamePath(const std::string& gamePath, std::string* realPath);
+
 // True when the game path names something inside the game folder: not
 // empty, not absolute ("/x", "\x", "C:x") and without a ".." component.
 // Data a player may download (scripts) can name files only this way.
