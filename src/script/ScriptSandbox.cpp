@@ -3,6 +3,7 @@
 #include <cstdio>
 #include <cstdlib>
 
+#include "core/GlobalTimer.h"
 #include "core/MessageLog.h"
 #include "platform/system/Clock.h"
 #include "platform/system/PathResolver.h"
@@ -56,6 +57,8 @@ struct Sandbox
     int openFileLimit = 0;
     uint64_t written = 0;
     uint64_t writeLimit = 0;
+    bool launched = false;
+    uint32_t lastLaunch = 0; // the game's milliseconds
     unsigned limitsReported = 0; // one bit per ScriptLimit
 };
 
@@ -502,6 +505,23 @@ bool ChargeScriptWrite(lua_State* L, uint64_t bytes)
         return false;
     }
     sandbox->written += bytes;
+    return true;
+}
+
+bool AllowScriptLaunch(lua_State* L, const char* function)
+{
+    Sandbox* sandbox = SandboxOf(L);
+    if (!sandbox)
+        return true;
+    const uint32_t now = GetTimerMilliseconds();
+    if (sandbox->launched && now - sandbox->lastLaunch < kScriptLaunchInterval) {
+        ReportScriptLimit(L, ScriptLimit::Launches,
+                          std::string(function) + ": a script opens at most one link a second; the rest are dropped"
+                                                  " (this is logged once)");
+        return false;
+    }
+    sandbox->launched = true;
+    sandbox->lastLaunch = now;
     return true;
 }
 

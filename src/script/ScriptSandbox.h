@@ -75,6 +75,11 @@ void ReleaseScriptFile(lua_State* L);
 // Counts bytes the script writes: false (reported) when they would pass the
 // cap; the bytes are then not written.
 bool ChargeScriptWrite(lua_State* L, uint64_t bytes);
+// Whether the script may start a program now (a browser for a link): at
+// most one in kScriptLaunchInterval of the game's wall time; a refusal is
+// reported, naming what asked.
+bool AllowScriptLaunch(lua_State* L, const char* function);
+constexpr uint32_t kScriptLaunchInterval = 1000; // milliseconds
 
 // The limits new states and resumptions get; tests lower them.
 constexpr size_t kDefaultScriptMemoryLimit = size_t(64) << 20;
