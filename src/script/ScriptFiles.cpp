@@ -300,25 +300,33 @@ int ScriptWrite(lua_State* L)
     return lua_gettop(L);
 }
 
+// true, or nil, "<path>: <reason>" and the error number, for what the file
+// function (given a place for its reason) did. The reason is copied out
+// before Lua is called again.
+template <class FileFunction> int PushOutcome(lua_State* L, const char* path, FileFunction function)
+{
+    char reason[512] = "";
+    bool done = false;
+    int error = 0;
+    {
+        std::string why;
+        done = SUCCEEDED(function(&why));
+        error = errno;
+        CopyReason(why, reason);
+    }
+    if (done) {
+        lua_pushboolean(L, 1);
+        return 1;
+    }
+    return PushFailure(L, path, reason, error);
+}
+
 int ScriptRemove(lua_State* L)
 {
     const char* path = luaL_checkstring(L, 1);
     if (!CheckScriptPath(L, path))
         return PushFailure(L, path, "outside the game folder", EACCES);
-    char reason[512] = "";
-    bool removed = false;
-    int error = 0;
-    {
-        std::string why;
-        removed = SUCCEEDED(RemoveGameFile(ResolvePath(path), &why));
-        error = errno;
-        CopyReason(why, reason);
-    }
-    if (removed) {
-        lua_pushboolean(L, 1);
-        return 1;
-    }
-    return PushFailure(L, path, reason, error);
+    return PushOutcome(L, path, [path](std::string* why) { return RemoveGameFile(ResolvePath(path), why); });
 }
 
 int ScriptRename(lua_State* L)
@@ -329,20 +337,9 @@ int ScriptRename(lua_State* L)
         return PushFailure(L, from, "outside the game folder", EACCES);
     if (!CheckScriptPath(L, to))
         return PushFailure(L, to, "outside the game folder", EACCES);
-    char reason[512] = "";
-    bool renamed = false;
-    int error = 0;
-    {
-        std::string why;
-        renamed = SUCCEEDED(RenameGameFile(ResolvePath(from), ResolvePath(to), &why));
-        error = errno;
-        CopyReason(why, reason);
-    }
-    if (renamed) {
-        lua_pushboolean(L, 1);
-        return 1;
-    }
-    return PushFailure(L, from, reason, error);
+    return PushOutcome(L, from, [from, to](std::string* why) {
+        return RenameGameFile(ResolvePath(from), ResolvePath(to), why);
+    });
 }
 
 // Replaces table[name] (table at index) with a closure of function over the

@@ -2,6 +2,7 @@
 
 #include <cstdio>
 #include <cstdlib>
+#include <utility>
 
 #include "core/GlobalTimer.h"
 #include "core/MessageLog.h"
@@ -525,37 +526,8 @@ bool AllowScriptLaunch(lua_State* L, const char* function)
     return true;
 }
 
-size_t SetScriptMemoryLimit(size_t bytes)
-{
-    const size_t previous = g_memoryLimit;
-    g_memoryLimit = bytes;
-    return previous;
-}
-
-uint64_t SetScriptInstructionBudget(uint64_t instructions)
-{
-    const uint64_t previous = g_instructionBudget;
-    g_instructionBudget = instructions;
-    return previous;
-}
-
-uint32_t SetScriptWallClockLimit(uint32_t milliseconds)
-{
-    const uint32_t previous = g_wallClockLimit;
-    g_wallClockLimit = milliseconds;
-    return previous;
-}
-
-int SetScriptOpenFileLimit(int files)
-{
-    const int previous = g_openFileLimit;
-    g_openFileLimit = files;
-    return previous;
-}
-
-uint64_t SetScriptWriteLimit(uint64_t bytes)
-{
-    const uint64_t previous = g_writeLimit;
-    g_writeLimit = bytes;
-    return previous;
-}
+size_t SetScriptMemoryLimit(size_t bytes) { return std::exchange(g_memoryLimit, bytes); }
+uint64_t SetScriptInstructionBudget(uint64_t instructions) { return std::exchange(g_instructionBudget, instructions); }
+uint32_t SetScriptWallClockLimit(uint32_t milliseconds) { return std::exchange(g_wallClockLimit, milliseconds); }
+int SetScriptOpenFileLimit(int files) { return std::exchange(g_openFileLimit, files); }
+uint64_t SetScriptWriteLimit(uint64_t bytes) { return std::exchange(g_writeLimit, bytes); }
