@@ -144,6 +144,7 @@ TEST_P(GameFolderTest, EveryFileFunctionRefusesPathsThatLeadOut)
             EXPECT_EQ(RenameGameFile(path, "Data/taken.txt"), E_FAIL);
             EXPECT_EQ(RenameGameFile("Data/real.txt", path), E_FAIL);
         }
+        EXPECT_EQ(CreateGameFolder(std::string(gamePath) + "\\Made\\Deeper"), E_FAIL);
         EXPECT_EQ(ReadText("Data/real.txt"), "inside");
     }
     EXPECT_EQ(RemoveGameFile("Data/outdir/f.txt"), E_FAIL);
@@ -162,6 +163,9 @@ TEST_P(GameFolderTest, WorkInsideTheFolderGoesOn)
     // Through the link that stays inside, only where links are followed.
     EXPECT_EQ(ReadGameFile("Data/in.txt", bytes), Walking() ? E_FAIL : S_OK);
 
+    ASSERT_EQ(CreateGameFolder("data\\SUB\\Made\\Deeper"), S_OK);
+    EXPECT_TRUE(fs::is_directory("Data/Sub/Made/Deeper"));
+    fs::remove_all("Data/Sub/Made");
     ASSERT_EQ(WriteGameFileAtomically("Data/Sub/new.txt", "new", 3), S_OK);
     EXPECT_EQ(ReadText("Data/Sub/new.txt"), "new");
     int fd = OpenGameFile("Data/Sub/new.txt", O_WRONLY | O_APPEND);

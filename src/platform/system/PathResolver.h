@@ -38,7 +38,8 @@ bool IsInsideGameFolder(const std::string& gamePath);
 // Makes the folder the game path names, and every missing folder above it;
 // existing components are matched regardless of case, new ones keep the
 // case given. S_OK when the folder exists afterwards; E_FAIL when a
-// component is a file or a folder cannot be made.
+// component is a file, leads out of the game folder (a relative path) or a
+// folder cannot be made.
 HRESULT CreateGameFolder(const std::string& gamePath);
 
 bool PathExists(const std::string& gamePath);
