@@ -20,14 +20,8 @@ lua_State* NewState(bool bounded)
 {
     lua_State* L = luaL_newstate();
     luaL_openlibs(L);
-    if (bounded) {
-        lua_pushcfunction(L, [](lua_State* S) {
-            InstallScriptStringFunctions(S);
-            return 0;
-        });
-        if (lua_pcall(L, 0, 0, 0) != 0)
-            std::abort();
-    }
+    if (bounded)
+        InstallScriptStringFunctions(L);
     return L;
 }
 

@@ -52,13 +52,8 @@ void Strings(benchmark::State& state, bool bounded, const char* call)
 {
     lua_State* L = luaL_newstate();
     luaL_openlibs(L);
-    if (bounded) {
-        lua_pushcfunction(L, [](lua_State* S) {
-            InstallScriptStringFunctions(S);
-            return 0;
-        });
-        lua_call(L, 0, 0);
-    }
+    if (bounded)
+        InstallScriptStringFunctions(L);
     const std::string chunk = std::string("local line = 'car_3 = \"Red Arrow\", speed 240, armour 55, price 12000' "
                                           "return function() ") +
                               call + " end";

@@ -15,6 +15,7 @@
 constexpr int kMaxPatternDepth = 200;
 constexpr uint64_t kMaxMatchSteps = uint64_t(1) << 24;
 
-// Replaces the functions in the global string table. Raises a Lua error on
-// failure: call it protected.
+// Replaces the functions in the global string table. Raises a Lua error
+// when the state has no string table (or no memory left), as the library
+// openers do.
 void InstallScriptStringFunctions(lua_State* L);

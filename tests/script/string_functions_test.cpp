@@ -51,11 +51,7 @@ protected:
         luaL_openlibs(lua);
         bounded = luaL_newstate();
         luaL_openlibs(bounded);
-        lua_pushcfunction(bounded, [](lua_State* L) {
-            InstallScriptStringFunctions(L);
-            return 0;
-        });
-        ASSERT_EQ(lua_pcall(bounded, 0, 0, 0), 0);
+        InstallScriptStringFunctions(bounded);
         // Collects every result of an iterator, for gmatch.
         const char* collect = "function all(...) local t = {} for a, b in ... do t[#t + 1] = tostring(a) .. "
                               "(b and ('/' .. tostring(b)) or '') end return table.concat(t, ',') end";
