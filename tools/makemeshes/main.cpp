@@ -3,7 +3,8 @@
 // Mesh and animated model files go to DATA_FOLDER/Meshes, part animations to
 // DATA_FOLDER/Animations. The descriptions (.rdf) that use them live in
 // content/Data/Meshes; every name here is lower case, as the descriptions
-// are read lower-cased.
+// are read lower-cased. The race cars, the pick-ups and the scenery are
+// written by RaceCars.cpp, Pickups.cpp and Scenery.cpp, the shots by Shots.cpp.
 //
 // The world is z up and a car faces -y. Physics nodes are placed by their
 // pose; plain and animated nodes have no placement of their own, so their
@@ -14,6 +15,7 @@
 #include <string>
 
 #include "Geometry.h"
+#include "ModelFiles.h"
 #include "core/FileWriter.h"
 #include "scene/MeshFileWriter.h"
 
@@ -21,71 +23,6 @@ using namespace makemeshes;
 
 namespace
 {
-
-constexpr float kPi = 3.14159265358979f;
-
-bool Save(CPFileWriter& out)
-{
-    if (FAILED(out.Save())) {
-        std::fprintf(stderr, "makemeshes: %s could not be written\n", out.GetPath().c_str());
-        return false;
-    }
-    return true;
-}
-
-bool SaveMesh(const std::filesystem::path& path, const MeshFile& file, bool physics)
-{
-    CPFileWriter out(path.string());
-    WriteMeshFile(out, file, physics);
-    return Save(out);
-}
-
-MeshNode Node(const std::string& name, const Mesh& mesh = Mesh())
-{
-    MeshNode node;
-    node.name = name;
-    node.vertices = mesh.vertices;
-    node.indices = mesh.indices;
-    return node;
-}
-
-MeshNode Placed(const std::string& name, const VECTOR3& position, const Mesh& mesh = Mesh())
-{
-    MeshNode node = Node(name, mesh);
-    node.pose.position = position;
-    return node;
-}
-
-MeshBox BoxAround(const Mesh& mesh)
-{
-    VECTOR3 lo, hi;
-    mesh.Bounds(&lo, &hi);
-    return MeshBox{(lo + hi) * 0.5f, (hi - lo) * 0.5f};
-}
-
-// A box shape of sizes a (x), b (z) and c (y) standing on its offset: the
-// physics box and the part box are centred b / 2 above it.
-MeshShape BoxShape(float a, float b, float c, const VECTOR3& offset, float mass)
-{
-    MeshShape shape;
-    shape.type = kMeshShapeBox;
-    shape.sizeA = a, shape.sizeB = b, shape.sizeC = c;
-    shape.offset = offset;
-    shape.mass = mass;
-    return shape;
-}
-
-MeshShape CylinderShape(float diameter, float length, const VECTOR3& offset, const QUATERNION& rotation, float mass)
-{
-    MeshShape shape;
-    shape.type = kMeshShapeCylinder;
-    shape.sizeB = length;
-    shape.diameter = diameter;
-    shape.offset = offset;
-    shape.rotation = rotation;
-    shape.mass = mass;
-    return shape;
-}
 
 // "wrong.x": the magenta stand-in for a model whose description is missing.
 bool WriteWrong(const std::filesystem::path& meshes)
@@ -276,5 +213,9 @@ int main(int argc, char** argv)
     ok &= WriteBarrier(meshes, animations);
     ok &= WriteFlag(meshes);
     ok &= WriteCar(meshes);
+    ok &= WriteRaceCars(meshes);
+    ok &= WritePickups(meshes);
+    ok &= WriteScenery(meshes);
+    ok &= WriteShots(meshes);
     return ok ? 0 : 1;
 }

@@ -1,0 +1,78 @@
+#include "ModelFiles.h"
+
+#include <cstdio>
+
+#include "scene/MeshFileWriter.h"
+
+namespace makemeshes
+{
+
+bool Save(CPFileWriter& out)
+{
+    if (FAILED(out.Save())) {
+        std::fprintf(stderr, "makemeshes: %s could not be written\n", out.GetPath().c_str());
+        return false;
+    }
+    return true;
+}
+
+bool SaveMesh(const std::filesystem::path& path, const MeshFile& file, bool physics)
+{
+    CPFileWriter out(path.string());
+    WriteMeshFile(out, file, physics);
+    return Save(out);
+}
+
+MeshNode Node(const std::string& name, const Mesh& mesh)
+{
+    MeshNode node;
+    node.name = name;
+    node.vertices = mesh.vertices;
+    node.indices = mesh.indices;
+    return node;
+}
+
+MeshNode Placed(const std::string& name, const VECTOR3& position, const Mesh& mesh)
+{
+    MeshNode node = Node(name, mesh);
+    node.pose.position = position;
+    return node;
+}
+
+MeshBox BoxAround(const Mesh& mesh)
+{
+    VECTOR3 lo, hi;
+    mesh.Bounds(&lo, &hi);
+    return MeshBox{(lo + hi) * 0.5f, (hi - lo) * 0.5f};
+}
+
+MeshShape BoxShape(float a, float b, float c, const VECTOR3& offset, float mass)
+{
+    MeshShape shape;
+    shape.type = kMeshShapeBox;
+    shape.sizeA = a, shape.sizeB = b, shape.sizeC = c;
+    shape.offset = offset;
+    shape.mass = mass;
+    return shape;
+}
+
+MeshShape CylinderShape(float diameter, float length, const VECTOR3& offset, const QUATERNION& rotation, float mass)
+{
+    MeshShape shape;
+    shape.type = kMeshShapeCylinder;
+    shape.sizeB = length;
+    shape.diameter = diameter;
+    shape.offset = offset;
+    shape.rotation = rotation;
+    shape.mass = mass;
+    return shape;
+}
+
+MeshNode Part(const std::string& name, const Mesh& mesh)
+{
+    MeshNode node = Node(name, mesh);
+    node.boxes = {BoxAround(mesh)};
+    return node;
+}
+
+} // namespace makemeshes
