@@ -128,16 +128,17 @@ std::vector<LevelObject> LevelObjects(const LevelDesign& design, const Track& tr
     std::map<std::string, int> counts;
     auto numbered = [&](const std::string& model) { return model + std::to_string(++counts[model]); };
 
-    // The starts behind the start line, facing the way the race runs: the
-    // player in front, the opponents two by two behind it. They are stored
-    // as meant; the level lifts the opponents by 2 itself.
+    // The starts behind the start line, two by two, facing the way the race
+    // runs: the player on the right of the front row with the first
+    // opponent beside it, the others behind. They are stored as meant; the
+    // level lifts the opponents by 2 itself.
     auto start = [&](const std::string& name, float s, float d, float lift) {
         VECTOR3 at = track.Place(s, d);
         at.z += lift;
         objects.push_back(LevelObject{name, at, FacingAlong(track.At(s).forward), {1, 1, 1}});
     };
-    start("player", -6.0f, 0.0f, 0.4f);
-    const float grid[3][2] = {{-14.0f, 3.0f}, {-14.0f, -3.0f}, {-22.0f, 0.0f}};
+    start("player", -6.0f, -3.0f, 0.4f);
+    const float grid[3][2] = {{-6.0f, 3.0f}, {-14.0f, 3.0f}, {-14.0f, -3.0f}};
     for (int i = 0; i < design.opponents && i < 3; ++i)
         start("enemy" + std::to_string(i + 1), grid[i][0], grid[i][1], 0.2f);
     // The start posts across the start line.
@@ -175,7 +176,7 @@ std::vector<LevelObject> LevelObjects(const LevelDesign& design, const Track& tr
     // Crash barriers along the outside of the bends.
     for (float s = 0.0f; s < length; s += 10.0f) {
         const TrackPoint at = track.At(s);
-        if (std::fabs(at.curvature) < 1.0f / 160.0f)
+        if (std::fabs(at.curvature) < 1.0f / 220.0f)
             continue;
         const float side = at.curvature > 0 ? -17.5f : 17.5f;
         VECTOR3 place = track.Place(s, side);
