@@ -135,13 +135,15 @@ TEST_F(DemoDataTest, EveryWordTheRaceShowsHasAText)
                             "checkpoint!", "timeout!", "bonus_time", "drift_time", "1st", "2nd", "3rd", "4th",
                             "level1", "level2", "zil_130_", "none", "menu_title", "settings_title"})
         EXPECT_FALSE(data.GetString(key).empty()) << key;
-    for (const char* goods : {"mgun", "lgun2x", "hmgun", "ssrlauncher", "rlauncher", "plasma", "shotgun", "gauss",
-                              "firethrower", "spikes", "oilslick", "smartbomb", "lightning", "bumper", "ram", "nitro",
-                              "scanner", "armor_light", "armor_heavy", "engine_v6", "engine_v8"}) {
+    // Every goods name the display and the shop know, with its description.
+    for (const char* goods : {"lgun", "lgun2x", "gauss", "shotgun", "mgun", "mgun2x", "hmgun", "rlauncher",
+                              "ssrlauncher", "plasma", "firethrower", "autoshotgun", "spikes", "oilslick", "smartbomb",
+                              "lightning", "bumper", "ram", "analyzer", "repair", "laser", "bullets", "firerate",
+                              "damage", "regeneration", "steel", "steelfibre", "titan", "energy", "engine1", "engine2",
+                              "engine3"}) {
         SCOPED_TRACE(goods);
         EXPECT_FALSE(data.GetString(goods).empty());
         EXPECT_FALSE(data.GetString(std::string(goods) + "_desc").empty());
-        EXPECT_TRUE(fs::is_regular_file(kGame / "Data" / "Textures" / ("icon_" + std::string(goods) + ".tga")));
     }
 }
 

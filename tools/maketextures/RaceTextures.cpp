@@ -89,125 +89,7 @@ std::vector<double> Noise(int size, int cell, unsigned seed)
     return out;
 }
 
-// --- the goods' icons: a framed tile in the kind's colour and a glyph of
-// rectangles and discs on a 64-texel grid.
-struct Shape {
-    enum Kind { Rect, Disc, Ring } kind;
-    float a, b, c, d; // rect: x0, y0, x1, y1; disc, ring: centre x, y, radius, ring width
-};
-
-struct Icon {
-    const char* name;
-    std::vector<Shape> glyph;
-};
-
-uint32_t KindColour(const std::string& kind)
-{
-    if (kind == "weapon")
-        return 0xFFE08030u;
-    if (kind == "mine")
-        return 0xFFD03030u;
-    if (kind == "super")
-        return 0xFFA050E0u;
-    if (kind == "bumper")
-        return 0xFFA0A0A0u;
-    if (kind == "equipment")
-        return 0xFF40C060u;
-    if (kind == "armor")
-        return 0xFF4080E0u;
-    return 0xFFE0C030u; // engine
-}
-
-bool Inside(const Shape& s, double x, double y)
-{
-    switch (s.kind) {
-    case Shape::Rect:
-        return x >= s.a && x < s.c && y >= s.b && y < s.d;
-    case Shape::Disc:
-        return std::hypot(x - s.a, y - s.b) < s.c;
-    case Shape::Ring: {
-        const double r = std::hypot(x - s.a, y - s.b);
-        return r < s.c && r >= s.c - s.d;
-    }
-    }
-    return false;
-}
-
-std::vector<Icon> Icons()
-{
-    using S = Shape;
-    auto rect = [](float x0, float y0, float x1, float y1) { return S{S::Rect, x0, y0, x1, y1}; };
-    auto disc = [](float x, float y, float r) { return S{S::Disc, x, y, r, 0}; };
-    auto ring = [](float x, float y, float r, float w) { return S{S::Ring, x, y, r, w}; };
-    return {
-        {"mgun", {rect(12, 28, 36, 38), rect(36, 31, 56, 35), rect(20, 38, 26, 46)}},
-        {"lgun2x", {rect(12, 26, 34, 42), rect(34, 27, 56, 31), rect(34, 37, 56, 41)}},
-        {"hmgun", {rect(10, 24, 32, 42), rect(32, 26, 56, 29), rect(32, 31.5f, 56, 34.5f), rect(32, 37, 56, 40)}},
-        {"ssrlauncher", {rect(14, 18, 50, 46), disc(24, 26, 5), disc(40, 26, 5), disc(24, 38, 5), disc(40, 38, 5)}},
-        {"rlauncher", {rect(8, 26, 44, 38), rect(44, 28, 52, 36), disc(53, 32, 4)}},
-        {"plasma", {disc(32, 32, 10), ring(32, 32, 20, 3)}},
-        {"shotgun", {rect(10, 28, 30, 38), rect(30, 27, 48, 39), rect(18, 38, 24, 48)}},
-        {"gauss", {rect(10, 24, 56, 28), rect(10, 36, 56, 40), ring(22, 32, 9, 2), ring(38, 32, 9, 2)}},
-        {"firethrower", {disc(20, 34, 10), rect(28, 31, 46, 37), disc(52, 34, 6)}},
-        {"spikes", {rect(10, 40, 54, 44), rect(14, 28, 18, 40), rect(24, 28, 28, 40), rect(34, 28, 38, 40),
-                    rect(44, 28, 48, 40)}},
-        {"oilslick", {disc(28, 36, 14), disc(40, 30, 10)}},
-        {"smartbomb", {disc(30, 36, 14), rect(36, 16, 40, 24), disc(42, 14, 3)}},
-        {"lightning", {rect(30, 10, 40, 24), rect(24, 22, 36, 36), rect(30, 34, 40, 54)}},
-        {"bumper", {rect(8, 28, 56, 38), rect(12, 24, 18, 28), rect(46, 24, 52, 28)}},
-        {"ram", {rect(10, 22, 30, 42), rect(30, 26, 44, 38), rect(44, 30, 54, 34)}},
-        {"nitro", {rect(24, 22, 40, 52), disc(32, 20, 7), rect(30, 10, 34, 14)}},
-        {"scanner", {ring(32, 32, 22, 3), ring(32, 32, 14, 3), disc(32, 32, 4)}},
-        {"armor_light", {rect(18, 14, 46, 40), disc(32, 40, 14)}},
-        {"armor_heavy", {rect(14, 10, 50, 40), disc(32, 40, 18), rect(28, 18, 36, 44)}},
-        {"engine_v6", {rect(14, 30, 50, 50), rect(16, 18, 24, 30), rect(28, 18, 36, 30), rect(40, 18, 48, 30)}},
-        {"engine_v8", {rect(10, 30, 54, 50), rect(11, 18, 19, 30), rect(22, 18, 30, 30), rect(33, 18, 41, 30),
-                       rect(44, 18, 52, 30)}},
-    };
-}
-
-bool WriteIcons(const std::filesystem::path& folder)
-{
-    bool ok = true;
-    const std::vector<Icon> icons = Icons();
-    for (const GoodsKind& kind : DemoGoods())
-        for (const std::string& name : kind.names) {
-            const Icon* icon = nullptr;
-            for (const Icon& i : icons)
-                if (name == i.name)
-                    icon = &i;
-            if (!icon)
-                return false;
-            const uint32_t colour = KindColour(kind.kind);
-            ok &= WriteTga((folder / ("icon_" + name + ".tga")).string(), 64, 64, [&](int x, int y) {
-                const double cx = x + 0.5, cy = y + 0.5;
-                for (const Shape& s : icon->glyph)
-                    if (Inside(s, cx, cy))
-                        return 0xFFF4F4F4u;
-                const double edge = std::fmin(std::fmin(cx, 64 - cx), std::fmin(cy, 64 - cy));
-                if (edge < 3)
-                    return colour;
-                return Shade(colour, 0.25 + 0.1 * cy / 64.0) | 0xE0000000u;
-            });
-        }
-    return ok;
-}
-
 } // namespace
-
-const std::vector<GoodsKind>& DemoGoods()
-{
-    static const std::vector<GoodsKind> goods = {
-        {"weapon", {"mgun", "lgun2x", "hmgun", "ssrlauncher", "rlauncher", "plasma", "shotgun", "gauss", "firethrower"}},
-        {"mine", {"spikes", "oilslick"}},
-        {"super", {"smartbomb", "lightning"}},
-        {"bumper", {"bumper", "ram"}},
-        {"equipment", {"nitro", "scanner"}},
-        {"armor", {"armor_light", "armor_heavy"}},
-        {"engine", {"engine_v6", "engine_v8"}},
-    };
-    return goods;
-}
 
 bool WriteRaceTextures(const std::filesystem::path& folder)
 {
@@ -346,7 +228,6 @@ bool WriteRaceTextures(const std::filesystem::path& folder)
         return body ? (y < 5 ? 0xFF806020u : 0xFFD0A040u) : 0x00000000u;
     });
 
-    ok &= WriteIcons(folder);
     return ok;
 }
 

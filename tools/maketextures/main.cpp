@@ -12,6 +12,7 @@
 #include <string>
 #include <vector>
 
+#include "HudAtlas.h"
 #include "RaceTextures.h"
 #include "TextureFile.h"
 #include "core/Random.h"
@@ -203,5 +204,6 @@ int main(int argc, char** argv)
         return Grey(1.0, 0.8 * std::fmin(std::fmax(1.0 - r, 0.0), 1.0));
     });
     ok &= WriteRaceTextures(folder);
+    ok &= WriteHudAtlas(folder);
     return ok ? 0 : 1;
 }
