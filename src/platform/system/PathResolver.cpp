@@ -6,6 +6,7 @@
 #include <sys/stat.h>
 
 #include <cctype>
+#include <cerrno>
 #include <vector>
 
 namespace {
@@ -140,6 +141,28 @@ bool IsInsideGameFolder(const std::string& gamePath)
         start = end + 1;
     }
     return true;
+}
+
+HRESULT CreateGameFolder(const std::string& gamePath)
+{
+    const std::string real = ResolvePath(gamePath);
+    if (real.empty())
+        return E_FAIL;
+    // Each prefix of the resolved path in turn, from the top.
+    for (size_t end = real.find('/', 1);; end = real.find('/', end + 1)) {
+        const std::string prefix = real.substr(0, end);
+        struct stat st;
+        if (::stat(prefix.c_str(), &st) == 0) {
+            if (!S_ISDIR(st.st_mode))
+                return E_FAIL;
+        } else if (::mkdir(prefix.c_str(), 0777) != 0 && errno != EEXIST) {
+            return E_FAIL;
+        }
+        if (end == std::string::npos)
+            break;
+    }
+    struct stat st;
+    return ::stat(real.c_str(), &st) == 0 && S_ISDIR(st.st_mode) ? S_OK : E_FAIL;
 }
 
 bool PathExists(const std::string& gamePath) { return ResolveExistingPath(gamePath, nullptr); }
