@@ -32,7 +32,8 @@ struct DemoLevel {
     float size;
     int minimumPieces, maximumPieces;
 };
-const DemoLevel kLevels[] = {{"level1", 1, 1000.0f, 170, 200}, {"level2", 2, 1150.0f, 250, 350}};
+// The lap in pieces of 10.5 along the centre line's chords.
+const DemoLevel kLevels[] = {{"level1", 1, 1000.0f, 180, 210}, {"level2", 2, 1150.0f, 280, 320}};
 
 class DemoLevelsTest : public ::testing::Test
 {

@@ -293,9 +293,11 @@ bool WriteLevel(const std::filesystem::path& game, const LevelDesign& design)
         out.Write(map.data(), int(map.size()));
         ok &= Save(out);
     }
-    std::printf("makelevels: %s: a lap of %.0f units (%.0f pieces of 10.5), bends down to %.0f, parts of the "
-                "road at least %.0f apart\n",
-                design.name.c_str(), double(track.GetLength()), double(track.GetLength() / 10.5f),
+    // The game cuts the centre line into pieces of 10.5 by each spline
+    // piece's chord to its point at 0.9: about 0.9 of the lap.
+    std::printf("makelevels: %s: a lap of %.0f units (about %.0f pieces of the game's ring), bends down to %.0f, "
+                "parts of the road at least %.0f apart\n",
+                design.name.c_str(), double(track.GetLength()), double(0.9f * track.GetLength() / 10.5f),
                 double(track.MinimumRadius()), double(track.MinimumSeparation()));
     return ok;
 }

@@ -14,12 +14,12 @@ namespace
 
 constexpr double kTwoPi = 6.283185307179586;
 
-// Level 1: a ring of about 300 units whose radius swells three times a
+// Level 1: a ring of about 320 units whose radius swells three times a
 // lap, so the long left bends are broken by short right-hand kinks.
 VECTOR2 Ring(double u)
 {
     const double a = kTwoPi * u;
-    const double r = 300.0 + 35.0 * std::sin(3.0 * a) + 12.0 * std::sin(2.0 * a + 1.0);
+    const double r = 320.0 + 35.0 * std::sin(3.0 * a) + 12.0 * std::sin(2.0 * a + 1.0);
     return VECTOR2(float(r * std::cos(a)), float(r * std::sin(a)));
 }
 
