@@ -1,8 +1,9 @@
 // The race's demo layouts as the build assembles them: the heads-up display
 // has a window for every name the race's display functions show, hide and
 // move (the goods' names among them) and the text fields they fill; the
-// shop has its buttons and a window for every goods name; every window
-// shows a part of hud.tga that is not empty.
+// shop has its buttons and a window for every goods of the catalogue
+// (shop.txt), which the display has too; every window shows a part of
+// hud.tga that is not empty.
 #include "InterfaceTestFixture.h"
 
 #include <filesystem>
@@ -29,6 +30,22 @@ const char* const kWeapons[] = {"lgun", "lgun2x", "gauss", "shotgun", "mgun", "m
                                 "hmgun", "rlauncher", "ssrlauncher", "plasma", "firethrower", "autoshotgun"};
 const char* const kEquipment[] = {"analyzer", "repair", "laser", "bullets", "firerate", "damage", "regeneration"};
 
+// The kind and name of every goods of the shipped catalogue.
+std::vector<std::pair<std::string, std::string>> ShopGoods()
+{
+    std::vector<std::pair<std::string, std::string>> goods;
+    std::ifstream in(kGame / "Data" / "shop.txt");
+    std::string line;
+    while (std::getline(in, line)) {
+        if (line.rfind("//", 0) == 0 || line.rfind("preset;", 0) == 0)
+            continue;
+        const size_t first = line.find(';'), second = line.find(';', first + 1);
+        if (first != std::string::npos && second != std::string::npos)
+            goods.emplace_back(line.substr(0, first), line.substr(first + 1, second - first - 1));
+    }
+    return goods;
+}
+
 class DemoRaceLayoutsTest : public InterfaceTest
 {
 protected:
@@ -37,6 +54,8 @@ protected:
         if (!fs::is_regular_file(kGame / "Data" / "Interface" / "hud1024.int"))
             GTEST_SKIP() << "the game folder is not assembled";
         InterfaceTest::SetUp();
+        if (ShopGoods().empty())
+            GTEST_SKIP() << "no shop catalogue";
         for (const char* layout : {"hud1024.int", "gamemenu1024.int"})
             WriteFile(std::string("Data/Interface/") + layout, ReadBytes(kGame / "Data" / "Interface" / layout));
         const std::vector<uint8_t> atlas = ReadBytes(kGame / "Data" / "Textures" / "hud.tga");
@@ -113,11 +132,22 @@ TEST_F(DemoRaceLayoutsTest, TheShopHasItsButtonsAndAWindowForEveryGoodsName)
         buttons.push_back("goods" + std::to_string(i));
     for (const std::string& button : buttons)
         EXPECT_NE(shop->FindButton(button), nullptr) << button;
-    for (const std::string& goods : {"mgun", "hmgun", "firethrower", "steel", "titan", "engine1", "repair",
-                                     "firerate", "spikes", "smartbomb", "bumper", "ram"}) {
-        ASSERT_NE(shop->FindWindow(goods), nullptr) << goods;
-        EXPECT_FALSE(shop->FindWindow(goods)->IsVisible()) << goods << ": shown by the script when chosen";
+    // Every goods of the catalogue: its icon in the shop, and on the display
+    // the window of its name (the second equipment's with "2").
+    CPInterface* hud = Load("hud");
+    size_t goods = 0;
+    for (const auto& [kind, name] : ShopGoods()) {
+        SCOPED_TRACE(name);
+        ++goods;
+        ASSERT_NE(shop->FindWindow(name), nullptr);
+        EXPECT_FALSE(shop->FindWindow(name)->IsVisible()) << "shown by the script when chosen";
+        if (kind == "bumper" || kind == "super")
+            continue;
+        EXPECT_NE(hud->FindWindow(name), nullptr);
+        if (kind == "equipment")
+            EXPECT_NE(hud->FindWindow(name + "2"), nullptr);
     }
+    EXPECT_GE(goods, 14u);
     for (const char* field : {"money", "desc", "price", "goods1_name", "goods6_price"})
         EXPECT_NE(shop->FindTextField(field), nullptr) << field;
     for (const auto& window : shop->GetWindowList())

@@ -135,16 +135,18 @@ TEST_F(DemoDataTest, EveryWordTheRaceShowsHasAText)
                             "checkpoint!", "timeout!", "bonus_time", "drift_time", "1st", "2nd", "3rd", "4th",
                             "level1", "level2", "zil_130_", "none", "menu_title", "settings_title"})
         EXPECT_FALSE(data.GetString(key).empty()) << key;
-    // Every goods name the display and the shop know, with its description.
-    for (const char* goods : {"lgun", "lgun2x", "gauss", "shotgun", "mgun", "mgun2x", "hmgun", "rlauncher",
-                              "ssrlauncher", "plasma", "firethrower", "autoshotgun", "spikes", "oilslick", "smartbomb",
-                              "lightning", "bumper", "ram", "analyzer", "repair", "laser", "bullets", "firerate",
-                              "damage", "regeneration", "steel", "steelfibre", "titan", "energy", "engine1", "engine2",
-                              "engine3"}) {
-        SCOPED_TRACE(goods);
-        EXPECT_FALSE(data.GetString(goods).empty());
-        EXPECT_FALSE(data.GetString(std::string(goods) + "_desc").empty());
+    // Every goods of the shop has its name and its description.
+    size_t goods = 0;
+    for (const std::string& line : Lines(ReadText(kGame / "Data" / "shop.txt"))) {
+        const std::vector<std::string> f = Fields(line);
+        if (f[0] == "preset" || f.size() < 4)
+            continue;
+        SCOPED_TRACE(f[1]);
+        ++goods;
+        EXPECT_FALSE(data.GetString(f[1]).empty());
+        EXPECT_FALSE(data.GetString(f[f.size() - 2]).empty()) << "the description " << f[f.size() - 2];
     }
+    EXPECT_GE(goods, 14u) << "one or two of each kind at least";
 }
 
 TEST_F(DemoDataTest, ConfigHoldsTheRaceSettings)

@@ -79,24 +79,21 @@ const std::vector<Glyph>& Glyphs()
         {"damage", "equipment", {R(28, 10, 36, 54), R(10, 28, 54, 36), D(32, 32, 10)}},
         {"regeneration", "equipment", {D(24, 26, 9), D(40, 26, 9), R(20, 28, 44, 40), R(26, 40, 38, 48)}},
         {"noequipment", "equipment", {}},
-        {"contact", "status", {D(32, 32, 12)}},
-        {"emcontact", "status", {D(32, 32, 12), O(32, 32, 20, 3)}},
-        {"timer", "status", {O(32, 34, 18, 3), R(31, 20, 34, 35), R(27, 10, 37, 14)}},
-        {"nocontact", "status", {O(32, 32, 12, 3)}},
-        {"emnocontact", "status", {O(32, 32, 12, 3), O(32, 32, 20, 3)}},
-        {"cassette", "status", {R(12, 20, 52, 44), D(24, 32, 5), D(40, 32, 5)}},
+        {"contact", "mine", {D(32, 32, 12)}},
+        {"emcontact", "mine", {D(32, 32, 12), O(32, 32, 20, 3)}},
+        {"timer", "mine", {O(32, 34, 18, 3), R(31, 20, 34, 35), R(27, 10, 37, 14)}},
+        {"nocontact", "mine", {O(32, 32, 12, 3)}},
+        {"emnocontact", "mine", {O(32, 32, 12, 3), O(32, 32, 20, 3)}},
+        {"cassette", "mine", {R(12, 20, 52, 44), D(24, 32, 5), D(40, 32, 5)}},
         {"no_mina", "mine", {}},
-        {"spikes", "mine", {R(10, 40, 54, 44), R(14, 28, 18, 40), R(24, 28, 28, 40), R(34, 28, 38, 40),
-                            R(44, 28, 48, 40)}},
-        {"oilslick", "mine", {D(28, 36, 14), D(40, 30, 10)}},
         {"mines", "mine", {D(32, 32, 16), R(30, 10, 34, 18)}},
         {"slot", "weapon", {}},
         {"super", "super", {D(32, 32, 16)}},
         {"nosuper", "super", {O(32, 32, 16, 3)}},
         {"smartbomb", "super", {D(30, 36, 14), R(36, 16, 40, 24), D(42, 14, 3)}},
         {"lightning", "super", {R(30, 10, 40, 24), R(24, 22, 36, 36), R(30, 34, 40, 54)}},
-        {"bumper", "bumper", {R(8, 28, 56, 38), R(12, 24, 18, 28), R(46, 24, 52, 28)}},
-        {"ram", "bumper", {R(10, 22, 30, 42), R(30, 26, 44, 38), R(44, 30, 54, 34)}},
+        {"bumper1", "bumper", {R(8, 28, 56, 38), R(12, 24, 18, 28), R(46, 24, 52, 28)}},
+        {"bumper2", "bumper", {R(10, 22, 30, 42), R(30, 26, 44, 38), R(44, 30, 54, 34)}},
     };
     return glyphs;
 }
@@ -142,7 +139,8 @@ uint32_t Part(const std::string& name, int x, int y)
         return ring || ticks ? 0xE0FFFFFFu : 0x00000000u;
     }
     // The three looks of a button: framed, lighter when hovered, gold when pressed.
-    const bool edge = cx < 3 || cy < 3 || cx > kCell - 3 || cy > kCell - 3;
+    // A thin frame: a button stretches the cell several times over.
+    const bool edge = cx < 1.5 || cy < 3 || cx > kCell - 1.5 || cy > kCell - 3;
     if (name == "button")
         return edge ? 0xFF7090C0u : 0xFF2A3A5Au;
     if (name == "button_hover")
@@ -166,8 +164,6 @@ uint32_t HudKindColour(const std::string& kind)
         return 0xFF40C060u;
     if (kind == "armor")
         return 0xFF4080E0u;
-    if (kind == "status")
-        return 0xFF30B0B0u;
     return 0xFFE0C030u; // engine
 }
 

@@ -17,7 +17,7 @@ namespace maketextures
 
 struct HudCell {
     std::string name;
-    std::string kind; // weapon, armor, engine, equipment, status, mine, super, bumper, or a display part
+    std::string kind; // weapon, armor, engine, equipment, mine, super, bumper, or a display part
 };
 
 const std::vector<HudCell>& HudCells();
