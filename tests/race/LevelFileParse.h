@@ -1,16 +1,17 @@
 #pragma once
 // Reads a ".lvl" file back for the tests of the demo levels, noting where
-// each record starts. Every read is checked: a short or malformed file
-// gives false.
+// each record starts. A short or malformed file gives false.
 #include <cstdint>
-#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
 #include <string>
 #include <vector>
 
+#include "core/FileReader.h"
+#include "race/LevelFileReader.h"
 #include "race/LevelFileWriter.h"
+#include "race/SplineRecord.h"
 
 namespace race_test
 {
@@ -21,96 +22,40 @@ struct ParsedLevel {
     std::vector<size_t> objectAt, splineAt; // where each record begins
 };
 
-class LevelBytes
-{
-public:
-    explicit LevelBytes(const std::vector<uint8_t>& bytes) : m_bytes(bytes) {}
-    bool Take(void* out, size_t n)
-    {
-        if (n > m_bytes.size() - m_at)
-            return false;
-        std::memcpy(out, m_bytes.data() + m_at, n);
-        m_at += n;
-        return true;
-    }
-    bool Int(int32_t& v) { return Take(&v, 4); }
-    bool Float(float& v) { return Take(&v, 4); }
-    bool Vector(VECTOR3& v) { return Float(v.x) && Float(v.y) && Float(v.z); }
-    bool String(std::string& s)
-    {
-        int32_t n = 0;
-        if (!Int(n) || n < 0 || size_t(n) > m_bytes.size() - m_at)
-            return false;
-        s.assign(reinterpret_cast<const char*>(m_bytes.data() + m_at), size_t(n));
-        m_at += size_t(n);
-        return true;
-    }
-    size_t At() const { return m_at; }
-    bool AtEnd() const { return m_at == m_bytes.size(); }
-
-private:
-    const std::vector<uint8_t>& m_bytes;
-    size_t m_at = 0;
-};
-
-// False unless the whole file reads and nothing is left over.
+// False unless the whole file reads (with the game's own readers) and
+// nothing is left over. The objects' offsets follow from their sizes; the
+// splines' are where the reader stood.
 inline bool ParseLevel(const std::vector<uint8_t>& bytes, ParsedLevel* out)
 {
-    LevelBytes in(bytes);
-    for (float& f : out->file.header)
-        if (!in.Float(f))
-            return false;
-    out->lightCountAt = in.At();
-    int32_t lights = 0;
-    if (!in.Int(lights) || lights < 0 || lights > 1000)
-        return false;
-    for (int32_t i = 0; i < lights; ++i) {
-        LevelLight light;
-        if (i == 0) {
-            if (!in.Take(light.prefix.data(), 4))
-                return false;
-            for (float& f : light.transform)
-                if (!in.Float(f))
-                    return false;
-        } else {
-            uint8_t skipped[kLevelSkippedLightSize];
-            if (!in.Take(skipped, sizeof(skipped)))
-                return false;
-        }
-        out->file.lights.push_back(light);
-    }
-    out->objectCountAt = in.At();
-    int32_t objects = 0;
-    if (!in.Int(objects) || objects < 0 || objects > 100000)
-        return false;
-    for (int32_t i = 0; i < objects; ++i) {
-        out->objectAt.push_back(in.At());
-        LevelObject o;
-        QUATERNION& q = o.rotation;
-        if (!in.String(o.name) || !in.Vector(o.position) || !in.Float(q.x) || !in.Float(q.y) || !in.Float(q.z) ||
-            !in.Float(q.w) || !in.Vector(o.scale))
-            return false;
-        out->file.objects.push_back(o);
-    }
-    out->splineCountAt = in.At();
+    CPFileReader in("level.lvl");
+    in.LoadFromMemory(bytes.data(), bytes.size());
     int32_t splines = 0;
-    if (!in.Int(splines) || splines < 0 || splines > 100)
+    std::string reason;
+    if (!ReadLevelRecords(in, out->file, splines, reason))
+        return false;
+    out->lightCountAt = 16;
+    out->objectCountAt = out->lightCountAt + 4 +
+                         (out->file.lights.empty() ? 0 : kLevelLightSize +
+                                                             (out->file.lights.size() - 1) * kLevelSkippedLightSize);
+    size_t at = out->objectCountAt + 4;
+    for (const LevelObject& o : out->file.objects) {
+        out->objectAt.push_back(at);
+        at += 4 + o.name.size() + 40;
+    }
+    out->splineCountAt = at;
+    if (size_t(in.GetPosition()) != at + 4)
         return false;
     for (int32_t i = 0; i < splines; ++i) {
-        out->splineAt.push_back(in.At());
-        LevelSpline spline;
-        int32_t count = 0;
-        if (!in.String(spline.name) || !in.Int(spline.looped) || !in.Int(count) || count < 0 || count > 100000)
+        out->splineAt.push_back(size_t(in.GetPosition()));
+        SplineRecord record;
+        if (!ReadSplineRecord(in, record))
             return false;
-        for (int32_t k = 0; k < count; ++k) {
-            LevelSplineSegment s;
-            if (!in.Vector(s.p0) || !in.Vector(s.p3) || !in.Vector(s.p1) || !in.Vector(s.p2))
-                return false;
-            spline.segments.push_back(s);
-        }
+        LevelSpline spline{record.name, record.looped, {}};
+        for (const SplineSegment& s : record.segments)
+            spline.segments.push_back({s.p0, s.p1, s.p2, s.p3});
         out->file.splines.push_back(spline);
     }
-    return in.AtEnd();
+    return in.IsAtEnd() && !in.HasOverrun();
 }
 
 inline std::vector<uint8_t> ReadBytes(const std::filesystem::path& path)

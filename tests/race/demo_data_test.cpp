@@ -6,11 +6,10 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
-#include <fstream>
-#include <iterator>
 #include <map>
 #include <set>
 
+#include "LevelFileParse.h"
 #include "core/TextReader.h"
 #include "race/GameData.h"
 #include "scene/ParticleFiles.h"
@@ -25,8 +24,8 @@ const fs::path kGame = fs::path(KOVRANT_GAME_DIR);
 
 std::string ReadText(const fs::path& path)
 {
-    std::ifstream in(path, std::ios::binary);
-    return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+    const std::vector<uint8_t> bytes = race_test::ReadBytes(path);
+    return std::string(bytes.begin(), bytes.end());
 }
 
 std::vector<std::string> Fields(const std::string& line)
@@ -88,8 +87,9 @@ TEST_F(DemoDataTest, EveryShotFindsWhatItNames)
         ASSERT_EQ(fieldsByKind.count(f[1]), 1u) << "kind " << f[1];
         ASSERT_EQ(f.size(), fieldsByKind.at(f[1]));
         const std::string sound = f.back().substr(0, f.back().find(','));
-        if (sound != "none")
+        if (sound != "none") {
             EXPECT_TRUE(fs::is_regular_file(kGame / "Data" / "Sounds" / sound)) << sound;
+        }
         if (f[1] == "burst") {
             EXPECT_EQ(templates.count(f[2]), 1u) << f[2];
             EXPECT_GT(std::stoi(f[3]), 0) << "count";

@@ -126,10 +126,16 @@ TEST_F(DemoLevelsTest, EveryRecordLiesAtItsOffset)
         EXPECT_EQ(FloatAt(bytes, 114), 1.0f) << "scale x";
         EXPECT_EQ(FloatAt(bytes, 122), 1.0f) << "scale z";
         // Every further object follows the one before: the name's count and
-        // bytes, then ten floats.
-        for (size_t i = 0; i + 1 < parsed.objectAt.size(); ++i)
-            ASSERT_EQ(parsed.objectAt[i + 1], parsed.objectAt[i] + 4 + parsed.file.objects[i].name.size() + 40) << i;
-        EXPECT_EQ(parsed.splineCountAt, parsed.objectAt.back() + 4 + parsed.file.objects.back().name.size() + 40);
+        // bytes, then position, turn and scale.
+        for (size_t i = 0; i < parsed.objectAt.size(); ++i) {
+            const LevelObject& o = parsed.file.objects[i];
+            const size_t at = parsed.objectAt[i], floats = at + 4 + o.name.size();
+            ASSERT_EQ(IntAt(bytes, at), int32_t(o.name.size())) << i;
+            ASSERT_EQ(std::string(bytes.begin() + long(at) + 4, bytes.begin() + long(floats)), o.name) << i;
+            ASSERT_EQ(FloatAt(bytes, floats), o.position.x) << o.name;
+            ASSERT_EQ(FloatAt(bytes, floats + 24), o.rotation.w) << o.name;
+            ASSERT_EQ(FloatAt(bytes, floats + 36), o.scale.z) << o.name;
+        }
         EXPECT_EQ(IntAt(bytes, parsed.splineCountAt), 3);
 
         // The splines: name, looped, count, then 48 bytes a piece (P0, P3, P1, P2).
@@ -147,8 +153,9 @@ TEST_F(DemoLevelsTest, EveryRecordLiesAtItsOffset)
             EXPECT_EQ(FloatAt(bytes, fields + 8 + 24), spline.segments[0].p1.x);
             EXPECT_EQ(FloatAt(bytes, fields + 8 + 36), spline.segments[0].p2.x);
             end = fields + 8 + 48 * spline.segments.size();
-            if (k + 1 < parsed.splineAt.size())
+            if (k + 1 < parsed.splineAt.size()) {
                 EXPECT_EQ(parsed.splineAt[k + 1], end);
+            }
         }
         EXPECT_EQ(end, bytes.size()) << "nothing after the last spline";
         EXPECT_EQ(LevelFileBytes(parsed.file), bytes) << "the writer gives the same bytes again";

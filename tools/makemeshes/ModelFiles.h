@@ -29,6 +29,17 @@ MeshShape CylinderShape(float diameter, float length, const VECTOR3& offset, con
 // A plain node with its geometry and the one part box around it.
 MeshNode Part(const std::string& name, const Mesh& mesh);
 
+// The chassis of every car (car.p3d's and the race cars'), which car.xml is
+// tuned for: the root with the body of mass 1000, its box and one cylinder
+// per wheel; the wheels' centres are the ray anchors w0 (front left), w1,
+// w2 (rear left) and w3, each kWheelRadius above the ground.
+constexpr float kWheelX = 0.85f, kWheelY = 1.3f, kWheelRadius = 0.35f, kWheelWidth = 0.3f;
+MeshNode CarChassis(const std::string& name);
+VECTOR3 WheelAnchor(int wheel);
+// An axle's pair of wheels (or hubs) as one node, named "w0..." for the
+// front axle and "w2..." for the rear, placed on the axle.
+MeshNode WheelPair(const std::string& name, float radius, float width);
+
 // The model writers, each writing its files into the meshes folder.
 bool WriteRaceCars(const std::filesystem::path& meshes);
 bool WritePickups(const std::filesystem::path& meshes);

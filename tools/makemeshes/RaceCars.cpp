@@ -26,7 +26,6 @@ namespace makemeshes
 namespace
 {
 
-constexpr float kWheelX = 0.85f, kWheelY = 1.3f, kWheelRadius = 0.35f, kWheelWidth = 0.3f;
 // "car2" stands this far above the car's origin (the ground under the wheels).
 constexpr float kBodyLift = 0.6f;
 constexpr float kRearY = 2.0f;
@@ -267,14 +266,7 @@ MeshNode WeaponNode(const Weapon& weapon, const VECTOR3& mount)
 
 bool WriteModel(const std::filesystem::path& meshes, const CarModel& model)
 {
-    MeshNode car = Node(model.root);
-    car.body = MeshBody{1.8f, 0.6f, 4.0f, 1000};
-    car.shapes = {BoxShape(1.8f, 0.6f, 4.0f, VECTOR3(0, 0, 0.35f), 800)};
-    const QUATERNION acrossX(0, std::sin(kPi / 4), 0, std::cos(kPi / 4));
-    const VECTOR3 wheels[4] = {VECTOR3(-kWheelX, -kWheelY, kWheelRadius), VECTOR3(kWheelX, -kWheelY, kWheelRadius),
-                               VECTOR3(-kWheelX, kWheelY, kWheelRadius), VECTOR3(kWheelX, kWheelY, kWheelRadius)};
-    for (const VECTOR3& at : wheels)
-        car.shapes.push_back(CylinderShape(2 * kWheelRadius, kWheelWidth, at, acrossX, 50));
+    MeshNode car = CarChassis(model.root);
 
     // The lamps at the tail: the pair of rear lamps, a high centre lamp
     // and the reversing lamp; the brake flares glow over the rear lamps.
@@ -300,18 +292,12 @@ bool WriteModel(const std::filesystem::path& meshes, const CarModel& model)
     car.children.push_back(Placed("_backlights", reverse, reverseLamp));
     car.children.push_back(Placed("_backlights2", reverse, reverseLamp));
     for (int i = 0; i < 4; ++i)
-        car.children.push_back(Placed("w" + std::to_string(i), wheels[i]));
-    for (const char* axle : {"w0_", "w2_", "w0_01", "w2_01"}) {
-        // The tyres, and the hubs standing a little proud of them.
-        const bool hub = std::string(axle).size() > 3;
-        const float radius = hub ? model.hubRadius : kWheelRadius;
-        const float width = hub ? kWheelWidth + 0.04f : kWheelWidth;
-        Mesh pair;
-        pair.Add(Cylinder(radius, width, 0, 12), VECTOR3(-kWheelX, 0, 0));
-        pair.Add(Cylinder(radius, width, 0, 12), VECTOR3(kWheelX, 0, 0));
-        const float y = axle[1] == '0' ? -kWheelY : kWheelY;
-        car.children.push_back(Placed(axle, VECTOR3(0, y, kWheelRadius), pair));
-    }
+        car.children.push_back(Placed("w" + std::to_string(i), WheelAnchor(i)));
+    // The tyres, and the hubs standing a little proud of them.
+    for (const char* axle : {"w0_", "w2_"})
+        car.children.push_back(WheelPair(axle, kWheelRadius, kWheelWidth));
+    for (const char* axle : {"w0_01", "w2_01"})
+        car.children.push_back(WheelPair(axle, model.hubRadius, kWheelWidth + 0.04f));
     for (const Weapon& weapon : Weapons())
         car.children.push_back(WeaponNode(weapon, model.mount));
 

@@ -147,16 +147,7 @@ bool WriteFlag(const std::filesystem::path& meshes)
 // the four ray anchors "w0".."w3" and the two wheel pairs "w0_" and "w2_".
 bool WriteCar(const std::filesystem::path& meshes)
 {
-    const float wheelX = 0.85f, wheelY = 1.3f, wheelRadius = 0.35f, wheelWidth = 0.3f;
-    MeshNode car = Node("car");
-    car.body = MeshBody{1.8f, 0.6f, 4.0f, 1000};
-    car.shapes = {BoxShape(1.8f, 0.6f, 4.0f, VECTOR3(0, 0, 0.35f), 800)};
-    // Cylinders lie along z; a quarter turn about y lays them along x.
-    const QUATERNION acrossX(0, std::sin(kPi / 4), 0, std::cos(kPi / 4));
-    const VECTOR3 wheels[4] = {VECTOR3(-wheelX, -wheelY, wheelRadius), VECTOR3(wheelX, -wheelY, wheelRadius),
-                               VECTOR3(-wheelX, wheelY, wheelRadius), VECTOR3(wheelX, wheelY, wheelRadius)};
-    for (const VECTOR3& at : wheels)
-        car.shapes.push_back(CylinderShape(2 * wheelRadius, wheelWidth, at, acrossX, 50));
+    MeshNode car = CarChassis("car");
 
     Mesh body = Box(VECTOR3(-0.9f, -2.0f, -0.25f), VECTOR3(0.9f, 2.0f, 0.15f));
     body.Add(Box(VECTOR3(-0.75f, -0.6f, 0.15f), VECTOR3(0.75f, 1.2f, 0.6f)));
@@ -171,14 +162,9 @@ bool WriteCar(const std::filesystem::path& meshes)
     car.children.push_back(Placed("_backlights", VECTOR3(0, 2.0f, 0.6f), reverseLamp));
     car.children.push_back(Placed("_backlights2", VECTOR3(0, 2.0f, 0.6f), reverseLamp));
     for (int i = 0; i < 4; ++i)
-        car.children.push_back(Placed("w" + std::to_string(i), wheels[i]));
-    for (const char* axle : {"w0_", "w2_"}) {
-        Mesh pair;
-        pair.Add(Cylinder(wheelRadius, wheelWidth, 0, 12), VECTOR3(-wheelX, 0, 0));
-        pair.Add(Cylinder(wheelRadius, wheelWidth, 0, 12), VECTOR3(wheelX, 0, 0));
-        const float y = axle[1] == '0' ? -wheelY : wheelY;
-        car.children.push_back(Placed(axle, VECTOR3(0, y, wheelRadius), pair));
-    }
+        car.children.push_back(Placed("w" + std::to_string(i), WheelAnchor(i)));
+    for (const char* axle : {"w0_", "w2_"})
+        car.children.push_back(WheelPair(axle, kWheelRadius, kWheelWidth));
 
     MeshFile file;
     file.roots = {car};
