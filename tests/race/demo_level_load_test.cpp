@@ -64,8 +64,18 @@ TEST_F(DemoLevelLoadTest, EachLevelFindsEveryFileItNames)
         EXPECT_NE(level->GetPlayer(), nullptr);
         EXPECT_EQ(level->GetParticipants().size(), 3u) << "three opponents";
         EXPECT_EQ(level->GetCheckpointZones().size(), 6u);
-        for (const CheckpointZone& zone : level->GetCheckpointZones())
+        // Each box holds a car on the road at its place, from its wheels to its roof.
+        for (const CheckpointZone& zone : level->GetCheckpointZones()) {
             EXPECT_FLOAT_EQ(zone.allowance, 35.0f);
+            EXPECT_FALSE(zone.object->IsVisible());
+            const VECTOR3 at = zone.object->GetPosition();
+            const CPAxisBox& box = zone.object->GetPickBox();
+            for (const VECTOR3& side : {VECTOR3(0, 0, 0.1f), VECTOR3(0, 0, 2.0f)})
+                EXPECT_TRUE(box.Contains(at + side)) << "z " << side.z;
+            // Longer along the road than a piece of the line (10.5), so a car
+            // moved piece by piece lands in every one.
+            EXPECT_GT(std::hypot(box.half.x, box.half.y), 10.5f);
+        }
         EXPECT_EQ(level->GetEnemySources().count("bridge"), 1u);
         EXPECT_EQ(level->GetMissionCheckpoints().size(), 3u);
         EXPECT_GT(level->GetLevelObjects().size(), 150u) << "pick-ups and scenery";

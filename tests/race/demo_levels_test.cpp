@@ -185,10 +185,8 @@ TEST_F(DemoLevelsTest, ObjectsFollowTheNamingRules)
                 model = CutName(o.name.substr(0, o.name.find(',')));
                 EXPECT_EQ(model, "checkpoint");
                 EXPECT_EQ(o.name, "checkpoint" + std::to_string(++checkpoints) + ",20");
-                // Across the road, a piece of the line long and tall enough for a car.
-                EXPECT_EQ(o.scale.x, 24.0f);
-                EXPECT_GT(o.scale.y, 10.5f);
-                EXPECT_EQ(o.scale.z, 10.0f);
+                // Its model is made at its size: a scale would miss its boxes.
+                EXPECT_EQ(o.scale, VECTOR3(1, 1, 1));
             } else if (cut.rfind("chk", 0) == 0) {
                 model = cut.substr(cut.find('_') + 1);
             }

@@ -138,12 +138,14 @@ TEST_F(DemoModelTest, PickupsAreKnownByTheirNames)
         CPGameObject* model = Load(p.rdf, 20);
         ASSERT_NE(model, nullptr);
         EXPECT_EQ(model->GetName(), p.root);
-        if (p.child)
+        if (p.child) {
             EXPECT_NE(model->FindChild(p.child), nullptr);
+        }
         // Only the first row that matches decides, so no pick-up carries another's sign.
         for (const char* other : {"glow2", "glow3", "glow4", "glow6", "sphera", "portal_a", "v_bii"})
-            if (!p.child || std::string(other) != p.child)
+            if (!p.child || std::string(other) != p.child) {
                 EXPECT_EQ(model->FindChild(other), nullptr) << other;
+            }
     }
 }
 
@@ -153,6 +155,14 @@ TEST_F(DemoModelTest, TheRaceHelperModelsHideWhatIsNotDrawn)
     ASSERT_NE(checkpoint, nullptr);
     EXPECT_EQ(checkpoint->GetName(), "checkpoint");
     EXPECT_FALSE(checkpoint->IsVisible());
+    // Across the road and its kerbs, longer than a piece of the line, from
+    // under the road to above a car.
+    checkpoint->UpdateTransform();
+    const CPAxisBox& box = checkpoint->GetPickBox();
+    EXPECT_GT(box.half.x, 8.6f);
+    EXPECT_GT(2.0f * box.half.y, 10.5f);
+    EXPECT_LT(box.min.z, 0.0f);
+    EXPECT_GT(box.max.z, 2.0f);
 
     CPGameObject* map = Load("minimap_obj.rdf");
     ASSERT_NE(map, nullptr);

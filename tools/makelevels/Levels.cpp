@@ -145,13 +145,12 @@ std::vector<LevelObject> LevelObjects(const LevelDesign& design, const Track& tr
     objects.push_back(LevelObject{"stolb_start_left", track.Place(0.0f, 10.0f), {0, 0, 0, 1}, {1, 1, 1}});
     objects.push_back(LevelObject{"stolb_start_right", track.Place(0.0f, -10.0f), {0, 0, 0, 1}, {1, 1, 1}});
 
-    // The checkpoints: boxes across the road, the first just past the line,
-    // each allowing 20 s more. A box is longer than a piece of the line
-    // (10.5), so a car moved piece by piece lands in every one.
+    // The checkpoints: boxes across the road (checkpoint.x is made at its
+    // size), the first just past the line, each allowing 20 s more.
     for (int k = 0; k < design.checkpoints; ++k) {
         const float s = 15.0f + float(k) * length / float(design.checkpoints);
         objects.push_back(Model("checkpoint" + std::to_string(k + 1) + ",20", track.Place(s, 0.0f),
-                                FacingAlong(track.At(s).forward), VECTOR3(24.0f, 12.0f, 10.0f)));
+                                FacingAlong(track.At(s).forward)));
     }
 
     // Pick-ups on the road.

@@ -134,9 +134,12 @@ bool WriteScenery(const std::filesystem::path& meshes)
     ok &= SaveModel(meshes, "gate", Gate());
     ok &= SaveModel(meshes, "bridge", Bridge());
 
-    // The checkpoint: a unit box standing a little below its origin; the
-    // level scales it to span the road and hold a car, and it is never drawn.
-    ok &= SaveModel(meshes, "checkpoint", Box(VECTOR3(-0.5f, -0.5f, -0.2f), VECTOR3(0.5f, 0.5f, 0.8f)));
+    // The checkpoint: a box across the road (x) as wide as the road and its
+    // kerbs with room to spare, longer along it (y) than a piece of the
+    // centre line (10.5), and from below the road to over a car's roof. It
+    // is made at its size rather than scaled, because a level object's
+    // scale reaches its vertices but not its boxes; it is never drawn.
+    ok &= SaveModel(meshes, "checkpoint", Box(VECTOR3(-12.0f, -6.0f, -2.0f), VECTOR3(12.0f, 6.0f, 8.0f)));
     // The shadow: one quad; the race lays it on the ground under the car each frame.
     {
         MeshFile file;
