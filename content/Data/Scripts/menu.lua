@@ -7,22 +7,24 @@ local menu = {}
 
 -- handlers (each optional):
 --   shown(me), hidden(me): the interface came on or went off the screen;
---   command(me, command, param): a command while shown; true when it took
---     the command, so the focus keys too can be taken;
+--   command(me, command, param, params): a command while shown (param is
+--     its first parameter, params all of them); true when it took the
+--     command, so the focus keys too can be taken;
 --   passed(me): the pass's commands are read.
 function menu.Run(handlers)
     local me, shown = nil, false
     while true do
         while SetNextCommand(globalObject) do
             local command = GetCurrentCommand(globalObject)
-            local param = GetCurrentParams(globalObject)
+            local params = { GetCurrentParams(globalObject) }
+            local param = params[1]
             if command == "add_object" then
                 me, shown = StringToPointer(param), true
                 if handlers.shown then handlers.shown(me) end
             elseif command == "delete_object" then
                 shown = false
                 if handlers.hidden then handlers.hidden(me) end
-            elseif shown and not (handlers.command and handlers.command(me, command, param)) then
+            elseif shown and not (handlers.command and handlers.command(me, command, param, params)) then
                 if command == "menu_up" then
                     IMenuRight()
                 elseif command == "menu_down" then
