@@ -216,7 +216,7 @@ end
 -- first place, the player as "11", the opponents as their index.
 local function standings()
     local order = SetPlayersPanel() or {}
-    local opponents = race.setup.mode == "time" and 0 or GetAICount()
+    local opponents = math.min(GetAICount(), race.setup.opponents)
     local rows = {}
     for i = 1, table.getn(order) do
         local key = tonumber(order[i])
@@ -428,6 +428,17 @@ local handlers = {
             else
                 race.result.verdict = race.result.verdict or p[2]
             end
+        end
+    end,
+    -- A single race wants fewer opponents than the level starts: the others
+    -- leave the road before the start.
+    opponent = function(p)
+        local car = StringToPointer(p[1])
+        local _, _, number = string.find(GetPlayerName(car), "(%d+)$")
+        local wanted = race and race.setup.opponents
+        if wanted and tonumber(number) and tonumber(number) > wanted then
+            KillPlayer(car)
+            print("main: opponent " .. GetPlayerName(car) .. " stays out of the race")
         end
     end,
     race_bonus = function(p)
