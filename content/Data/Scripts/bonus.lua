@@ -6,7 +6,9 @@ while true do
     while SetNextCommand(globalObject) do
         local command = GetCurrentCommand(globalObject)
         local serial = GetCurrentParams(globalObject)
-        if command == "add_object" then
+        if command == "release_all" then
+            return
+        elseif command == "add_object" then
             AddBonus(StringToPointer(serial), 0)
         elseif command == "delete_object" then
             EraseBonus(StringToPointer(serial))

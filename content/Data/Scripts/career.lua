@@ -29,7 +29,7 @@ career.secondsPerLap = 150
 -- The missions of a career in order: the level, its laps, and the worst
 -- place (1 is first) that still wins it.
 career.missions = {
-    { level = "level1", laps = 2, place = 3 },
+    { level = "level1", laps = 1, place = 3 },
     { level = "level2", laps = 2, place = 3 },
     { level = "level1", laps = 3, place = 2 },
     { level = "level2", laps = 3, place = 2 },
@@ -85,6 +85,25 @@ function career.Split(t)
     local whole = math.floor(t)
     local m = math.floor(whole / 60)
     return m, whole - 60 * m, math.floor((t - whole) * 100)
+end
+
+-- Whether the computer drives the player's car too (config.cfg's rolling):
+-- the race then counts that car among the opponents, after them.
+function career.Rolling()
+    if career.rolling == nil then
+        career.rolling = false
+        local file = io.open("config.cfg", "r")
+        if file then
+            for line in file:lines() do
+                local _, _, value = string.find(line, "^%s*rolling%s*=%s*(%d+)")
+                if value then
+                    career.rolling = tonumber(value) ~= 0
+                end
+            end
+            file:close()
+        end
+    end
+    return career.rolling
 end
 
 local function carPath(slot)

@@ -3,7 +3,9 @@
 -- mines, life and super weapons, the engine's heat and the kills (the
 -- game's own display functions), then the place, the lap, the race time,
 -- the checkpoint time, the speed, the score and the money. It shows the
--- race's messages and the start's count-down for a while in the middle, and
+-- race's messages and the start's count-down for a while in the middle, puts
+-- a dot on the minimap for every opponent (in a time attack for the ghost of
+-- the best lap, which it also reports in the log every two seconds), and
 -- passes the place and the verdict at the finish on to main.
 local me, shown = nil, false
 -- The message in the middle and the bonus line below it, with the seconds
@@ -16,6 +18,11 @@ local kBonusSeconds = 2
 local kPlaceFrames = 10
 local frames = 0
 local finished = false
+local kBlips = 11
+local kGhostReportFrames = 120
+-- The radar's centre on the screen: the minimap's, 140 in from the lower
+-- left corner.
+local radarX, radarY = 140, 0
 
 local places = { ["1st"] = 1, ["2nd"] = 2, ["3rd"] = 3 }
 local ordinals = { "1st", "2nd", "3rd", "4th", "5th", "6th", "7th", "8th", "9th", "10th", "11th", "12th" }
@@ -42,8 +49,26 @@ local function raceTime()
         total = total + times[4 * lap - 3] * 60 + times[4 * lap - 2] + times[4 * lap - 1] / 100
     end
     local whole = math.floor(total)
-    return string.format("%02d:%02d.%02d", math.floor(whole / 60), math.mod(whole, 60),
-                         math.floor((total - whole) * 100))
+    return string.format("%d:%02d.%d", math.floor(whole / 60), math.mod(whole, 60), math.floor((total - whole) * 10))
+end
+
+local function radar()
+    local count, values = GetAIPositions()
+    local dots = math.min(math.floor((count or 0) / 3), kBlips)
+    for i = 1, kBlips do
+        if i <= dots then
+            SetWindowPosition(me, "blip" .. i, values[3 * i - 2] - 4, values[3 * i - 1] - 4)
+        end
+        SetWindowVisible(me, "blip" .. i, i <= dots)
+    end
+    if IsTimeMode() and IsRaceStarted() and math.mod(frames, kGhostReportFrames) == 0 then
+        if dots > 0 then
+            print(string.format("hud: the ghost is on the radar, %.1f,%.1f from the car", values[1] - radarX,
+                                values[2] - radarY))
+        else
+            print("hud: the ghost is off the radar")
+        end
+    end
 end
 
 -- The player's place among the cars racing ("11" in the standings).
@@ -63,6 +88,12 @@ local function place()
 end
 
 local function fill(dt)
+    -- Between the level's end and the display's going there is no race to show.
+    local single = IsSingleMode()
+    if single == nil then
+        return
+    end
+    radar()
     UpdateGameInterface(me)
     UpdateTime(me)
     UpdateScore(me, GetPoints())
@@ -73,14 +104,14 @@ local function fill(dt)
         SetTextString(me, "place", ordinals[place()] or "")
     end
     frames = frames + 1
-    if IsSingleMode() then
+    if single then
         SetText(me, "checkpoint", "")
     else
         local m, s = GetCheckpointTime()
         SetText(me, "checkpoint", string.format("%02d:%02d", m, s))
     end
     SetText(me, "speed", string.format("%d", math.floor(GetPlayerSpeed() * 3.6 + 0.5)))
-    SetText(me, "money", string.format("%d", math.floor(GetMoney())))
+    SetText(me, "money", single and "" or string.format("%d", math.floor(GetMoney())))
     if message then
         messageLeft = messageLeft - dt
         if messageLeft <= 0 then
@@ -135,8 +166,14 @@ while true do
     while SetNextCommand(globalObject) do
         local command = GetCurrentCommand(globalObject)
         local params = { GetCurrentParams(globalObject) }
-        if command == "add_object" then
+        if command == "release_all" then
+            return
+        elseif command == "add_object" then
             me, shown = StringToPointer(params[1]), true
+            -- The goods panel's top stands 140 above the screen's foot, as
+            -- the radar's centre does (windows keep their place less 0.5).
+            local _, y = GetWindowPosition(me, "panel_goods")
+            radarY = y + 0.5
             InitGameInterface(me)
             UpdateInterfaceBuffers(me)
         elseif command == "delete_object" then

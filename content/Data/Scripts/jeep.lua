@@ -69,7 +69,9 @@ while true do
     while SetNextCommand(globalObject) do
         local command = GetCurrentCommand(globalObject)
         local name, state = GetCurrentParams(globalObject)
-        if command == "add_object" then
+        if command == "release_all" then
+            return
+        elseif command == "add_object" then
             car, over, held = StringToPointer(name), false, {}
             sentThrottle, sentSteering = 0, 0
         elseif command == "delete_object" then

@@ -169,7 +169,7 @@ end
 -- and, for a career, the mission's worst winning place.
 local function startRace(setup)
     hideMenu()
-    race = { setup = setup, counting = kCountDown, shown = kCountDown + 1, bonus = 0 }
+    race = { setup = setup, counting = kCountDown, shown = kCountDown + 1, bonus = 0, clock = 0 }
     SetPlayerName(setup.car)
     SetPlayerType(true)
     SetNumRounds(setup.laps)
@@ -194,6 +194,8 @@ local function startRace(setup)
     SetLevelTime(setup.laps * career.secondsPerLap)
     SetPlaceToFinish((setup.place or 1) - 1)
     ClearLevelTimers()
+    -- The chase camera opens with the car's own field of view.
+    SetFOV(GetFov1() or 60)
     GetPlayerSplineAngle(true)
     LockPlayers(true)
     LockPlayer(true)
@@ -212,15 +214,20 @@ local function go()
     print("main: race started")
 end
 
--- The race's standings as shown: the keys of the participants from the
--- first place, the player as "11", the opponents as their index.
+-- The race's standings as shown, from the first place: the opponents by
+-- their index, the player as "player". In the rolling view the player's
+-- car races as the last opponent, and its own record is that one.
 local function standings()
     local order = SetPlayersPanel() or {}
-    local opponents = math.min(GetAICount(), race.setup.opponents)
+    local count = GetAICount()
+    local playerKey = career.Rolling() and count or 11
+    local opponents = math.min(count, race.setup.opponents)
     local rows = {}
     for i = 1, table.getn(order) do
         local key = tonumber(order[i])
-        if key == 11 or (key and key < opponents) then
+        if key == playerKey then
+            table.insert(rows, "player")
+        elseif key and key < opponents then
             table.insert(rows, key)
         end
     end
@@ -278,8 +285,8 @@ local function endRace()
     if profile then
         saveProfile()
     end
-    print(string.format("main: race over: %s, place %s, %d laps in %s, best lap %s, prize %d%s",
-                        result.verdict or "none", tostring(result.place or "-"), laps,
+    print(string.format("main: race over after %d s: %s, place %s, %d laps in %s, best lap %s, prize %d%s",
+                        math.floor(race.clock), result.verdict or "none", tostring(result.place or "-"), laps,
                         career.TimeText(career.Split(total)), career.TimeText(bm, bs, bh), prize,
                         record and ", a record" or ""))
 
@@ -289,8 +296,11 @@ local function endRace()
          career.TimeText(career.Split(total)), career.TimeText(bm, bs, bh), prize, math.floor(GetMoney()),
          record and 1 or 0, race.done.last and 1 or 0)
     for i, key in ipairs(rows) do
-        local name = key == 11 and (GetProfileName() ~= "" and GetProfileName() or "player") or opponentName(key)
-        post("results", "row", i, key == 11 and 1 or 0, name)
+        if key == "player" then
+            post("results", "row", i, 1, GetProfileName())
+        else
+            post("results", "row", i, 0, opponentName(key))
+        end
     end
     post("results", "rows_done")
 end
@@ -487,7 +497,10 @@ local function stepRace()
         if race.counting <= 0 then
             go()
         end
-    elseif race.ending and not race.done then
+    else
+        race.clock = race.clock + dt
+    end
+    if race.ending and not race.done then
         race.ending = race.ending - dt
         if race.ending <= 0 then
             endRace()
@@ -504,6 +517,9 @@ while true do
         local params = { GetCurrentParams(globalObject) }
         if not quiet[command] then
             print("main: command " .. tostring(command) .. " " .. table.concat(params, ","))
+        end
+        if command == "release_all" then
+            return
         end
         local handler = handlers[command]
         if handler then

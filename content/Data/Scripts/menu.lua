@@ -2,7 +2,7 @@
 -- menu learns its interface from "add_object", draws it in every pass while
 -- it is shown, and moves the focus on the menu keys (the Up key asks for
 -- menu_down, Down for menu_up). Every other command reaches the menu's own
--- handlers while it is shown.
+-- handlers while it is shown. The menu ends with the program (release_all).
 local menu = {}
 
 -- handlers (each optional):
@@ -18,7 +18,9 @@ function menu.Run(handlers)
             local command = GetCurrentCommand(globalObject)
             local params = { GetCurrentParams(globalObject) }
             local param = params[1]
-            if command == "add_object" then
+            if command == "release_all" then
+                return
+            elseif command == "add_object" then
                 me, shown = StringToPointer(param), true
                 if handlers.shown then handlers.shown(me) end
             elseif command == "delete_object" then

@@ -3,7 +3,10 @@
 -- each one, to keep out of the race those a single race does not want.
 while true do
     while SetNextCommand(globalObject) do
-        if GetCurrentCommand(globalObject) == "add_object" then
+        local command = GetCurrentCommand(globalObject)
+        if command == "release_all" then
+            return
+        elseif command == "add_object" then
             SendCommandByName("main", "opponent", GetCurrentParams(globalObject))
         end
     end
