@@ -245,9 +245,10 @@ local function endRace()
     local setup, result = race.setup, race.result or {}
     local rows = standings()
     local _, times = UpdateRoundsTime()
+    -- The laps driven, and the time driven (the lap under way counts too).
     local laps = math.min(GetCurrentRound() - 1, setup.laps)
     local total = 0
-    for lap = 1, laps do
+    for lap = 1, math.min(laps + 1, setup.laps) do
         total = total + times[4 * lap - 3] * 60 + times[4 * lap - 2] + times[4 * lap - 1] / 100
     end
     local bm, bs, bh = GetTimeBest()
