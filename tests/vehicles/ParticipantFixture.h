@@ -48,7 +48,7 @@ class ParticipantTest : public level_test::LevelTest
 {
 protected:
     static constexpr float kFrame = 1.0f / 120.0f;
-    static constexpr float kRoadHalfWidth = 10.0f;
+    static constexpr float kRoadHalfWidth = 40.0f;
 
     void SetUp() override
     {
@@ -111,7 +111,8 @@ protected:
         for (int i = 1; i <= 3; ++i)
             WriteModel("subaru" + std::to_string(i) + "_enemy", model);
     }
-    // A flat ring road 20 units wide about the circle of the centre path.
+    // A flat ring road 80 units wide about the circle of the centre path: a
+    // car can drive straight on for about 150 units.
     void WriteRoad()
     {
         MeshNode node;
