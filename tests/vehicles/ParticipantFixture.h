@@ -5,9 +5,8 @@
 // the player's and the opponents' model, a ring road of radius 300 under
 // the level's centre path, a shadow model, the particle templates the
 // participants use (running) and the scripts they post to. The test steps
-// the race itself: Frame() is one frame of 1/120 s, as the race update
-// runs it for the participants (the player's path hint and track
-// direction, every participant's update, one physics sub-step).
+// the race itself: Frame() is one frame of 1/120 s, the physics sub-step
+// and then the race update's part for the participants.
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -48,7 +47,7 @@ class ParticipantTest : public level_test::LevelTest
 {
 protected:
     static constexpr float kFrame = 1.0f / 120.0f;
-    static constexpr float kRoadHalfWidth = 40.0f;
+    static constexpr float kRoadHalfWidth = 15.0f;
 
     void SetUp() override
     {
@@ -111,8 +110,9 @@ protected:
         for (int i = 1; i <= 3; ++i)
             WriteModel("subaru" + std::to_string(i) + "_enemy", model);
     }
-    // A flat ring road 80 units wide about the circle of the centre path: a
-    // car can drive straight on for about 150 units.
+    // A flat ring road 30 units wide about the circle of the centre path: a
+    // car can drive straight on for about 90 units, and one that leaves it
+    // is still within the respawn's reach of the path.
     void WriteRoad()
     {
         MeshNode node;
