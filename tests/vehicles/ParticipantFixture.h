@@ -25,6 +25,7 @@
 #include "scene/ParticleObject.h"
 #include "vehicles/Player.h"
 #include "vehicles/VehicleSeams.h"
+#include "ParticipantModels.h"
 
 namespace participant_test
 {
@@ -100,11 +101,7 @@ protected:
     void WriteCar(const std::filesystem::path& game)
     {
         WriteFile("Data/Meshes/car.p3d", Read(game / "Meshes" / "car.p3d"));
-        std::string description(Chars(Read(game / "Descriptions" / "car.xml")));
-        const std::string shadow = "name=\"car_shadow\"";
-        if (const size_t at = description.find(shadow); at != std::string::npos)
-            description.replace(at, shadow.size(), "name=\"car_shadow.tga\"");
-        WriteFile("Data/Descriptions/car.xml", Text(description));
+        WriteFile("Data/Descriptions/car.xml", Text(WithShadowFile(Chars(Read(game / "Descriptions" / "car.xml")))));
         const std::string model = "model=car.p3d\ndescription=car.xml\n";
         WriteModel("zil_130_", model);
         for (int i = 1; i <= 3; ++i)
@@ -138,16 +135,7 @@ protected:
     // The shadow's footprint: a part box a little larger than the car.
     void WriteShadowModel()
     {
-        MeshNode node;
-        node.name = "shadow";
-        node.vertices.resize(3);
-        node.vertices[1].x = 1;
-        node.vertices[2].y = 1;
-        node.indices = {0, 1, 2};
-        node.boxes.push_back({VECTOR3(0, 0, 0), VECTOR3(1.5f, 2.8f, 0.5f)});
-        MeshFile mesh;
-        mesh.roots = {node};
-        WriteFile("Data/Meshes/shadow.x", MeshFileBytes(mesh, false));
+        WriteFile("Data/Meshes/shadow.x", ShadowMeshBytes(VECTOR3(1.5f, 2.8f, 0.5f)));
         WriteModel("shadow", "model=shadow.x\n[shadow]\neffectfile=shadow.fx\ntexturefile1=car_shadow.tga\n");
     }
     void LoadParticleTemplates()

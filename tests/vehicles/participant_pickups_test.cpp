@@ -6,7 +6,6 @@
 #include "ParticipantFixture.h"
 
 #include <functional>
-#include <algorithm>
 #include <memory>
 
 #include "race/GameData.h"
@@ -16,15 +15,6 @@ using namespace participant_test;
 
 namespace
 {
-std::vector<std::string> Only(const std::vector<std::string>& inbox, const std::string& command)
-{
-    std::vector<std::string> out;
-    for (const std::string& line : inbox)
-        if (line.compare(0, command.size(), command) == 0)
-            out.push_back(line);
-    return out;
-}
-
 class PickupTest : public ParticipantTest
 {
 protected:

@@ -10,9 +10,12 @@
 #include <iterator>
 
 #include "CarFixture.h"
+#include "ParticipantModels.h"
 #include "render/Camera.h"
 
 using namespace vehicles_test;
+using participant_test::ShadowMeshBytes;
+using participant_test::WithShadowFile;
 
 namespace
 {
@@ -34,29 +37,15 @@ protected:
         if (HasFatalFailure())
             return;
         folder.Write("Data/Meshes/car.p3d", Read(game / "Meshes" / "car.p3d"));
-        std::string description = Read(game / "Descriptions" / "car.xml");
-        const std::string shadow = "name=\"car_shadow\"";
-        if (const size_t at = description.find(shadow); at != std::string::npos)
-            description.replace(at, shadow.size(), "name=\"car_shadow.tga\"");
-        folder.Write("Data/Descriptions/car.xml", description);
+        folder.Write("Data/Descriptions/car.xml", WithShadowFile(Read(game / "Descriptions" / "car.xml")));
         std::string model = "model=car.p3d\ndescription=car.xml\n";
         for (const char* part : {"bike", "bike01", "w0_", "w2_", "backlights", "backlights2", "_backlights",
                                  "_backlights2"})
             model += std::string("[") + part + "]\neffectfile=simple.fx\ntexturefile1=red.tga\n";
         folder.Write("Data/Meshes/car.rdf", model);
 
-        // The shadow model: one small mesh whose part box is the footprint.
-        MeshNode node;
-        node.name = "shadow";
-        node.vertices.resize(3);
-        node.vertices[1].x = 1;
-        node.vertices[2].y = 1;
-        node.indices = {0, 1, 2};
-        node.boxes.push_back({VECTOR3(), VECTOR3(kFootprintX, kFootprintY, 0.5f)});
-        MeshFile mesh;
-        mesh.roots = {node};
-        const std::vector<uint8_t> bytes = MeshFileBytes(mesh, false);
-        folder.Write("Data/Meshes/shadow.x", std::string(bytes.begin(), bytes.end()));
+        // The shadow model: its part box is the footprint.
+        folder.Write("Data/Meshes/shadow.x", ShadowMeshBytes(VECTOR3(kFootprintX, kFootprintY, 0.5f)));
         folder.Write("Data/Meshes/shadow.rdf", "model=shadow.x\n[shadow]\neffectfile=simple.fx\ntexturefile1=white.tga\n");
         // Opaque black inside a thin transparent border (the texture is
         // clamped across the road triangles beyond the footprint).
