@@ -11,6 +11,7 @@
 //   TestLevelObject(i)       level object i (1: the barrier, 2: the crate)
 //   TestShowCheckpoint()     shows the first mission checkpoint; hands it back
 //   TestPosition(o)          x, y, z of an object
+//   TestParentMatrix(o)      its parent matrix's _11, _12, _41 and _42, to 0.001
 //   TestShots()              the player's shots: count, x, y, z, target
 //   TestLookFrom(ex, ey, ez, tx, ty, tz)  places the level camera's main view
 //                            (field of view 60 degrees)
@@ -244,6 +245,16 @@ private:
         lua_pushnumber(L, p.z);
         return 3;
     }
+    static int TestParentMatrix(lua_State* L)
+    {
+        auto* object = ToScriptObjectAs<CPGameObject>(L, 1);
+        if (!object)
+            luaL_error(L, "no object");
+        const MATRIX& m = object->GetParentMatrix();
+        for (float value : {m._11, m._12, m._41, m._42})
+            lua_pushnumber(L, std::round(double(value) * 1000.0) / 1000.0);
+        return 4;
+    }
     static int TestShots(lua_State* L)
     {
         auto* player = dynamic_cast<ScriptParticipant*>(Level(L)->GetPlayer());
@@ -329,6 +340,7 @@ private:
         {"TestLevelObject", TestLevelObject},
         {"TestShowCheckpoint", TestShowCheckpoint},
         {"TestPosition", TestPosition},
+        {"TestParentMatrix", TestParentMatrix},
         {"TestShots", TestShots},
         {"TestLookFrom", TestLookFrom},
         {"TestPiece", TestPiece},

@@ -175,6 +175,11 @@ TEST_F(RaceStateFunctionsTest, CountsAndClocks)
              w.gameData->SetCurrentRound(3);
              w.gameData->SetPoints(12);
          }},
+        {"the level's speed value turns the speedometer arrow from its rest at 45 degrees",
+         "InitLevel('level1', false) local arrow = TestLevelObject(1) DrawArrow(arrow, 100, 50)"
+         " Record(TestParentMatrix(arrow)) TestSetLevelValue('speed', 25) DrawArrow(arrow, 100, 50)"
+         " Record(TestParentMatrix(arrow))",
+         {"0.707|0.707|100|50", "-0.707|-0.707|100|50"}},
         {"the loading screen returns nothing", "Record(select('#', InitWarning(50)), select('#', InitWarning()))",
          {"0|0"}},
     });
