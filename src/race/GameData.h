@@ -58,9 +58,10 @@ struct RacerRecord
 {
     static constexpr size_t kTimeCount = 20;
 
-    int32_t round = 1;                                 // 1-based
-    std::vector<float> times = std::vector<float>(kTimeCount, 0.0f); // seconds per round
-    int32_t progress = -1;                             // checkpoints summed over rounds
+    int32_t round = 1; // 1-based
+    // Seconds per round.
+    std::vector<float> times = std::vector<float>(kTimeCount, 0.0f);
+    int32_t progress = -1; // checkpoints summed over rounds
 };
 
 class CPGameData

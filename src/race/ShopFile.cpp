@@ -58,75 +58,61 @@ private:
     std::string m_error;
 };
 
-WeaponRecord ReadWeapon(FieldCursor& f)
+// Every record starts with its name and price and ends with its
+// description key and level; numbers(r) reads the fields between.
+template <class Record, class Numbers> Record ReadRecord(FieldCursor& f, Numbers numbers)
 {
-    WeaponRecord r;
+    Record r;
     r.name = f.Name();
     r.price = f.Count("price");
-    r.pellets = f.Int();
-    r.number3 = f.Float();
-    r.number4 = f.Int();
-    r.damage = f.Float();
-    r.number6 = f.Float();
-    r.shotsPerLoad = f.Int();
-    r.fireRate = f.Float();
-    r.number9 = f.Float();
+    numbers(r);
     r.description = f.Text();
     r.level = f.Int();
     return r;
+}
+
+WeaponRecord ReadWeapon(FieldCursor& f)
+{
+    return ReadRecord<WeaponRecord>(f, [&f](WeaponRecord& r) {
+        r.pellets = f.Int();
+        r.number3 = f.Float();
+        r.number4 = f.Int();
+        r.damage = f.Float();
+        r.number6 = f.Float();
+        r.shotsPerLoad = f.Int();
+        r.fireRate = f.Float();
+        r.number9 = f.Float();
+    });
 }
 
 MineRecord ReadMine(FieldCursor& f)
 {
-    MineRecord r;
-    r.name = f.Name();
-    r.price = f.Count("price");
-    r.number2 = f.Int();
-    r.number3 = f.Float();
-    r.number4 = f.Float();
-    r.number5 = f.Int();
-    r.number6 = f.Float();
-    r.number7 = f.Float();
-    r.number8 = f.Float();
-    r.description = f.Text();
-    r.level = f.Int();
-    return r;
+    return ReadRecord<MineRecord>(f, [&f](MineRecord& r) {
+        r.number2 = f.Int();
+        for (float* n : {&r.number3, &r.number4})
+            *n = f.Float();
+        r.number5 = f.Int();
+        for (float* n : {&r.number6, &r.number7, &r.number8})
+            *n = f.Float();
+    });
 }
 
 SuperWeaponRecord ReadSuperWeapon(FieldCursor& f)
 {
-    SuperWeaponRecord r;
-    r.name = f.Name();
-    r.price = f.Count("price");
-    r.description = f.Text();
-    r.level = f.Int();
-    return r;
+    return ReadRecord<SuperWeaponRecord>(f, [](SuperWeaponRecord&) {});
 }
 
 PartRecord ReadPart(FieldCursor& f)
 {
-    PartRecord r;
-    r.name = f.Name();
-    r.price = f.Count("price");
-    r.number2 = f.Float();
-    r.description = f.Text();
-    r.level = f.Int();
-    return r;
+    return ReadRecord<PartRecord>(f, [&f](PartRecord& r) { r.number2 = f.Float(); });
 }
 
 EngineRecord ReadEngine(FieldCursor& f)
 {
-    EngineRecord r;
-    r.name = f.Name();
-    r.price = f.Count("price");
-    r.number2 = f.Float();
-    r.number3 = f.Float();
-    r.number4 = f.Float();
-    r.heatingRate = f.Float();
-    r.coolingRate = f.Float();
-    r.description = f.Text();
-    r.level = f.Int();
-    return r;
+    return ReadRecord<EngineRecord>(f, [&f](EngineRecord& r) {
+        for (float* n : {&r.number2, &r.number3, &r.number4, &r.heatingRate, &r.coolingRate})
+            *n = f.Float();
+    });
 }
 
 CarSetup ReadPreset(FieldCursor& f)

@@ -55,12 +55,13 @@ TEST_F(ShippedGameDataTest, ReadWithoutReportsAndFitTogether)
 
     const auto& presets = m_data->GetPresetSetups();
     ASSERT_GE(presets.size(), size_t(3 * kDemoMissions));
-    float previous = 0.0f;
+    std::vector<float> prices;
     for (const CarSetup& preset : presets) {
         ExpectOnSale(preset);
-        EXPECT_GE(m_data->GetSetupPrice(preset), previous);
-        previous = m_data->GetSetupPrice(preset);
+        prices.push_back(m_data->GetSetupPrice(preset));
     }
+    // Cheapest first, as docs/modding.md lists them.
+    EXPECT_EQ(prices, (std::vector<float>{250, 630, 840, 1310, 2100, 3400}));
     for (int kind = 0; kind < kGoodsKindCount; ++kind) {
         EXPECT_FALSE(m_data->GetShop().ListLevels(GoodsKind(kind)).empty()) << kind;
         for (const auto& [name, level] : m_data->GetShop().ListLevels(GoodsKind(kind)))
