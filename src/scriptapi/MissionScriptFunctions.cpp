@@ -88,6 +88,15 @@ VECTOR2 RandomOffset(float playerSpeed, const QUATERNION& orientation)
     return offset;
 }
 
+// A flag and a place on the ground: three results.
+int PushFlagAndPlace(lua_State* L, bool flag, float x, float y)
+{
+    PushFlag(L, flag);
+    PushNumber(L, x);
+    PushNumber(L, y);
+    return 3;
+}
+
 int LoadMissionInfo(lua_State* L)
 {
     const std::string name = ArgText(L, 1);
@@ -141,10 +150,7 @@ int GetEnemyType(lua_State* L)
         const int v = Rand();
         const SourceRecord& source = *fair[size_t(u) % fair.size()];
         PushString(L, PickWeightedName(source.choices, v % 100).c_str());
-        PushFlag(L, true);
-        PushNumber(L, source.position.x);
-        PushNumber(L, source.position.y);
-        return 4;
+        return 1 + PushFlagAndPlace(L, true, source.position.x, source.position.y);
     }
     const int r = Rand() % 100;
     const int32_t index = SaturateToInt32(number - 1.0);
@@ -152,10 +158,7 @@ int GetEnemyType(lua_State* L)
     const std::string type =
         index >= 0 && size_t(index) < records.size() ? PickWeightedName(records[size_t(index)].enemyTypes, r) : "";
     PushString(L, type.c_str());
-    PushFlag(L, false);
-    PushNumber(L, player.x);
-    PushNumber(L, player.y);
-    return 4;
+    return 1 + PushFlagAndPlace(L, false, player.x, player.y);
 }
 
 int IsEnemySourceNear(lua_State* L)
@@ -198,10 +201,7 @@ int GetPositionForEnemy(lua_State* L)
         }
         ok = std::fabs(place.x) <= halfWidth && std::fabs(place.y) <= halfDepth;
     }
-    PushFlag(L, ok);
-    PushNumber(L, place.x);
-    PushNumber(L, place.y);
-    return 3;
+    return PushFlagAndPlace(L, ok, place.x, place.y);
 }
 
 // The object, its levels of detail and its body move together.

@@ -45,13 +45,14 @@ float BestTimeOf(const CPGameData* gameData, int index)
     return record ? record->bestTime : 0.0f;
 }
 
+// Scaled by the difficulty's time coefficient; a time that is no number
+// keeps the limit there is.
 int SetLevelTime(lua_State* L)
 {
     const float seconds = ArgFloat(L, 1);
     CPLevel* level = GetLevel();
-    CPGameData* gameData = GetGameData();
     if (level && std::isfinite(seconds))
-        level->SetTimeLimit(seconds * (gameData ? gameData->GetTimeCoefficient() : 1.0f));
+        level->SetLevelTime(seconds);
     return 0;
 }
 

@@ -32,9 +32,9 @@
 
 #include "ScriptApiHarness.h"
 #include "race/Camera.h"
+#include "race/LevelFixture.h"
 #include "race/Level.h"
 #include "race/LevelFileWriter.h"
-#include "race/SplineRecord.h"
 #include "race/Spline.h"
 #include "scene/AnimatedObject.h"
 #include "scene/AnimationManager.h"
@@ -48,24 +48,7 @@ constexpr float kRingRadius = 300.0f;
 
 inline std::string Bytes(const std::vector<uint8_t>& bytes) { return std::string(bytes.begin(), bytes.end()); }
 
-// A quaternion turning the forward axis (-y) onto the heading in degrees from +x.
-inline QUATERNION FacingHeading(float degrees)
-{
-    QUATERNION q;
-    const VECTOR3 up(0, 0, 1);
-    QuaternionRotationAxis(&q, &up, ToRadian(degrees + 90.0f));
-    return q;
-}
-
-inline LevelSpline Ring(const std::string& name, float radius)
-{
-    LevelSpline spline;
-    spline.name = name;
-    spline.looped = 1;
-    for (const SplineSegment& s : MakeBezierCircle(radius, 8))
-        spline.segments.push_back({s.p0, s.p1, s.p2, s.p3});
-    return spline;
-}
+using level_test::FacingHeading;
 
 inline LevelFile TestLevelFile(int opponents = 0)
 {
@@ -82,12 +65,14 @@ inline LevelFile TestLevelFile(int opponents = 0)
     file.objects.push_back({"src_near", VECTOR3(30, 0, 1)});
     file.objects.push_back({"src_far", VECTOR3(40, 0, 1)});
     file.objects.push_back({"src_edge", VECTOR3(25, 0, 1)});
-    file.splines = {Ring("c_path", kRingRadius), Ring("left", kRingRadius - 7.0f), Ring("right", kRingRadius + 7.0f)};
+    file.splines = {level_test::CircleSpline("c_path", kRingRadius), level_test::CircleSpline("left", kRingRadius - 7.0f),
+                    level_test::CircleSpline("right", kRingRadius + 7.0f)};
     return file;
 }
 
-// A plain mesh of one triangle with a part box of half-size 1 about its origin.
-inline MeshFile BoxMesh()
+// A mesh of one triangle with a part box of half-size 1 about its origin;
+// as a physics mesh its root has a body of mass 10.
+inline std::string BoxMeshBytes(bool withBody)
 {
     MeshNode node;
     node.name = "box";
@@ -96,28 +81,16 @@ inline MeshFile BoxMesh()
     node.vertices[2].y = 1;
     node.indices = {0, 1, 2};
     node.boxes.push_back({VECTOR3(0, 0, 0), VECTOR3(1, 1, 1)});
+    if (withBody) {
+        node.body = MeshBody{1, 1, 1, 10};
+        MeshShape shape;
+        shape.sizeA = shape.sizeB = shape.sizeC = 1;
+        shape.mass = 10;
+        node.shapes.push_back(shape);
+    }
     MeshFile mesh;
     mesh.roots = {node};
-    return mesh;
-}
-
-// A physics mesh whose root has a body of mass 10.
-inline MeshFile CrateMesh()
-{
-    MeshNode node;
-    node.name = "crate";
-    node.vertices.resize(3);
-    node.vertices[1].x = 1;
-    node.vertices[2].y = 1;
-    node.indices = {0, 1, 2};
-    node.body = MeshBody{1, 1, 1, 10};
-    MeshShape shape;
-    shape.sizeA = shape.sizeB = shape.sizeC = 1;
-    shape.mass = 10;
-    node.shapes.push_back(shape);
-    MeshFile mesh;
-    mesh.roots = {node};
-    return mesh;
+    return Bytes(MeshFileBytes(mesh, withBody));
 }
 
 class LevelScriptTest : public ScriptApiTest
@@ -129,8 +102,8 @@ protected:
     {
         ScriptApiTest::SetUp();
         RegisterScriptTable(kNativesOrder, kNatives);
-        WriteFile("Data/Meshes/box.x", Bytes(MeshFileBytes(BoxMesh(), false)));
-        WriteFile("Data/Meshes/crate.p3d", Bytes(MeshFileBytes(CrateMesh(), true)));
+        WriteFile("Data/Meshes/box.x", BoxMeshBytes(false));
+        WriteFile("Data/Meshes/crate.p3d", BoxMeshBytes(true));
         for (const char* model : {"barrier", "checkpoint"})
             WriteFile(std::string("Data/Meshes/") + model + ".rdf", "model=box.x\r\n");
         WriteFile("Data/Meshes/crate.rdf", "model=crate.p3d\r\n");
