@@ -101,7 +101,7 @@ protected:
     void WriteCar(const std::filesystem::path& game)
     {
         WriteFile("Data/Meshes/car.p3d", Read(game / "Meshes" / "car.p3d"));
-        WriteFile("Data/Descriptions/car.xml", Text(WithShadowFile(Chars(Read(game / "Descriptions" / "car.xml")))));
+        WriteFile("Data/Descriptions/car.xml", Text(Chars(Read(game / "Descriptions" / "car.xml"))));
         const std::string model = "model=car.p3d\ndescription=car.xml\n";
         WriteModel("zil_130_", model);
         for (int i = 1; i <= 3; ++i)

@@ -27,15 +27,6 @@ inline std::vector<uint8_t> ShadowMeshBytes(const VECTOR3& half)
     return MeshFileBytes(mesh, false);
 }
 
-// The demo car's description with its shadow texture named as a file.
-inline std::string WithShadowFile(std::string description)
-{
-    const std::string shadow = "name=\"car_shadow\"";
-    if (const size_t at = description.find(shadow); at != std::string::npos)
-        description.replace(at, shadow.size(), "name=\"car_shadow.tga\"");
-    return description;
-}
-
 // The "command|param|..." lines of an inbox that are that command's.
 inline std::vector<std::string> Only(const std::vector<std::string>& inbox, const std::string& command)
 {

@@ -15,7 +15,6 @@
 
 using namespace vehicles_test;
 using participant_test::ShadowMeshBytes;
-using participant_test::WithShadowFile;
 
 namespace
 {
@@ -37,7 +36,7 @@ protected:
         if (HasFatalFailure())
             return;
         folder.Write("Data/Meshes/car.p3d", Read(game / "Meshes" / "car.p3d"));
-        folder.Write("Data/Descriptions/car.xml", WithShadowFile(Read(game / "Descriptions" / "car.xml")));
+        folder.Write("Data/Descriptions/car.xml", Read(game / "Descriptions" / "car.xml"));
         std::string model = "model=car.p3d\ndescription=car.xml\n";
         for (const char* part : {"bike", "bike01", "w0_", "w2_", "backlights", "backlights2", "_backlights",
                                  "_backlights2"})
