@@ -19,7 +19,7 @@ DriverRace RaceNow()
     CPLevel* level = GetLevel();
     if (!level)
         return race;
-    race.raceEnded = level->IsRaceEnded();
+    race.playerDriven = level->IsRaceEnded() || level->IsRolling();
     race.levelNumber = level->GetLevelNumber();
     race.playerPiece = level->GetPathHint(0);
     const auto* target = dynamic_cast<const CPPlayer*>(level->GetCameraTarget());
@@ -123,7 +123,7 @@ void AI_Task::Update()
     for (float& saved : m_accumulators)
         saved = std::min(saved + frame, kMostSaved);
     const DriverRace race = RaceNow();
-    const int32_t turns = race.raceEnded ? kDriverCount : kPlayerDriver;
+    const int32_t turns = race.playerDriven ? kDriverCount : kPlayerDriver;
     for (int32_t pass = 0; pass < kDriversPerFrame; ++pass) {
         if (m_nextDriver >= turns)
             m_nextDriver = 0;

@@ -1,7 +1,8 @@
 #pragma once
 // The computer drivers: a kernel task (priority 100, before the physics)
 // that owns twelve drivers, one per participant index (driver 11 drives the
-// player's car once the race has ended), and the spare drivers of the
+// player's car once the race has ended, or all along in a demonstration race
+// with eleven opponents), and the spare drivers of the
 // level's traffic. The race update hands each driver its participant every
 // frame; every frame the task advances two of the race drivers in turn by
 // all the 1/60 s steps they have saved, so with eleven opponents each driver

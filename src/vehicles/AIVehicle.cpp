@@ -26,8 +26,13 @@ constexpr float kPedalGain = 0.5f;
 constexpr float kHardestBrake = 0.6f;
 // Used when a car has no top speed of its own.
 constexpr float kDefaultTopSpeed = 40.0f;
-// Into a bend the warning sees, the speed is held to this share of the top.
-constexpr float kBendShare = 0.8f;
+// The speed for the road ahead: a bend of curvature k (its pieces' turn per
+// metre) is taken at no more than sqrt(grip / k), and the driver starts
+// braking for it in time, at the braking rate below; it looks this many
+// pieces ahead (m/s^2 of simulated time).
+constexpr float kCornerGrip = 7.0f;
+constexpr float kCornerBraking = 6.0f;
+constexpr int32_t kSpeedLookAhead = 16;
 // The drivers differ a little in pace, so that they pass each other: driver
 // i drives at 1 - spread x k / 3 of the speed its throttle asks for, k going
 // 1, 0, 3, 2 with i (so the second starter is the fastest of four, the
@@ -184,6 +189,29 @@ CPLine* AI_Vehicle::Ahead(CPLine* piece, int32_t steps) const
     for (int32_t i = std::abs(steps); i > 0 && piece; --i)
         piece = forward ? piece->next : piece->previous;
     return piece;
+}
+
+float AI_Vehicle::SpeedForTheRoadAhead() const
+{
+    float most = 1.0e9f;
+    const CPLine* piece = m_routes[kCentre];
+    float distance = 0.0f;
+    for (int32_t i = 0; i < kSpeedLookAhead && piece; ++i) {
+        const CPLine* next = m_reversed ? piece->previous : piece->next;
+        if (!next)
+            break;
+        float turn = std::fabs(next->angle - piece->angle);
+        if (turn > kPi)
+            turn = 2.0f * kPi - turn;
+        const float length = std::max(CPSpline::kPieceSpacing, 1.0f);
+        if (turn > 1e-4f) {
+            const float bend = std::sqrt(kCornerGrip * length / turn);
+            most = std::min(most, std::sqrt(bend * bend + 2.0f * kCornerBraking * distance));
+        }
+        distance += length;
+        piece = next;
+    }
+    return most;
 }
 
 void AI_Vehicle::MeasureRoad(float& leftRoom, float& rightRoom)
@@ -344,10 +372,10 @@ void AI_Vehicle::Step(float dt, const DriverRace& race, const std::vector<std::u
     if (Recover(dt, w, *driven))
         return;
 
-    // 6. A bend ahead: brake lights, no boost, a slower speed into it.
+    // 6. A bend ahead: brake lights, no boost.
     bool boostAllowed = true;
     bool brakes = false;
-    float speedCap = 1.0e9f;
+    const float speedCap = SpeedForTheRoadAhead();
     if (m_speed > kBendSpeed) {
         CPLine* piece = m_routes[kCentre];
         for (int32_t i = 1; i <= kBendLast && piece; ++i) {
@@ -358,10 +386,6 @@ void AI_Vehicle::Step(float dt, const DriverRace& race, const std::vector<std::u
                 driven->SetBrakeLights(true, false);
                 brakes = true;
                 boostAllowed = false;
-                CPCar* car = driven->GetCar();
-                const float top = car && car->GetParams().maxFrontSpeed > 0.0f ? car->GetParams().maxFrontSpeed
-                                                                                 : kDefaultTopSpeed;
-                speedCap = kBendShare * top;
                 break;
             }
         }

@@ -33,8 +33,9 @@ class IPParticipant;
 // What every driver of a step reads of the race (the task takes it from the
 // running level once per frame).
 struct DriverRace {
-    // The race is over: the player's car is driven too.
-    bool raceEnded = false;
+    // The player's car is driven too: the race is over, or the demonstration
+    // race drives it among the opponents.
+    bool playerDriven = false;
     // 1..12; the pace of the drivers.
     int32_t levelNumber = 1;
     // The centre-path piece nearest the player (the level keeps it).
@@ -131,6 +132,8 @@ private:
     // Steps the pieces of the ring in the driving direction (backward for a
     // negative count).
     CPLine* Ahead(CPLine* piece, int32_t steps) const;
+    // The fastest the car may go for the bends ahead (m/s).
+    float SpeedForTheRoadAhead() const;
     // How far the road reaches to either side of the car, from the edges.
     void MeasureRoad(float& leftRoom, float& rightRoom);
     // The line across the road it wants: a side to pass a car ahead.

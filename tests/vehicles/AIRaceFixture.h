@@ -132,6 +132,44 @@ inline VECTOR2 SwellingRing(double u)
     return VECTOR2(float(r * std::cos(a)), float(r * std::sin(a)));
 }
 
+// A closed centripetal Catmull-Rom curve through the points: it passes
+// through each and never loops or cusps between them.
+inline VECTOR2 ThroughPoints(const std::vector<VECTOR2>& q, double u)
+{
+    const int m = int(q.size());
+    const double scaled = u * m;
+    const int k = std::min(int(scaled), m - 1);
+    const double t = scaled - k;
+    const VECTOR2 p[4] = {q[size_t((k + m - 1) % m)], q[size_t(k)], q[size_t((k + 1) % m)], q[size_t((k + 2) % m)]};
+    double knot[4] = {0, 0, 0, 0};
+    for (int i = 1; i < 4; ++i) {
+        const VECTOR2 d = p[i] - p[i - 1];
+        knot[i] = knot[i - 1] + std::max(std::sqrt(std::hypot(double(d.x), double(d.y))), 1e-3);
+    }
+    const double x = knot[1] + t * (knot[2] - knot[1]);
+    auto lerp = [](const VECTOR2& a, const VECTOR2& b, double ta, double tb, double at) {
+        const float w = float((at - ta) / (tb - ta));
+        return a * (1.0f - w) + b * w;
+    };
+    const VECTOR2 a1 = lerp(p[0], p[1], knot[0], knot[1], x);
+    const VECTOR2 a2 = lerp(p[1], p[2], knot[1], knot[2], x);
+    const VECTOR2 a3 = lerp(p[2], p[3], knot[2], knot[3], x);
+    return lerp(lerp(a1, a2, knot[0], knot[2], x), lerp(a2, a3, knot[1], knot[3], x), knot[1], knot[2], x);
+}
+
+// The second demo level's shape: a long straight along the south, S-bends up
+// the east side, a hairpin of about 25 m on the west side and a sweep back.
+inline VECTOR2 Circuit(double u)
+{
+    static const std::vector<VECTOR2> points = {
+        {0, -400},    {250, -400},  {420, -370},  {470, -250},  {430, -130},  {350, -60},  {400, 50},   {330, 150},
+        {390, 260},   {330, 370},   {200, 400},   {90, 330},    {-30, 390},   {-150, 350}, {-200, 250}, {-195, 100},
+        {-200, -60},  {-215, -130}, {-250, -152}, {-285, -128}, {-290, -50},  {-285, 100}, {-320, 190}, {-390, 200},
+        {-440, 120},  {-450, -100}, {-440, -300}, {-380, -390}, {-250, -405},
+    };
+    return ThroughPoints(points, u) * 0.82f;
+}
+
 // A stadium: straights of 400 m along x joined by half circles of 150 m,
 // counter-clockwise, starting halfway along the straight at y = -150 that
 // runs towards +x.
@@ -214,7 +252,8 @@ protected:
         MeshNode& road = band.roots[0];
         for (const RaceLevelOptions::Wall& wall : options.walls) {
             const uint16_t first = uint16_t(road.vertices.size());
-            for (const VECTOR3& p : {wall.a, wall.b, wall.b + VECTOR3(0, 0, wall.height), wall.a + VECTOR3(0, 0, wall.height)}) {
+            const VECTOR3 up(0, 0, wall.height);
+            for (const VECTOR3& p : {wall.a, wall.b, wall.b + up, wall.a + up}) {
                 CPVertex v;
                 v.x = p.x, v.y = p.y, v.z = p.z;
                 road.vertices.push_back(v);
@@ -235,8 +274,9 @@ protected:
         for (int i = 0; i < opponents; ++i)
             start("enemy" + std::to_string(i + 1), -6.0f - 8.0f * float((i + 1) / 2), i % 2 ? -3.0f : 3.0f, 0.2f);
         m_reversedLevel = options.reversed;
-        file.objects.push_back({"stolb_start_left", track.Place(0.0, 10.0f), QUATERNION(0, 0, 0, 1), VECTOR3(1, 1, 1)});
-        file.objects.push_back({"stolb_start_right", track.Place(0.0, -10.0f), QUATERNION(0, 0, 0, 1), VECTOR3(1, 1, 1)});
+        const QUATERNION none(0, 0, 0, 1);
+        file.objects.push_back({"stolb_start_left", track.Place(0.0, 10.0f), none, VECTOR3(1, 1, 1)});
+        file.objects.push_back({"stolb_start_right", track.Place(0.0, -10.0f), none, VECTOR3(1, 1, 1)});
         const int segments = std::max(8, int(std::ceil(track.GetLength() / 25.0)));
         file.splines = {track.Spline("c_path", 0.0f, segments), track.Spline("left", RaceTrack::kEdge, segments),
                         track.Spline("right", -RaceTrack::kEdge, segments)};

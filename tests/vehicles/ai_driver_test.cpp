@@ -39,7 +39,10 @@ protected:
         return level;
     }
     // One step of driver index on its fed state.
-    void StepDriver(int32_t index, const DriverRace& race) { ai->GetDriver(index)->Step(AI_Vehicle::kStep, race, ai->GetDrivers()); }
+    void StepDriver(int32_t index, const DriverRace& race)
+    {
+        ai->GetDriver(index)->Step(AI_Vehicle::kStep, race, ai->GetDrivers());
+    }
     // The centre-path piece under a point of the level.
     static CPLine* PieceAt(CPLevel& level, const VECTOR3& at)
     {
@@ -178,7 +181,8 @@ TEST_F(AIDriverTest, TheLevelNumberSetsThePace)
         EXPECT_NEAR(ai->GetDriver(0)->GetThrottle(), c.throttle, 1e-4f);
         // The car is held to a higher speed the higher the level, never above its top.
         EXPECT_GT(ai->GetDriver(0)->GetTargetSpeed(), lastSpeed);
-        EXPECT_LE(ai->GetDriver(0)->GetTargetSpeed(), static_cast<CPPlayer*>(opponent)->GetCar()->GetParams().maxFrontSpeed);
+        const float top = static_cast<CPPlayer*>(opponent)->GetCar()->GetParams().maxFrontSpeed;
+        EXPECT_LE(ai->GetDriver(0)->GetTargetSpeed(), top);
         lastSpeed = ai->GetDriver(0)->GetTargetSpeed();
     }
 }

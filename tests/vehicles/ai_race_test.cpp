@@ -37,6 +37,9 @@ struct Racer {
 class AIRaceRunTest : public AIRaceTest
 {
 protected:
+    // Three laps on the track; the verdicts are the test's.
+    void Race(VECTOR2 (*shape)(double), const char* trackName);
+
     static float Miss(const Racer& racer) { return float(std::sqrt(racer.missSq / std::max(1, racer.samples))); }
     int32_t LapsCounted(const Racer& racer)
     {
@@ -79,10 +82,14 @@ protected:
 
 } // namespace
 
-TEST_F(AIRaceRunTest, ThreeOpponentsAndThePlayerRaceThreeLapsOfTheDemoRing)
+TEST_F(AIRaceRunTest, ThreeOpponentsAndThePlayerRaceThreeLapsOfTheDemoRing) { Race(SwellingRing, "ring"); }
+
+TEST_F(AIRaceRunTest, ThreeOpponentsAndThePlayerRaceThreeLapsOfTheDemoCircuit) { Race(Circuit, "circuit"); }
+
+void AIRaceRunTest::Race(VECTOR2 (*shape)(double), const char* trackName)
 {
     constexpr int kRounds = 3;
-    const RaceTrack track(SwellingRing);
+    const RaceTrack track(shape);
     WriteRaceLevel(track, 3);
     rolling = 1;
     SeedRand(1);
@@ -114,7 +121,7 @@ TEST_F(AIRaceRunTest, ThreeOpponentsAndThePlayerRaceThreeLapsOfTheDemoRing)
     int passesAmongOpponents = 0, passesOfThePlayer = 0;
     const size_t playerIndex = participants.size() - 1;
 
-    const int kMostFrames = 60 * 240;
+    const int kMostFrames = 60 * 400;
     float clock = 0.0f;
     int frame = 0;
     auto everyoneDone = [&] {
@@ -146,7 +153,7 @@ TEST_F(AIRaceRunTest, ThreeOpponentsAndThePlayerRaceThreeLapsOfTheDemoRing)
 
     float fastest = 1e9f, slowest = 0.0f;
     for (const Racer& racer : racers) {
-        std::string line = "AI race: " + racer.name + " laps";
+        std::string line = std::string("AI race on the ") + trackName + ": " + racer.name + " laps";
         float last = 0.0f;
         for (float at : racer.laps) {
             char text[32];
@@ -167,7 +174,8 @@ TEST_F(AIRaceRunTest, ThreeOpponentsAndThePlayerRaceThreeLapsOfTheDemoRing)
             slowest = std::max(slowest, racer.laps[kRounds - 1]);
         }
     }
-    std::printf("AI race: %d passes among the opponents, %d of or by the player, %d frames\n", passesAmongOpponents,
+    std::printf("AI race on the %s: %d passes among the opponents, %d of or by the player, %d frames\n", trackName,
+                passesAmongOpponents,
                 passesOfThePlayer, frame);
 
     for (const Racer& racer : racers) {
