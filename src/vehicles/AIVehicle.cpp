@@ -123,16 +123,18 @@ IPParticipant* AI_Vehicle::GetParticipant() const
     return m_participant && ObjectRegistry::Find(m_participantSerial) == m_participant ? m_participant : nullptr;
 }
 
-CPPlayer* AI_Vehicle::Driven() const { return dynamic_cast<CPPlayer*>(GetParticipant()); }
-
 void AI_Vehicle::SetRoute(int32_t slot, CPLine* piece)
 {
     if (slot >= 0 && slot < kRouteSlots)
         m_routes[size_t(slot)] = piece;
     CPLevel* level = GetLevel();
-    CPSpline* splines[kRouteSlots] = {level ? level->GetCentrePath() : nullptr,
-                                      level ? level->GetRightSpline() : nullptr,
-                                      level ? level->GetLeftSpline() : nullptr};
+    SetPaths(level ? level->GetCentrePath() : nullptr, level ? level->GetRightSpline() : nullptr,
+             level ? level->GetLeftSpline() : nullptr);
+}
+
+void AI_Vehicle::SetPaths(CPSpline* centre, CPSpline* right, CPSpline* left)
+{
+    CPSpline* splines[kRouteSlots] = {centre, right, left};
     for (int32_t i = 0; i < kRouteSlots; ++i) {
         m_paths[size_t(i)] = splines[i];
         m_pathSerials[size_t(i)] = splines[i] ? splines[i]->GetSerial() : 0;
@@ -146,6 +148,7 @@ void AI_Vehicle::Attach(IPParticipant* participant, const VECTOR3& forward, floa
     m_rangeMax = rangeMax;
     m_participant = participant;
     m_participantSerial = participant ? participant->GetSerial() : 0;
+    m_fed = participant != nullptr;
     if (participant)
         m_position = participant->GetPosition();
     VECTOR3 heading(forward.x, forward.y, 0.0f);
@@ -166,6 +169,7 @@ void AI_Vehicle::Detach()
 {
     m_participant = nullptr;
     m_participantSerial = 0;
+    m_fed = false;
 }
 
 VECTOR3 AI_Vehicle::TravelDirection(const CPLine& piece) const
@@ -246,7 +250,7 @@ void AI_Vehicle::ChooseLane(float dt, float offset, float leftRoom, float rightR
     float want = 0.0f;
     float besidePush = 0.0f;
     for (const auto& other : drivers) {
-        if (!other || other.get() == this || !other->GetParticipant())
+        if (!other || other.get() == this || !other->m_fed)
             continue;
         const VECTOR3 v(other->m_position.x - m_position.x, other->m_position.y - m_position.y, 0.0f);
         const float along = Dot2(v, m_heading), side = Dot2(v, left);
@@ -336,7 +340,9 @@ void AI_Vehicle::Drive(CPPlayer& driven, float throttle, float speedCap)
 void AI_Vehicle::Step(float dt, const DriverRace& race, const std::vector<std::unique_ptr<AI_Vehicle>>& drivers)
 {
     // 1.-2.
-    CPPlayer* driven = Driven();
+    IPParticipant* participant = GetParticipant();
+    m_fed = participant != nullptr;
+    CPPlayer* driven = dynamic_cast<CPPlayer*>(participant);
     if (!driven || driven->IsLocked())
         return;
     m_stepTime += dt;
@@ -404,7 +410,7 @@ void AI_Vehicle::Step(float dt, const DriverRace& race, const std::vector<std::u
     m_heldBack = false;
     m_carAhead = false;
     for (const auto& other : drivers) {
-        if (!other || other.get() == this || !other->GetParticipant())
+        if (!other || other.get() == this || !other->m_fed)
             continue;
         VECTOR3 v(other->m_position.x - m_position.x, other->m_position.y - m_position.y, 0.0f);
         const float length = std::sqrt(v.x * v.x + v.y * v.y);

@@ -87,6 +87,8 @@ public:
     // Slot 0, 1 or 2 takes the piece (other slots store nothing); then the
     // driver takes the running level's centre path and edges.
     void SetRoute(int32_t slot, CPLine* piece);
+    // The splines it drives on (the level's; any may be null).
+    void SetPaths(CPSpline* centre, CPSpline* right, CPSpline* left);
     // This frame's participant: position, heading (forward with z = 0,
     // normalised), |speed| and the band; the level's reversed flag.
     void Attach(IPParticipant* participant, const VECTOR3& forward, float speed, int32_t rangeMin,
@@ -124,7 +126,6 @@ public:
 
 private:
     CPSpline* Path(int32_t slot) const;
-    CPPlayer* Driven() const;
     // The direction of travel along a piece (x, y), and the signed angle of
     // the heading from a direction (positive: the heading is to its left).
     VECTOR3 TravelDirection(const CPLine& piece) const;
@@ -154,6 +155,9 @@ private:
     VECTOR3 m_heading;
     IPParticipant* m_participant = nullptr;
     int32_t m_participantSerial = 0;
+    // It has a participant that lived at its feed or its last step (what the
+    // other drivers look at).
+    bool m_fed = false;
     std::array<CPLine*, kRouteSlots> m_routes{};
     std::array<CPSpline*, kRouteSlots> m_paths{};
     std::array<int32_t, kRouteSlots> m_pathSerials{};
