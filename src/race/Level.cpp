@@ -11,6 +11,8 @@
 #include "core/StringUtils.h"
 #include "race/Camera.h"
 #include "race/ComputerDrivers.h"
+#include "race/LevelBranch.h"
+#include "race/MiniMap.h"
 #include "race/Participant.h"
 #include "race/Spline.h"
 #include "render/PlayerSpeed.h"
@@ -54,7 +56,11 @@ void CPLevel::DeleteEverything()
     // Nothing may keep driving or simulating what goes now.
     if (IPComputerDrivers* drivers = GetComputerDrivers())
         drivers->Clear();
+    // The structures that hold objects go before the objects.
     m_quadTree.reset();
+    delete m_tree;
+    m_tree = nullptr;
+    m_extraObjects.clear();
     m_checkpointZones.clear();
     m_cameraTarget = nullptr;
     m_shownMissionCheckpoint = nullptr;
@@ -63,6 +69,8 @@ void CPLevel::DeleteEverything()
     m_checkpointPoints.clear();
     m_pathHints = {};
 
+    delete m_miniMap;
+    m_miniMap = nullptr;
     delete m_recordCarModel;
     m_recordCarModel = nullptr;
     for (IPParticipant* participant : m_participants)
@@ -74,7 +82,6 @@ void CPLevel::DeleteEverything()
     m_grid.clear();
     delete m_camera;
     m_camera = nullptr;
-    m_extraObjects.clear();
     for (CPGameObject* object : m_levelObjects)
         delete object;
     m_levelObjects.clear();
@@ -145,15 +152,19 @@ void CPLevel::AdoptObject(CPGameObject* object)
     m_adoptedObjects.push_back(object);
 }
 
-// The heading of an object on the ground: its forward axis (0, -1, 0) turned
-// by its orientation, as the angle of that direction from +x.
-static float HeadingOf(const QUATERNION& orientation)
+VECTOR3 ForwardDirection(const QUATERNION& orientation)
 {
     MATRIX rotation;
     MatrixRotationQuaternion(&rotation, &orientation);
     const VECTOR3 forward(0.0f, -1.0f, 0.0f);
     VECTOR3 f;
     Vec3TransformNormal(&f, &forward, &rotation);
+    return f;
+}
+
+float GroundHeading(const QUATERNION& orientation)
+{
+    const VECTOR3 f = ForwardDirection(orientation);
     const float heading = ClampedAcos(f.x);
     return f.y < 0.0f ? -heading : heading;
 }
@@ -177,7 +188,7 @@ void CPLevel::SetCameraView(int32_t set)
         if (CPRender* render = GetRender())
             render->UpdateBlurGrid(m_cameraSets[size_t(set)].blur);
     if (set != 2 && m_camera && m_cameraTarget)
-        m_camera->SetYaw(HeadingOf(m_cameraTarget->GetOrientation()));
+        m_camera->SetYaw(GroundHeading(m_cameraTarget->GetOrientation()));
     if (m_player)
         m_player->SetEngineVolume(soundVolume * kEngineVolumeFactor[set]);
 }

@@ -205,9 +205,13 @@ public:
     const QUATERNION& GetPlayerStartRotation() const { return m_playerStartRotation; }
 
     // --- race values (read and written by the race update and the scripts) ---
+    // Seconds since the load, advanced by the update.
     float GetLevelClock() const { return m_levelClock; }
     float GetTimeLimit() const { return m_timeLimit; }
     void SetTimeLimit(float seconds) { m_timeLimit = seconds; }
+    // The time limit a script gives, scaled by the difficulty's time
+    // coefficient (LevelUpdate.cpp).
+    void SetLevelTime(float seconds);
     bool IsRaceRunning() const { return m_raceRunning != 0; }
     void SetRaceRunning(bool running) { m_raceRunning = running ? 1 : 0; }
     bool IsReversed() const { return m_reversed != 0; }
@@ -225,10 +229,14 @@ public:
     void SetPlayerFires(bool fires) { m_playerFires = fires ? 1 : 0; }
     float GetPlayerSpeed() const { return m_playerSpeed; }
     void SetPlayerSpeed(float speed) { m_playerSpeed = speed; }
+    // The camera target's heading (GroundHeading) and forward direction on
+    // the ground; the update keeps them.
     float GetTargetHeading() const { return m_targetHeading; }
     void SetTargetHeading(float heading) { m_targetHeading = heading; }
     const VECTOR3& GetTargetHeadingVector() const { return m_targetHeadingVector; }
     void SetTargetHeadingVector(const VECTOR3& v) { m_targetHeadingVector = v; }
+    // The angle of the centre-path piece nearest the player as the splines
+    // give it (against the running direction); the update keeps it.
     float GetTrackDirection() const { return m_trackDirection; }
     void SetTrackDirection(float angle) { m_trackDirection = angle; }
     float GetOffRoadDistance() const { return m_offRoadDistance; }
@@ -296,10 +304,29 @@ private:
     void BuildStaticStructure();
     IPParticipant* MakeParticipant(const std::string& model, const std::string& carName);
 
-    // --- lifecycle steps (LevelLifecycle.cpp) ---
+    // --- the race update's steps, in their order (LevelUpdate.cpp) ---
+    void DecideResult();
+    void CountDownCheckpoint();
+    void StepDemoCamera();
     void UpdateClocks();
     void StepPlayer();
+    void FeedCamera();
     void StepOpponents();
+    void FindNearestPieces();
+    void PassCheckpointZones();
+    void FollowWithCamera();
+    void RecordAndReplay();
+    void SubmitDrawing();
+    // Posts a command to one script.
+    void Post(const char* script, const char* command, const std::string& params = "") const;
+    // "show_message" with the win or the loss, "game_over" to the car's
+    // script, and the race has ended.
+    void EndRace(bool won);
+    // A time-attack finish: true, and the run becomes the level's record,
+    // when its round beats the best time (or there is none yet).
+    bool TakeTimeAttackRecord();
+
+    // --- lifecycle steps (LevelLifecycle.cpp) ---
     // Deletes what Stop let go of, once the drivers and the physics are stopped.
     void DeleteReleased();
     void DeleteEverything();
@@ -424,6 +451,12 @@ private:
 
 // The level singleton, or null.
 CPLevel* GetLevel();
+
+// The forward direction of a car or start turned by the orientation (cars
+// face their -y axis), and its heading on the ground: the angle from +x,
+// negative when the direction points to -y.
+VECTOR3 ForwardDirection(const QUATERNION& orientation);
+float GroundHeading(const QUATERNION& orientation);
 
 // Stops and deletes the level there is, then makes a new one and loads it;
 // the new level is the singleton even when its load fails.

@@ -38,7 +38,7 @@ struct LevelObject {
 };
 
 // One cubic Bezier piece of a road curve: start, first control, second
-// control, end.
+// control, end. The splines' reader (race/SplineRecord.h) reads it back.
 struct LevelSplineSegment {
     VECTOR3 p0, p1, p2, p3;
 };

@@ -15,6 +15,8 @@
 #include "race/Camera.h"
 #include "race/ComputerDrivers.h"
 #include "race/GameData.h"
+#include "race/LevelBranch.h"
+#include "race/MiniMap.h"
 #include "race/Participant.h"
 #include "race/Spline.h"
 #include "render/Render.h"
@@ -62,7 +64,7 @@ void CPLevel::Start()
         return;
     }
     m_state = State::Running;
-    // 1. A new race: nothing decided yet.
+    // A new race: nothing decided yet.
     m_finishPlaceLimit = 0;
     m_raceOver = 0;
     m_raceEnded = 0;
@@ -70,7 +72,7 @@ void CPLevel::Start()
     m_fixedStepAccumulator = 0.0f;
     g_DeltaTime = 0.0f;
 
-    // 2-5. The tasks, in pass order drivers, physics, update.
+    // The tasks, in pass order drivers, physics, update.
     CPKernel* kernel = GetKernel();
     IPComputerDrivers* drivers = GetComputerDrivers();
     CPPhysics* physics = GetPhysics();
@@ -109,7 +111,6 @@ void CPLevel::Start()
             kernel->AddTask(CPSmartPtr<IPTask>(drivers));
     }
 
-    // 6-7.
     m_shotsBlocked = 0;
     if (m_player)
         m_player->Activate(kObjectPriority);
@@ -118,7 +119,7 @@ void CPLevel::Start()
     m_currentMissionCheckpoint = m_missionCheckpoints.begin();
     m_timeLimit = kStartTimeLimit;
 
-    // 8-9. The scripts' interface and the round times.
+    // The scripts' interface and the round times.
     CPGameData* gameData = GetGameData();
     if (CPScriptManager* scripts = GetScriptManager()) {
         char money[64];
@@ -133,7 +134,6 @@ void CPLevel::Start()
                 record.times[i] = gameData->GetRoundTime();
     }
 
-    // 10.
     BuildCheckpointList();
 }
 
@@ -144,7 +144,6 @@ void CPLevel::Stop()
         return;
     }
     m_state = State::Stopped;
-    // 1-2.
     ClearStartFlag();
     if (m_scene)
         m_scene->Deactivate();
@@ -152,7 +151,7 @@ void CPLevel::Stop()
     if (CPRender* render = GetRender())
         render->SetLevelViews(nullptr, nullptr);
 
-    // 3-4. The splines and the lap lists go (the splines once nothing drives).
+    // The splines and the lap lists go (the splines once nothing drives).
     for (CPSpline* spline : {m_centrePath, m_leftEdge, m_rightEdge})
         if (spline)
             m_releasedSplines.push_back(spline);
@@ -164,7 +163,15 @@ void CPLevel::Stop()
     m_opponentProgress.clear();
     m_raceRunning = 0;
 
-    // 5. Out of the kernel and out of the level.
+    // Out of the kernel and out of the level; the structures that hold
+    // the objects go first.
+    if (m_tree) {
+        m_tree->DeactivateObjects();
+        delete m_tree;
+        m_tree = nullptr;
+    }
+    m_quadTree.reset();
+    m_extraObjects.clear();
     m_checkpointZones.clear();
     m_shownMissionCheckpoint = nullptr;
     m_objectsByName.clear();
@@ -189,7 +196,7 @@ void CPLevel::Stop()
         if (object->IsActive())
             object->Deactivate();
 
-    // 6. Nothing drives or simulates from here on; what was let go goes.
+    // Nothing drives or simulates from here on; what was let go goes.
     if (IPComputerDrivers* drivers = GetComputerDrivers()) {
         drivers->Clear();
         drivers->Stop();
@@ -198,10 +205,10 @@ void CPLevel::Stop()
         physics->Stop();
     DeleteReleased();
 
-    // 7-8.
-    m_quadTree.reset();
     delete m_recordCarModel;
     m_recordCarModel = nullptr;
+    delete m_miniMap;
+    m_miniMap = nullptr;
     if (m_updateTask) {
         m_updateTask->Stop();
         AddPendingDelete(m_updateTask);
@@ -214,7 +221,7 @@ void CPLevel::Stop()
     delete m_player;
     m_player = nullptr;
 
-    // 9-11. Nothing of the race keeps playing.
+    // Nothing of the race keeps playing.
     if (CPParticlesManager* particles = GetParticlesManager())
         particles->StopAll();
     if (CPGameData* gameData = GetGameData())
@@ -249,83 +256,4 @@ void CPLevel::StartOpponents()
             if (RigidBody* body = data->GetRigidBody())
                 body->Wake();
     }
-}
-
-// --- the race update ---
-//
-// The update runs once per kernel pass while the level runs. These are the
-// steps that keep the race's clocks, laps and participants going; the race's
-// result, the checkpoint count-down, the cameras, the zones, the time-attack
-// record and the drawing join them in their places.
-
-void CPLevel::Update()
-{
-    if (m_state != State::Running)
-        return;
-    UpdateClocks();
-    StepPlayer();
-    StepOpponents();
-}
-
-void CPLevel::UpdateClocks()
-{
-    m_levelClock += g_DeltaTime;
-    m_timeLimit -= g_DeltaTime;
-    const float now = float(GetTimerMilliseconds());
-    m_realTimeAccumulator += (now - m_wallClockStamp) * 0.001f;
-    m_wallClockStamp = now;
-    UpdateRaceTime();
-    if (m_timeLimit < 0.0f && !m_levelFailedSent) {
-        m_timeLimit = 0.0f;
-        if (CPScriptManager* scripts = GetScriptManager())
-            scripts->PostToSubscribers("main", "level_failed", "");
-        m_levelFailedSent = 1;
-    }
-}
-
-void CPLevel::StepPlayer()
-{
-    if (m_rolling || !m_player)
-        return;
-    m_fixedStepAccumulator += g_DeltaTime;
-    while (m_fixedStepAccumulator >= kPlayerStep) {
-        m_player->Update(kPlayerStep);
-        m_fixedStepAccumulator -= kPlayerStep;
-    }
-}
-
-// The forward direction of a participant on the ground: its -y axis turned
-// by its orientation.
-static VECTOR3 ForwardOf(const CPGameObject& object)
-{
-    MATRIX rotation;
-    MatrixRotationQuaternion(&rotation, &object.GetOrientation());
-    const VECTOR3 forward(0.0f, -1.0f, 0.0f);
-    VECTOR3 f;
-    Vec3TransformNormal(&f, &forward, &rotation);
-    return f;
-}
-
-void CPLevel::StepOpponents()
-{
-    m_respawnTimer += std::min(g_DeltaTime, 0.1f);
-    IPComputerDrivers* drivers = GetComputerDrivers();
-    CPGameData* gameData = GetGameData();
-    for (size_t i = 0; i < m_participants.size(); ++i) {
-        if (i >= kMaxOpponents && !m_startFlag)
-            continue;
-        IPParticipant* participant = m_participants[i];
-        if (drivers)
-            drivers->UpdateParticipant(int32_t(i), participant, ForwardOf(*participant), participant->GetCarSpeed(),
-                                       participant->GetAIRangeMin(), participant->GetAIRangeMax());
-        participant->Update(g_DeltaTime);
-        if (i < kMaxOpponents && gameData)
-            gameData->GetAIPositions()[std::to_string(i)] =
-                VECTOR2(participant->GetPosition().x, participant->GetPosition().y);
-    }
-    // After the race the last driver takes the followed car on.
-    if (m_raceEnded && drivers && m_cameraTarget)
-        drivers->UpdateParticipant(kPlayerDriver, m_cameraTarget, ForwardOf(*m_cameraTarget),
-                                   m_cameraTarget->GetCarSpeed(), m_cameraTarget->GetAIRangeMin(),
-                                   m_cameraTarget->GetAIRangeMax());
 }

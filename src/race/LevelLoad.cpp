@@ -18,8 +18,10 @@
 #include "race/Camera.h"
 #include "race/ComputerDrivers.h"
 #include "race/GameData.h"
+#include "race/LevelBranch.h"
 #include "race/LevelFileReader.h"
 #include "race/LevelObjectNames.h"
+#include "race/MiniMap.h"
 #include "race/Participant.h"
 #include "race/Spline.h"
 #include "render/MaterialManager.h"
@@ -90,18 +92,6 @@ void HideChild(CPGameObject* root, const char* name)
         child->SetVisible(0);
 }
 
-// The heading of an orientation on the ground (the forward axis is -y).
-float Heading(const QUATERNION& orientation)
-{
-    MATRIX rotation;
-    MatrixRotationQuaternion(&rotation, &orientation);
-    const VECTOR3 forward(0.0f, -1.0f, 0.0f);
-    VECTOR3 f;
-    Vec3TransformNormal(&f, &forward, &rotation);
-    const float heading = ClampedAcos(f.x);
-    return f.y < 0.0f ? -heading : heading;
-}
-
 } // namespace
 
 bool CPLevel::Refuse(const std::string& path, const std::string& why)
@@ -134,7 +124,7 @@ bool CPLevel::Load(const std::string& name, CPFileReader& file, bool singleRace,
     if (!IsAcceptableLevelName(name))
         return Refuse(path, "the name must not leave the folder \"Data\\Levels\"");
 
-    // 1-7: clocks, flags, drivers, level number, record car, sky.
+    // Clocks, flags, drivers, level number, record car, sky.
     m_levelClock = 0.0f;
     m_replaySampleTime = 0.0f;
     m_replaySampleIndex = 0;
@@ -162,7 +152,7 @@ bool CPLevel::Load(const std::string& name, CPFileReader& file, bool singleRace,
     SeedRand(GetTimerMilliseconds());
     m_levelFailedSent = 0;
 
-    // 8: the whole file, checked before anything is built from it.
+    // The whole file, checked before anything is built from it.
     LevelFile records;
     int32_t splineCount = 0;
     std::string reason;
@@ -178,7 +168,7 @@ bool CPLevel::Load(const std::string& name, CPFileReader& file, bool singleRace,
     if (!GetParticipantFactory())
         return Refuse(path, "no participants can be made (no participant factory is installed)");
 
-    // 9-13: camera, light, minimap, shadow.
+    // Camera, light, minimap, shadow.
     m_enemySources.clear();
     if (CPRenderObjectManager* library = GetRenderObjectManager())
         library->SetMeshVertexColour(0xFFFFFFFFu);
@@ -188,6 +178,8 @@ bool CPLevel::Load(const std::string& name, CPFileReader& file, bool singleRace,
     m_light.Type = GFXLIGHT_DIRECTIONAL;
     m_light.Range = 10000.0f;
     m_levelWidth = m_levelDepth = LevelSizeForNumber(m_levelNumber);
+    m_miniMap = new CPMiniMap();
+    m_miniMap->Init(m_levelNumber, m_levelWidth, m_levelDepth);
     m_light.Direction = VECTOR3(0.0f, 0.0f, -1.0f);
     const float white = 0.99609375f;
     m_light.Diffuse = COLORVALUE(white, white, white, 0.0f);
@@ -198,7 +190,7 @@ bool CPLevel::Load(const std::string& name, CPFileReader& file, bool singleRace,
     }
     SetLevelShadowLight(m_light.Direction);
 
-    // 14-15: the objects by the rules of their names.
+    // The objects by the rules of their names.
     m_playerStartPosition = VECTOR3(100.0f, 100.0f, 1.0f);
     m_playerStartRotation = QUATERNION(0.0f, 0.0f, 0.0f, 1.0f);
     m_gridWidth = int32_t(m_levelWidth * 0.1f);
@@ -260,7 +252,7 @@ bool CPLevel::Load(const std::string& name, CPFileReader& file, bool singleRace,
     m_lastZone = -1;
     m_zonesPassed = 0;
 
-    // 16: the splines; only the three the race uses are kept.
+    // The splines; only the three the race uses are kept.
     for (const SplineRecord& record : splines) {
         CPSpline** slot = record.name == "c_path" ? &m_centrePath
                           : record.name == "left" ? &m_leftEdge
@@ -280,7 +272,7 @@ bool CPLevel::Load(const std::string& name, CPFileReader& file, bool singleRace,
         GetMessageLog()->Print(0, "Level \"%s\" has no centre path \"c_path\"; no laps are counted on it\n",
                                path.c_str());
 
-    // 17-21: scene, tree, terrain, road.
+    // Scene, tree, terrain, road.
     if (ModelExists(name + ".rdf"))
         m_scene = LoadModel(name + ".rdf", kSceneFlags);
     else
@@ -288,12 +280,14 @@ bool CPLevel::Load(const std::string& name, CPFileReader& file, bool singleRace,
                                kMeshFolder, name.c_str());
     if (quadlevels != 0)
         m_quadTree = std::make_unique<CPQuadTree>();
+    else
+        m_tree = new CPLevelBranch();
     // The grid stays empty: nothing of the level is in the tree yet.
     if (plane != 0.0f)
         LoadTerrain();
     LoadRoadPhysics();
 
-    // 22: the world, then the level objects that have a body.
+    // The world, then the level objects that have a body.
     CPPhysics* physics = GetPhysics();
     if (physics)
         physics->CreateWorld(VECTOR3(0, 0, 0), VECTOR3(100, 100, 100), 500, 500, 500);
@@ -303,12 +297,12 @@ bool CPLevel::Load(const std::string& name, CPFileReader& file, bool singleRace,
             physics->ActivateObject(object);
         }
 
-    // 23-25: the participants.
+    // The participants.
     SetPlayerCarName(gameData ? gameData->GetPlayerName() : std::string());
     CreateOpponents(opponentStarts);
     CreatePlayer();
 
-    // 26-27: the race begins at round 1.
+    // The race begins at round 1.
     m_cameraTarget = m_player;
     if (gameData) {
         m_player->SetFlags(gameData->GetPlayerType());
@@ -321,7 +315,7 @@ bool CPLevel::Load(const std::string& name, CPFileReader& file, bool singleRace,
     m_startLineDirection = m_leftStartPost - m_rightStartPost;
     m_startLineCentre = (m_leftStartPost + m_rightStartPost) * 0.5f;
 
-    // 28-32: the renderer's state, the splines on the ground, the structures.
+    // The renderer's state, the splines on the ground, the structures.
     if (CPRender* render = GetRender()) {
         render->SetMotionBlur(0, 0.0f);
         render->SetMotionBlurAlpha(255);
@@ -332,7 +326,7 @@ bool CPLevel::Load(const std::string& name, CPFileReader& file, bool singleRace,
                 spline->SetGroundHeights(*physics);
     BuildStaticStructure();
 
-    // 33: the player follows the centre path; driver 11 may drive it later.
+    // The player follows the centre path; the last driver may drive it later.
     m_player->FollowCentrePath(m_pathHints[0]);
     if (IPComputerDrivers* drivers = GetComputerDrivers()) {
         drivers->SetRoute(kPlayerDriver, 0, m_pathHints[0]);
@@ -544,7 +538,7 @@ void CPLevel::CreatePlayer()
 
     m_camera->SetBasePitch(-1.5707964f);
     ReadPlayerCameraSets(*m_player);
-    m_camera->SetYaw(Heading(m_player->GetOrientation()));
+    m_camera->SetYaw(GroundHeading(m_player->GetOrientation()));
     if (CPPhysics* physics = GetPhysics()) {
         physics->ActivateObject(m_player);
         physics->AddObject(m_player, 1, CPPhysics::kCarMaterial);
@@ -585,5 +579,8 @@ void CPLevel::BuildStaticStructure()
         const float half = 0.5f * std::max(m_levelWidth, m_levelDepth);
         m_quadTree->SetBounds(VECTOR3(0, 0, 0), VECTOR3(half, half, 100.0f));
         m_quadTree->Build(m_staticObjects, 0);
+    } else if (m_tree) {
+        m_tree->AddObject(m_staticObjects);
+        m_tree->Split(0);
     }
 }

@@ -6,6 +6,7 @@
 #include <cmath>
 
 #include "core/Settings.h"
+#include "race/LevelBranch.h"
 #include "race/Participant.h"
 
 namespace
@@ -81,7 +82,7 @@ static bool TestObjects(const std::vector<CPSmartPtr<CPGameObject>>& objects, Ra
 
 bool CPLevel::CrossPlayerRay(RayQuery& query)
 {
-    bool hit = false;
+    bool hit = quadlevels == 0 && m_tree && m_tree->IntersectSegment(query);
     if (IsNearPlayer(query)) {
         hit |= TestObjects(m_levelObjects, query);
         hit |= TestObjects(m_extraObjects, query);
@@ -92,7 +93,7 @@ bool CPLevel::CrossPlayerRay(RayQuery& query)
 
 bool CPLevel::CrossRay(RayQuery& query)
 {
-    bool hit = false;
+    bool hit = quadlevels == 0 && m_tree && m_tree->IntersectSegment(query);
     if (IsNearPlayer(query)) {
         if (m_player->IntersectRay(query))
             hit = true;
@@ -119,7 +120,14 @@ void CPLevel::PlayerFireAt(const VECTOR3& point, CPGameObject* target)
 
 void CPLevel::CollectRayHits(const VECTOR3& point, float radius, std::vector<CPSmartPtr<CPGameObject>>& out)
 {
-    auto near = [&](const CPGameObject* object) { return object->GetBoundsBox().IntersectsSphere(point, radius); };
+    // A plain mesh is boxed by its part boxes (its pick box), a body or an
+    // animated part by its object box: either within the radius will do.
+    auto near = [&](const CPGameObject* object) {
+        return object->GetPickBox().IntersectsSphere(point, radius) ||
+               object->GetBoundsBox().IntersectsSphere(point, radius);
+    };
+    if (quadlevels == 0 && m_tree)
+        m_tree->CollectInSphere(point, radius, out);
     if (m_player) {
         const VECTOR3& p = m_player->GetPosition();
         if (near(m_player))

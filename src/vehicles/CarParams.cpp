@@ -78,6 +78,21 @@ public:
         return true;
     }
 
+    // A row below "physics": the element at the path and its numbers, each
+    // into its field. The element, or null when missing.
+    const TiXmlElement* Row(std::initializer_list<const char*> below,
+                            std::initializer_list<std::pair<const char*, float*>> fields)
+    {
+        std::string path = "physics";
+        for (const char* name : below)
+            path += std::string("/") + name;
+        const TiXmlElement* element = Element("physics", below, path.c_str());
+        if (element)
+            for (const auto& [name, field] : fields)
+                Number(element, path.c_str(), name, *field);
+        return element;
+    }
+
     // For values that are posted rather than kept: 0 when missing or bad.
     float Posted(const TiXmlElement* element, const char* pathText, const char* name)
     {
@@ -197,39 +212,13 @@ void ReadCarParams(const CPGameObject& owner, CarParams& p, CarTuning& tuning)
             p.debug = true;
     }
 
-    const char* path = "physics/params/wheels";
-    if (const TiXmlElement* wheels = in.Element("physics", {"params", "wheels"}, path)) {
-        in.Number(wheels, path, "spring1", p.springFront);
-        in.Number(wheels, path, "spring2", p.springRear);
-        in.Number(wheels, path, "damping", p.damping);
-    }
-
-    path = "physics/params/speed";
-    if (const TiXmlElement* speed = in.Element("physics", {"params", "speed"}, path)) {
-        in.Number(speed, path, "max_front_speed", p.maxFrontSpeed);
-        in.Number(speed, path, "max_rear_speed", p.maxRearSpeed);
+    in.Row({"params", "wheels"}, {{"spring1", &p.springFront}, {"spring2", &p.springRear}, {"damping", &p.damping}});
+    if (const TiXmlElement* speed =
+            in.Row({"params", "speed"}, {{"max_front_speed", &p.maxFrontSpeed}, {"max_rear_speed", &p.maxRearSpeed}}))
         ReadTuning(in, speed, tuning);
-    }
-
-    path = "physics/params/friction";
-    if (const TiXmlElement* friction = in.Element("physics", {"params", "friction"}, path)) {
-        in.Number(friction, path, "front", p.frictionFront);
-        in.Number(friction, path, "back", p.frictionBack);
-        in.Number(friction, path, "slide", p.slide);
-    }
-
-    path = "physics/params/acceleration";
-    if (const TiXmlElement* acceleration = in.Element("physics", {"params", "acceleration"}, path)) {
-        in.Number(acceleration, path, "front", p.accelFront);
-        in.Number(acceleration, path, "back", p.accelBack);
-        in.Number(acceleration, path, "brake", p.brake);
-    }
-
-    path = "physics/params/inertion";
-    if (const TiXmlElement* inertion = in.Element("physics", {"params", "inertion"}, path)) {
-        in.Number(inertion, path, "yaw", p.inertionYaw);
-        in.Number(inertion, path, "pitch", p.inertionPitch, kLongest);
-    }
+    in.Row({"params", "friction"}, {{"front", &p.frictionFront}, {"back", &p.frictionBack}, {"slide", &p.slide}});
+    in.Row({"params", "acceleration"}, {{"front", &p.accelFront}, {"back", &p.accelBack}, {"brake", &p.brake}});
+    in.Row({"params", "inertion"}, {{"yaw", &p.inertionYaw}, {"pitch", &p.inertionPitch}});
 
     if (const TiXmlElement* shadow = in.Element("render", {"shadow"}, "render/shadow")) {
         if (const char* name = shadow->Attribute("name"))

@@ -6,7 +6,9 @@
 
 #include "LevelFixture.h"
 #include "race/Camera.h"
+#include "race/LevelBranch.h"
 #include "race/LevelObjectNames.h"
+#include "race/MiniMap.h"
 #include "scene/ByteBuilder.h"
 #include "scene/RenderObject.h"
 
@@ -51,8 +53,10 @@ void ExerciseWholeLife(CPLevel& level)
     level.CrossPlayerRay(query);
     level.CrossRay(query);
     level.HitsAnyParticipant(query);
-    std::vector<CPSmartPtr<CPGameObject>> near;
-    level.CollectRayHits(VECTOR3(0, 0, 0), 20.0f, near);
+    {
+        std::vector<CPSmartPtr<CPGameObject>> near;
+        level.CollectRayHits(VECTOR3(0, 0, 0), 20.0f, near);
+    }
     level.PlayerFireAt(VECTOR3(1, 2, 3), nullptr);
     level.IsPlayerMovingBackwards();
     level.SetCameraView(1);
@@ -95,6 +99,10 @@ TEST_F(LevelTest, ObjectsTakeTheirRolesFromTheirNames)
     EXPECT_EQ(level->GetLevelWidth(), 1000.0f);
     EXPECT_EQ(level->GetGridWidth(), 100);
     EXPECT_EQ(TestSky::s_lastFile, "skyscape5.txt");
+    ASSERT_NE(level->GetMiniMap(), nullptr);
+    EXPECT_EQ(level->GetMiniMap()->GetZoom(), CPMiniMap::kZoom);
+    ASSERT_NE(level->GetTree(), nullptr);
+    EXPECT_EQ(level->GetTree()->GetObjects().size(), 3u) << "the static scenery: two zones and the tree";
 
     // The starts as stored; opponents are lifted by 2 and named by level.
     ASSERT_NE(level->GetPlayer(), nullptr);
@@ -380,4 +388,54 @@ TEST_F(LevelTest, TheRoadSplinesAreKeptByName)
     EXPECT_EQ(drivers.routes[CPLevel::kPlayerDriver][0], level->GetCentrePath()->GetFirstLine());
     EXPECT_EQ(drivers.routes[CPLevel::kPlayerDriver][2], level->GetLeftSpline()->GetFirstLine());
     EXPECT_EQ(drivers.routes[CPLevel::kPlayerDriver][1], level->GetRightSpline()->GetFirstLine());
+}
+
+TEST_F(LevelTest, TheRoadHoldsTheSplinesAndTheTerrainCoversTheLevel)
+{
+    // A road field 100 units square at height 2, vertices 10 apart.
+    MeshNode road;
+    road.name = "road";
+    for (int j = 0; j <= 10; ++j)
+        for (int i = 0; i <= 10; ++i) {
+            CPVertex v;
+            v.x = -50.0f + 10.0f * float(i), v.y = -50.0f + 10.0f * float(j), v.z = 2.0f;
+            road.vertices.push_back(v);
+        }
+    for (int j = 0; j < 10; ++j)
+        for (int i = 0; i < 10; ++i) {
+            const uint16_t a = uint16_t(j * 11 + i);
+            road.indices.insert(road.indices.end(), {a, uint16_t(a + 1), uint16_t(a + 12), a, uint16_t(a + 12),
+                                                     uint16_t(a + 11)});
+        }
+    MeshFile mesh;
+    mesh.roots = {road};
+    WriteFile("Data/Meshes/road.x", MeshFileBytes(mesh, false));
+    WriteModel("road_phys1", "model=road.x\n");
+    WriteModel("land", "model=box.x\n");
+    plane = 1.0f;
+
+    LevelFile file;
+    file.splines = {CircleSpline("c_path", 30.0f, 4)};
+    WriteLevel("level1", file);
+    CPLevel* level = Init("level1");
+    ASSERT_TRUE(level->IsLoaded()) << m_reports;
+    ASSERT_NE(level->GetRoadPhysics(), nullptr);
+    EXPECT_FALSE(level->GetRoadPhysics()->IsShadowCaster());
+    EXPECT_FLOAT_EQ(physics->GetGroundHeight(VECTOR3(3, 4, 50)), 2.0f);
+    ASSERT_NE(level->GetCentrePath(), nullptr);
+    for (int i = 0; i < level->GetCentrePath()->GetPieceCount(); ++i)
+        EXPECT_FLOAT_EQ(level->GetCentrePath()->GetPiece(i)->centre.z, 2.0f) << "piece " << i;
+
+    // The terrain: one quad over the whole level, just below the ground.
+    ASSERT_NE(level->GetTerrain(), nullptr);
+    auto* quad = dynamic_cast<CPRenderObject*>(level->GetTerrain()->GetRenderNode());
+    ASSERT_NE(quad, nullptr);
+    ASSERT_EQ(quad->GetSourceVertices().size(), 4u);
+    EXPECT_EQ(quad->GetIndices(), (std::vector<uint16_t>{0, 1, 2, 0, 2, 3}));
+    const CPVertex& far = quad->GetSourceVertices()[2];
+    EXPECT_EQ(far.x, 500.0f);
+    EXPECT_EQ(far.y, 500.0f);
+    EXPECT_EQ(far.z, -0.6f);
+    EXPECT_EQ(far.u1, 200.0f);
+    EXPECT_EQ(far.v1, 200.0f);
 }

@@ -17,6 +17,7 @@
 #include <vector>
 
 #include "core/GlobalTimer.h"
+#include "core/MMObject.h"
 #include "core/Settings.h"
 #include "physics/PhysicData.h"
 #include "physics/Physics.h"
@@ -73,6 +74,7 @@ struct TestSurroundings : IPCarSurroundings {
     float GetOffRoadDistance() const override { return offRoad; }
     bool IsLevelStarted() const override { return started; }
     bool IsRaceEnded() const override { return ended; }
+    bool GetCameraTarget(VECTOR3&) const override { return false; }
 };
 
 // Angle between a body's up axis and the world's, in degrees.
@@ -190,6 +192,9 @@ protected:
     void TearDown() override
     {
         world.reset();
+        // What a test replaced (a particle template of the shipped data, say)
+        // waits for a kernel pass that never comes here.
+        DeletePendingObjects();
         SetCarSurroundings(nullptr);
         audio.reset();
         if (m_restore)
@@ -229,6 +234,18 @@ private:
     bool m_restore = true;
     int m_difficulty = cam_speed, m_dust = dust;
     float m_delta = g_DeltaTime;
+};
+
+// The same on a flat square of 2 km.
+class FlatRoadCarTest : public CarTest
+{
+protected:
+    void SetUp() override
+    {
+        CarTest::SetUp();
+        if (!IsSkipped())
+            FlatRoad();
+    }
 };
 
 } // namespace vehicles_test

@@ -12,16 +12,9 @@ using namespace vehicles_test;
 
 namespace
 {
-class CarControlsTest : public CarTest
+class CarControlsTest : public FlatRoadCarTest
 {
 protected:
-    void SetUp() override
-    {
-        CarTest::SetUp();
-        if (IsSkipped())
-            return;
-        FlatRoad();
-    }
 
     bool Shown(CPPlayer* car, const char* child) const
     {

@@ -58,16 +58,9 @@ Circle FitCircle(const std::vector<VECTOR3>& points)
     return circle;
 }
 
-class CarDrivingTest : public CarTest
+class CarDrivingTest : public FlatRoadCarTest
 {
 protected:
-    void SetUp() override
-    {
-        CarTest::SetUp();
-        if (IsSkipped())
-            return;
-        FlatRoad();
-    }
 
     // Full throttle from rest until the speed stops growing; the top speed.
     float RunToTopSpeed(CPPlayer* car)

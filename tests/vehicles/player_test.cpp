@@ -9,17 +9,7 @@ using namespace vehicles_test;
 
 namespace
 {
-class PlayerTest : public CarTest
-{
-protected:
-    void SetUp() override
-    {
-        CarTest::SetUp();
-        if (IsSkipped())
-            return;
-        FlatRoad();
-    }
-};
+using PlayerTest = FlatRoadCarTest;
 }
 
 TEST_F(PlayerTest, TheFactoryMakesParticipantsThatAnswerZeroWithoutACar)
