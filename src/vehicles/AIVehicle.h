@@ -137,8 +137,9 @@ private:
     float SpeedForTheRoadAhead() const;
     // How far the road reaches to either side of the car, from the edges.
     void MeasureRoad(float& leftRoom, float& rightRoom);
-    // The line across the road it wants: a side to pass a car ahead.
-    void ChooseLane(float dt, float offset, float leftRoom, float rightRoom,
+    // The line across the road it wants: a side to pass a car ahead. bend:
+    // +1 when the road ahead turns left, -1 right, 0 straight on.
+    void ChooseLane(float dt, float offset, float leftRoom, float rightRoom, float bend,
                     const std::vector<std::unique_ptr<AI_Vehicle>>& drivers);
     // Backs out and turns round while stuck or facing away; true while it
     // does (the step then ends).
