@@ -300,17 +300,8 @@ protected:
     // participant's own forward direction and car speed.
     void Feed(int32_t index, IPParticipant* participant)
     {
-        ai->UpdateParticipant(index, participant, ForwardOf(*participant), participant->GetCarSpeed(),
-                              participant->GetAIRangeMin(), participant->GetAIRangeMax());
-    }
-    static VECTOR3 ForwardOf(const CPGameObject& object)
-    {
-        MATRIX turn;
-        MatrixRotationQuaternion(&turn, &object.GetOrientation());
-        const VECTOR3 forward(0.0f, -1.0f, 0.0f);
-        VECTOR3 f;
-        Vec3TransformNormal(&f, &forward, &turn);
-        return f;
+        ai->UpdateParticipant(index, participant, ForwardDirection(participant->GetOrientation()),
+                              participant->GetCarSpeed(), participant->GetAIRangeMin(), participant->GetAIRangeMax());
     }
     // Puts the participant at the point facing the direction, at rest.
     static void Place(IPParticipant* participant, const VECTOR3& at, const VECTOR3& facing)
