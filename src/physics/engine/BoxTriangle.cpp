@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <vector>
 
 #include "physics/engine/BoxBox.h"
 #include "physics/engine/ContactResult.h"
@@ -333,8 +334,6 @@ bool BoxTriangleVerticalTest(BoxFrame& box, const WorldTriangle& tri, BoxContact
 
 namespace
 {
-// Most candidates ordered by their bound; any more are tested in full.
-constexpr int kOrderedCandidates = 256;
 constexpr float kUnbounded = 3.0e38f;
 
 // What the triangle normal alone says of a prepared triangle against the
@@ -350,6 +349,37 @@ float NormalAxisBound(const BoxFrame& box, const StaticTriangle& t)
     // In front the overlap is reach - dist; behind the surface the way out
     // is through the front, the whole reach plus the way back: the same sum.
     return reach - dist;
+}
+
+// The same for the box's own face axes, worked out as the full test does
+// from the triangle's corners: the least depth any of them allows, pushing
+// the way the road test lets each push; negative when one of them keeps
+// the triangle clear of the box. A hair above the exact figure, so that a
+// test made in another order of rounding never beats it.
+float FaceAxesBound(const BoxFrame& box, const StaticTriangle& t, const float* vertices)
+{
+    VECTOR3 v[3];
+    for (int k = 0; k < 3; ++k)
+    {
+        const float* p = vertices + kStaticVertexStride * size_t(t.vertexIndex[k]);
+        v[k] = VECTOR3(p[0], p[1], p[2]);
+    }
+    float bound = kUnbounded;
+    for (int k = 0; k < 3; ++k)
+    {
+        const VECTOR3& u = box.axis[k];
+        const float p0 = Dot(v[0], u), p1 = Dot(v[1], u), p2 = Dot(v[2], u);
+        const float lo = std::min(p0, std::min(p1, p2)), hi = std::max(p0, std::max(p1, p2));
+        const float cu = Dot(box.centre, u);
+        const float boxMin = cu - box.half[k], boxMax = cu + box.half[k];
+        const float slack = 1e-6f * (std::fabs(cu) + box.half[k] + std::fabs(lo) + std::fabs(hi));
+        if (lo >= boxMax + slack || hi <= boxMin - slack)
+            return -1.0f;
+        const float along = Dot(u, t.normal);
+        const float up = boxMax - lo, down = hi - boxMin;
+        bound = std::min(bound, (along > 0.0f ? down : (along < 0.0f ? up : std::min(up, down))) + slack);
+    }
+    return bound;
 }
 
 struct Candidate
@@ -379,15 +409,17 @@ void CollideBoxTriangleSet(ContactResult& result, const Geometry& box, const MAT
     int32_t bestPosition = 0;
     int32_t material = 0;
 
-    // The deepest triangle wins, the first in the list of equal depths. A
-    // prepared triangle's normal bounds its depth from above, so the
-    // candidates are tried largest bound first, and once the best depth
-    // found exceeds the next bound no later one can win. A triangle whose
-    // bounds miss the box, or whose plane does not cut it, cannot touch it.
+    // The deepest triangle wins, the first in the list of equal depths. The
+    // normal and the box's face axes of a prepared triangle bound its depth
+    // from above, so the candidates are tried largest bound first, and once
+    // the best depth found exceeds the next bound no later one can win. A
+    // triangle whose bounds miss the box, or that one of those axes keeps
+    // clear of it, cannot touch it.
     const StaticTriangle* records = set.triangles;
     const int32_t count = set.triangleIndices && records ? set.triangleIndexCount : 0;
-    Candidate order[kOrderedCandidates];
-    int32_t ordered = 0, overflow = -1;
+    // Kept from call to call: the list grows to the largest set once.
+    thread_local std::vector<Candidate> order;
+    order.clear();
     for (int32_t n = 0; n < count; ++n)
     {
         const int32_t index = set.triangleIndices[n];
@@ -405,15 +437,20 @@ void CollideBoxTriangleSet(ContactResult& result, const Geometry& box, const MAT
             bound = NormalAxisBound(frame, t);
             if (!(bound >= 0.0f))  // also a box that is not a number
                 continue;
+            // Behind the plane only the normal counts.
+            if (Dot(frame.centre, t.normal) - t.planeDistance >= 0.0f)
+            {
+                const float faces = FaceAxesBound(frame, t, set.vertices);
+                if (!(faces >= 0.0f))
+                    continue;
+                bound = std::min(bound, faces);
+            }
         }
-        if (ordered == kOrderedCandidates)
-        {
-            overflow = n;  // from here on, every candidate in list order
-            break;
-        }
-        order[ordered++] = {bound, n};
+        order.push_back({bound, n});
     }
-    std::sort(order, order + ordered, [](const Candidate& x, const Candidate& y) { return x.bound > y.bound; });
+    // Largest bound first, taken off a heap: most sets end after a few.
+    auto smaller = [](const Candidate& x, const Candidate& y) { return x.bound < y.bound; };
+    std::make_heap(order.begin(), order.end(), smaller);
 
     auto consider = [&](int32_t n) {
         const int32_t index = set.triangleIndices[n];
@@ -436,18 +473,13 @@ void CollideBoxTriangleSet(ContactResult& result, const Geometry& box, const MAT
             material = record->material;
         }
     };
-    for (int32_t k = 0; k < ordered; ++k)
+    for (auto end = order.end(); end != order.begin(); --end)
     {
-        if (best->contact && order[k].bound < best->depth)
+        const Candidate next = order.front();
+        if (best->contact && next.bound < best->depth)
             break;
-        consider(order[k].position);
-    }
-    for (int32_t n = overflow; n >= 0 && n < count; ++n)
-    {
-        const int32_t index = set.triangleIndices[n];
-        if (index >= 0 && (set.triangleCount < 0 || index < set.triangleCount) &&
-            (records[index].testMode == 0 || records[index].testMode == 1))
-            consider(n);
+        std::pop_heap(order.begin(), end, smaller);
+        consider(next.position);
     }
     if (!best->contact)
     {

@@ -454,8 +454,16 @@ void NarrowPhaseStage::GatherNear(const int32_t* indices, int32_t count, const S
     auto near = [&](const VECTOR3& a, const VECTOR3& b) {
         return a.x <= hi.x && b.x >= lo.x && a.y <= hi.y && b.y >= lo.y && a.z <= hi.z && b.z >= lo.z;
     };
+    // The records are far apart in memory: ask for them ahead.
+    constexpr int32_t kAhead = 16;
     for (int32_t n = 0; indices && triangles && n < count; ++n)
     {
+        if (n + kAhead < count)
+        {
+            const int32_t later = indices[n + kAhead];
+            if (later >= 0 && (triangleCount < 0 || later < triangleCount))
+                __builtin_prefetch(&triangles[later].shape);
+        }
         const int32_t t = indices[n];
         if (t < 0 || (triangleCount >= 0 && t >= triangleCount))
             continue;
@@ -504,7 +512,9 @@ void NarrowPhaseStage::CollideWithStatic(RigidBody& body)
     {
         const int32_t* indices = nullptr;
         int32_t indexCount = 0;
-        query(body.worldMin, body.worldMax, &indices, &triangles, &vertices, &indexCount, &triangleCount, &body);
+        // The query sees the box the triangles are kept for: a fast body's
+        // includes the way it came.
+        query(lo, hi, &indices, &triangles, &vertices, &indexCount, &triangleCount, &body);
         m_marks.Begin(triangleCount);
         GatherNear(indices, indexCount, triangles, triangleCount, vertices, -1, lo, hi);
     }
