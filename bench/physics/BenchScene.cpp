@@ -272,7 +272,8 @@ Scene MakeWallRun()
     s.steps = 600;
     s.continuous = true;
     const float tilt = 5.0f * 3.14159265f / 180.0f, rise = std::tan(tilt);
-    s.mesh = MakeGridMesh(-40.0f, -90.0f, 2.0f, 40, 70, [rise](float x, float) { return x * rise; });
+    // Wide and long enough that what the cars throw about stays on it.
+    s.mesh = MakeGridMesh(-60.0f, -90.0f, 2.0f, 60, 130, [rise](float x, float) { return x * rise; });
     // Every box turned with the road: its x axis up the slope, z along the normal.
     const float q[4] = {0.0f, -std::sin(0.5f * tilt), 0.0f, std::cos(0.5f * tilt)};
     const Vec3 along = {std::cos(tilt), 0.0f, std::sin(tilt)}, up = {-std::sin(tilt), 0.0f, std::cos(tilt)};

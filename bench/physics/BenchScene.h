@@ -109,7 +109,7 @@ Scene MakeDrop(float speed, float thickness, const Mesh& field);
 Mesh MakeBumpyField(float triangleSize);
 // 200 car-sized boxes (2 x 4 x 1) dropped from 1-5 units onto a bumpy field.
 Scene MakeDenseDrop(const Mesh& field);
-// A road 80 x 140 units of 2-unit quads tilted across by 5 degrees (it
+// A road 120 x 260 units of 2-unit quads tilted across by 5 degrees (it
 // rises along x), and on it a wall of 120 touching unit boxes (40 along x,
 // 3 high) with 12 cars (2 x 4 x 1, mass 4) running at it at 40 m/s along y.
 Scene MakeWallRun();

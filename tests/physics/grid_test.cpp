@@ -253,9 +253,18 @@ TEST(TriangleGrid, QueryTakesWhatTheBoxTouchesFirstThenTheBlockAroundIt)
     ASSERT_EQ(out.size(), touching.size() + around.size());
     EXPECT_EQ(std::set<int32_t>(out.begin(), out.begin() + 3), touching);
     EXPECT_EQ(std::vector<int32_t>(out.begin() + 3, out.end()), around);
+    // The list as it was written tells how far the box touches it; any
+    // other list, length or box does not.
+    EXPECT_EQ(TriangleGrid::TouchingPrefix(out.data(), n, lo, hi), 3);
+    EXPECT_EQ(TriangleGrid::TouchingPrefix(out.data(), n - 1, lo, hi), -1);
+    EXPECT_EQ(TriangleGrid::TouchingPrefix(out.data(), n, lo, hi + VECTOR3(0, 0, 1e-3f)), -1);
+    const std::vector<int32_t> copy = out;
+    EXPECT_EQ(TriangleGrid::TouchingPrefix(copy.data(), n, lo, hi), -1);
     std::vector<int32_t> touched;
     EXPECT_EQ(grid.QueryTouching(lo, hi, touched), 3);
     EXPECT_EQ(std::set<int32_t>(touched.begin(), touched.end()), touching);
+    EXPECT_EQ(TriangleGrid::TouchingPrefix(out.data(), n, lo, hi), -1) << "a later query wrote another list";
+    EXPECT_EQ(TriangleGrid::TouchingPrefix(touched.data(), 3, lo, hi), 3);
     EXPECT_EQ(grid.CappedQueries(), 0);
 
     // The cap keeps the list below it with the nearest triangles, and is

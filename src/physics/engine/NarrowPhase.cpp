@@ -250,6 +250,7 @@ bool IsValidContactNormal(const VECTOR3& normal)
 #include "physics/engine/RigidBody.h"
 #include "physics/engine/Sensor.h"
 #include "physics/engine/StaticTriangle.h"
+#include "physics/engine/TriangleGrid.h"
 
 namespace
 {
@@ -515,6 +516,11 @@ void NarrowPhaseStage::CollideWithStatic(RigidBody& body)
         // The query sees the box the triangles are kept for: a fast body's
         // includes the way it came.
         query(lo, hi, &indices, &triangles, &vertices, &indexCount, &triangleCount, &body);
+        // A level grid's list names what the box touches first: the rest
+        // is the game's, for what lies around the body.
+        const int32_t touching = TriangleGrid::TouchingPrefix(indices, indexCount, lo, hi);
+        if (touching >= 0)
+            indexCount = std::min(indexCount, touching);
         m_marks.Begin(triangleCount);
         GatherNear(indices, indexCount, triangles, triangleCount, vertices, -1, lo, hi);
     }

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstring>
 #include <utility>
 
 #include "physics/engine/BoxTriangle.h"
@@ -115,6 +116,7 @@ void TriangleGrid::Clear()
     m_fineStart.clear();
     m_fineIndices.clear();
     m_cappedQueries = 0;
+    m_reachingTriangles = false;
 }
 
 int32_t TriangleGrid::CellX(float x) const
@@ -217,9 +219,10 @@ void TriangleGrid::Build(const TriangleGridLayout& layout, const float* vertices
         if (m_triangles[t].testMode == 1)
         {
             // The vertical test reaches below the triangle: it meets any
-            // box over its cells.
+            // box over its cells, and boxes beyond them.
             b[0] = b[1] = b[2] = -INFINITY;
             b[3] = b[4] = b[5] = INFINITY;
+            m_reachingTriangles = true;
             continue;
         }
         for (int k = 0; k < 3; ++k)
@@ -360,6 +363,48 @@ void TriangleGrid::GatherTouching(const VECTOR3& boxMin, const VECTOR3& boxMax, 
         }
 }
 
+namespace
+{
+// The list the last query of this thread wrote.
+struct NotedQuery
+{
+    const int32_t* list = nullptr;
+    int32_t count = -1;
+    int32_t touching = 0;
+    float box[6] = {};
+};
+thread_local NotedQuery t_noted;
+
+void BoxOf(const VECTOR3& boxMin, const VECTOR3& boxMax, float (&box)[6])
+{
+    box[0] = boxMin.x;
+    box[1] = boxMin.y;
+    box[2] = boxMin.z;
+    box[3] = boxMax.x;
+    box[4] = boxMax.y;
+    box[5] = boxMax.z;
+}
+}  // namespace
+
+void TriangleGrid::NoteQuery(const std::vector<int32_t>& out, int32_t touching, const VECTOR3& boxMin,
+                             const VECTOR3& boxMax)
+{
+    t_noted.list = out.data();
+    t_noted.count = int32_t(out.size());
+    t_noted.touching = touching;
+    BoxOf(boxMin, boxMax, t_noted.box);
+}
+
+int32_t TriangleGrid::TouchingPrefix(const int32_t* list, int32_t count, const VECTOR3& boxMin, const VECTOR3& boxMax)
+{
+    if (!list || list != t_noted.list || count != t_noted.count)
+        return -1;
+    float box[6];
+    BoxOf(boxMin, boxMax, box);
+    // Bit for bit the same box: the query's touching part is this box's.
+    return std::memcmp(box, t_noted.box, sizeof(box)) == 0 ? t_noted.touching : -1;
+}
+
 int32_t TriangleGrid::QueryTouching(const VECTOR3& boxMin, const VECTOR3& boxMax, std::vector<int32_t>& out)
 {
     out.clear();
@@ -367,6 +412,7 @@ int32_t TriangleGrid::QueryTouching(const VECTOR3& boxMin, const VECTOR3& boxMax
         return 0;
     m_marks.Begin(m_triangleCount);
     GatherTouching(boxMin, boxMax, out);
+    NoteQuery(out, int32_t(out.size()), boxMin, boxMax);
     return int32_t(out.size());
 }
 
@@ -378,6 +424,7 @@ int32_t TriangleGrid::Query(const VECTOR3& boxMin, const VECTOR3& boxMax, std::v
     out.reserve(size_t(std::max(capacity, 0)));
     m_marks.Begin(m_triangleCount);
     GatherTouching(boxMin, boxMax, out);
+    const int32_t touching = int32_t(out.size());
     // The total stays below the capacity, except for what the box touches.
     const size_t room = capacity > 0 ? size_t(capacity) - 1 : 0;
     bool capped = out.size() > room;
@@ -425,6 +472,7 @@ int32_t TriangleGrid::Query(const VECTOR3& boxMin, const VECTOR3& boxMax, std::v
             whole = gather(i, j);
     if (capped || !whole)
         ++m_cappedQueries;
+    NoteQuery(out, m_reachingTriangles ? int32_t(out.size()) : touching, boxMin, boxMax);
     return int32_t(out.size());
 }
 

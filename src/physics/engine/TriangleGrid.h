@@ -78,6 +78,11 @@ public:
                   int32_t capacity = kQueryCapacity);
     // Only the triangles whose bounds meet the box, each once.
     int32_t QueryTouching(const VECTOR3& boxMin, const VECTOR3& boxMax, std::vector<int32_t>& out);
+    // For a list that is still the one the last query of this thread wrote
+    // (the same storage, length and box): how many of its first entries the
+    // box touches; no later entry can touch the box. -1 for any other list.
+    // The static stage reads a body's list only that far.
+    static int32_t TouchingPrefix(const int32_t* list, int32_t count, const VECTOR3& boxMin, const VECTOR3& boxMax);
     // Queries since the last Build that reached their capacity.
     int64_t CappedQueries() const { return m_cappedQueries; }
 
@@ -95,6 +100,9 @@ private:
     bool GatherCell(int32_t i, int32_t j, std::vector<int32_t>& out, size_t room);
     // Appends the triangles, not taken yet, whose bounds meet the box.
     void GatherTouching(const VECTOR3& boxMin, const VECTOR3& boxMax, std::vector<int32_t>& out);
+    // Remembers what a query wrote, for TouchingPrefix.
+    static void NoteQuery(const std::vector<int32_t>& out, int32_t touching, const VECTOR3& boxMin,
+                          const VECTOR3& boxMax);
     // The finer lists of the crowded cells (see m_fineFirst).
     void BuildFineLists();
 
@@ -123,4 +131,5 @@ private:
     TriangleMarks m_marks;
     std::vector<uint8_t> m_listed;  // scratch: the cells of a query's block already gathered
     int64_t m_cappedQueries = 0;
+    bool m_reachingTriangles = false;  // some triangle takes the vertical test
 };
