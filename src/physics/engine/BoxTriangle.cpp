@@ -338,10 +338,11 @@ constexpr float kUnbounded = 3.0e38f;
 
 // What the triangle normal alone says of a prepared triangle against the
 // box: the depth it allows (no axis of the full test gives more), or a
-// negative value when the box lies wholly on one side of the plane.
-float NormalAxisBound(const BoxFrame& box, const StaticTriangle& t)
+// negative value when the box lies wholly on one side of the plane. Also
+// how far the box centre lies in front of the plane.
+float NormalAxisBound(const BoxFrame& box, const StaticTriangle& t, float& dist)
 {
-    const float dist = Dot(box.centre, t.normal) - t.planeDistance;
+    dist = Dot(box.centre, t.normal) - t.planeDistance;
     const float reach = std::fabs(Dot(box.scaled[0], t.normal)) + std::fabs(Dot(box.scaled[1], t.normal)) +
                         std::fabs(Dot(box.scaled[2], t.normal));
     if (reach - std::fabs(dist) < 0.0f)
@@ -351,12 +352,39 @@ float NormalAxisBound(const BoxFrame& box, const StaticTriangle& t)
     return reach - dist;
 }
 
+// The box's face axes with what the candidates need of them, the axis
+// nearest the vertical first: a road triangle under a box is most often
+// kept clear of it along that one.
+struct FaceAxes
+{
+    explicit FaceAxes(const BoxFrame& box)
+    {
+        int k0 = 0;
+        for (int k = 1; k < 3; ++k)
+            if (std::fabs(box.axis[k].z) > std::fabs(box.axis[k0].z))
+                k0 = k;
+        const int order[3] = {k0, (k0 + 1) % 3, (k0 + 2) % 3};
+        for (int i = 0; i < 3; ++i)
+        {
+            const int k = order[i];
+            axis[i] = box.axis[k];
+            const float cu = Dot(box.centre, axis[i]);
+            low[i] = cu - box.half[k];
+            high[i] = cu + box.half[k];
+            scale[i] = std::fabs(cu) + box.half[k];
+        }
+    }
+    VECTOR3 axis[3];
+    float low[3], high[3];  // the box's extent along each
+    float scale[3];         // of the rounding along each
+};
+
 // The same for the box's own face axes, worked out as the full test does
 // from the triangle's corners: the least depth any of them allows, pushing
 // the way the road test lets each push; negative when one of them keeps
 // the triangle clear of the box. A hair above the exact figure, so that a
 // test made in another order of rounding never beats it.
-float FaceAxesBound(const BoxFrame& box, const StaticTriangle& t, const float* vertices)
+float FaceAxesBound(const FaceAxes& box, const StaticTriangle& t, const float* vertices)
 {
     VECTOR3 v[3];
     for (int k = 0; k < 3; ++k)
@@ -370,13 +398,11 @@ float FaceAxesBound(const BoxFrame& box, const StaticTriangle& t, const float* v
         const VECTOR3& u = box.axis[k];
         const float p0 = Dot(v[0], u), p1 = Dot(v[1], u), p2 = Dot(v[2], u);
         const float lo = std::min(p0, std::min(p1, p2)), hi = std::max(p0, std::max(p1, p2));
-        const float cu = Dot(box.centre, u);
-        const float boxMin = cu - box.half[k], boxMax = cu + box.half[k];
-        const float slack = 1e-6f * (std::fabs(cu) + box.half[k] + std::fabs(lo) + std::fabs(hi));
-        if (lo >= boxMax + slack || hi <= boxMin - slack)
+        const float slack = 1e-6f * (box.scale[k] + std::fabs(lo) + std::fabs(hi));
+        if (lo >= box.high[k] + slack || hi <= box.low[k] - slack)
             return -1.0f;
         const float along = Dot(u, t.normal);
-        const float up = boxMax - lo, down = hi - boxMin;
+        const float up = box.high[k] - lo, down = hi - box.low[k];
         bound = std::min(bound, (along > 0.0f ? down : (along < 0.0f ? up : std::min(up, down))) + slack);
     }
     return bound;
@@ -417,6 +443,7 @@ void CollideBoxTriangleSet(ContactResult& result, const Geometry& box, const MAT
     // clear of it, cannot touch it.
     const StaticTriangle* records = set.triangles;
     const int32_t count = set.triangleIndices && records ? set.triangleIndexCount : 0;
+    const FaceAxes axes(frame);
     // Kept from call to call: the list grows to the largest set once.
     thread_local std::vector<Candidate> order;
     order.clear();
@@ -434,17 +461,16 @@ void CollideBoxTriangleSet(ContactResult& result, const Geometry& box, const MAT
             const VECTOR3 &a = t.boundsMin, &b = t.boundsMax;
             if (a.x > hi.x || b.x < lo.x || a.y > hi.y || b.y < lo.y || a.z > hi.z || b.z < lo.z)
                 continue;
-            bound = NormalAxisBound(frame, t);
-            if (!(bound >= 0.0f))  // also a box that is not a number
+            const float faces = FaceAxesBound(axes, t, set.vertices);
+            if (!(faces >= 0.0f))  // also a box that is not a number
+                continue;
+            float dist = 0.0f;
+            bound = NormalAxisBound(frame, t, dist);
+            if (!(bound >= 0.0f))
                 continue;
             // Behind the plane only the normal counts.
-            if (Dot(frame.centre, t.normal) - t.planeDistance >= 0.0f)
-            {
-                const float faces = FaceAxesBound(frame, t, set.vertices);
-                if (!(faces >= 0.0f))
-                    continue;
+            if (dist >= 0.0f)
                 bound = std::min(bound, faces);
-            }
         }
         order.push_back({bound, n});
     }
