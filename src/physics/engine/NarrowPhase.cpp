@@ -509,6 +509,9 @@ void NarrowPhaseStage::CollideWithStatic(RigidBody& body)
     const StaticTriangle* triangles = nullptr;
     const float* vertices = nullptr;
     int32_t triangleCount = 0, vertexCount = -1;
+    // The candidates: m_unique, or a level grid's list as it stands.
+    const int32_t* candidates = nullptr;
+    int32_t candidateCount = 0;
     if (const PhysicsTriangleQueryCallback query = m_world.GetTriangleQueryCallback())
     {
         const int32_t* indices = nullptr;
@@ -516,13 +519,20 @@ void NarrowPhaseStage::CollideWithStatic(RigidBody& body)
         // The query sees the box the triangles are kept for: a fast body's
         // includes the way it came.
         query(lo, hi, &indices, &triangles, &vertices, &indexCount, &triangleCount, &body);
-        // A level grid's list names what the box touches first: the rest
-        // is the game's, for what lies around the body.
+        // A level grid's list starts with what the box touches, each
+        // triangle once: that part is the candidates as it is. The rest is
+        // the game's, for what lies around the body.
         const int32_t touching = TriangleGrid::TouchingPrefix(indices, indexCount, lo, hi);
         if (touching >= 0)
-            indexCount = std::min(indexCount, touching);
-        m_marks.Begin(triangleCount);
-        GatherNear(indices, indexCount, triangles, triangleCount, vertices, -1, lo, hi);
+        {
+            candidates = indices;
+            candidateCount = std::min(indexCount, touching);
+        }
+        else
+        {
+            m_marks.Begin(triangleCount);
+            GatherNear(indices, indexCount, triangles, triangleCount, vertices, -1, lo, hi);
+        }
     }
     else
     {
@@ -539,10 +549,14 @@ void NarrowPhaseStage::CollideWithStatic(RigidBody& body)
             GatherNear(leaf->triangleIndices.data(), int32_t(leaf->triangleIndices.size()), triangles, triangleCount,
                        vertices, vertexCount, lo, hi);
     }
-    if (m_unique.empty())
+    if (!candidates)
+    {
+        candidates = m_unique.data();
+        candidateCount = static_cast<int32_t>(m_unique.size());
+    }
+    if (candidateCount <= 0)
         return;
-    set.SetTriangleSet(m_unique.data(), static_cast<int32_t>(m_unique.size()), triangles, triangleCount, vertices,
-                       vertexCount);
+    set.SetTriangleSet(candidates, candidateCount, triangles, triangleCount, vertices, vertexCount);
 
     MATRIX bodyWorld = body.GetWorldMatrix();
     const MATRIX& identity = m_world.GetIdentity();

@@ -312,14 +312,25 @@ bool TriangleGrid::GatherCell(int32_t i, int32_t j, std::vector<int32_t>& out, s
 {
     int32_t count = 0;
     const int32_t* list = CellTriangles(i, j, count);
+    // Written through a pointer into room made first, then cut to what came.
+    const size_t before = out.size();
+    const size_t limit = std::max(before, std::min(room, before + size_t(count)));
+    out.resize(limit);
+    int32_t* write = out.data() + before;
+    int32_t* const end = out.data() + limit;
+    bool whole = true;
     for (int32_t n = 0; n < count; ++n)
         if (m_marks.MarkInRange(list[n]))
         {
-            if (out.size() >= room)
-                return false;
-            out.push_back(list[n]);
+            if (write == end)
+            {
+                whole = false;
+                break;
+            }
+            *write++ = list[n];
         }
-    return true;
+    out.resize(size_t(write - out.data()));
+    return whole;
 }
 
 void TriangleGrid::GatherTouching(const VECTOR3& boxMin, const VECTOR3& boxMax, std::vector<int32_t>& out)
