@@ -97,9 +97,9 @@ public:
     // standing still in a stack's solve (see CountStill); -1: none.
     int32_t stillFrom = -1;
     int32_t stillLast = -1;
-    // Put to rest after it stood still in its stack: it stays frozen while
-    // the bodies it rests on do, even where its centre is off its supports
-    // (a box leaning on another). Cleared when it wakes.
+    // Put to rest by its stack, standing still or held there: it stays
+    // frozen while the bodies it rests on do, even where its centre is off
+    // its supports (a box leaning on another). Cleared when it wakes.
     int32_t heldStill = 0;
     // Contact history: set by the push-apart of the contact stage this
     // sub-step, then carried to the pushed mark at the end of the static stage.

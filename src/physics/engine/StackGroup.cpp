@@ -437,11 +437,14 @@ void Island::SettleUnfrozen()
         {
             if (IsMoving(*b))
                 b->Wake();
-            else
+            else if (SupportsStillHold(*b))
             {
+                // All it rests on rests: it stays, held where it is.
                 b->PutToRest();
-                b->heldStill = StoodStill(*b) ? 1 : b->heldStill;
+                b->heldStill = 1;
             }
+            // Otherwise something under it moves: it keeps the speed the
+            // solve left it, and wakes once that is a speed.
         }
 }
 

@@ -168,9 +168,9 @@ struct Island
     bool AllStill();
     // Every member to rest; with the check only those with stable supports.
     void PutToRest(bool check);
-    // After a solve, the members that rest without being kept frozen: held
-    // still by the solve they keep resting (and lose what speed it left
-    // them, since a resting body does not move); moving, they wake.
+    // After a solve, the members that rest without being kept frozen:
+    // moving, they wake; on supports that all still hold, they rest on,
+    // held where they are, and stay frozen from the next step.
     void SettleUnfrozen();
     void ClearRest();
     // Unlinks every member (island pointer := null) and empties the list.
