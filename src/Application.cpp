@@ -24,6 +24,7 @@
 #include "platform/window/EventPump.h"
 #include "platform/window/MainWindow.h"
 #include "race/GameData.h"
+#include "race/Level.h"
 #include "render/AVIPlayer.h"
 #include "render/MaterialManager.h"
 #include "render/Render.h"
@@ -166,6 +167,7 @@ void CPApplication::Run(void* instance, int showCommand)
     InstallModelScripting();
     InstallPhysicsBinding();
     InstallVehicles();
+    InstallRaceSeams();
     if (!scripts->LoadScriptList())
         GetMessageLog()->Print(0, "Start-up: the script list \"Data\\Scripts\\list.dat\" was not read whole\n");
     Trace("scripts loaded: %zu", scripts->GetScriptCount());
@@ -173,6 +175,8 @@ void CPApplication::Run(void* instance, int showCommand)
     Trace("config.cfg read");
     gameData->LoadStrings();
     Trace("strings read");
+    gameData->LoadShop();
+    Trace("shop read");
     ReadLinks();
     Trace("links read");
 
@@ -249,6 +253,8 @@ void CPApplication::Run(void* instance, int showCommand)
         Trace("kernel loop begins");
         kernel->Run();
         Trace("kernel loop ended");
+        // A level the scripts left behind goes while everything it uses lives.
+        DeleteLevel();
 
         // 21-22. Scripts never free their interfaces; they go with the loop.
         DeleteAllInterfaces();

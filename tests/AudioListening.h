@@ -52,6 +52,26 @@ inline float FrameValue(const std::vector<float>& stereo, size_t frame)
     return stereo[2 * frame] + stereo[2 * frame + 1];
 }
 
+// The frequency in Hz of the tone heard in frames [from, end): upward zero
+// crossings of both channels summed, placed between samples, counted over
+// the time from the first to the last. 0 when fewer than two are found.
+inline double HeardFrequency(const std::vector<float>& stereo, size_t from = 0, uint32_t rate = kRate)
+{
+    double first = -1.0, last = -1.0;
+    int crossings = 0;
+    for (size_t i = std::max<size_t>(from, 1); i < stereo.size() / 2; ++i) {
+        const float before = FrameValue(stereo, i - 1), now = FrameValue(stereo, i);
+        if (before < 0.0f && now >= 0.0f) {
+            const double at = double(i - 1) + double(before) / double(before - now);
+            if (first < 0.0)
+                first = at;
+            last = at;
+            ++crossings;
+        }
+    }
+    return crossings < 2 ? 0.0 : double(crossings - 1) * rate / (last - first);
+}
+
 // 16-bit mono samples of a sine tone at the given level (0..1).
 inline std::vector<int16_t> Tone(size_t frames, float level = 0.5f, double hertz = 440.0)
 {

@@ -15,6 +15,7 @@ class CPPerspectiveCamera;
 class IPParticipant : public CPGameObject
 {
 public:
+    explicit IPParticipant(const std::string& name = "player") : CPGameObject(name) {}
     ~IPParticipant() override = default;
 
     // The car model's name (the key of the racer records and the ghost).

@@ -1,6 +1,8 @@
 #include "scene/RenderObject.h"
 
 #include <algorithm>
+#include <cstdio>
+#include <cstring>
 
 #include "render/Render.h"
 #include "render/TextureAnimation.h"
@@ -65,6 +67,22 @@ void CPRenderObject::TransformVertices(const MATRIX& matrix)
         v.nx = normal.x;
         v.ny = normal.y;
         v.nz = normal.z;
+    }
+    // Own buffers are shared by name: a baked mesh gets buffers of its own
+    // geometry under its name and the matrix, so it is drawn as it collides
+    // while objects baked alike still share one pair.
+    if (m_ownBuffers && !m_bufferName.empty()) {
+        std::string key = m_bufferName + "#";
+        char word[9];
+        for (int row = 0; row < 4; ++row)
+            for (int column = 0; column < 4; ++column) {
+                uint32_t bits;
+                std::memcpy(&bits, &matrix.m[row][column], sizeof bits);
+                std::snprintf(word, sizeof word, "%08x", bits);
+                key += word;
+            }
+        m_bufferName = key;
+        LookUpNamedBuffers();
     }
 }
 

@@ -51,7 +51,8 @@ public:
     // translation, normals with the upper 3x3, diffuse from the source);
     // nothing with own buffers.
     void UpdateWorldVertices();
-    // Bakes the matrix into the source mesh.
+    // Bakes the matrix into the source mesh. With own buffers the node then
+    // takes the buffers of its name and the matrix, made from the baked mesh.
     void TransformVertices(const MATRIX& matrix);
 
     // The mesh readers fill the arrays: the transformed copy starts as the

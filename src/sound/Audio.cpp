@@ -49,9 +49,11 @@ HRESULT CNAudio::Init(void* mainWindow)
     m_window = mainWindow;
     HRESULT hr = AudioDevice::Create(&m_device);
     if (FAILED(hr)) {
-        Report(__LINE__, hr, "DirectSoundCreate8: no sound output could be opened; the game runs silent");
+        Report(__LINE__, hr, "DirectSoundCreate8: no sound device could be made; the game runs silent");
         return hr;
     }
+    if (m_device->PlaysToNoOutput())
+        GetMessageLog()->Print(0, "Sound: no sound output could be opened; sounds and music play on unheard\n");
     hr = m_device->SetCooperativeLevel(mainWindow, DSSCL_EXCLUSIVE);
     if (FAILED(hr)) {
         Report(__LINE__, hr, "SetCooperativeLevel");
@@ -205,3 +207,16 @@ void CNAudio::SetMusicVolume(float v)
 }
 
 void CNAudio::ReleaseAllSounds() { m_sounds.clear(); }
+
+void CNAudio::StopAndRewindAll()
+{
+    for (auto& entry : m_sounds)
+        if (CNSound* sound = entry.second.Get()) {
+            sound->Stop();
+            sound->Rewind();
+        }
+    // Stopping changes no list; a copy keeps the walk safe all the same.
+    const std::vector<CNSound*> live = CNSound::GetLiveList();
+    for (CNSound* sound : live)
+        sound->Stop();
+}

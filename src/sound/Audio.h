@@ -4,9 +4,10 @@
 // "Data\Sounds\Sounds.dat" to loaded sounds. Game code and scripts play the
 // table's sounds by name; cars and shots ask for sounds of their own by file.
 //
-// Without a device (no output could be opened) the game runs silent: every
-// sound call does nothing and hands out null, and the first request for a
-// sound says so once in the log.
+// Where no sound output opens, the device plays to no output in real time,
+// so sounds and music behave as with one (the log says so once). Only
+// without any device the game runs silent: every sound call does nothing
+// and hands out null, and the first request for a sound says so once.
 #include <functional>
 #include <memory>
 #include <string>
@@ -59,6 +60,9 @@ public:
 
     // Lets go of every sound of the table and empties it (after the loop).
     void ReleaseAllSounds();
+    // Every sound of the table stopped and rewound, then every live sound
+    // stopped (a level that ends leaves nothing playing).
+    void StopAndRewindAll();
 
     AudioDevice* GetDevice() const { return m_device.get(); }
     CPSoundBufferCache* GetLoader() const { return m_loader.get(); }

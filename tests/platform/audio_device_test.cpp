@@ -1,7 +1,11 @@
 // The sound device on a loopback output: what comes out of the left and
-// right channels for placed, attenuated, stopped, looping and pitched
-// buffers, and what the device refuses to make.
+// right channels for placed, attenuated, stopped, looping, pitched and
+// moving buffers, and what the device refuses to make; and the device that
+// plays to no output.
 #include <gtest/gtest.h>
+
+#include <chrono>
+#include <thread>
 
 #include "AudioListening.h"
 
@@ -303,4 +307,93 @@ TEST_F(AudioDeviceTest, BuffersThatOutliveTheirDeviceFailQuietly)
     EXPECT_EQ(buffer->GetStatus(&status), DSERR_NODRIVER);
     EXPECT_EQ(buffer->SetVolume(0), DSERR_NODRIVER);
     EXPECT_EQ(status, 0u);
+}
+
+// The pitch heard from a 3D buffer follows the closing speed of listener and
+// buffer along the line between them, held at half the speed of sound; the
+// frequency the buffer reports stays the one asked for.
+TEST_F(AudioDeviceTest, TheDopplerShiftFollowsTheClosingSpeedAndIsHeldAtHalfTheSpeedOfSound)
+{
+    std::unique_ptr<PrimarySoundBuffer> primary;
+    ASSERT_EQ(device->CreatePrimaryBuffer(DSBCAPS_PRIMARYBUFFER | DSBCAPS_CTRL3D, &primary), S_OK);
+    SoundListener* listener = nullptr;
+    ASSERT_EQ(primary->GetListener(&listener), S_OK);
+    constexpr double kTone = 1000.0;
+    const struct
+    {
+        const char* name;
+        VECTOR3 listenerVelocity;
+        VECTOR3 sourceVelocity;  // the source is 10 m off on +x
+        double frequencyRatio;
+        double heard;  // times the tone
+    } cases[] = {
+        {"nothing moves", {}, {}, 1.0, 1.0},
+        {"the listener closes at 90 m/s", {90, 0, 0}, {}, 1.0, 4.0 / 3.0},
+        {"the listener draws away at 90 m/s", {-90, 0, 0}, {}, 1.0, 0.8},
+        {"the source closes at 240 m/s, held at 180", {}, {-240, 0, 0}, 1.0, 2.0},
+        {"the source draws away at 90 m/s", {}, {90, 0, 0}, 1.0, 0.8},
+        {"both close at 45 m/s", {45, 0, 0}, {-45, 0, 0}, 1.0, 4.0 / 3.0},
+        {"the listener crosses the line", {0, 90, 0}, {}, 1.0, 1.0},
+        {"pitched to 1.5 and the listener closes at 90 m/s", {90, 0, 0}, {}, 1.5, 2.0},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        auto buffer = MakeBuffer(*device, Tone(kRate, 0.5f, kTone),
+                                 DSBCAPS_CTRL3D | DSBCAPS_CTRLFREQUENCY | DSBCAPS_CTRLVOLUME);
+        ASSERT_TRUE(buffer);
+        const uint32_t asked = uint32_t(kRate * c.frequencyRatio);
+        ASSERT_EQ(buffer->SetFrequency(asked), S_OK);
+        Listener3DParameters l;
+        l.velocity = c.listenerVelocity;
+        Buffer3DParameters p;
+        ASSERT_EQ(buffer->Get3DParameters(&p), S_OK);
+        p.position = VECTOR3(10, 0, 0);
+        p.velocity = c.sourceVelocity;
+        // The one that moves is updated last, as the game moves the car or
+        // the listener every frame.
+        const bool listenerMoves = c.listenerVelocity != VECTOR3();
+        if (!listenerMoves)
+            ASSERT_EQ(listener->SetAllParameters(l), S_OK);
+        ASSERT_EQ(buffer->Set3DParameters(p), S_OK);
+        if (listenerMoves)
+            ASSERT_EQ(listener->SetAllParameters(l), S_OK);
+        ASSERT_EQ(buffer->Play(0, 0, DSBPLAY_LOOPING), S_OK);
+        EXPECT_NEAR(HeardFrequency(Render(*device, 8192), 1024) / kTone, c.heard, 0.005);
+        uint32_t hertz = 0;
+        ASSERT_EQ(buffer->GetFrequency(&hertz), S_OK);
+        EXPECT_EQ(hertz, asked);
+    }
+}
+
+// Where no output opens the device still plays in real time: a sound counts
+// as playing at once, its position moves on, and it ends after its length.
+TEST(SilentAudioDevice, ASoundPlaysInRealTimeAndEnds)
+{
+    std::unique_ptr<AudioDevice> device;
+    ASSERT_EQ(AudioDevice::CreateSilent(&device), S_OK);
+    EXPECT_TRUE(device->PlaysToNoOutput());
+    EXPECT_FALSE(device->IsLoopback());
+    std::vector<float> out(64);
+    EXPECT_EQ(device->RenderSamples(out.data(), 32), DSERR_UNSUPPORTED);
+
+    constexpr double kSeconds = 0.5;
+    auto buffer = MakeBuffer(*device, Tone(size_t(kSeconds * kRate)));
+    ASSERT_TRUE(buffer);
+    const auto start = std::chrono::steady_clock::now();
+    ASSERT_EQ(buffer->Play(0, 0, 0), S_OK);
+    uint32_t status = 0, play = 0, furthest = 0;
+    ASSERT_EQ(buffer->GetStatus(&status), S_OK);
+    EXPECT_EQ(status, DSBSTATUS_PLAYING);
+    while (status == DSBSTATUS_PLAYING && std::chrono::steady_clock::now() - start < std::chrono::seconds(20)) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(5));
+        ASSERT_EQ(buffer->GetCurrentPosition(&play, nullptr), S_OK);
+        furthest = std::max(furthest, play);
+        ASSERT_EQ(buffer->GetStatus(&status), S_OK);
+    }
+    const double elapsed = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+    EXPECT_EQ(status, 0u);
+    EXPECT_GT(furthest, 0u);
+    // Not faster than real time: the clock never runs ahead of the wall, and
+    // after a stall it makes up at most a quarter of a second at once.
+    EXPECT_GE(elapsed, kSeconds - 0.25);
 }

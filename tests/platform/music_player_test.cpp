@@ -1,6 +1,7 @@
 // The streaming music player: loading, the end of a track, stopping and
 // rewinding on a loopback device (rendered by the test), and playing on
-// while the calling thread is blocked, on the real-time null output.
+// while the calling thread is blocked, on the real-time null output and on
+// the device that plays to no output.
 #include <gtest/gtest.h>
 
 #include <unistd.h>
@@ -167,22 +168,31 @@ TEST_F(MusicPlayerTest, StopKeepsThePlaceRewindGoesBackAndVolumeSilences)
 
 TEST_F(MusicPlayerTest, MusicPlaysOnWhileTheCallerIsBlocked)
 {
-    // The null output plays in real time. The queue holds 4 x 60 ms, less
-    // than the block: only the player's own thread can keep it filled.
-    std::unique_ptr<AudioDevice> device;
-    ASSERT_EQ(AudioDevice::Create(&device), S_OK);
-    ASSERT_FALSE(device->IsLoopback());
-    auto player = MakePlayer(*device, 60);
-    ASSERT_EQ(player->RenderFile(WriteTrack("long.ogg", 3.0, SoundFileType::OggVorbis)), S_OK);
-    ASSERT_EQ(player->Run(), S_OK);
-    const auto start = std::chrono::steady_clock::now();
-    std::this_thread::sleep_for(std::chrono::milliseconds(500));
-    const double waited = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
-    const double played = player->GetPlayedSeconds();
-    EXPECT_GT(played, 0.4);
-    EXPECT_LT(played, waited + 0.1);
-    EXPECT_EQ(player->GetUnderrunCount(), 0);
-    EXPECT_EQ(StateOf(*player), kMusicRunning);
+    // The null output plays in real time, and so does the device that plays
+    // to no output. The queue holds 4 x 60 ms, less than the block: only the
+    // player's own thread can keep it filled.
+    const struct
+    {
+        const char* name;
+        HRESULT (*create)(std::unique_ptr<AudioDevice>*);
+    } outputs[] = {{"the null output", &AudioDevice::Create}, {"no output", &AudioDevice::CreateSilent}};
+    for (const auto& output : outputs) {
+        SCOPED_TRACE(output.name);
+        std::unique_ptr<AudioDevice> device;
+        ASSERT_EQ(output.create(&device), S_OK);
+        ASSERT_FALSE(device->IsLoopback());
+        auto player = MakePlayer(*device, 60);
+        ASSERT_EQ(player->RenderFile(WriteTrack("long.ogg", 3.0, SoundFileType::OggVorbis)), S_OK);
+        ASSERT_EQ(player->Run(), S_OK);
+        const auto start = std::chrono::steady_clock::now();
+        std::this_thread::sleep_for(std::chrono::milliseconds(500));
+        const double waited = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+        const double played = player->GetPlayedSeconds();
+        EXPECT_GT(played, 0.4);
+        EXPECT_LT(played, waited + 0.1);
+        EXPECT_EQ(player->GetUnderrunCount(), 0);
+        EXPECT_EQ(StateOf(*player), kMusicRunning);
+    }
 }
 
 TEST_F(MusicPlayerTest, APlayerOutlivingItsDeviceFailsQuietly)

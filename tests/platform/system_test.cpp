@@ -124,6 +124,19 @@ TEST_F(PathResolverTest, SeesFilesThatAppearAndDisappear)
     EXPECT_EQ(ResolvePath("data\\late.TXT"), "Data/late.TXT");
 }
 
+TEST_F(PathResolverTest, CreatesMissingFoldersBelowTheExistingOnes)
+{
+    fs::create_directories("Data");
+    EXPECT_EQ(CreateGameFolder("DATA\\Saves\\Deep\\"), S_OK);
+    EXPECT_TRUE(fs::is_directory("Data/Saves/Deep"));
+    EXPECT_FALSE(fs::exists("DATA"));
+    EXPECT_EQ(CreateGameFolder("data\\saves"), S_OK); // already there
+    MakeFile("Data/Saves/file");
+    EXPECT_EQ(CreateGameFolder("Data\\Saves\\file\\below"), E_FAIL);
+    EXPECT_EQ(CreateGameFolder("Data\\Saves\\file"), E_FAIL);
+    EXPECT_EQ(CreateGameFolder(""), E_FAIL);
+}
+
 TEST_F(PathResolverTest, GameCodePageNamesMatchStoredUtf8NamesRegardlessOfCase)
 {
     // "Трасса" is stored in UTF-8; the game asks in Windows-1251, upper case.

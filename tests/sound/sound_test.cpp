@@ -1,6 +1,6 @@
 // The audio device's object, its sound table and loader, and the sounds:
-// what a table line makes, the volume law, the 3D distances, bad files and
-// what a game without a device does.
+// what a table line makes, the volume law, the 3D distances, the Doppler
+// shift, bad files and what a game without a device does.
 #include <cmath>
 
 #include "SoundTestFixture.h"
@@ -109,6 +109,33 @@ TEST_F(SoundTest, TheStartupListenerHearsASoundAtPlusXOnTheRight)
     const Loudness heard = Measure(Render(*audio->GetDevice(), 4096), 512);
     EXPECT_GT(heard.right, 0.01);
     EXPECT_GT(heard.right, 4.0 * heard.left);
+}
+
+// The listener rides the car: its velocity shifts what every 3D sound is
+// heard at, on top of the pitch an engine sound sets, and the base frequency
+// the pitch is reckoned from stays the file's.
+TEST_F(SoundTest, TheDopplerShiftOfAMovingListenerRidesOnTopOfASoundsOwnPitch)
+{
+    WriteWave("engine.wav", Tone(kRate, 0.5f, 1000.0));
+    auto audio = StartAudio("engine; engine.wav; 3d\r\n");
+    audio->SetListenerOrientation(VECTOR3(0, 0, 1), VECTOR3(0, -1, 0));
+    CPSmartPtr<CNSound> engine = audio->GetSound("engine");
+    audio->SetSoundPosition(engine, VECTOR3(0, -20, 0), VECTOR3());
+    engine->Play(0, DSBPLAY_LOOPING);
+    auto heard = [&] { return HeardFrequency(Render(*audio->GetDevice(), 8192), 1024) / 1000.0; };
+
+    audio->SetListenerPosition(VECTOR3(0, 0, 0), VECTOR3(0, -90, 0));  // towards the sound
+    EXPECT_NEAR(heard(), 4.0 / 3.0, 0.005);
+    engine->SetFrequencyRatio(1.5f);
+    EXPECT_NEAR(heard(), 2.0, 0.005);
+    EXPECT_EQ(engine->GetBaseFrequency(), kRate);
+    // Playing again goes back to the base frequency; the shift stays.
+    engine->Stop();
+    engine->Play(0, DSBPLAY_LOOPING);
+    EXPECT_NEAR(heard(), 4.0 / 3.0, 0.005);
+    audio->SetListenerPosition(VECTOR3(0, 0, 0), VECTOR3(0, 90, 0));  // away from it
+    EXPECT_NEAR(heard(), 0.8, 0.005);
+    EXPECT_EQ(m_reports.find("DXError"), std::string::npos) << m_reports;
 }
 
 TEST_F(SoundTest, TheGlobalVolumeReachesEverySoundAndLaterOnes)

@@ -25,6 +25,15 @@ public:
     virtual void Detach() = 0;
 };
 
+// A 3D voice: its rolloff and its Doppler shift follow the listener.
+class SpatialVoice
+{
+public:
+    virtual ~SpatialVoice() = default;
+    // The listener changed. Called with the OpenAL lock held.
+    virtual void FollowListener() = 0;
+};
+
 struct AudioDeviceCore
 {
     ALCdevice* device = nullptr;
@@ -35,7 +44,7 @@ struct AudioDeviceCore
     SoundListener* listener = nullptr;
     Listener3DParameters listenerParameters;
     std::vector<AudioDeviceChild*> children;
-    std::vector<ALuint> spatialSources;  // 3D voices: they follow the listener's rolloff factor
+    std::vector<SpatialVoice*> spatialVoices;
 };
 
 // Holds the OpenAL lock with the core's context current and the error state
@@ -55,6 +64,10 @@ private:
 };
 
 std::recursive_mutex& AlMutex();
+
+// Mixes frames of a loopback device into interleaved stereo floats. The
+// caller holds an AlScope of the core.
+bool RenderLoopbackSamples(const AudioDeviceCore& core, float* stereo, uint32_t frames);
 
 void RegisterAudioChild(AudioDeviceCore& core, AudioDeviceChild* child);
 void UnregisterAudioChild(AudioDeviceCore& core, AudioDeviceChild* child);

@@ -8,6 +8,7 @@
 #include <cstdlib>
 
 #include "platform/audio/AudioCore.h"
+#include "platform/audio/LoopbackClock.h"
 #include "platform/audio/MusicPlayer.h"
 #include "platform/window/Window.h"
 
@@ -19,7 +20,6 @@ std::atomic<bool> g_useLoopback{false};
 // OpenAL Soft's default of 256.
 constexpr ALCint kMonoSources = 1024;
 constexpr ALCint kStereoSources = 64;
-constexpr float kSpeedOfSound = 343.3f;
 
 bool IsFinite(const VECTOR3& v) { return std::isfinite(v.x) && std::isfinite(v.y) && std::isfinite(v.z); }
 float Length(const VECTOR3& v) { return std::sqrt(v.x * v.x + v.y * v.y + v.z * v.z); }
@@ -72,6 +72,8 @@ HRESULT OpenCore(bool loopback, uint32_t frequency, std::shared_ptr<AudioDeviceC
     core->alive = true;
     alcMakeContextCurrent(core->context);
     alDistanceModel(AL_INVERSE_DISTANCE_CLAMPED);
+    // The voices shift their own pitch by the device's Doppler law.
+    alDopplerFactor(0.0f);
     *out = std::move(core);
     return S_OK;
 }
@@ -114,10 +116,24 @@ HRESULT AudioDevice::Create(std::unique_ptr<AudioDevice>* device)
         return DSERR_INVALIDPARAM;
     device->reset();
     std::shared_ptr<AudioDeviceCore> core;
-    HRESULT hr = OpenCore(false, 22050, &core);
+    if (FAILED(OpenCore(false, 22050, &core)))
+        return CreateSilent(device);
+    device->reset(new AudioDevice(std::move(core)));
+    return S_OK;
+}
+
+HRESULT AudioDevice::CreateSilent(std::unique_ptr<AudioDevice>* device)
+{
+    if (!device)
+        return DSERR_INVALIDPARAM;
+    device->reset();
+    std::shared_ptr<AudioDeviceCore> core;
+    HRESULT hr = OpenCore(true, 22050, &core);
     if (FAILED(hr))
         return hr;
-    device->reset(new AudioDevice(std::move(core)));
+    std::unique_ptr<AudioDevice> made(new AudioDevice(core));
+    made->m_clock = std::make_unique<LoopbackClock>(std::move(core));
+    *device = std::move(made);
     return S_OK;
 }
 
@@ -143,6 +159,7 @@ AudioDevice::AudioDevice(std::shared_ptr<AudioDeviceCore> core)
 
 AudioDevice::~AudioDevice()
 {
+    m_clock.reset();
     // The children let go of their voices first (a music player also ends
     // its thread, which needs the lock), then the device closes.
     std::vector<AudioDeviceChild*> children;
@@ -174,7 +191,17 @@ HRESULT AudioDevice::CreatePrimaryBuffer(uint32_t flags, std::unique_ptr<Primary
     return S_OK;
 }
 
-bool AudioDevice::IsLoopback() const { return m_core->loopback; }
+bool AudioDevice::IsLoopback() const { return m_core->loopback && !m_clock; }
+bool AudioDevice::PlaysToNoOutput() const { return m_clock != nullptr; }
+
+bool RenderLoopbackSamples(const AudioDeviceCore& core, float* stereo, uint32_t frames)
+{
+    static auto render = reinterpret_cast<LPALCRENDERSAMPLESSOFT>(alcGetProcAddress(nullptr, "alcRenderSamplesSOFT"));
+    if (!render || !core.loopback)
+        return false;
+    render(core.device, stereo, ALCsizei(frames));
+    return true;
+}
 uint32_t AudioDevice::GetOutputFrequency() const { return m_core->frequency; }
 
 HRESULT AudioDevice::RenderSamples(float* stereo, uint32_t frames)
@@ -184,12 +211,9 @@ HRESULT AudioDevice::RenderSamples(float* stereo, uint32_t frames)
     AlScope al(*m_core);
     if (!al.alive())
         return DSERR_NODRIVER;
-    if (!m_core->loopback)
+    // A device that plays to no output keeps its own time.
+    if (!IsLoopback() || !RenderLoopbackSamples(*m_core, stereo, frames))
         return DSERR_UNSUPPORTED;
-    static auto render = reinterpret_cast<LPALCRENDERSAMPLESSOFT>(alcGetProcAddress(nullptr, "alcRenderSamplesSOFT"));
-    if (!render)
-        return DSERR_UNSUPPORTED;
-    render(m_core->device, stereo, ALCsizei(frames));
     return S_OK;
 }
 
@@ -275,21 +299,19 @@ HRESULT SoundListener::SetAllParameters(const Listener3DParameters& p, uint32_t)
     AlScope al(*m_core);
     if (!al.alive())
         return DSERR_NODRIVER;
-    ALfloat position[3], velocity[3], orientation[6];
+    // The velocity and the Doppler factor stay here: the 3D voices shift
+    // their pitch by them.
+    ALfloat position[3], orientation[6];
     ToAl(p.position, position);
-    ToAl(p.velocity, velocity);
     ToAl(p.front, orientation);
     ToAl(p.top, orientation + 3);
     alListenerfv(AL_POSITION, position);
-    alListenerfv(AL_VELOCITY, velocity);
     alListenerfv(AL_ORIENTATION, orientation);
-    alDopplerFactor(p.dopplerFactor);
-    alSpeedOfSound(kSpeedOfSound / p.distanceFactor);
-    for (ALuint source : m_core->spatialSources)
-        alSourcef(source, AL_ROLLOFF_FACTOR, p.rolloffFactor);
     if (al.TakeError() != AL_NO_ERROR)
         return E_FAIL;
     m_core->listenerParameters = p;
     m_core->listenerParameters.size = 64;
+    for (SpatialVoice* voice : m_core->spatialVoices)
+        voice->FollowListener();
     return S_OK;
 }

@@ -20,11 +20,18 @@
 //   extensible form with a PCM sub-format counts as PCM), rates outside
 //   100..100000, channel counts other than 1 and 2, and 3D buffers with more
 //   than one channel.
+// - Doppler: a 3D buffer's pitch is shifted by the closing speed of
+//   listener and buffer along the line between them, held within half the
+//   speed of sound (see DopplerShift.h). GetFrequency still reports the
+//   frequency asked for.
 //
 // Headless (no display, or KOVRANT_HEADLESS=1) the device is OpenAL's null
-// output unless ALSOFT_DRIVERS says otherwise: everything works and plays in
-// real time, nothing is heard. Tests that listen use a loopback device and
-// render its samples themselves.
+// output unless ALSOFT_DRIVERS says otherwise. Where no output opens at all
+// (no sound card), the device plays to no output: a clock of its own mixes
+// in real time and throws the sound away. Either way everything works as
+// with a sound card (positions advance, sounds and tracks end), nothing is
+// heard. Tests that listen use a loopback device and render its samples
+// themselves.
 //
 // Every buffer, listener and music player belongs to its device: destroying
 // the device first releases what they hold, and their calls then fail with
@@ -35,6 +42,7 @@
 
 #include "platform/audio/AudioTypes.h"
 
+class LoopbackClock;
 class MusicPlayer;
 struct MusicPlayerOptions;
 struct AudioDeviceCore;
@@ -125,10 +133,13 @@ private:
 class AudioDevice
 {
 public:
-    // The default output (the null output when headless). DSERR_NODRIVER
-    // when no output can be opened. While UseLoopbackAudioOutput(true) is in
-    // force, a loopback device at 22050 Hz instead.
+    // The default output (the null output when headless); where none opens,
+    // a device that plays to no output (CreateSilent). DSERR_NODRIVER only
+    // when not even that can be made. While UseLoopbackAudioOutput(true) is
+    // in force, a loopback device at 22050 Hz instead.
     static HRESULT Create(std::unique_ptr<AudioDevice>* device);
+    // A device that plays in real time to no output, at 22050 Hz.
+    static HRESULT CreateSilent(std::unique_ptr<AudioDevice>* device);
     // A device whose samples only RenderSamples produces: stereo, 32-bit
     // float, at the given rate. For tests that listen.
     static HRESULT CreateLoopback(uint32_t frequency, std::unique_ptr<AudioDevice>* device);
@@ -145,7 +156,10 @@ public:
     // A streaming music player on this device.
     HRESULT CreateMusicPlayer(const MusicPlayerOptions& options, std::unique_ptr<MusicPlayer>* player);
 
+    // Whether RenderSamples makes the samples (a device that plays to no
+    // output keeps its own time and is no loopback device in this sense).
     bool IsLoopback() const;
+    bool PlaysToNoOutput() const;
     uint32_t GetOutputFrequency() const;
     // Loopback devices only: mixes frames of interleaved stereo floats.
     HRESULT RenderSamples(float* stereo, uint32_t frames);
@@ -156,6 +170,7 @@ private:
     explicit AudioDevice(std::shared_ptr<AudioDeviceCore> core);
     std::shared_ptr<AudioDeviceCore> m_core;
     std::unique_ptr<SoundListener> m_listener;
+    std::unique_ptr<LoopbackClock> m_clock;  // only for a device that plays to no output
 };
 
 // While set, AudioDevice::Create opens loopback devices (tests of code that

@@ -3,6 +3,7 @@
 
 #include "platform/audio/AudioCore.h"
 #include "platform/audio/AudioDevice.h"
+#include "platform/audio/DopplerShift.h"
 
 namespace
 {
@@ -15,23 +16,24 @@ ALenum AlFormat(const WaveFormat& format)
     return format.bitsPerSample == 8 ? AL_FORMAT_STEREO8 : AL_FORMAT_STEREO16;
 }
 
-void AddSpatial(AudioDeviceCore& core, ALuint source)
+void AddSpatial(AudioDeviceCore& core, SpatialVoice* voice)
 {
-    if (std::find(core.spatialSources.begin(), core.spatialSources.end(), source) == core.spatialSources.end())
-        core.spatialSources.push_back(source);
+    if (std::find(core.spatialVoices.begin(), core.spatialVoices.end(), voice) == core.spatialVoices.end())
+        core.spatialVoices.push_back(voice);
 }
 
-void RemoveSpatial(AudioDeviceCore& core, ALuint source)
+void RemoveSpatial(AudioDeviceCore& core, SpatialVoice* voice)
 {
-    core.spatialSources.erase(std::remove(core.spatialSources.begin(), core.spatialSources.end(), source),
-                              core.spatialSources.end());
+    core.spatialVoices.erase(std::remove(core.spatialVoices.begin(), core.spatialVoices.end(), voice),
+                             core.spatialVoices.end());
 }
 }
 
 // The OpenAL source and buffer of one sound buffer, with the state the
 // device keeps for it: the samples (the locked memory), the pitch, volume
-// and 3D parameters.
-struct SoundBuffer::Voice : AudioDeviceChild
+// and 3D parameters. The source's pitch is the frequency asked for times the
+// Doppler shift of the 3D update.
+struct SoundBuffer::Voice : AudioDeviceChild, SpatialVoice
 {
     std::shared_ptr<AudioDeviceCore> core;
     WaveFormat format;
@@ -44,6 +46,8 @@ struct SoundBuffer::Voice : AudioDeviceChild
     bool locked = false;
     bool looping = false;
     uint32_t frequency = 0;
+    float doppler = 1.0f;
+    float pitch = 1.0f;  // what the source was given last
     int32_t volume = 0;
     Buffer3DParameters parameters;
 
@@ -59,7 +63,7 @@ struct SoundBuffer::Voice : AudioDeviceChild
     {
         AlScope al(*core);
         if (al.alive()) {
-            RemoveSpatial(*core, source);
+            RemoveSpatial(*core, this);
             if (source) {
                 alSourceStop(source);
                 alSourcei(source, AL_BUFFER, 0);
@@ -104,11 +108,34 @@ struct SoundBuffer::Voice : AudioDeviceChild
         return alGetError() == AL_NO_ERROR ? S_OK : E_FAIL;
     }
 
+    float PitchFor(uint32_t hertz) const
+    {
+        return float(double(hertz) / double(format.samplesPerSecond) * double(doppler));
+    }
+
+    // Gives the source the pitch of the frequency and the Doppler shift.
+    void ApplyPitch()
+    {
+        const float wanted = PitchFor(frequency);
+        if (wanted != pitch) {
+            alSourcef(source, AL_PITCH, wanted);
+            pitch = wanted;
+        }
+    }
+
+    void FollowListener() override
+    {
+        alSourcef(source, AL_ROLLOFF_FACTOR, core->listenerParameters.rolloffFactor);
+        doppler = DopplerShift(core->listenerParameters, parameters);
+        ApplyPitch();
+    }
+
     void Apply3D()
     {
-        ALfloat position[3], velocity[3], direction[3];
+        // The velocity stays here: it only shifts the pitch, which the
+        // device works out itself (OpenAL's own Doppler is off).
+        ALfloat position[3], direction[3];
         ToAl(parameters.position, position);
-        ToAl(parameters.velocity, velocity);
         ToAl(parameters.coneOrientation, direction);
         const bool disabled = parameters.mode == DS3DMODE_DISABLE;
         if (disabled) {
@@ -117,14 +144,15 @@ struct SoundBuffer::Voice : AudioDeviceChild
             alSourcei(source, AL_SOURCE_RELATIVE, AL_TRUE);
             alSourcefv(source, AL_POSITION, origin);
             alSourcef(source, AL_ROLLOFF_FACTOR, 0.0f);
-            RemoveSpatial(*core, source);
+            RemoveSpatial(*core, this);
         } else {
             alSourcei(source, AL_SOURCE_RELATIVE, parameters.mode == DS3DMODE_HEADRELATIVE ? AL_TRUE : AL_FALSE);
             alSourcefv(source, AL_POSITION, position);
             alSourcef(source, AL_ROLLOFF_FACTOR, core->listenerParameters.rolloffFactor);
-            AddSpatial(*core, source);
+            AddSpatial(*core, this);
         }
-        alSourcefv(source, AL_VELOCITY, velocity);
+        doppler = DopplerShift(core->listenerParameters, parameters);
+        ApplyPitch();
         alSourcef(source, AL_REFERENCE_DISTANCE, parameters.minDistance);
         alSourcef(source, AL_MAX_DISTANCE, parameters.maxDistance);
         alSourcefv(source, AL_DIRECTION, direction);
@@ -261,10 +289,13 @@ HRESULT SoundBuffer::SetFrequency(uint32_t hertz)
     AlScope al(*v.core);
     if (!al.alive() || !v.source)
         return DSERR_NODRIVER;
-    alSourcef(v.source, AL_PITCH, ALfloat(double(hertz) / double(v.format.samplesPerSecond)));
+    const float pitch = v.PitchFor(hertz);
+    alSourcef(v.source, AL_PITCH, pitch);
     if (al.TakeError() != AL_NO_ERROR)
         return E_FAIL;
+    // The frequency reported stays the one asked for, whatever the shift.
     v.frequency = hertz;
+    v.pitch = pitch;
     return S_OK;
 }
 
