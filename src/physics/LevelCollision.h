@@ -3,8 +3,8 @@
 // world space and the grid of 4 x 4 unit cells that lists them (the engine's
 // TriangleGrid with the level layout: bounds from the origin, 10 spare cells
 // per axis). The level's bodies never meet the road as one big mesh: per
-// awake body and sub-step the grid hands the engine the triangles of the
-// cells under the body's box plus one ring of neighbours.
+// awake body and sub-step the grid hands the engine the triangles the
+// body's box touches, then those of the cells under and around it.
 #include <cstdint>
 #include <vector>
 

@@ -1,10 +1,10 @@
 #pragma once
 // A uniform grid of square cells over the x-y plane that lists, per cell,
 // the static triangles whose x-y projection covers part of the cell (a
-// triangle without area in x-y, a wall, where it touches the cell). It is
-// the shape of a level's collision grid: a body asks it for
-// the triangles near its box (the triangle query callback of a world), and
-// a ray walks it cell by cell.
+// triangle without area in x-y, a wall, where it touches the cell); a cell
+// of many triangles is split into finer parts as well. It is the shape of a
+// level's collision grid: a body asks it for the triangles near its box
+// (the triangle query callback of a world), and a ray walks it cell by cell.
 //
 // The grid borrows the vertex and triangle arrays given to Build; they must
 // stay valid, and unchanged, while it is used.
@@ -64,9 +64,10 @@ public:
     const int32_t* CellTriangles(int32_t i, int32_t j, int32_t& count) const;
 
     // The triangles near a box, as the game's triangle query hands them to
-    // the engine, nearest first and each once. First every triangle whose
-    // bounds meet the box (touching counts): these are all a body in the
-    // box can touch, and they are all taken whatever the capacity. Then the
+    // the engine, nearest first and each once. First the triangles of the
+    // cells under the box whose bounds meet it (touching counts; a triangle
+    // of the vertical test whenever it is in those cells): every triangle a
+    // body in the box can touch, all taken whatever the capacity. Then the
     // other triangles of the block around the box: the cells of five points
     // (the box minimum, the box maximum, (min x, max y), (max x, min y) and
     // the centre; z is ignored), then every other cell of their block
@@ -76,7 +77,7 @@ public:
     // triangles or more, is counted (CappedQueries).
     int32_t Query(const VECTOR3& boxMin, const VECTOR3& boxMax, std::vector<int32_t>& out,
                   int32_t capacity = kQueryCapacity);
-    // Only the triangles whose bounds meet the box, each once.
+    // Only the first part of Query: what the box touches, each once.
     int32_t QueryTouching(const VECTOR3& boxMin, const VECTOR3& boxMax, std::vector<int32_t>& out);
     // For a list that is still the one the last query of this thread wrote
     // (the same storage, length and box): how many of its first entries the
