@@ -20,6 +20,25 @@ void Quaternion(float axisX, float axisY, float axisZ, float angle, float out[4]
     out[2] = axisZ * s;
     out[3] = std::cos(angle * 0.5f);
 }
+// n car-sized boxes (2 x 4 x 1) on a square grid of `side` columns and the
+// given spacing round the origin, each moved by up to `jitter` and turned a
+// little, their centres `low` to `high` above the scene's surface.
+void DropCarBoxes(Scene& s, int n, int side, float spacing, float jitterSize, float low, float high, uint32_t seed)
+{
+    std::mt19937 rng(seed);
+    std::uniform_real_distribution<float> jitter(-jitterSize, jitterSize), height(low, high), angle(0.0f, 6.2831853f);
+    for (int k = 0; k < n; ++k)
+    {
+        BoxSetup b;
+        b.size = {2, 4, 1};
+        const int gx = k % side, gy = k / side;
+        b.position.x = (gx - 0.5f * (side - 1)) * spacing + jitter(rng);
+        b.position.y = (gy - 0.5f * (side - 1)) * spacing + jitter(rng);
+        b.position.z = height(rng) + s.mesh.HeightAt(b.position.x, b.position.y);
+        Quaternion(jitter(rng), jitter(rng), 1.0f, angle(rng) * 0.1f, b.rotation);
+        s.boxes.push_back(b);
+    }
+}
 }  // namespace
 
 float Mesh::HeightAt(float x, float y) const
@@ -102,21 +121,7 @@ Scene MakeBoxesOnMesh(int n, const Mesh& field)
     s.name = "B1 boxes on mesh";
     s.mesh = field;
     s.steps = 1200;
-    std::mt19937 rng(20240 + n);
-    std::uniform_real_distribution<float> jitter(-1.0f, 1.0f), height(3.0f, 10.0f), angle(0.0f, 6.2831853f);
-    const int side = int(std::ceil(std::sqrt(double(n))));
-    const float spacing = 7.0f;
-    for (int k = 0; k < n; ++k)
-    {
-        BoxSetup b;
-        b.size = {2, 4, 1};
-        const int gx = k % side, gy = k / side;
-        b.position.x = (gx - 0.5f * (side - 1)) * spacing + jitter(rng);
-        b.position.y = (gy - 0.5f * (side - 1)) * spacing + jitter(rng);
-        b.position.z = height(rng) + field.HeightAt(b.position.x, b.position.y);
-        Quaternion(jitter(rng), jitter(rng), 1.0f, angle(rng) * 0.1f, b.rotation);
-        s.boxes.push_back(b);
-    }
+    DropCarBoxes(s, n, int(std::ceil(std::sqrt(double(n)))), 7.0f, 1.0f, 3.0f, 10.0f, uint32_t(20240 + n));
     return s;
 }
 
@@ -247,21 +252,8 @@ Scene MakeDenseDrop(const Mesh& field)
     s.mesh = field;
     s.steps = 600;
     s.continuous = true;
-    std::mt19937 rng(4242);
-    std::uniform_real_distribution<float> jitter(-0.5f, 0.5f), height(1.0f, 5.0f), angle(0.0f, 6.2831853f);
-    const int n = 200, side = 15;
-    const float spacing = 4.6f;
-    for (int k = 0; k < n; ++k)
-    {
-        BoxSetup b;
-        b.size = {2, 4, 1};
-        const int gx = k % side, gy = k / side;
-        b.position.x = (gx - 0.5f * (side - 1)) * spacing + jitter(rng);
-        b.position.y = (gy - 0.5f * (side - 1)) * spacing + jitter(rng);
-        b.position.z = height(rng) + field.HeightAt(b.position.x, b.position.y) + 0.5f;
-        Quaternion(jitter(rng), jitter(rng), 1.0f, angle(rng) * 0.1f, b.rotation);
-        s.boxes.push_back(b);
-    }
+    // Their lowest point 1 to 5 above the surface.
+    DropCarBoxes(s, 200, 15, 4.6f, 0.5f, 1.5f, 5.5f, 4242u);
     return s;
 }
 

@@ -542,8 +542,8 @@ int main(int argc, char** argv)
     if (wanted("pile"))
     {
         std::printf(
-            "\n## Pile: 100 unit boxes dropped in a 5 x 5 x 4 lattice (1.1 m apart, 1.3 m between layers, turned "
-            "a little) onto flat ground, 1200 steps\n\n");
+            "\n## Pile: 100 unit boxes dropped in four layers of 5 x 5 (1.5 m apart, 1.6 m between layers, every "
+            "other layer shifted by half a spacing, turned a little) onto flat ground, 1200 steps\n\n");
         std::printf(
             "| engine | step mean / p50 / p99 | falling (steps 0-299) mean / p99 | settled (600-1199) mean / p99 | "
             "all at rest from step | at rest at the end | lost |\n");

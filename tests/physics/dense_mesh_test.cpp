@@ -7,6 +7,7 @@
 #include <random>
 #include <vector>
 
+#include "PhysicsTestHelpers.h"
 #include "physics/LevelCollision.h"
 #include "physics/engine/NarrowPhase.h"
 #include "physics/engine/PhysicsWorld.h"
@@ -102,19 +103,6 @@ public:
         delete m_stage;
         g_level = nullptr;
     }
-    RigidBody* AddBox(const VECTOR3& size, const VECTOR3& at, const QUATERNION& q)
-    {
-        RigidBody* body = world->CreateRigidBody();
-        Geometry* g = body->CreateGeometry();
-        g->SetBox(size);
-        body->SetMass(1.0f);
-        body->SetInertia(VECTOR3((size.y * size.y + size.z * size.z) / 12.0f, (size.x * size.x + size.z * size.z) / 12.0f,
-                                 (size.x * size.x + size.y * size.y) / 12.0f));
-        body->SetPosition(at);
-        body->SetOrientation(q);
-        body->UpdateBounds();
-        return body;
-    }
     void Run(int steps)
     {
         for (int i = 0; i < steps; ++i)
@@ -148,7 +136,7 @@ TEST(DenseRoad, BoxRestsOnFlatFloorsOfEverySize)
         scene_test::LogCapture log;
         const Road road(-8.0f, -8.0f, c.side, int(std::lround(16.0f / c.side)), [](float, float) { return 0.0f; });
         LevelWorld scene(road);
-        RigidBody* box = scene.AddBox(VECTOR3(2, 4, 1), VECTOR3(0.1f, 0.2f, 1.0f), Yaw(0.3f));
+        RigidBody* box = AddBoxBody(*scene.world, VECTOR3(2, 4, 1), VECTOR3(0.1f, 0.2f, 1.0f), Yaw(0.3f));
         scene.Run(240);
         EXPECT_TRUE(box->IsResting());
         EXPECT_GT(box->GetPosition().z, 0.48f) << "sunk into the floor";
@@ -174,8 +162,8 @@ TEST(DenseRoad, TwoHundredBoxesStayOnABumpyRoadOfQuarterMetreTriangles)
     for (int k = 0; k < 200; ++k)
     {
         const float x = -24.0f + 3.7f * float(k % 14) + jitter(rng), y = -26.0f + 3.7f * float(k / 14) + jitter(rng);
-        boxes.push_back(scene.AddBox(VECTOR3(2, 4, 1), VECTOR3(x, y, road.SurfaceAt(x, y) + 0.5f + drop(rng)),
-                                     Yaw(turn(rng))));
+        boxes.push_back(AddBoxBody(*scene.world, VECTOR3(2, 4, 1),
+                                   VECTOR3(x, y, road.SurfaceAt(x, y) + 0.5f + drop(rng)), Yaw(turn(rng))));
     }
     scene.Run(240);
     int below = 0;
