@@ -18,6 +18,7 @@
 
 #include "../BenchGameFolder.h"
 #include "../BenchRenderer.h"
+#include "../BenchRingLevel.h"
 #include "core/FileWriter.h"
 #include "core/GlobalTimer.h"
 #include "core/MMObject.h"
@@ -47,45 +48,7 @@ constexpr float kFrame = 1.0f / 60.0f;
 // Frames per run: the level clock stays inside the stored ghost run.
 constexpr int kFrames = 20000;
 
-class QuietParticipant : public IPParticipant
-{
-};
-
-class QuietFactory : public IPParticipantFactory
-{
-public:
-    IPParticipant* CreateParticipant() override { return new QuietParticipant(); }
-};
-
-void WriteBytes(const std::string& path, const std::vector<uint8_t>& bytes)
-{
-    std::filesystem::create_directories(std::filesystem::path(path).parent_path());
-    std::ofstream(path, std::ios::binary).write(reinterpret_cast<const char*>(bytes.data()), std::streamsize(bytes.size()));
-}
-void WriteText(const std::string& path, const std::string& text) { WriteBytes(path, {text.begin(), text.end()}); }
-
-VECTOR3 OnCircle(float radius, float degrees)
-{
-    const float a = degrees * 3.1415927f / 180.0f;
-    return VECTOR3(radius * std::cos(a), radius * std::sin(a), 0.0f);
-}
-
-QUATERNION Facing(float degrees)
-{
-    QUATERNION q;
-    const VECTOR3 up(0, 0, 1);
-    QuaternionRotationAxis(&q, &up, (degrees + 90.0f) * 3.1415927f / 180.0f);
-    return q;
-}
-
-LevelSpline Ring(const std::string& name, float radius)
-{
-    LevelSpline spline;
-    spline.name = name;
-    for (const SplineSegment& s : MakeBezierCircle(radius, 8))
-        spline.segments.push_back({s.p0, s.p1, s.p2, s.p3});
-    return spline;
-}
+using namespace bench_ring;
 
 class RaceScene : public BenchRenderer
 {
@@ -170,16 +133,7 @@ public:
 private:
     void WriteModels()
     {
-        MeshNode node;
-        node.name = "box";
-        node.vertices.resize(3);
-        node.vertices[1].x = 1;
-        node.vertices[2].y = 1;
-        node.indices = {0, 1, 2};
-        node.boxes.push_back({VECTOR3(0, 0, 0), VECTOR3(1, 1, 1)});
-        MeshFile mesh;
-        mesh.roots = {node};
-        WriteBytes("Data/Meshes/box.x", MeshFileBytes(mesh, false));
+        WriteBoxMesh();
         for (const char* model : {"tree", "checkpoint", "zil_130_", "zil_130__"})
             WriteText(std::string("Data/Meshes/") + model + ".rdf", "model=box.x\n");
         for (int i = 1; i <= 11; ++i)
@@ -203,12 +157,7 @@ private:
         file.objects.push_back({"stolb_start_right", OnCircle(kRadius + 8.0f, 0.0f), QUATERNION(0, 0, 0, 1), VECTOR3(1, 1, 1)});
         file.objects.push_back({"checkpoint1,20", OnCircle(kRadius, 90.0f), QUATERNION(0, 0, 0, 1), VECTOR3(4, 4, 4)});
         file.objects.push_back({"checkpoint2,20", OnCircle(kRadius, 270.0f), QUATERNION(0, 0, 0, 1), VECTOR3(4, 4, 4)});
-        SeedRand(1);
-        for (int i = 0; i < 200; ++i) {
-            const float r = kRadius + (i % 2 ? 20.0f : -20.0f) + float(Rand() % 40) * (i % 2 ? 1.0f : -1.0f);
-            file.objects.push_back({"tree" + std::to_string(i), OnCircle(r, float(Rand() % 360)),
-                                    QUATERNION(0, 0, 0, 1), VECTOR3(1, 1, 1)});
-        }
+        AddTrees(file, kRadius);
         file.splines = {Ring("c_path", kRadius), Ring("left", kRadius - 7.0f), Ring("right", kRadius + 7.0f)};
         WriteBytes("Data/Levels/level1.lvl", LevelFileBytes(file));
     }
