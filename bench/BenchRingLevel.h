@@ -2,20 +2,28 @@
 // The parts of a race benchmark's level: files written into the benchmark's
 // game folder, points and headings on a circle about the origin, the round
 // splines of a ring track, a box model for the cars and the scenery, the
-// 200 trees beside the ring, and participants whose own steps do nothing.
+// 200 trees beside the ring, participants whose own steps do nothing, and
+// the singletons a level loads through.
 #include <cmath>
 #include <cstdint>
 #include <filesystem>
 #include <fstream>
+#include <memory>
 #include <string>
 #include <vector>
 
 #include "core/Random.h"
+#include "race/GameData.h"
 #include "platform/gfx/math/Math3D.h"
 #include "race/LevelFileWriter.h"
 #include "race/Participant.h"
 #include "race/SplineRecord.h"
+#include "scene/AnimationManager.h"
 #include "scene/MeshFileWriter.h"
+#include "scene/ParticlesManager.h"
+#include "scene/RenderObjectManager.h"
+#include "script/ScriptManager.h"
+#include "sound/Audio.h"
 
 namespace bench_ring
 {
@@ -85,6 +93,36 @@ class QuietFactory : public IPParticipantFactory
 {
 public:
     IPParticipant* CreateParticipant() override { return new QuietParticipant(); }
+};
+
+// Made once the renderer has started, let go (in the reverse order) before
+// it stops and after the level is deleted.
+struct LevelSingletons {
+    void Make()
+    {
+        scripts = std::make_unique<CPScriptManager>();
+        library = std::make_unique<CPRenderObjectManager>();
+        audio = std::make_unique<CNAudio>();
+        animations = std::make_unique<CPAnimationManager>();
+        gameData = std::make_unique<CPGameData>();
+        particles = std::make_unique<CPParticlesManager>();
+    }
+    void Release()
+    {
+        particles.reset();
+        gameData.reset();
+        animations.reset();
+        audio.reset();
+        library.reset();
+        scripts.reset();
+    }
+
+    std::unique_ptr<CPScriptManager> scripts;
+    std::unique_ptr<CPRenderObjectManager> library;
+    std::unique_ptr<CNAudio> audio;
+    std::unique_ptr<CPAnimationManager> animations;
+    std::unique_ptr<CPGameData> gameData;
+    std::unique_ptr<CPParticlesManager> particles;
 };
 
 } // namespace bench_ring

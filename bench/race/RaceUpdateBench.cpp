@@ -61,17 +61,12 @@ public:
         m_settings = std::make_unique<CPSettings>();
         if (!Start(640, 480))
             return false;
-        m_scripts = std::make_unique<CPScriptManager>();
-        m_library = std::make_unique<CPRenderObjectManager>();
-        m_audio = std::make_unique<CNAudio>();
-        m_animations = std::make_unique<CPAnimationManager>();
-        m_gameData = std::make_unique<CPGameData>();
-        m_particles = std::make_unique<CPParticlesManager>();
+        m_engine.Make();
         SetParticipantFactory(&m_factory);
         WriteModels();
         WriteLevel(opponents);
-        m_gameData->SetPlayerName("zil_130_");
-        m_gameData->SetRoundsNumber(1000); // the race goes on for the whole run
+        m_engine.gameData->SetPlayerName("zil_130_");
+        m_engine.gameData->SetRoundsNumber(1000); // the race goes on for the whole run
         if (timeAttack)
             StoreGhostRun();
         m_level = InitLevel("level1", false, timeAttack);
@@ -79,7 +74,7 @@ public:
             return false;
         m_level->Start();
         m_level->SetRaceRunning(true);
-        m_gameData->SetLevelStarted(true);
+        m_engine.gameData->SetLevelStarted(true);
         m_level->GetCamera()->SetFOV(60.0f); // as the race script does
         g_DeltaTime = kFrame;
         for (IPParticipant* p : m_level->GetParticipants())
@@ -96,12 +91,7 @@ public:
         DeleteLevel();
         DeletePendingObjects();
         SetParticipantFactory(nullptr);
-        m_particles.reset();
-        m_gameData.reset();
-        m_animations.reset();
-        m_audio.reset();
-        m_library.reset();
-        m_scripts.reset();
+        m_engine.Release();
         Stop();
         m_settings.reset();
         g_DeltaTime = 0.0f;
@@ -165,7 +155,7 @@ private:
     // A stored best run of 400 s round the ring, a sample every 0.05 s.
     void StoreGhostRun()
     {
-        LevelRecord* record = m_gameData->GetLevelRecord(0);
+        LevelRecord* record = m_engine.gameData->GetLevelRecord(0);
         record->bestTime = 30.0f;
         record->ghostCar = "zil_130_";
         for (int i = 0; i < 8000; ++i) {
@@ -181,12 +171,7 @@ private:
 
     BenchGameFolder m_folder;
     std::unique_ptr<CPSettings> m_settings;
-    std::unique_ptr<CPScriptManager> m_scripts;
-    std::unique_ptr<CPRenderObjectManager> m_library;
-    std::unique_ptr<CNAudio> m_audio;
-    std::unique_ptr<CPAnimationManager> m_animations;
-    std::unique_ptr<CPGameData> m_gameData;
-    std::unique_ptr<CPParticlesManager> m_particles;
+    LevelSingletons m_engine;
     QuietFactory m_factory;
     std::vector<IPParticipant*> m_cars;
     int m_frame = 0;

@@ -83,18 +83,13 @@ public:
         m_settings = std::make_unique<CPSettings>();
         if (!Start(640, 480))
             return false;
-        m_scripts = std::make_unique<CPScriptManager>();
-        m_library = std::make_unique<CPRenderObjectManager>();
-        m_audio = std::make_unique<CNAudio>();
-        m_animations = std::make_unique<CPAnimationManager>();
-        m_gameData = std::make_unique<CPGameData>();
-        m_particles = std::make_unique<CPParticlesManager>();
+        m_engine.Make();
         InstallPhysicsBinding();
         m_physics = std::make_unique<CPPhysics>();
         SetParticipantFactory(&m_factory);
         WriteModels();
         WriteLevel();
-        m_gameData->SetPlayerName("zil_130_");
+        m_engine.gameData->SetPlayerName("zil_130_");
         m_level = InitLevel("level1", false, false);
         if (!m_level->IsLoaded())
             return false;
@@ -122,12 +117,7 @@ public:
         m_road.reset();
         m_physics.reset();
         SetPhysicsDataFactory(nullptr);
-        m_particles.reset();
-        m_gameData.reset();
-        m_animations.reset();
-        m_audio.reset();
-        m_library.reset();
-        m_scripts.reset();
+        m_engine.Release();
         Stop();
         m_settings.reset();
         g_DeltaTime = 0.0f;
@@ -216,12 +206,7 @@ private:
 
     BenchGameFolder m_folder;
     std::unique_ptr<CPSettings> m_settings;
-    std::unique_ptr<CPScriptManager> m_scripts;
-    std::unique_ptr<CPRenderObjectManager> m_library;
-    std::unique_ptr<CNAudio> m_audio;
-    std::unique_ptr<CPAnimationManager> m_animations;
-    std::unique_ptr<CPGameData> m_gameData;
-    std::unique_ptr<CPParticlesManager> m_particles;
+    LevelSingletons m_engine;
     std::unique_ptr<CPPhysics> m_physics;
     std::unique_ptr<CPGameObject> m_road;
     std::unique_ptr<CPShotManager> m_shots;
