@@ -223,17 +223,20 @@ void CPPlayer::EmitGloomSparks()
     }
 }
 
+// A model without the left flare counts as one whose flares are hidden:
+// the brake lights then go off with the flares.
+static bool AreFlaresHidden(const CPGameObject* left) { return !left || !left->IsVisible(); }
+
 void CPPlayer::ShowBrakeFlares()
 {
     CPGameObject* left = GetChildSlot("lflarerear");
     CPGameObject* right = GetChildSlot("rflarerear");
     if (m_car)
         m_car->SetRearLights(true, true);
-    if (left && !left->IsVisible()) {
-        left->SetVisible(0);
-        if (right)
-            right->SetVisible(0);
-    }
+    if (AreFlaresHidden(left))
+        for (CPGameObject* flare : {left, right})
+            if (flare)
+                flare->SetVisible(0);
 }
 
 void CPPlayer::StepBrakeFlares(float dt)
@@ -244,8 +247,7 @@ void CPPlayer::StepBrakeFlares(float dt)
     m_brakeFlareTime += dt;
     if (m_brakeFlareTime >= kBrakeFlarePeriod || GetCarSpeed() < kBrakeFlareSlowest) {
         m_brakeFlares = 0;
-        const CPGameObject* left = GetChildSlot("lflarerear");
-        if (left && !left->IsVisible() && m_car)
+        if (AreFlaresHidden(GetChildSlot("lflarerear")) && m_car)
             m_car->SetRearLights(false, true);
     }
 }
