@@ -9,6 +9,7 @@
 #include <array>
 #include <cstdint>
 #include <list>
+#include <optional>
 #include <string>
 #include <unordered_map>
 #include <vector>
@@ -24,10 +25,31 @@
 #include "race/ShopCatalogue.h"
 #include "scene/GameObject.h"
 
+// The bonus list's reference to an object. The level deletes its objects
+// itself, so an entry may outlive its object: the reference then reads as
+// null and lets go without touching the object that was.
+class CPBonusObjectRef
+{
+public:
+    explicit CPBonusObjectRef(CPGameObject* object = nullptr);
+    ~CPBonusObjectRef();
+    CPBonusObjectRef(const CPBonusObjectRef&) = delete;
+    CPBonusObjectRef& operator=(const CPBonusObjectRef&) = delete;
+
+    // The object while it lives, else null.
+    CPGameObject* Get() const;
+
+private:
+    CPGameObject* m_object = nullptr;
+    int32_t m_serial = 0;
+};
+
 // A bonus object registered by the scripts; the list holds a reference.
 struct BonusEntry
 {
-    CPSmartPtr<CPGameObject> object;
+    BonusEntry(CPGameObject* bonus, int32_t value) : object(bonus), number(value) {}
+
+    CPBonusObjectRef object;
     int32_t number = 0;
 };
 
@@ -221,9 +243,12 @@ public:
     // Ranks a record into table 1..6; false when it did not enter or the
     // table number is outside 1..6.
     bool CheckPlayerRecord(int table, const ScoreRecord& record);
-    // The profile name with the best of the first roundsNumber round times.
+    // The profile name with the best of the first roundsNumber round times
+    // that were driven (an empty record when none was).
     ScoreRecord MakePlayerRecord() const;
-    bool CheckPlayerRecords(int table) { return CheckPlayerRecord(table, MakePlayerRecord()); }
+    // Ranks the player's record; false, and nothing ranked, when no round
+    // was driven.
+    bool CheckPlayerRecords(int table);
     // Writes "Data\scores.dat", scrambled.
     HRESULT SaveScores() const;
 
@@ -237,6 +262,7 @@ public:
     size_t GetBonusCount() const { return m_bonusList.size(); }
 
 private:
+    std::optional<ScoreRecord> BestDrivenRound() const;
     SaveSlotData MakeSlot() const;
     HRESULT WriteSlot(int slot) const;
 
