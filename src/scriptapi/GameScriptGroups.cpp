@@ -1,9 +1,12 @@
 #include "scriptapi/GameScriptGroups.h"
 
+#include "scriptapi/CameraScriptFunctions.h"
+#include "scriptapi/HudScriptFunctions.h"
 #include "scriptapi/InertScriptFunctions.h"
 #include "scriptapi/InputScriptFunctions.h"
 #include "scriptapi/InterfaceScriptFunctions.h"
 #include "scriptapi/SoundScriptFunctions.h"
+#include "scriptapi/StandingsScriptFunctions.h"
 #include "scriptapi/SystemScriptFunctions.h"
 #include "scriptapi/VideoScriptFunctions.h"
 
@@ -13,6 +16,9 @@
 std::span<const std::span<const GameScriptFunction>> GetGameScriptGroups()
 {
     static const std::span<const GameScriptFunction> groups[] = {
+        GetHudScriptFunctions(),
+        GetCameraScriptFunctions(),
+        GetStandingsScriptFunctions(),
         GetInertScriptFunctions(),
         GetInputScriptFunctions(),
         GetSoundScriptFunctions(),
