@@ -2,11 +2,15 @@
 
 #include "scriptapi/CameraScriptFunctions.h"
 #include "scriptapi/HudScriptFunctions.h"
+#include "scriptapi/ParticipantScriptFunctions.h"
+#include "scriptapi/PlayerCarScriptFunctions.h"
+#include "scriptapi/ShotScriptFunctions.h"
+#include "scriptapi/StandingsScriptFunctions.h"
+
 #include "scriptapi/InertScriptFunctions.h"
 #include "scriptapi/InputScriptFunctions.h"
 #include "scriptapi/InterfaceScriptFunctions.h"
 #include "scriptapi/SoundScriptFunctions.h"
-#include "scriptapi/StandingsScriptFunctions.h"
 #include "scriptapi/SystemScriptFunctions.h"
 #include "scriptapi/VideoScriptFunctions.h"
 
@@ -19,6 +23,9 @@ std::span<const std::span<const GameScriptFunction>> GetGameScriptGroups()
         GetHudScriptFunctions(),
         GetCameraScriptFunctions(),
         GetStandingsScriptFunctions(),
+        GetPlayerCarScriptFunctions(),
+        GetParticipantScriptFunctions(),
+        GetShotScriptFunctions(),
         GetInertScriptFunctions(),
         GetInputScriptFunctions(),
         GetSoundScriptFunctions(),
