@@ -1,7 +1,7 @@
 // Fuzz target: a script as the game runs it: compiled in a sandboxed state
 // with the prelude and the engine natives, then resumed a few times under a
-// small memory cap and instruction budget. Natives get whatever arguments
-// the text passes them.
+// small memory cap, instruction budget, wall clock and write cap. Natives get whatever
+// arguments the text passes them.
 #include "FuzzSupport.h"
 
 #include <sys/stat.h>
@@ -23,6 +23,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
         ::mkdir("Data/Scripts", 0755);
         SetScriptMemoryLimit(size_t(4) << 20);
         SetScriptInstructionBudget(200'000);
+        SetScriptWallClockLimit(1000);
+        SetScriptWriteLimit(1 << 20);
         return new CPKernel;
     }();
     (void)kernel;

@@ -231,7 +231,7 @@ HRESULT LoadFromArchives(const std::string& gamePath, std::vector<char>& out)
             GetMessageLog()->Print(1, "Cannot open the archive %s\n", archive.path.c_str());
             continue;
         }
-        if (FAILED(ReadFileRange(real, found->second.offset, found->second.size, out, &error))) {
+        if (FAILED(ReadGameFileRange(real, found->second.offset, found->second.size, out, &error))) {
             GetMessageLog()->Print(1, "Cannot read %s from %s: %s\n", gamePath.c_str(), archive.path.c_str(),
                                    error.c_str());
             out.clear();

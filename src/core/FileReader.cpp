@@ -39,10 +39,11 @@ HRESULT CPFileReader::Load()
     // A loose file shadows every archive. The path is resolved as given (the
     // resolver ignores case anyway, and an exact match is preferred).
     std::string real;
+    const GamePathStatus status = ResolveGamePath(m_givenPath, &real);
     struct stat st;
-    if (ResolveExistingPath(m_givenPath, &real) && ::stat(real.c_str(), &st) == 0 && S_ISREG(st.st_mode)) {
+    if (status == GamePathStatus::Exists && ::stat(real.c_str(), &st) == 0 && S_ISREG(st.st_mode)) {
         std::string error;
-        if (FAILED(ReadWholeFile(real, m_data, &error))) {
+        if (FAILED(ReadGameFile(real, m_data, &error))) {
             GetMessageLog()->Print(1, "Cannot read %s: %s\n", m_givenPath.c_str(), error.c_str());
             m_data.clear();
             return E_FAIL;
@@ -51,6 +52,9 @@ HRESULT CPFileReader::Load()
             UnscrambleBuffer(m_data);
         return S_OK;
     }
+    // Not read, and not shadowing a packed copy either.
+    if (status == GamePathStatus::LeadsOutside)
+        GetMessageLog()->Print(0, "Cannot read %s: it leads outside the game folder\n", m_givenPath.c_str());
 
     if (FAILED(LoadFromArchives(m_path, m_data))) {
         m_data.clear();

@@ -1,6 +1,9 @@
 #pragma once
 // Reads one data file whole into memory: a loose file in the game folder
 // first, otherwise the copy in the mounted pack archives (lowest number wins).
+// A relative path never leads out of the game folder: a loose file reached
+// through a link or ".." that leads outside is refused (and logged), and only
+// regular files are read (a named pipe there cannot stop the game).
 // Sequential reads are bounds-checked: reading past the end yields zeros and
 // sets a sticky overrun flag that loaders test after parsing.
 #include "platform/system/Result.h"

@@ -49,7 +49,7 @@ HRESULT CPFileWriter::Save()
     if (m_scrambled)
         ScrambleBuffer(output);
     std::string error;
-    if (FAILED(WriteFileAtomically(ResolvePath(m_path), output.data(), output.size(), &error))) {
+    if (FAILED(WriteGameFileAtomically(ResolvePath(m_path), output.data(), output.size(), &error))) {
         GetMessageLog()->Print(1, "Cannot write %s: %s\n", m_path.c_str(), error.c_str());
         return E_FAIL;
     }

@@ -2,7 +2,9 @@
 // Collects bytes in memory and writes them as one file in one piece,
 // optionally scrambled. Save writes "<name>.tmp" beside the target, checks
 // every call and renames it over the target, so a failed save leaves the old
-// file exactly as it was.
+// file exactly as it was. A relative path never leads out of the game folder
+// (a link or ".." that would is refused), and a link at the target's name is
+// refused rather than replaced.
 #include "platform/system/Result.h"
 
 #include <cstdint>

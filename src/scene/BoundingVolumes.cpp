@@ -177,6 +177,24 @@ void CPBoundingBox::Set(const VECTOR3& centre, const VECTOR3& half)
     m_half = half;
 }
 
+void CPBoundingBox::Bake(const MATRIX& matrix)
+{
+    VECTOR3 corners[8];
+    CornersOf(m_centre - m_half, m_centre + m_half, corners);
+    VECTOR3 low, high;
+    for (int i = 0; i < 8; ++i) {
+        Vec3TransformCoord(&corners[i], &corners[i], &matrix);
+        if (i == 0) {
+            low = high = corners[0];
+        } else {
+            Vec3Minimize(&low, &low, &corners[i]);
+            Vec3Maximize(&high, &high, &corners[i]);
+        }
+    }
+    m_centre = (low + high) * 0.5f;
+    m_half = (high - low) * 0.5f;
+}
+
 void CPBoundingBox::Update()
 {
     m_half.x = std::max(m_half.x, kMinimumHalf);

@@ -64,6 +64,10 @@ public:
     const VECTOR3& GetCentre() const { return m_centre; }
     const VECTOR3& GetHalf() const { return m_half; }
     void Set(const VECTOR3& centre, const VECTOR3& half);
+    // Carries a transform baked into the geometry the box bounds: the box
+    // becomes the smallest one holding its transformed corners (exact for a
+    // scale, never smaller than the turned box).
+    void Bake(const MATRIX& matrix);
     // Corners 0-3 form the face at centre.z - half.z, counter-clockwise seen
     // from above starting at (-x, -y); corners 4-7 the same at +half.z.
     const VECTOR3& GetCorner(int index) const { return m_corners[index]; }

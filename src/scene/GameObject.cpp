@@ -378,6 +378,12 @@ void CPGameObject::UpdateTransform()
 
 void CPGameObject::BakeVertices(const MATRIX& matrix)
 {
+    // The boxes bound the geometry, so they take the same transform: a
+    // scaled checkpoint or bridge must collide and contain as it is drawn.
+    m_objectBox.Bake(matrix);
+    for (CPBoundingBox& box : m_partBoxes)
+        box.Bake(matrix);
+    MarkDirty();
     if (m_kind == kRenderNodeMesh) {
         if (auto* mesh = dynamic_cast<CPRenderObject*>(m_drawable))
             mesh->TransformVertices(matrix);

@@ -202,6 +202,14 @@ void CPParticlesManager::SpawnParticleSystem(const ParticleSpawnInfo& request)
                                    request.templateName.c_str());
         return;
     }
+    if (m_liveParticles >= kMaxLiveParticles) {
+        if (!m_capReported)
+            GetMessageLog()->Print(0, "Particles: %zu particles are alive; no more are made until some end\n",
+                                   kMaxLiveParticles);
+        m_capReported = true;
+        return;
+    }
+    ++m_liveParticles;
     Particle particle(request);
     particle.rotation = request.templateName == kDebrisTemplate ? static_cast<float>(Rand() % 360) * kDegree : 0.0f;
     // An inactive template may still be listed (cleared on its own since
@@ -216,6 +224,7 @@ void CPParticlesManager::StopAll()
     for (auto& entry : m_templates)
         entry.second->Clear();
     m_live.clear();
+    m_liveParticles = 0;
     ++m_stopCount;
 }
 
@@ -243,4 +252,8 @@ void CPParticlesManager::Step(float dt, CPRenderBlock* block)
             m_live.erase(m_live.begin() + static_cast<std::ptrdiff_t>(i));
         }
     }
+    size_t live = 0;
+    for (const CPParticleObject* object : m_live)
+        live += object->GetParticleCount();
+    m_liveParticles = live;
 }

@@ -31,6 +31,10 @@ public:
     // The material pass key of a template is its kind plus these.
     static constexpr int32_t kParticlePassBase = 22;
     static constexpr int32_t kSpotPassBase = 20;
+    // The most particles alive at once, over all templates. Data a player
+    // may download sets emitters' rates and lifetimes (one file made
+    // hundreds of thousands), and every live particle is updated each frame.
+    static constexpr size_t kMaxLiveParticles = 32768;
 
     CPParticlesManager();
     ~CPParticlesManager() override;
@@ -51,7 +55,8 @@ public:
     void Step(float dt, CPRenderBlock* block);
 
     // Emits one particle into the template the request names. Nothing
-    // while the manager is not running; an unknown name is reported once.
+    // while the manager is not running; an unknown name is reported once;
+    // nothing while kMaxLiveParticles live (reported once).
     void SpawnParticleSystem(const ParticleSpawnInfo& request);
     // Clears every template and empties the live list (the level's stop).
     void StopAll();
@@ -79,6 +84,8 @@ public:
     CPParticleObject* FindTemplate(const std::string& name) const;
     size_t GetTemplateCount() const { return m_templates.size(); }
     const std::vector<CPParticleObject*>& GetLiveTemplates() const { return m_live; }
+    // The particles alive now (as of the last update, and those made since).
+    size_t GetLiveParticleCount() const { return m_liveParticles; }
 
     // The readers of the four files, also for text already in memory. Each
     // adds to or replaces what was read before.
@@ -102,6 +109,8 @@ private:
     std::unordered_set<std::string> m_unknownDescriptions;
     // Raised by StopAll, so an update that a callback stopped ends.
     uint32_t m_stopCount = 0;
+    size_t m_liveParticles = 0;
+    bool m_capReported = false;
 };
 
 CPParticlesManager* GetParticlesManager();

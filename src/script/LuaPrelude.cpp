@@ -3,15 +3,15 @@
 #include <string>
 
 #include "core/FileReader.h"
-#include "platform/system/PathResolver.h"
 #include "script/ScriptSandbox.h"
 
 namespace
 {
 const char* const kPrelude = R"lua(
 -- Lua 5.0 compatibility for the game's scripts. The host passes its file
--- functions in; nothing of them is left in the globals.
-local host_loadfile, host_resolve = ...
+-- loader in; nothing of it is left in the globals. (io.open and the other
+-- file functions are the host's own already.)
+local host_loadfile = ...
 
 local type, rawget, rawset, error, tostring, tonumber = type, rawget, rawset, error, tostring, tonumber
 local floor = math.floor
@@ -160,53 +160,6 @@ function require(name)
   error("could not load package `" .. name .. "' from path `" .. path .. "'", 2)
 end
 
-local function writes(mode)
-  return type(mode) == "string" and (string.find(mode, "[wa+]") ~= nil)
-end
-
--- Names outside the game folder resolve to nil and a message: io.open and
--- the os functions return them, the others raise them.
-local function resolve_or_raise(path, writing)
-  if type(path) ~= "string" then return path end
-  local real, message = host_resolve(path, writing)
-  if not real then error(message, 3) end
-  return real
-end
-
-local open, lines, input, output = io.open, io.lines, io.input, io.output
-function io.open(path, mode)
-  if type(path) == "string" then
-    local message
-    path, message = host_resolve(path, writes(mode))
-    if not path then return nil, message end
-  end
-  return open(path, mode)
-end
-function io.lines(path)
-  if path == nil then return lines() end
-  return lines(resolve_or_raise(path, false))
-end
-function io.input(file)
-  return input(resolve_or_raise(file, false))
-end
-function io.output(file)
-  return output(resolve_or_raise(file, true))
-end
-
-local remove, rename = os.remove, os.rename
-function os.remove(path)
-  local real, message = host_resolve(path, true)
-  if not real then return nil, message end
-  return remove(real)
-end
-function os.rename(from, to)
-  local real_from, message = host_resolve(from, true)
-  if not real_from then return nil, message end
-  local real_to
-  real_to, message = host_resolve(to, true)
-  if not real_to then return nil, message end
-  return rename(real_from, real_to)
-end
 )lua";
 
 // loadfile through the game's reader: the chunk, or nil, a message and
@@ -247,20 +200,6 @@ int HostLoadFile(lua_State* L)
     return 1;
 }
 
-// A game path to the file system's path for the standard io functions, or
-// nil and a message for a path outside the game folder.
-int HostResolve(lua_State* L)
-{
-    const char* path = luaL_checkstring(L, 1);
-    if (!CheckScriptPath(L, path)) {
-        lua_pushnil(L);
-        lua_pushfstring(L, "%s: outside the game folder", path);
-        return 2;
-    }
-    std::string real = ResolvePath(path);
-    lua_pushlstring(L, real.data(), real.size());
-    return 1;
-}
 }
 
 const char* GetLuaPreludeSource() { return kPrelude; }
@@ -270,6 +209,5 @@ void RunLuaPrelude(lua_State* L)
     if (luaL_loadbuffer(L, kPrelude, std::char_traits<char>::length(kPrelude), "=prelude") != 0)
         lua_error(L);
     lua_pushcfunction(L, HostLoadFile);
-    lua_pushcfunction(L, HostResolve);
-    lua_call(L, 2, 0);
+    lua_call(L, 1, 0);
 }

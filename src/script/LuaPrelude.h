@@ -1,7 +1,8 @@
 #pragma once
 // The compatibility prelude run in every script state before its script: it
 // gives the 5.0 functions the game's scripts use on top of Lua 5.1, and makes
-// file access go through the game's reader and path resolver.
+// loadfile, dofile and require read through the game's reader (the io and os
+// file functions are the sandbox's own, see ScriptFiles.h).
 #include <lua5.1/lua.hpp>
 
 // The prelude's source text.

@@ -2,19 +2,35 @@
 
 #include <cstdio>
 #include <cstdlib>
+#include <utility>
 
+#include "core/GlobalTimer.h"
 #include "core/MessageLog.h"
+#include "platform/system/Clock.h"
 #include "platform/system/PathResolver.h"
+#include "script/ScriptFiles.h"
+#include "script/ScriptStrings.h"
 
 namespace
 {
 
 size_t g_memoryLimit = kDefaultScriptMemoryLimit;
 uint64_t g_instructionBudget = kDefaultScriptInstructionBudget;
+uint32_t g_wallClockLimit = kDefaultScriptWallClockLimit;
+int g_openFileLimit = kDefaultScriptOpenFileLimit;
+uint64_t g_writeLimit = kDefaultScriptWriteLimit;
 
 // The count hook runs every this many instructions: often enough to stop a
-// loop within a millisecond, rarely enough to cost nothing measurable.
-constexpr int kHookInterval = 10000;
+// loop within a millisecond, rarely enough to cost next to nothing.
+// It also reads the clock, so a loop around a slow call is stopped soon
+// after the wall-clock limit.
+constexpr int kHookInterval = 1000;
+// Every resumption of a coroutine the script made costs as much: one that
+// ends before its first count would otherwise run uncounted, and a loop of
+// such coroutines without bound.
+constexpr int kCoroutineHookInterval = kHookInterval;
+// Work charged from outside the virtual machine reads the clock this often.
+constexpr uint64_t kClockCheckInterval = 10000;
 
 // Refusals a script may have logged; a script that tries in a loop would
 // otherwise flood the log and stall the game writing it.
@@ -27,10 +43,24 @@ struct Sandbox
     std::string scriptName;
     size_t used = 0;
     size_t limit = 0;
+    // The resumption under way.
+    lua_State* resumed = nullptr;
     uint64_t executed = 0;
     uint64_t budget = 0;
-    bool overBudget = false;
+    uint64_t nextClockCheck = 0;
+    int64_t resumedAt = 0; // nanoseconds
+    uint32_t wallClockLimit = 0;
+    // Set once the resumption is past a limit; every later instruction fails.
+    bool spent = false;
+    char spentReason[96] = {};
     int refusalsLogged = 0;
+    int openFiles = 0;
+    int openFileLimit = 0;
+    uint64_t written = 0;
+    uint64_t writeLimit = 0;
+    bool launched = false;
+    uint32_t lastLaunch = 0; // the game's milliseconds
+    unsigned limitsReported = 0; // one bit per ScriptLimit
 };
 
 // Lua 5.1 frees with nsize 0 and never lets a shrink fail; a growth that
@@ -76,23 +106,65 @@ void LogRefusal(lua_State* L, const std::string& what)
     GetMessageLog()->Print(0, "Script '%s': %s\n", name.c_str(), what.c_str());
 }
 
+// The watchdog measures real time, whatever clock the game itself runs on.
+int64_t Now()
+{
+    int64_t count = 0;
+    QueryPerformanceCounter(&count);
+    return count;
+}
+
+void CountEveryInstruction(lua_State* L);
+
+// Ends the resumption: from now on every instruction of the script's
+// coroutine and of the coroutine that ran past the limit fails.
+int Spend(lua_State* L, Sandbox* sandbox)
+{
+    if (!sandbox->spent) {
+        sandbox->spent = true;
+        CountEveryInstruction(L);
+        if (sandbox->resumed && sandbox->resumed != L)
+            CountEveryInstruction(sandbox->resumed);
+    }
+    return luaL_error(L, "%s", sandbox->spentReason);
+}
+
+void CheckLimits(lua_State* L, Sandbox* sandbox, bool readClock)
+{
+    if (sandbox->spent)
+        Spend(L, sandbox);
+    if (sandbox->executed > sandbox->budget) {
+        std::snprintf(sandbox->spentReason, sizeof sandbox->spentReason,
+                      "ran more than %llu instructions without yielding",
+                      static_cast<unsigned long long>(sandbox->budget));
+        Spend(L, sandbox);
+    }
+    // Only a resumption has a clock to run out.
+    if (!readClock || !sandbox->resumed)
+        return;
+    const int64_t elapsed = Now() - sandbox->resumedAt;
+    if (elapsed > int64_t(sandbox->wallClockLimit) * 1000000) {
+        if (sandbox->wallClockLimit % 1000 == 0)
+            std::snprintf(sandbox->spentReason, sizeof sandbox->spentReason,
+                          "ran longer than %u s without yielding", sandbox->wallClockLimit / 1000);
+        else
+            std::snprintf(sandbox->spentReason, sizeof sandbox->spentReason,
+                          "ran longer than %u ms without yielding", sandbox->wallClockLimit);
+        Spend(L, sandbox);
+    }
+}
+
 void CountHook(lua_State* L, lua_Debug*)
 {
     Sandbox* sandbox = SandboxOf(L);
     if (!sandbox)
         return;
-    sandbox->executed += kHookInterval;
-    if (sandbox->executed <= sandbox->budget && !sandbox->overBudget)
-        return;
-    // From now on every instruction fails, so a pcall in the script cannot
-    // swallow the error and carry on looping.
-    sandbox->overBudget = true;
-    lua_sethook(L, CountHook, LUA_MASKCOUNT, 1);
-    char text[80];
-    std::snprintf(text, sizeof text, "ran more than %llu instructions without yielding",
-                  static_cast<unsigned long long>(sandbox->budget));
-    luaL_error(L, "%s", text);
+    const int interval = lua_gethookcount(L);
+    sandbox->executed += interval > 0 ? static_cast<uint64_t>(interval) : 1;
+    CheckLimits(L, sandbox, true);
 }
+
+void CountEveryInstruction(lua_State* L) { lua_sethook(L, CountHook, LUA_MASKCOUNT, 1); }
 
 int RefuseChunk(lua_State* L, const char* chunkName)
 {
@@ -151,14 +223,132 @@ int SandboxLoad(lua_State* L)
     return PushLoadResult(L, LoadScriptChunk(L, text, size, chunkName));
 }
 
+// xpcall(f, handler): the handler runs once the error has unwound, as
+// ordinary script code. Lua would run it at the point of the error, and for
+// an error raised by the count hook that is with the hooks off: a handler
+// that loops would never be stopped. (Without a debug library a handler
+// cannot look at the stack it was called on, so nothing else changes.)
+int SandboxXpcall(lua_State* L)
+{
+    luaL_checkany(L, 2);
+    lua_settop(L, 2);
+    lua_insert(L, 1); // handler, f
+    const int status = lua_pcall(L, 0, LUA_MULTRET, 0);
+    if (status == 0) {
+        lua_pushboolean(L, 1);
+        lua_replace(L, 1);
+        return lua_gettop(L);
+    }
+    // Lua calls no handler for a memory error either, and a handler that
+    // fails gives what Lua's gives in the end.
+    if (status != LUA_ERRMEM) {
+        lua_pushvalue(L, 1);
+        lua_insert(L, -2);
+        if (lua_pcall(L, 1, 1, 0) != 0) {
+            lua_pop(L, 1);
+            lua_pushliteral(L, "error in error handling");
+        }
+    }
+    lua_pushboolean(L, 0);
+    lua_insert(L, -2);
+    return 2;
+}
+
+// --- coroutines whose work is counted ---
+
+void ChargeResume(lua_State* L)
+{
+    ChargeScriptWork(L, kCoroutineHookInterval);
+}
+
+// A new coroutine with the function at index 1, counted finely.
+lua_State* NewCountedCoroutine(lua_State* L)
+{
+    luaL_argcheck(L, lua_isfunction(L, 1) && !lua_iscfunction(L, 1), 1, "Lua function expected");
+    lua_State* thread = lua_newthread(L);
+    lua_pushvalue(L, 1);
+    lua_xmove(L, thread, 1);
+    if (SandboxOf(L))
+        lua_sethook(thread, CountHook, LUA_MASKCOUNT, kCoroutineHookInterval);
+    return thread;
+}
+
+int CoroutineCreate(lua_State* L)
+{
+    NewCountedCoroutine(L);
+    return 1;
+}
+
+// coroutine.resume: the library's own, after the charge. Upvalue 1 is it.
+int CoroutineResume(lua_State* L)
+{
+    luaL_argcheck(L, lua_tothread(L, 1), 1, "coroutine expected");
+    ChargeResume(L);
+    lua_pushvalue(L, lua_upvalueindex(1));
+    lua_insert(L, 1);
+    lua_call(L, lua_gettop(L) - 1, LUA_MULTRET);
+    return lua_gettop(L);
+}
+
+// The function coroutine.wrap returns: upvalue 1 is the coroutine, 2 the
+// library's resume. An error goes on with the caller's position, as Lua's
+// own wrap does it.
+int WrappedCoroutine(lua_State* L)
+{
+    ChargeResume(L);
+    lua_pushvalue(L, lua_upvalueindex(2));
+    lua_pushvalue(L, lua_upvalueindex(1));
+    lua_insert(L, 1);
+    lua_insert(L, 1);
+    lua_call(L, lua_gettop(L) - 1, LUA_MULTRET);
+    if (lua_toboolean(L, 1)) {
+        lua_remove(L, 1);
+        return lua_gettop(L);
+    }
+    lua_settop(L, 2);
+    if (lua_isstring(L, -1)) {
+        luaL_where(L, 1);
+        lua_insert(L, -2);
+        lua_concat(L, 2);
+    }
+    return lua_error(L);
+}
+
+int CoroutineWrap(lua_State* L)
+{
+    NewCountedCoroutine(L);
+    lua_pushvalue(L, lua_upvalueindex(1));
+    lua_pushcclosure(L, WrappedCoroutine, 2);
+    return 1;
+}
+
+void InstallCountedCoroutines(lua_State* L)
+{
+    lua_getfield(L, LUA_GLOBALSINDEX, "coroutine");
+    if (!lua_istable(L, -1))
+        luaL_error(L, "no coroutine library");
+    lua_pushcfunction(L, CoroutineCreate);
+    lua_setfield(L, -2, "create");
+    lua_getfield(L, -1, "resume");
+    lua_pushvalue(L, -1);
+    lua_pushcclosure(L, CoroutineResume, 1);
+    lua_setfield(L, -3, "resume");
+    lua_pushcclosure(L, CoroutineWrap, 1);
+    lua_setfield(L, -2, "wrap");
+    lua_pop(L, 1);
+}
+
 // Run once per state through Lua, so the io library's own functions set the
-// default input the way a script's io.input would.
+// default input the way a script's io.input would. newproxy is the only way
+// a script could give an object a finalizer, and finalizers run with the
+// hooks off: outside every budget, even at shut-down.
 const char* const kRestrictions = R"lua(
 local io, os = io, os
 io.input("/dev/null")
 io.stdin = io.input()
 os.execute, os.exit, os.getenv, os.tmpname, os.setlocale = nil, nil, nil, nil, nil
-io.popen = nil
+io.popen, io.tmpfile = nil, nil
+newproxy = nil
 )lua";
 
 } // namespace
@@ -169,6 +359,9 @@ lua_State* NewSandboxedState(const std::string& scriptName)
     sandbox->scriptName = scriptName;
     sandbox->limit = g_memoryLimit;
     sandbox->budget = g_instructionBudget;
+    sandbox->wallClockLimit = g_wallClockLimit;
+    sandbox->openFileLimit = g_openFileLimit;
+    sandbox->writeLimit = g_writeLimit;
     lua_State* L = lua_newstate(CappedAllocate, sandbox);
     if (!L)
         delete sandbox;
@@ -193,6 +386,19 @@ void RestrictScriptLibraries(lua_State* L)
     lua_setfield(L, LUA_GLOBALSINDEX, "loadstring");
     lua_pushcfunction(L, SandboxLoad);
     lua_setfield(L, LUA_GLOBALSINDEX, "load");
+    lua_pushcfunction(L, SandboxXpcall);
+    lua_setfield(L, LUA_GLOBALSINDEX, "xpcall");
+    InstallCountedCoroutines(L);
+    InstallScriptStringFunctions(L);
+    InstallScriptFileFunctions(L);
+    // A script that reached the file handles' metatable could give them a
+    // finalizer of its own, or take the uncounted write back.
+    luaL_getmetatable(L, LUA_FILEHANDLE);
+    if (!lua_istable(L, -1))
+        luaL_error(L, "no file handles");
+    lua_pushboolean(L, 0);
+    lua_setfield(L, -2, "__metatable");
+    lua_pop(L, 1);
 }
 
 int LoadScriptChunk(lua_State* L, const char* data, size_t size, const char* chunkName)
@@ -204,8 +410,12 @@ int LoadScriptChunk(lua_State* L, const char* data, size_t size, const char* chu
 
 bool CheckScriptPath(lua_State* L, const char* path)
 {
-    if (path && IsInsideGameFolder(path))
-        return true;
+    if (path && IsInsideGameFolder(path)) {
+        if (ResolveGamePath(path, nullptr) != GamePathStatus::LeadsOutside)
+            return true;
+        LogRefusal(L, std::string("\"") + path + "\" leads outside the game folder; refused");
+        return false;
+    }
     LogRefusal(L, std::string("\"") + (path ? path : "") + "\" is outside the game folder; refused");
     return false;
 }
@@ -215,9 +425,32 @@ void BeginScriptResumption(lua_State* thread)
     Sandbox* sandbox = SandboxOf(thread);
     if (!sandbox)
         return;
+    sandbox->resumed = thread;
     sandbox->executed = 0;
-    sandbox->overBudget = false;
+    sandbox->nextClockCheck = kClockCheckInterval;
+    sandbox->spent = false;
+    sandbox->resumedAt = Now();
     lua_sethook(thread, CountHook, LUA_MASKCOUNT, kHookInterval);
+}
+
+void ChargeScriptWork(lua_State* L, uint64_t units)
+{
+    Sandbox* sandbox = SandboxOf(L);
+    if (!sandbox)
+        return;
+    sandbox->executed += units;
+    const bool readClock = sandbox->executed >= sandbox->nextClockCheck;
+    if (readClock)
+        sandbox->nextClockCheck = sandbox->executed + kClockCheckInterval;
+    CheckLimits(L, sandbox, readClock);
+}
+
+size_t GetScriptMemoryLeft(lua_State* L)
+{
+    Sandbox* sandbox = SandboxOf(L);
+    if (!sandbox)
+        return SIZE_MAX;
+    return sandbox->used < sandbox->limit ? sandbox->limit - sandbox->used : 0;
 }
 
 std::string ScriptNameOfState(lua_State* L)
@@ -226,16 +459,75 @@ std::string ScriptNameOfState(lua_State* L)
     return sandbox ? sandbox->scriptName : std::string();
 }
 
-size_t SetScriptMemoryLimit(size_t bytes)
+void ReportScriptLimit(lua_State* L, ScriptLimit limit, const std::string& what)
 {
-    const size_t previous = g_memoryLimit;
-    g_memoryLimit = bytes;
-    return previous;
+    Sandbox* sandbox = SandboxOf(L);
+    const unsigned bit = 1u << static_cast<unsigned>(limit);
+    if (sandbox) {
+        if (sandbox->limitsReported & bit)
+            return;
+        sandbox->limitsReported |= bit;
+    }
+    GetMessageLog()->Print(0, "Script '%s': %s\n", sandbox ? sandbox->scriptName.c_str() : "", what.c_str());
 }
 
-uint64_t SetScriptInstructionBudget(uint64_t instructions)
+bool AcquireScriptFile(lua_State* L)
 {
-    const uint64_t previous = g_instructionBudget;
-    g_instructionBudget = instructions;
-    return previous;
+    Sandbox* sandbox = SandboxOf(L);
+    if (!sandbox)
+        return true;
+    if (sandbox->openFiles >= sandbox->openFileLimit) {
+        ReportScriptLimit(L, ScriptLimit::OpenFiles,
+                          "has " + std::to_string(sandbox->openFileLimit) +
+                              " files open; no more are opened (this is logged once)");
+        return false;
+    }
+    ++sandbox->openFiles;
+    return true;
 }
+
+void ReleaseScriptFile(lua_State* L)
+{
+    Sandbox* sandbox = SandboxOf(L);
+    if (sandbox && sandbox->openFiles > 0)
+        --sandbox->openFiles;
+}
+
+bool ChargeScriptWrite(lua_State* L, uint64_t bytes)
+{
+    Sandbox* sandbox = SandboxOf(L);
+    if (!sandbox)
+        return true;
+    if (bytes > sandbox->writeLimit - sandbox->written) {
+        ReportScriptLimit(L, ScriptLimit::Writes,
+                          "has written " + std::to_string(sandbox->written) + " bytes of its " +
+                              std::to_string(sandbox->writeLimit) +
+                              "; further writes are refused (this is logged once)");
+        return false;
+    }
+    sandbox->written += bytes;
+    return true;
+}
+
+bool AllowScriptLaunch(lua_State* L, const char* function)
+{
+    Sandbox* sandbox = SandboxOf(L);
+    if (!sandbox)
+        return true;
+    const uint32_t now = GetTimerMilliseconds();
+    if (sandbox->launched && now - sandbox->lastLaunch < kScriptLaunchInterval) {
+        ReportScriptLimit(L, ScriptLimit::Launches,
+                          std::string(function) + ": a script opens at most one link a second; the rest are dropped"
+                                                  " (this is logged once)");
+        return false;
+    }
+    sandbox->launched = true;
+    sandbox->lastLaunch = now;
+    return true;
+}
+
+size_t SetScriptMemoryLimit(size_t bytes) { return std::exchange(g_memoryLimit, bytes); }
+uint64_t SetScriptInstructionBudget(uint64_t instructions) { return std::exchange(g_instructionBudget, instructions); }
+uint32_t SetScriptWallClockLimit(uint32_t milliseconds) { return std::exchange(g_wallClockLimit, milliseconds); }
+int SetScriptOpenFileLimit(int files) { return std::exchange(g_openFileLimit, files); }
+uint64_t SetScriptWriteLimit(uint64_t bytes) { return std::exchange(g_writeLimit, bytes); }

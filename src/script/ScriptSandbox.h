@@ -1,9 +1,13 @@
 #pragma once
 // What keeps a script, which is data a player may download, inside its own
-// state: a memory cap per state, an instruction budget per resumption, no
-// shell or process functions, no precompiled chunks, and file names only
-// inside the game folder. Each breach ends or refuses only the script that
-// made it, with a log line naming the script.
+// state: a memory cap per state; an instruction budget and a wall-clock
+// limit per resumption, covering the coroutines it runs and the work of the
+// string functions; no shell or process functions; no precompiled chunks; no
+// script code outside the budget (no finalizers, error handlers run after
+// the error); file names only inside the game folder; and caps on what a
+// script takes from the host (open files, bytes written, programs started).
+// Each breach ends or refuses only the script that made it, with a log line
+// naming the script.
 #include <cstddef>
 #include <cstdint>
 #include <string>
@@ -13,14 +17,19 @@
 // A fresh state whose every allocation counts against the memory cap. The
 // name is the script's, for the log. Null when even that fails.
 lua_State* NewSandboxedState(const std::string& scriptName);
-// Closes a state made by NewSandboxedState and frees its bookkeeping.
+// Closes a state made by NewSandboxedState and frees its bookkeeping. No
+// script code runs on the way: a state holds no finalizer of the script's.
 void CloseSandboxedState(lua_State* L);
 
 // After the standard libraries are opened, before the prelude: takes away
-// os.execute, os.exit, os.getenv, os.tmpname, os.setlocale and io.popen,
-// gives loadstring and load that refuse precompiled chunks, and points the
-// default input at an empty stream (reading the game's standard input would
-// stop the game). Raises a Lua error on failure: call it protected.
+// os.execute, os.exit, os.getenv, os.tmpname, os.setlocale, io.popen,
+// io.tmpfile and newproxy; gives loadstring and load that refuse
+// precompiled chunks, xpcall that runs its handler after the error, the
+// bounded string functions, coroutines whose work is counted, the file
+// functions of the game folder (ScriptFiles.h); locks the file handles'
+// metatable; and points the default input at an empty stream (reading the
+// game's standard input would stop the game). Raises a Lua error on
+// failure: call it protected.
 void RestrictScriptLibraries(lua_State* L);
 
 // luaL_loadbuffer for script text: a chunk that starts with the bytecode
@@ -28,21 +37,58 @@ void RestrictScriptLibraries(lua_State* L);
 // logged with the script's name.
 int LoadScriptChunk(lua_State* L, const char* data, size_t size, const char* chunkName);
 
-// True when a script may use the game path: not absolute, no drive letter
-// and no ".." component. Otherwise logs a line naming the script and the
-// path, pushes nothing and returns false.
+// True when a script may use the game path: not absolute, no drive letter,
+// no ".." component, and not leading out of the game folder through a link.
+// Otherwise logs a line naming the script and the path, pushes nothing and
+// returns false.
 bool CheckScriptPath(lua_State* L, const char* path);
 
-// Arms the instruction budget on the script's coroutine for one resumption.
-// A resumption that runs past it without yielding fails with an error.
+// Arms the instruction budget and the wall clock on the script's coroutine
+// for one resumption. A resumption that runs past either without yielding
+// fails with an error, and from then on every instruction it tries fails
+// too, so a pcall cannot swallow it.
 void BeginScriptResumption(lua_State* thread);
+
+// Counts work done outside the virtual machine (a pattern's steps, a
+// string's bytes) against the budget and checks the wall clock; raises the
+// resumption's error when either is spent. Nothing for other states.
+void ChargeScriptWork(lua_State* L, uint64_t units);
+// What the memory cap still allows (SIZE_MAX for a state made otherwise).
+size_t GetScriptMemoryLeft(lua_State* L);
 
 // The name given to NewSandboxedState for this state (or any of its
 // threads); "" for a state made otherwise.
 std::string ScriptNameOfState(lua_State* L);
 
-// The limits new states get; tests lower them.
+// What a script takes from the host. Reaching a cap refuses the one call
+// and is logged once per script and cap, naming the script.
+enum class ScriptLimit
+{
+    OpenFiles,
+    Writes,
+    Launches,
+};
+void ReportScriptLimit(lua_State* L, ScriptLimit limit, const std::string& what);
+// Takes one of the script's open-file handles: false (reported) at the cap.
+bool AcquireScriptFile(lua_State* L);
+void ReleaseScriptFile(lua_State* L);
+// Counts bytes the script writes: false (reported) when they would pass the
+// cap; the bytes are then not written.
+bool ChargeScriptWrite(lua_State* L, uint64_t bytes);
+// Whether the script may start a program now (a browser for a link): at
+// most one in kScriptLaunchInterval of the game's wall time; a refusal is
+// reported, naming what asked.
+bool AllowScriptLaunch(lua_State* L, const char* function);
+constexpr uint32_t kScriptLaunchInterval = 1000; // milliseconds
+
+// The limits new states and resumptions get; tests lower them.
 constexpr size_t kDefaultScriptMemoryLimit = size_t(64) << 20;
 constexpr uint64_t kDefaultScriptInstructionBudget = 100'000'000;
-size_t SetScriptMemoryLimit(size_t bytes);              // returns the previous limit
-uint64_t SetScriptInstructionBudget(uint64_t instructions); // returns the previous budget
+constexpr uint32_t kDefaultScriptWallClockLimit = 10'000; // milliseconds per resumption
+constexpr int kDefaultScriptOpenFileLimit = 64;
+constexpr uint64_t kDefaultScriptWriteLimit = uint64_t(64) << 20; // bytes over a state's life
+size_t SetScriptMemoryLimit(size_t bytes);                  // each returns the previous value
+uint64_t SetScriptInstructionBudget(uint64_t instructions);
+uint32_t SetScriptWallClockLimit(uint32_t milliseconds);
+int SetScriptOpenFileLimit(int files);
+uint64_t SetScriptWriteLimit(uint64_t bytes);

@@ -6,30 +6,13 @@
 #include "core/MessageLog.h"
 #include "core/Settings.h"
 #include "input/Input.h"
+#include "script/ScriptSandbox.h"
 #include "scriptapi/ScriptArguments.h"
 
 // Without an input task every function does nothing and lists nothing.
 
 namespace
 {
-// Scripts are data a player may download: the files they name stay inside
-// the game folder (no absolute path, no drive, no way up).
-bool IsInsideGameFolder(const std::string& path)
-{
-    if (path.empty() || path.front() == '/' || path.front() == '\\')
-        return false;
-    size_t start = 0;
-    for (;;) {
-        size_t end = path.find_first_of("/\\", start);
-        std::string component = path.substr(start, end == std::string::npos ? std::string::npos : end - start);
-        if (component == ".." || (start == 0 && component.find(':') != std::string::npos))
-            return false;
-        if (end == std::string::npos)
-            return true;
-        start = end + 1;
-    }
-}
-
 int SetActions(lua_State* L)
 {
     bool enabled = ArgFlag(L, 1);
@@ -76,11 +59,10 @@ int LoadActions(lua_State* L)
     CNInput* input = GetInput();
     if (!input)
         return 0;
-    if (!IsInsideGameFolder(fileName)) {
-        GetMessageLog()->Print(0, "LoadActions: \"%s\" is outside the game folder; the bindings stay\n",
-                               fileName.c_str());
+    // Scripts are data a player may download: the files they name stay
+    // inside the game folder (the refusal is logged with the script's name).
+    if (!CheckScriptPath(L, fileName.c_str()))
         return 0;
-    }
     // A file that cannot be read leaves the bindings as they were.
     input->LoadActionBindings(fileName);
     return 0;

@@ -1,5 +1,8 @@
 #include "scriptapi/SystemScriptFunctions.h"
 
+#include <fcntl.h>
+#include <unistd.h>
+
 #include <cmath>
 #include <cstdio>
 #include <string>
@@ -11,6 +14,7 @@
 #include "core/MessageLog.h"
 #include "core/Settings.h"
 #include "platform/gfx/image/TextureLoader.h"
+#include "platform/system/FileIO.h"
 #include "platform/system/PathResolver.h"
 #include "platform/system/ShellOpen.h"
 #include "render/Render.h"
@@ -52,13 +56,16 @@ bool IsWebLink(std::string_view link)
     return true;
 }
 
-void OpenWebLink(const char* function, std::string_view link)
+// Every link started is a program started: a script gets one a second.
+void OpenWebLink(lua_State* L, const char* function, std::string_view link)
 {
     if (!IsWebLink(link)) {
         GetMessageLog()->Print(0, "%s: \"%.*s\" is not an http or https link; nothing is opened\n", function,
                                int(link.size() > 200 ? 200 : link.size()), link.data());
         return;
     }
+    if (!AllowScriptLaunch(L, function))
+        return;
     if (FAILED(ShellOpen(std::string(link))))
         GetMessageLog()->Print(0, "%s: the link could not be handed to xdg-open\n", function);
 }
@@ -79,10 +86,10 @@ bool LooseFileOpens(lua_State* L, std::string_view path)
     const std::string gamePath(path);
     if (!IsRegularFile(gamePath))
         return false;
-    std::FILE* file = std::fopen(ResolvePath(gamePath).c_str(), "rb");
-    if (!file)
+    const int fd = OpenGameFile(ResolvePath(gamePath), O_RDONLY);
+    if (fd < 0)
         return false;
-    std::fclose(file);
+    ::close(fd);
     return true;
 }
 
@@ -90,7 +97,7 @@ int GoURLlink(lua_State* L)
 {
     size_t length = 0;
     const char* link = ArgRequiredString(L, 1, &length);
-    OpenWebLink("GoURLlink", std::string_view(link, length));
+    OpenWebLink(L, "GoURLlink", std::string_view(link, length));
     return 0;
 }
 
@@ -100,7 +107,7 @@ int GoURL(lua_State* L)
     const char* file = ArgRequiredString(L, 1, &length);
     const std::string_view name(file, length);
     if (LooseFileOpens(L, name))
-        OpenWebLink("GoURL", name);
+        OpenWebLink(L, "GoURL", name);
     return 0;
 }
 

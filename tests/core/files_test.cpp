@@ -365,6 +365,44 @@ TEST_F(FilesTest, FinderWalksMatchesWithAttributes)
     EXPECT_FALSE(none.FindNext());
 }
 
+// Levels, saves and layouts are named by data a player may download. A link
+// planted in the game folder that leads out of it is refused by the reader
+// (with a line naming the file), the writer and the finder, and what lies
+// outside stays as it was.
+TEST_F(FilesTest, LinksThatLeadOutOfTheGameFolderAreRefused)
+{
+    const fs::path outside = m_root.string() + "_outside";
+    fs::create_directories(outside);
+    std::ofstream(outside / "secret.txt") << "secret";
+    fs::create_directories("Data/Saves");
+    fs::create_symlink(outside / "secret.txt", "Data/Saves/slot1.sav");
+    fs::create_symlink(outside, "Data/Levels");
+
+    for (const char* path : {"data\\saves\\slot1.sav", "Data\\Levels\\secret.txt"}) {
+        SCOPED_TRACE(path);
+        m_reports.clear();
+        CPFileReader reader(path);
+        EXPECT_EQ(reader.Load(), E_FAIL);
+        EXPECT_EQ(reader.GetDataSize(), 0);
+        EXPECT_NE(m_reports.find(std::string(path) + ": it leads outside the game folder"), std::string::npos)
+            << m_reports;
+
+        CPFileWriter writer(path);
+        writer.WriteString("overwritten");
+        EXPECT_EQ(writer.Save(), E_FAIL);
+    }
+    CPFileWriter newFile("Data\\Levels\\new.lvl");
+    newFile.WriteInt(1);
+    EXPECT_EQ(newFile.Save(), E_FAIL);
+    CPFileFinder finder("Data\\Levels\\*.*");
+    EXPECT_EQ(finder.FindFirst(), E_FAIL);
+
+    EXPECT_TRUE(fs::is_symlink("Data/Saves/slot1.sav"));
+    EXPECT_EQ(ReadFile((outside / "secret.txt").string()), Text("secret"));
+    EXPECT_FALSE(fs::exists(outside / "new.lvl"));
+    fs::remove_all(outside);
+}
+
 TEST(Scramble, KeyRepeatsEvery1933BytesAndUnscrambleInverts)
 {
     const ScrambleKey& key = GetScrambleKey();

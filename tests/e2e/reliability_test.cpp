@@ -5,8 +5,13 @@
 
 #include <sys/stat.h>
 
+#include <algorithm>
 #include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <map>
 #include <string>
+#include <vector>
 
 #include "ProgramRun.h"
 
@@ -62,4 +67,159 @@ TEST(ReliabilityProgram, AConfigThatCannotBeReadIsLeftAsItIs)
     struct stat st;
     ASSERT_EQ(::lstat(config.c_str(), &st), 0);
     EXPECT_TRUE(S_ISFIFO(st.st_mode));
+}
+
+namespace
+{
+// The steady "main" script: it starts the script "h" (through an interface
+// whose layout names it), counts its passes and ends the program after 40.
+const char* const kSteadyMain = "ActivateInterface(CreateInterface('h', 0))\n"
+                                "local pass = 0\n"
+                                "while true do\n"
+                                "  pass = pass + 1\n"
+                                "  print('steady pass ' .. pass)\n"
+                                "  if pass == 40 then KillAllTasks() end\n"
+                                "  Update()\n"
+                                "end\n";
+
+// A game folder where "main" is steady and "h" runs the hostile source.
+void WriteHostileGame(GameFolder& game, const std::string& hostile)
+{
+    game.Write("Data/Scripts/list.dat", "main t_system\r\nh t_system\r\n");
+    game.Write("Data/Scripts/main.lua", kSteadyMain);
+    game.Write("Data/Interface/h1024.int", "h\r\nmenu.tga,256,256\r\nlight,off,0,0,0,0,0,0,smooth\r\n");
+    game.Write("Data/Scripts/h.lua", hostile);
+}
+
+void ExpectSteadyToTheEnd(const ProgramResult& run)
+{
+    EXPECT_EQ(run.exitCode, 0) << run.log;
+    EXPECT_TRUE(run.Said("steady pass 40")) << run.log;
+}
+}
+
+// Scripts that crashed the game, stalled it past the budget or ran code
+// outside it: each ends with a line naming it, the other goes on, and the
+// program ends as asked.
+TEST(ReliabilityProgram, HostileScriptsEndWhileASteadyOneKeepsRunning)
+{
+    const struct
+    {
+        const char* what;
+        const char* source;
+        const char* logged;
+    } cases[] = {
+        {"a pattern of a million optional items", "local s = ('a'):rep(1e6) string.find(s, ('a?'):rep(1e6))",
+         "pattern too complex"},
+        {"string.rep of nothing, without end", "while true do string.rep('', 2^31 - 1) end", "without yielding"},
+        {"a backtracking pattern, without end",
+         "local s = ('a'):rep(5000) while true do pcall(string.find, s, '.-.-.-.-.-b') end", "without yielding"},
+        {"short coroutines, without end", "while true do coroutine.wrap(function() for i = 1, 500 do end end)() end",
+         "without yielding"},
+        {"an error handler that never returns",
+         "xpcall(function() while true do end end, function() while true do end end)", "without yielding"},
+        {"a finalizer through newproxy",
+         "local p = newproxy(true) getmetatable(p).__gc = function() while true do end end p = nil collectgarbage()",
+         "newproxy"},
+        {"a finalizer on the file handles, run at shut-down",
+         "getmetatable(io.stdout).__gc = function() while true do end end", "index"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        GameFolder game;
+        WriteHostileGame(game, c.source);
+        ProgramResult run = game.Run({}, 60);
+        ExpectSteadyToTheEnd(run);
+        const size_t line = run.Where("Script 'h'");
+        ASSERT_NE(line, std::string::npos) << run.log;
+        EXPECT_NE(run.log.find(c.logged, line), std::string::npos) << run.log;
+    }
+}
+
+// Links planted in the game folder that lead out of it, and a named pipe:
+// every file function and loader the script reaches refuses them, what lies
+// outside stays as it was, and nothing blocks.
+TEST(ReliabilityProgram, LinksOutOfTheGameFolderAndPipesLeadNowhere)
+{
+    GameFolder game;
+    const std::filesystem::path outside = game.Path().string() + "_outside";
+    std::filesystem::create_directories(outside);
+    const std::string layout = "h\r\nmenu.tga,256,256\r\nlight,off,0,0,0,0,0,0,smooth\r\n";
+    for (const auto& [name, text] : std::map<std::string, std::string>{
+             {"secret.txt", "secret"}, {"code.lua", "print('outside code ran')"}, {"evil1024.int", layout}}) {
+        std::ofstream(outside / name, std::ios::binary) << text;
+    }
+    WriteHostileGame(game, "local attempts = {\n"
+                           "  function() return io.open('Data\\\\Out\\\\secret.txt'):read('*a') end,\n"
+                           "  function() return io.open('data\\\\link.txt'):read('*a') end,\n"
+                           "  function() return io.open('Data\\\\Out\\\\new.txt', 'w'):write('x') end,\n"
+                           "  function() for l in io.lines('Data\\\\Out\\\\secret.txt') do end end,\n"
+                           "  function() return assert(os.remove('Data\\\\Out\\\\secret.txt')) end,\n"
+                           "  function() return assert(os.rename('Data\\\\Scripts\\\\h.lua', 'Data\\\\Out\\\\h.lua')) end,\n"
+                           "  function() dofile('Data\\\\Out\\\\code.lua') end,\n"
+                           "  function() LUA_PATH = 'Data\\\\Out\\\\?.lua' require('code') end,\n"
+                           "}\n"
+                           "for _, attempt in ipairs(attempts) do print('attempt', pcall(attempt)) end\n"
+                           "CreateInterface('evil', 0)\n"
+                           "assert(io.open('Data\\\\pipe'))\n");
+    std::filesystem::create_symlink(outside, game.Path() / "Data/Out");
+    std::filesystem::create_symlink(outside / "secret.txt", game.Path() / "Data/Link.txt");
+    std::filesystem::create_symlink(outside / "evil1024.int", game.Path() / "Data/Interface/evil1024.int");
+    ASSERT_EQ(::mkfifo((game.Path() / "Data/pipe").c_str(), 0644), 0);
+
+    ProgramResult run = game.Run({}, 60);
+    ExpectSteadyToTheEnd(run);
+    size_t refusals = 0;
+    for (size_t at = run.log.find("leads outside the game folder"); at != std::string::npos;
+         at = run.log.find("leads outside the game folder", at + 1))
+        ++refusals;
+    EXPECT_GE(refusals, 9u) << run.log;
+    EXPECT_TRUE(run.Said("attempt\tfalse")) << run.log;
+    EXPECT_FALSE(run.Said("attempt\ttrue")) << run.log;
+    EXPECT_FALSE(run.Said("outside code ran")) << run.log;
+    EXPECT_TRUE(run.Said("Cannot read Data\\Interface\\evil1024.int: it leads outside the game folder")) << run.log;
+    const size_t end = run.Where("Script 'h': error");
+    ASSERT_NE(end, std::string::npos) << run.log;
+    EXPECT_NE(run.log.find("not a regular file", end), std::string::npos) << run.log;
+    EXPECT_EQ(game.Read("Data/Scripts/h.lua").empty(), false);
+    std::vector<std::string> names;
+    for (const auto& entry : std::filesystem::directory_iterator(outside))
+        names.push_back(entry.path().filename().string());
+    std::sort(names.begin(), names.end());
+    EXPECT_EQ(names, (std::vector<std::string>{"code.lua", "evil1024.int", "secret.txt"}));
+    std::ifstream secret(outside / "secret.txt");
+    EXPECT_EQ(std::string(std::istreambuf_iterator<char>(secret), std::istreambuf_iterator<char>()), "secret");
+    std::filesystem::remove_all(outside);
+}
+
+// What one script takes from the host is capped: open files, bytes written,
+// programs started. Each cap is logged once with the script's name; the
+// game still opens and writes its own files.
+TEST(ReliabilityProgram, WhatAScriptTakesFromTheHostIsCapped)
+{
+    GameFolder game;
+    game.Write("config.cfg", "screenWidth = 800\r\n");
+    WriteHostileGame(game, "local kept = {}\n"
+                           "for i = 1, 1000 do kept[i] = io.open('Data\\\\Scripts\\\\h.lua') if not kept[i] then break end end\n"
+                           "print('hostile held ' .. #kept)\n"
+                           "for _, f in ipairs(kept) do f:close() end\n"
+                           "for i = 1, 100000 do GoURLlink('http://example.org/' .. i) end\n"
+                           "local chunk = ('x'):rep(1048576)\n"
+                           "local f = assert(io.open('Data\\\\flood.bin', 'w'))\n"
+                           "while true do assert(f:write(chunk)) end\n");
+    // No program to open links with: nothing can start a browser here.
+    ProgramResult run = game.Run({{"PATH", game.Path().string()}}, 60);
+    ExpectSteadyToTheEnd(run);
+    EXPECT_TRUE(run.Said("hostile held 64")) << run.log;
+    EXPECT_TRUE(run.Said("Script 'h': has 64 files open; no more are opened")) << run.log;
+    EXPECT_TRUE(run.Said("Script 'h': GoURLlink: a script opens at most one link a second")) << run.log;
+    size_t handedOver = 0;
+    for (size_t at = run.log.find("could not be handed to xdg-open"); at != std::string::npos;
+         at = run.log.find("could not be handed to xdg-open", at + 1))
+        ++handedOver;
+    EXPECT_EQ(handedOver, 1u) << "one launch tried";
+    EXPECT_TRUE(run.Said("Script 'h': has written")) << run.log;
+    EXPECT_TRUE(run.Said("write limit is reached")) << run.log;
+    EXPECT_EQ(std::filesystem::file_size(game.Path() / "Data/flood.bin"), 64u << 20);
+    EXPECT_NE(game.Read("config.cfg").find("screenWidth = 800\r\n"), std::string::npos);
 }

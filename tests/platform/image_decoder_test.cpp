@@ -5,6 +5,7 @@
 #include "platform/gfx/image/DxtDecoder.h"
 #include "platform/gfx/image/ImageDecoder.h"
 #include "platform/gfx/image/MipBuilder.h"
+#include "platform/gfx/image/TgaWriter.h"
 
 #include "platform/image_fixtures.h"
 
@@ -80,6 +81,26 @@ TEST(ImageDecode, RunLengthTgaSpansRows)
     GfxImage image = Decode(MakeTga(5, 3, argb, false, true));
     ASSERT_EQ(image.Faces[0][0].Pixels.size(), 15u);
     EXPECT_EQ(image.Faces[0][0].Pixels, argb);
+}
+
+TEST(ImageDecode, WrittenTgaReadsBackTexelForTexel)
+{
+    // 3x2, every texel different, alpha included; written top row first.
+    const std::vector<uint32_t> argb = {0xFF102030u, 0x80405060u, 0x00708090u,
+                                        0xFFA0B0C0u, 0x7FD0E0F0u, 0x01020304u};
+    const std::vector<uint8_t> file = GfxTgaBytes(3, 2, argb);
+    ASSERT_EQ(file.size(), 18u + 6u * 4u);
+    EXPECT_EQ(file[2], 2) << "uncompressed true colour";
+    EXPECT_EQ(file[12] | file[13] << 8, 3);
+    EXPECT_EQ(file[14] | file[15] << 8, 2);
+    EXPECT_EQ(file[16], 32);
+    EXPECT_EQ(file[17], 0x28) << "8 alpha bits, top row first";
+    EXPECT_EQ(file[18], 0x30) << "blue first";
+    EXPECT_EQ(file[21], 0xFF) << "alpha last";
+    ExpectTexels(Bytes(file.begin(), file.end()), argb, true);
+    // Nothing to write gives nothing.
+    EXPECT_TRUE(GfxTgaBytes(0, 2, {}).empty());
+    EXPECT_TRUE(GfxTgaBytes(3, 2, {1, 2, 3}).empty()) << "fewer texels than the size";
 }
 
 TEST(ImageDecode, JpgPngBmpLoad)

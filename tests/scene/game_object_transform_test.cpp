@@ -269,4 +269,33 @@ TEST_F(GameObjectPick, TheHitOwnerIsTheNearestAncestorWithAScript)
     EXPECT_EQ(inside.distance, 0.0f);
     EXPECT_EQ(inside.hitPlane, PLANE(9, 9, 9, 9));
 }
+
+// A level scales a model by baking the scale into its vertices; the boxes
+// that bound those vertices must grow with them, or a scaled checkpoint
+// would not hold the car that drives through what is drawn.
+TEST(GameObjectTransform, BakedScaleReachesThePartAndObjectBoxes)
+{
+    CPGameObject object("checkpoint");
+    object.AddPartBox(BoxAt(VECTOR3(1, 0, 0), VECTOR3(1, 1, 1)));
+    object.SetObjectBox(BoxAt(VECTOR3(0, 0, 1), VECTOR3(1, 1, 1)));
+    auto child = CPSmartPtr<CPGameObject>(new CPGameObject("flag"));
+    child->AddPartBox(BoxAt(VECTOR3(0, 0, 0), VECTOR3(0.5f, 0.5f, 0.5f)));
+    object.AddChild(child.Get());
+    MATRIX scaling;
+    MatrixScaling(&scaling, 2, 3, -4);
+    object.BakeVertices(scaling);
+    object.SetPosition(VECTOR3(10, 0, 0));
+    object.UpdateTransform();
+
+    const CPBoundingBox& part = object.GetPartBoxes()[0];
+    EXPECT_FLOAT_EQ(part.GetCentre().x, 2);
+    EXPECT_FLOAT_EQ(part.GetHalf().x, 2);
+    EXPECT_FLOAT_EQ(part.GetHalf().y, 3);
+    EXPECT_FLOAT_EQ(part.GetHalf().z, 4) << "a mirroring scale still gives a positive size";
+    EXPECT_FLOAT_EQ(object.GetObjectBox().GetCentre().z, -4);
+    EXPECT_FLOAT_EQ(child->GetPartBoxes()[0].GetHalf().y, 1.5f);
+    // The pick box follows in the world: x from 10 to 14, y within 3, z within 4.
+    EXPECT_TRUE(object.GetPickBox().Contains(VECTOR3(13.9f, 2.9f, 3.9f)));
+    EXPECT_FALSE(object.GetPickBox().Contains(VECTOR3(14.1f, 0, 0)));
+}
 }

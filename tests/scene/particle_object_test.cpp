@@ -471,3 +471,27 @@ TEST_F(ParticleTest, ATemplateClearedOnItsOwnIsListedOnceWhenItGetsParticlesAgai
     ASSERT_EQ(block.GetFrameBlockCount(), 1u);
     EXPECT_EQ(block.GetFrameBlocks()[0]->GetDynamicList().size(), 1u) << "submitted once";
 }
+
+// Emitter data may ask for any number of particles: past the cap none is
+// made, with one line, until some have ended.
+TEST_F(ParticleTest, LiveParticlesAreCappedWithOneLine)
+{
+    Load(kTemplates);
+    const size_t cap = CPParticlesManager::kMaxLiveParticles;
+    for (size_t i = 0; i < cap + 1000; ++i)
+        manager->SpawnParticleSystem(Request(i % 2 ? "puff" : "other", VECTOR3(), 0.5f));
+    EXPECT_EQ(Template("puff")->GetParticleCount() + Template("other")->GetParticleCount(), cap);
+    EXPECT_EQ(manager->GetLiveParticleCount(), cap);
+    EXPECT_EQ(log->Count("particles are alive"), 1u);
+
+    CPRenderBlock block;
+    manager->Step(0.4f, &block);
+    manager->SpawnParticleSystem(Request("puff", VECTOR3(), 0.5f));
+    EXPECT_EQ(manager->GetLiveParticleCount(), cap) << "still full";
+    manager->Step(0.4f, &block);
+    manager->Step(0.1f, &block);
+    EXPECT_EQ(manager->GetLiveParticleCount(), 0u);
+    manager->SpawnParticleSystem(Request("puff", VECTOR3(), 0.5f));
+    EXPECT_EQ(Template("puff")->GetParticleCount(), 1u);
+    EXPECT_EQ(log->Count("particles are alive"), 1u);
+}

@@ -3,19 +3,61 @@
 // a log line naming it, while another script keeps running.
 #include "ScriptTestFixture.h"
 
-#include <iterator>
+#include <dirent.h>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <time.h>
 
-#include "script/LuaScript.h"
+#include <algorithm>
+#include <chrono>
+#include <future>
+#include <iterator>
+#include <map>
+
+#include "core/FileReader.h"
 #include "platform/system/PathResolver.h"
+#include "script/LuaScript.h"
 #include "script/ScriptSandbox.h"
 
 namespace
 {
 using Records = std::vector<std::string>;
+namespace fs = std::filesystem;
 
 // A script that counts its passes, beside the hostile one.
 const char* const kSteadyScript = "local n = 0\nwhile true do n = n + 1 Record('steady', n) Update() end\n";
 
+// Stall(ms): a native that takes its time, as a costly call of the game
+// would; it runs no instruction of the script.
+int Stall(lua_State* L)
+{
+    const long milliseconds = static_cast<long>(luaL_checknumber(L, 1));
+    timespec pause{milliseconds / 1000, (milliseconds % 1000) * 1000000};
+    ::nanosleep(&pause, nullptr);
+    return 0;
+}
+constexpr luaL_Reg kStallTable[] = {{"Stall", Stall}, {nullptr, nullptr}};
+
+std::string ReadText(const fs::path& path)
+{
+    std::ifstream in(path, std::ios::binary);
+    return std::string((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+}
+
+size_t OpenDescriptors()
+{
+    size_t count = 0;
+    for (const auto& entry : fs::directory_iterator("/proc/self/fd")) {
+        (void)entry;
+        ++count;
+    }
+    return count;
+}
+
+// Beside the game folder: a file and a folder outside it, and in the game
+// folder links to both and a named pipe:
+//   Data/Link.txt -> <outside file>, Data/OutDir -> <outside folder>,
+//   <outside folder>/secret.txt, <outside folder>/code.lua, Data/pipe.
 class SandboxTest : public ScriptTest
 {
 protected:
@@ -24,23 +66,70 @@ protected:
         ScriptTest::SetUp();
         m_memory = SetScriptMemoryLimit(size_t(8) << 20);
         m_budget = SetScriptInstructionBudget(2'000'000);
-        m_outside = std::filesystem::current_path().parent_path() /
-                    ("kovrant_outside_" + std::to_string(::getpid()) + ".txt");
-        std::filesystem::remove(m_outside);
+        m_wallClock = SetScriptWallClockLimit(1000);
+        RegisterScriptTable(kSecondGameTableOrder, kStallTable);
+        const fs::path beside = fs::current_path().parent_path();
+        const std::string tag = std::to_string(::getpid());
+        m_outside = beside / ("kovrant_outside_" + tag + ".txt");
+        m_outsideFolder = beside / ("kovrant_outside_" + tag);
+        fs::remove(m_outside);
+        fs::remove_all(m_outsideFolder);
+        fs::create_directories(m_outsideFolder);
+        PlantOutsideThings();
     }
     void TearDown() override
     {
-        std::filesystem::remove(m_outside);
+        fs::remove(m_outside);
+        fs::remove_all(m_outsideFolder);
+        UnregisterScriptTable(kStallTable);
         SetScriptMemoryLimit(m_memory);
         SetScriptInstructionBudget(m_budget);
+        SetScriptWallClockLimit(m_wallClock);
         ScriptTest::TearDown();
+    }
+    // (Re)makes the files outside and the links and pipe inside.
+    void PlantOutsideThings()
+    {
+        std::ofstream(m_outside) << "outside";
+        std::ofstream(m_outsideFolder / "secret.txt") << "secret";
+        std::ofstream(m_outsideFolder / "code.lua") << "Record('outside code ran')";
+        fs::create_directories("Data");
+        std::error_code ec;
+        if (!fs::is_symlink("Data/Link.txt"))
+            fs::create_symlink(m_outside, "Data/Link.txt", ec);
+        if (!fs::is_symlink("Data/OutDir"))
+            fs::create_symlink(m_outsideFolder, "Data/OutDir", ec);
+        if (!fs::exists("Data/pipe"))
+            ::mkfifo("Data/pipe", 0644);
+    }
+    // Every file outside with its contents.
+    std::map<std::string, std::string> OutsideFiles() const
+    {
+        std::map<std::string, std::string> files{{m_outside.string(), ReadText(m_outside)}};
+        for (const auto& entry : fs::directory_iterator(m_outsideFolder))
+            files[entry.path().string()] = ReadText(entry.path());
+        return files;
+    }
+    // Runs the passes on another thread; one stuck opening the pipe is
+    // freed by opening its other end, and fails the test.
+    void RunPassesWithoutBlocking(int passes)
+    {
+        auto done = std::async(std::launch::async, [this, passes] { RunPasses(passes); });
+        if (done.wait_for(std::chrono::seconds(60)) == std::future_status::ready)
+            return;
+        ADD_FAILURE() << "the passes blocked";
+        const int other = ::open("Data/pipe", O_RDWR | O_NONBLOCK);
+        done.wait();
+        ::close(other);
     }
     // Relative to the game folder, as a script names it.
     std::string Outside() const { return "..\\\\" + m_outside.filename().string(); }
 
     size_t m_memory = 0;
     uint64_t m_budget = 0;
-    std::filesystem::path m_outside;
+    uint32_t m_wallClock = 0;
+    fs::path m_outside;
+    fs::path m_outsideFolder;
 };
 
 TEST_F(SandboxTest, HostileScriptsEndWithALineNamingThemWhileAnotherKeepsRunning)
@@ -82,6 +171,53 @@ TEST_F(SandboxTest, HostileScriptsEndWithALineNamingThemWhileAnotherKeepsRunning
          "local code, done = string.dump(function() end), false\n"
          "assert(load(function() if done then return nil end done = true return code end))()",
          "precompiled"},
+        // The string functions: a crash, stalls in C, costs that went uncounted.
+        {"a pattern of a million optional items", "local s = ('a'):rep(1e6) string.find(s, ('a?'):rep(1e6))",
+         "pattern too complex"},
+        {"string.rep of nothing, without end", "while true do string.rep('', 2^31 - 1) end", "without yielding"},
+        {"a backtracking pattern, without end",
+         "local s = ('a'):rep(3000) while true do pcall(string.find, s, '.-.-.-.-b') end", "without yielding"},
+        {"big strings built without end", "while true do local s = string.rep('x', 1e6) end", "without yielding"},
+        // Script code outside the budget: finalizers, error handlers.
+        {"a finalizer through newproxy",
+         "local p = newproxy(true) getmetatable(p).__gc = function() while true do end end p = nil collectgarbage()",
+         "newproxy"},
+        {"a finalizer on the file handles",
+         "getmetatable(io.stdout).__gc = function() while true do end end", "index"},
+        {"an error handler that never returns",
+         "xpcall(function() while true do end end, function() while true do end end)", "without yielding"},
+        // Time spent where no instruction runs.
+        {"a costly call without end", "while true do Stall(2) end", "ran longer than 1 s"},
+        {"costly calls in coroutines", "while true do coroutine.wrap(function() Stall(2) end)() end",
+         "ran longer than 1 s"},
+        // Links in the game folder that lead out of it.
+        {"io.open through a link", "Record(assert(io.open('Data\\\\Link.txt')):read('*a'))",
+         "leads outside the game folder"},
+        {"io.open for writing through a linked folder", "assert(io.open('Data\\\\OutDir\\\\new.txt', 'w'))",
+         "leads outside the game folder"},
+        {"io.lines through a link", "for l in io.lines('data\\\\link.txt') do Record(l) end",
+         "leads outside the game folder"},
+        {"io.input through a link", "io.input('Data\\\\Link.txt') Record(io.read('*a'))",
+         "leads outside the game folder"},
+        {"io.output through a linked folder", "io.output('Data\\\\OutDir\\\\secret.txt') io.write('x')",
+         "leads outside the game folder"},
+        {"os.remove through a linked folder", "assert(os.remove('Data\\\\OutDir\\\\secret.txt'))",
+         "leads outside the game folder"},
+        {"os.rename out through a linked folder",
+         "assert(os.rename('Data\\\\Scripts\\\\s.lua', 'Data\\\\OutDir\\\\s.lua'))",
+         "leads outside the game folder"},
+        {"os.rename in from outside", "assert(os.rename('Data\\\\OutDir\\\\secret.txt', 'Data\\\\stolen.txt'))",
+         "leads outside the game folder"},
+        {"dofile through a linked folder", "dofile('Data\\\\OutDir\\\\code.lua')", "leads outside the game folder"},
+        {"loadfile through a linked folder", "assert(loadfile('Data\\\\OutDir\\\\code.lua'))()",
+         "leads outside the game folder"},
+        {"require through a linked folder", "LUA_PATH = 'Data\\\\OutDir\\\\?.lua'\nrequire('code')",
+         "leads outside the game folder"},
+        // A named pipe would block the game in open() for good.
+        {"io.open of a named pipe", "assert(io.open('Data\\\\pipe'))", "not a regular file"},
+        {"io.lines of a named pipe", "for l in io.lines('Data\\\\pipe') do end", "not a regular file"},
+        {"io.open of a named pipe for writing", "assert(io.open('Data\\\\pipe', 'w'))", "not a regular file"},
+        {"dofile of a named pipe", "dofile('Data\\\\pipe')", "cannot read"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
@@ -90,21 +226,23 @@ TEST_F(SandboxTest, HostileScriptsEndWithALineNamingThemWhileAnotherKeepsRunning
         manager = std::make_unique<CPScriptManager>();
         records().clear();
         log.clear();
-        std::ofstream(m_outside) << "outside";
+        PlantOutsideThings();
+        const auto outside = OutsideFiles();
         ASSERT_TRUE(LoadScripts({{"steady", kSteadyScript}, {"s", c.source + "\nRecord('survived')"}}));
         ASSERT_TRUE(StartScript("steady"));
         ASSERT_TRUE(StartScript("s"));
-        RunPasses(3);
+        RunPassesWithoutBlocking(3);
 
         EXPECT_EQ(records(), (Records{"steady|1", "steady|2", "steady|3"}));
         EXPECT_TRUE(Script("s")->IsDone());
         EXPECT_FALSE(kernel->IsTaskRunning(Script("s")));
         EXPECT_TRUE(LogHas("Script 's'", c.logged)) << ::testing::PrintToString(log);
         EXPECT_FALSE(std::filesystem::exists("escaped"));
-        std::ifstream in(m_outside);
-        std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-        EXPECT_EQ(text, "outside");
-        EXPECT_TRUE(std::filesystem::exists("Data/Scripts/s.lua"));
+        EXPECT_EQ(OutsideFiles(), outside);
+        EXPECT_TRUE(fs::exists("Data/Scripts/s.lua"));
+        EXPECT_FALSE(fs::exists("Data/stolen.txt"));
+        // The state closes without running script code.
+        manager.reset();
     }
 }
 
@@ -133,6 +271,122 @@ TEST_F(SandboxTest, WorkInsideTheLimitsGoesOn)
     EXPECT_TRUE(std::filesystem::exists("Data/Saves/renamed.txt"));
     EXPECT_FALSE(std::filesystem::exists("Data/Saves/old.txt"));
     EXPECT_FALSE(LogHas("Script 's'"));
+}
+
+// The functions the sandbox gives in place of Lua's own keep their results:
+// a generator made with wrap, its errors with the caller's position, the
+// handler's value from xpcall, resume's results.
+TEST_F(SandboxTest, CoroutinesAndErrorHandlersWorkAsInLua)
+{
+    const std::string source =
+        "local gen = coroutine.wrap(function() for i = 1, 3 do coroutine.yield(i) end end)\n"
+        "Record(gen(), gen(), gen())\n"
+        "local bad = coroutine.wrap(function() error('inside') end)\n"
+        "Record(pcall(bad))\n"
+        "Record(pcall(bad))\n"
+        "local co = coroutine.create(function(a, b) local c = coroutine.yield(a + b) return c * 2 end)\n"
+        "Record(coroutine.resume(co, 1, 2))\n"
+        "Record(coroutine.resume(co, 5))\n"
+        "Record(coroutine.resume(co))\n"
+        "Record(coroutine.status(co), pcall(coroutine.create, print))\n"
+        "Record(xpcall(function() error('boom') end, function(e) return 'handled: ' .. e end))\n"
+        "Record(xpcall(function() return 1, 2 end, print))\n"
+        "Record(xpcall(function() error('boom') end, function(e) error('again') end))\n"
+        "local w = coroutine.wrap(function() error('x') end)\n"
+        "Record(pcall(function() return w() end))\n"
+        "Record(pcall(function() local r = w() return r end))\n"
+        "Record(pcall(coroutine.resume, 5))\n"
+        "Record(pcall(coroutine.wrap, print))\n";
+    ASSERT_TRUE(LoadScripts({{"s", source}}));
+    ASSERT_TRUE(StartScript("s"));
+    RunPasses(1);
+    // What Lua 5.1's own functions give for the same script.
+    EXPECT_EQ(records(), (Records{"1|2|3", "false|[string \"s\"]:3: inside", "false|cannot resume dead coroutine",
+                                  "true|3", "true|10", "false|cannot resume dead coroutine",
+                                  "dead|false|bad argument #1 to '?' (Lua function expected)",
+                                  "false|handled: [string \"s\"]:11: boom", "true|1|2", "false|error in error handling",
+                                  "false|[string \"s\"]:15: [string \"s\"]:14: x",
+                                  "false|[string \"s\"]:16: cannot resume dead coroutine",
+                                  "false|bad argument #1 to '?' (coroutine expected)",
+                                  "false|bad argument #1 to '?' (Lua function expected)"}))
+        << ::testing::PrintToString(log);
+}
+
+// A coroutine that ends before its first count still costs its resumption:
+// a loop of short coroutines cannot run far past the budget.
+TEST_F(SandboxTest, ShortCoroutinesCountAgainstTheBudget)
+{
+    ASSERT_TRUE(LoadScripts({{"s", "local n = 0\n"
+                                   "while true do\n"
+                                   "  coroutine.wrap(function() for i = 1, 300 do end end)()\n"
+                                   "  n = n + 1\n"
+                                   "  if n % 1000 == 0 then Record(n) end\n"
+                                   "end\n"}}));
+    ASSERT_TRUE(StartScript("s"));
+    RunPasses(1);
+    // 2,000,000 instructions of budget and at least 1,000 a resumption.
+    EXPECT_LE(records().size(), 2u);
+    EXPECT_TRUE(LogHas("Script 's'", "without yielding")) << ::testing::PrintToString(log);
+}
+
+// A script holds at most its cap of open files, so the game can still open
+// its own; handles it forgot are collected before an open is refused.
+TEST_F(SandboxTest, OpenFilesAreCappedPerScript)
+{
+    WriteFile("Data/notes.txt", "notes");
+    const size_t before = OpenDescriptors();
+    ASSERT_TRUE(LoadScripts({{"hoarder", "local kept = {}\n"
+                                         "for i = 1, 1000 do\n"
+                                         "  local f, message = io.open('Data\\\\notes.txt')\n"
+                                         "  if not f then Record(i - 1, message) break end\n"
+                                         "  kept[i] = f\n"
+                                         "end\n"
+                                         "Update()\n"
+                                         "kept[1]:close()\n"
+                                         "Record(io.open('Data\\\\notes.txt'):read('*a'))\n"
+                                         "Update()\n"},
+                             {"forgetful", "local n = 0\n"
+                                           "for i = 1, 1000 do if io.open('Data\\\\notes.txt') then n = n + 1 end end\n"
+                                           "Record(n)\n"}}));
+    ASSERT_TRUE(StartScript("hoarder"));
+    ASSERT_TRUE(StartScript("forgetful"));
+    RunPasses(2);
+    EXPECT_EQ(records(), (Records{"64|Data\\notes.txt: too many open files", "1000", "notes"}));
+    EXPECT_LE(OpenDescriptors(), before + 2 * 64 + 4);
+    EXPECT_EQ(std::count_if(log.begin(), log.end(),
+                            [](const std::string& line) { return line.find("Script 'hoarder': has 64 files open") == 0; }),
+              1);
+    // The game opens its own while the scripts hold theirs.
+    CPFileReader reader("Data\\notes.txt");
+    EXPECT_EQ(reader.Load(), S_OK);
+}
+
+// What a script writes over its life counts against its cap, through every
+// way of writing and across files; what the game writes does not.
+TEST_F(SandboxTest, WritesAreCappedPerScript)
+{
+    const uint64_t previous = SetScriptWriteLimit(1 << 20);
+    ASSERT_TRUE(LoadScripts({{"s", "local chunk = ('x'):rep(65536)\n"
+                                   "local f = assert(io.open('Data\\\\a.bin', 'w'))\n"
+                                   "for i = 1, 8 do assert(f:write(chunk)) end\n"
+                                   "f:close()\n"
+                                   "io.output('Data\\\\b.bin')\n"
+                                   "for i = 1, 7 do assert(io.write(chunk)) end\n"
+                                   "Record(io.write(chunk, 1))\n"
+                                   "io.output():close()\n"
+                                   "local g = assert(io.open('Data\\\\a.bin', 'a'))\n"
+                                   "Record(g:write(chunk))\n"
+                                   "Record(g:write('y'))\n"
+                                   "g:close()\n"
+                                   "Record(io.stdout:write(''))\n"}}));
+    SetScriptWriteLimit(previous);
+    ASSERT_TRUE(StartScript("s"));
+    RunPasses(1);
+    const std::string refused = "nil|the script's write limit is reached|27";
+    EXPECT_EQ(records(), (Records{refused, "true", refused, "true"})) << ::testing::PrintToString(log);
+    EXPECT_EQ(fs::file_size("Data/a.bin"), 9u * 65536);
+    EXPECT_EQ(fs::file_size("Data/b.bin"), 7u * 65536);
+    EXPECT_TRUE(LogHas("Script 's'", "further writes are refused"));
 }
 
 // list.dat names scripts; one whose name climbs out of the folder or is

@@ -31,13 +31,54 @@ TEST_F(SystemFunctionsTest, GoURLlinkHandsOnlyWebLinksToXdgOpenAsOneArgument)
          {"1|xdg-open http://example.org"}},
         {"shell text starts nothing and says so", "GoURLlink('; rm -rf /') Record(TestLaunches())", {"0"}, 1,
          "GoURLlink: \"; rm -rf /\" is not an http or https link; nothing is opened"},
+        // One script opens one link a second: each accepted link has a script of its own.
         {"only http and https, whole and with a host",
-         "for _, link in ipairs({'https://example.org/a?b=c&d=$(id)', 'HTTP://EXAMPLE.ORG', 'ftp://example.org',"
+         "for _, link in ipairs({'ftp://example.org', 'https://example.org/a?b=c&d=$(id)', 'ftp://example.org',"
          " 'file:///etc/passwd', 'http://', 'https:///x', 'http:example.org', 'javascript:alert(1)',"
          " '-x http://example.org', 'http://a b', 'http://a\\n', 'http://a\\0b', '', ' http://a'}) do"
          " GoURLlink(link) end Record(TestLaunches())",
-         {"2|xdg-open https://example.org/a?b=c&d=$(id)|xdg-open HTTP://EXAMPLE.ORG"}},
+         {"1|xdg-open https://example.org/a?b=c&d=$(id)"}},
+        {"in any letter case", "GoURLlink('file:///etc/passwd') GoURLlink('HTTP://EXAMPLE.ORG') Record(TestLaunches())",
+         {"1|xdg-open HTTP://EXAMPLE.ORG"}},
     });
+}
+
+// A script that asks for a link again and again starts one program a
+// second, not one a call; the rest are dropped with one line naming it.
+TEST_F(SystemFunctionsTest, LinksOpenAtMostOnceASecond)
+{
+    EXPECT_EQ(Run("for i = 1, 10000 do GoURLlink('http://example.org/' .. i) GoURL('http://example.org') end"
+                  " Record(TestLaunches())"),
+              (std::vector<std::string>{"1|xdg-open http://example.org/1"}));
+    size_t lines = 0;
+    for (size_t at = log.find("Script 't'"); at != std::string::npos; at = log.find("Script 't'", at + 1))
+        ++lines;
+    EXPECT_EQ(lines, 1u) << log;
+    EXPECT_NE(log.find("Script 't': GoURLlink: a script opens at most one link a second"), std::string::npos) << log;
+
+    // Once a second goes by, the next link opens: passes half a second apart.
+    world.reset();
+    world = std::make_unique<ScriptWorld>();
+    Records().clear();
+    Launches().clear();
+    LoadScript("local n = 0 while true do n = n + 1 GoURLlink('http://example.org/' .. n) Update() end");
+    int pumps = 0;
+    ManualClock* clock = &world->clock;
+    SetMessagePump([&pumps, clock] {
+        if (++pumps == 9) {
+            PostQuitMessage(0);
+            return;
+        }
+        clock->ticks += 500;
+        clock->milliseconds += 500;
+    });
+    world->kernel->Run();
+    SetMessagePump(nullptr);
+    std::vector<std::string> opened;
+    for (const ShellLaunch& launch : Launches())
+        opened.push_back(launch.argument);
+    EXPECT_EQ(opened, (std::vector<std::string>{"http://example.org/1", "http://example.org/3", "http://example.org/5",
+                               "http://example.org/7"}));
 }
 
 TEST_F(SystemFunctionsTest, GoURLOpensOnlyALooseFileThatIsAWebLink)
@@ -86,6 +127,35 @@ TEST_F(SystemFunctionsTest, FilesCountLooseForIsFileExistsAndPackedForGetTexture
          " IsFileExists('Data/Scripts/t.lua\\0x'), GetTextureSize('Data/Textures/../Textures/Loose.tga'))",
          {"false|false|false|0|0"}, 1, "Script 't': \"/etc/passwd\" is outside the game folder; refused"},
     });
+}
+
+// Links planted in the game folder that lead out of it: the file functions
+// see nothing there, and say so naming the script.
+TEST_F(SystemFunctionsTest, FileFunctionsRefuseLinksThatLeadOut)
+{
+    using fixtures::MakeTga;
+    const auto image = MakeTga(8, 4, std::vector<uint32_t>(8 * 4, 0xff336699u), false, true);
+    const std::filesystem::path outside = std::filesystem::current_path().string() + "_outside";
+    std::filesystem::create_directories(outside / "https:");
+    std::ofstream(outside / "pic.tga", std::ios::binary).write(reinterpret_cast<const char*>(image.data()),
+                                                                std::streamsize(image.size()));
+    std::ofstream(outside / "https:" / "example.org") << "x";
+    std::ofstream(outside / "Actions.cfg") << "fire;Fire;A;false\r\n";
+    std::filesystem::create_directories("Data");
+    std::filesystem::create_symlink(outside, "Data/Out");
+    std::filesystem::create_symlink(outside / "pic.tga", "Data/pic.tga");
+    std::filesystem::create_symlink(outside / "https:", "https:");
+    RunRows(std::vector<ScriptRow>{
+        {"a linked folder", "Record(IsFileExists('Data/Out/pic.tga'), GetTextureSize('data\\\\out\\\\PIC.TGA'))",
+         {"false|0|0"}, 1, "Script 't': \"Data/Out/pic.tga\" leads outside the game folder; refused"},
+        {"a linked file", "Record(IsFileExists('Data/pic.tga'), GetTextureSize('Data/pic.tga'))", {"false|0|0"}, 1,
+         "Script 't': \"Data/pic.tga\" leads outside the game folder; refused"},
+        {"a link's target named like a web link", "GoURL('https://example.org') Record(TestLaunches())", {"0"}, 1,
+         "leads outside the game folder"},
+        {"key bindings from a linked folder", "LoadActions('Data/Out/Actions.cfg') Record(GetActionNames())",
+         {"0|table|table"}, 1, "Script 't': \"Data/Out/Actions.cfg\" leads outside the game folder; refused"},
+    });
+    std::filesystem::remove_all(outside);
 }
 
 TEST_F(SystemFunctionsTest, StopScriptEndsTheGivenScriptAfterThePass)

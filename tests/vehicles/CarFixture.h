@@ -17,6 +17,7 @@
 #include <vector>
 
 #include "core/GlobalTimer.h"
+#include "core/MMObject.h"
 #include "core/Settings.h"
 #include "physics/PhysicData.h"
 #include "physics/Physics.h"
@@ -191,6 +192,9 @@ protected:
     void TearDown() override
     {
         world.reset();
+        // What a test replaced (a particle template of the shipped data, say)
+        // waits for a kernel pass that never comes here.
+        DeletePendingObjects();
         SetCarSurroundings(nullptr);
         audio.reset();
         if (m_restore)

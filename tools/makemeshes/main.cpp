@@ -3,7 +3,8 @@
 // Mesh and animated model files go to DATA_FOLDER/Meshes, part animations to
 // DATA_FOLDER/Animations. The descriptions (.rdf) that use them live in
 // content/Data/Meshes; every name here is lower case, as the descriptions
-// are read lower-cased.
+// are read lower-cased. The race cars, the pick-ups and the scenery are
+// written by RaceCars.cpp, Pickups.cpp and Scenery.cpp, the shots by Shots.cpp.
 //
 // The world is z up and a car faces -y. Physics nodes are placed by their
 // pose; plain and animated nodes have no placement of their own, so their
@@ -14,6 +15,7 @@
 #include <string>
 
 #include "Geometry.h"
+#include "ModelFiles.h"
 #include "core/FileWriter.h"
 #include "scene/MeshFileWriter.h"
 
@@ -21,71 +23,6 @@ using namespace makemeshes;
 
 namespace
 {
-
-constexpr float kPi = 3.14159265358979f;
-
-bool Save(CPFileWriter& out)
-{
-    if (FAILED(out.Save())) {
-        std::fprintf(stderr, "makemeshes: %s could not be written\n", out.GetPath().c_str());
-        return false;
-    }
-    return true;
-}
-
-bool SaveMesh(const std::filesystem::path& path, const MeshFile& file, bool physics)
-{
-    CPFileWriter out(path.string());
-    WriteMeshFile(out, file, physics);
-    return Save(out);
-}
-
-MeshNode Node(const std::string& name, const Mesh& mesh = Mesh())
-{
-    MeshNode node;
-    node.name = name;
-    node.vertices = mesh.vertices;
-    node.indices = mesh.indices;
-    return node;
-}
-
-MeshNode Placed(const std::string& name, const VECTOR3& position, const Mesh& mesh = Mesh())
-{
-    MeshNode node = Node(name, mesh);
-    node.pose.position = position;
-    return node;
-}
-
-MeshBox BoxAround(const Mesh& mesh)
-{
-    VECTOR3 lo, hi;
-    mesh.Bounds(&lo, &hi);
-    return MeshBox{(lo + hi) * 0.5f, (hi - lo) * 0.5f};
-}
-
-// A box shape of sizes a (x), b (z) and c (y) standing on its offset: the
-// physics box and the part box are centred b / 2 above it.
-MeshShape BoxShape(float a, float b, float c, const VECTOR3& offset, float mass)
-{
-    MeshShape shape;
-    shape.type = kMeshShapeBox;
-    shape.sizeA = a, shape.sizeB = b, shape.sizeC = c;
-    shape.offset = offset;
-    shape.mass = mass;
-    return shape;
-}
-
-MeshShape CylinderShape(float diameter, float length, const VECTOR3& offset, const QUATERNION& rotation, float mass)
-{
-    MeshShape shape;
-    shape.type = kMeshShapeCylinder;
-    shape.sizeB = length;
-    shape.diameter = diameter;
-    shape.offset = offset;
-    shape.rotation = rotation;
-    shape.mass = mass;
-    return shape;
-}
 
 // "wrong.x": the magenta stand-in for a model whose description is missing.
 bool WriteWrong(const std::filesystem::path& meshes)
@@ -210,16 +147,7 @@ bool WriteFlag(const std::filesystem::path& meshes)
 // the four ray anchors "w0".."w3" and the two wheel pairs "w0_" and "w2_".
 bool WriteCar(const std::filesystem::path& meshes)
 {
-    const float wheelX = 0.85f, wheelY = 1.3f, wheelRadius = 0.35f, wheelWidth = 0.3f;
-    MeshNode car = Node("car");
-    car.body = MeshBody{1.8f, 0.6f, 4.0f, 1000};
-    car.shapes = {BoxShape(1.8f, 0.6f, 4.0f, VECTOR3(0, 0, 0.35f), 800)};
-    // Cylinders lie along z; a quarter turn about y lays them along x.
-    const QUATERNION acrossX(0, std::sin(kPi / 4), 0, std::cos(kPi / 4));
-    const VECTOR3 wheels[4] = {VECTOR3(-wheelX, -wheelY, wheelRadius), VECTOR3(wheelX, -wheelY, wheelRadius),
-                               VECTOR3(-wheelX, wheelY, wheelRadius), VECTOR3(wheelX, wheelY, wheelRadius)};
-    for (const VECTOR3& at : wheels)
-        car.shapes.push_back(CylinderShape(2 * wheelRadius, wheelWidth, at, acrossX, 50));
+    MeshNode car = CarChassis("car");
 
     Mesh body = Box(VECTOR3(-0.9f, -2.0f, -0.25f), VECTOR3(0.9f, 2.0f, 0.15f));
     body.Add(Box(VECTOR3(-0.75f, -0.6f, 0.15f), VECTOR3(0.75f, 1.2f, 0.6f)));
@@ -234,14 +162,9 @@ bool WriteCar(const std::filesystem::path& meshes)
     car.children.push_back(Placed("_backlights", VECTOR3(0, 2.0f, 0.6f), reverseLamp));
     car.children.push_back(Placed("_backlights2", VECTOR3(0, 2.0f, 0.6f), reverseLamp));
     for (int i = 0; i < 4; ++i)
-        car.children.push_back(Placed("w" + std::to_string(i), wheels[i]));
-    for (const char* axle : {"w0_", "w2_"}) {
-        Mesh pair;
-        pair.Add(Cylinder(wheelRadius, wheelWidth, 0, 12), VECTOR3(-wheelX, 0, 0));
-        pair.Add(Cylinder(wheelRadius, wheelWidth, 0, 12), VECTOR3(wheelX, 0, 0));
-        const float y = axle[1] == '0' ? -wheelY : wheelY;
-        car.children.push_back(Placed(axle, VECTOR3(0, y, wheelRadius), pair));
-    }
+        car.children.push_back(Placed("w" + std::to_string(i), WheelAnchor(i)));
+    for (const char* axle : {"w0_", "w2_"})
+        car.children.push_back(WheelPair(axle, kWheelRadius, kWheelWidth));
 
     MeshFile file;
     file.roots = {car};
@@ -276,5 +199,9 @@ int main(int argc, char** argv)
     ok &= WriteBarrier(meshes, animations);
     ok &= WriteFlag(meshes);
     ok &= WriteCar(meshes);
+    ok &= WriteRaceCars(meshes);
+    ok &= WritePickups(meshes);
+    ok &= WriteScenery(meshes);
+    ok &= WriteShots(meshes);
     return ok ? 0 : 1;
 }

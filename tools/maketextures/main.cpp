@@ -12,49 +12,15 @@
 #include <string>
 #include <vector>
 
-#include "core/FileWriter.h"
+#include "HudAtlas.h"
+#include "RaceTextures.h"
+#include "TextureFile.h"
 #include "core/Random.h"
+
+using namespace maketextures;
 
 namespace
 {
-
-constexpr double kPi = 3.14159265358979323846;
-
-using Texel = std::function<uint32_t(int x, int y)>; // 0xAARRGGBB
-
-bool WriteTga(const std::string& path, int width, int height, const Texel& texel)
-{
-    CPFileWriter out(path);
-    const uint8_t header[18] = {0, 0, 2, 0, 0, 0, 0, 0, 0, 0, 0, 0,
-                                uint8_t(width), uint8_t(width >> 8), uint8_t(height), uint8_t(height >> 8),
-                                32, 0x28}; // 8 alpha bits, top row first
-    out.Write(header, sizeof(header));
-    for (int y = 0; y < height; ++y)
-        for (int x = 0; x < width; ++x) {
-            const uint32_t c = texel(x, y);
-            const uint8_t bgra[4] = {uint8_t(c), uint8_t(c >> 8), uint8_t(c >> 16), uint8_t(c >> 24)};
-            out.Write(bgra, 4);
-        }
-    if (FAILED(out.Save())) {
-        std::fprintf(stderr, "maketextures: %s could not be written\n", path.c_str());
-        return false;
-    }
-    return true;
-}
-
-uint32_t Grey(double level, double alpha)
-{
-    auto byte = [](double v) { return uint32_t(std::lround(std::fmin(std::fmax(v, 0.0), 1.0) * 255.0)); };
-    const uint32_t g = byte(level);
-    return byte(alpha) << 24 | g << 16 | g << 8 | g;
-}
-
-// Distance from the centre of a size x size square, 0 in the middle, 1 at the middle of an edge.
-double Radius(int x, int y, int size)
-{
-    const double h = size * 0.5;
-    return std::hypot((x + 0.5 - h) / h, (y + 0.5 - h) / h);
-}
 
 // A framed rectangle: border colour on the outer two texels, fill inside.
 uint32_t Framed(int x, int y, int x0, int y0, int w, int h, uint32_t border, uint32_t fill)
@@ -237,5 +203,7 @@ int main(int argc, char** argv)
         const double r = Radius(x, y, 32);
         return Grey(1.0, 0.8 * std::fmin(std::fmax(1.0 - r, 0.0), 1.0));
     });
+    ok &= WriteRaceTextures(folder);
+    ok &= WriteHudAtlas(folder);
     return ok ? 0 : 1;
 }

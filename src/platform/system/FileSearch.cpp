@@ -1,9 +1,12 @@
 #include "platform/system/FileSearch.h"
 
 #include "platform/system/GameFileName.h"
+#include "platform/system/GameFolderOpen.h"
 #include "platform/system/PathResolver.h"
 
 #include <dirent.h>
+#include <fcntl.h>
+#include <unistd.h>
 #include <sys/stat.h>
 
 #include <algorithm>
@@ -77,9 +80,13 @@ std::vector<FindData> FindFiles(const std::string& pattern)
         if (!ResolveExistingPath(folderPart, &folder))
             return found;
     }
-    DIR* dir = ::opendir(folder.c_str());
-    if (!dir)
+    const int folderFd = OpenInGameFolder(folder, O_RDONLY | O_DIRECTORY);
+    DIR* dir = folderFd >= 0 ? ::fdopendir(folderFd) : nullptr;
+    if (!dir) {
+        if (folderFd >= 0)
+            ::close(folderFd);
         return found;
+    }
     while (dirent* entry = ::readdir(dir)) {
         std::string stored = entry->d_name;
         if (stored == "." || stored == "..")
@@ -88,12 +95,17 @@ std::vector<FindData> FindFiles(const std::string& pattern)
         std::string name = GameFormOfStoredName(stored);
         if (!MatchFilePattern(namePattern, name))
             continue;
+        std::string full = folder + "/" + stored;
+        // A link that leads out of the game folder is not listed: nothing
+        // could open it.
+        struct stat st;
+        if (::fstatat(::dirfd(dir), stored.c_str(), &st, AT_SYMLINK_NOFOLLOW) == 0 && S_ISLNK(st.st_mode) &&
+            ReachInGameFolder(full) == GameFolderReach::Outside)
+            continue;
         FindData data;
         data.name = name;
         data.attributes = FILE_ATTRIBUTE_NORMAL;
-        struct stat st;
-        std::string full = folder + "/" + stored;
-        if (::stat(full.c_str(), &st) == 0) {
+        if (::fstatat(::dirfd(dir), stored.c_str(), &st, 0) == 0) {
             if (S_ISDIR(st.st_mode))
                 data.attributes = FILE_ATTRIBUTE_DIRECTORY;
             else

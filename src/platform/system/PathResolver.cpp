@@ -1,8 +1,11 @@
 #include "platform/system/PathResolver.h"
 
 #include "platform/system/GameFileName.h"
+#include "platform/system/GameFolderOpen.h"
 
 #include <dirent.h>
+#include <fcntl.h>
+#include <unistd.h>
 #include <sys/stat.h>
 
 #include <cctype>
@@ -115,13 +118,32 @@ std::string ResolvePath(const std::string& gamePath)
     return Resolve(gamePath, &exists);
 }
 
-bool ResolveExistingPath(const std::string& gamePath, std::string* realPath)
+GamePathStatus ResolveGamePath(const std::string& gamePath, std::string* realPath)
 {
     bool exists = false;
     std::string real = Resolve(gamePath, &exists);
     if (realPath)
         *realPath = real;
-    return exists;
+    if (real.empty())
+        return GamePathStatus::Missing;
+    // The walk above followed links as the file system does; the kernel
+    // says whether the place lies inside the game folder.
+    if (real[0] != '/') {
+        switch (ReachInGameFolder(real)) {
+        case GameFolderReach::Outside:
+            return GamePathStatus::LeadsOutside;
+        case GameFolderReach::Missing:
+            return GamePathStatus::Missing;
+        case GameFolderReach::Inside:
+            break;
+        }
+    }
+    return exists ? GamePathStatus::Exists : GamePathStatus::Missing;
+}
+
+bool ResolveExistingPath(const std::string& gamePath, std::string* realPath)
+{
+    return ResolveGamePath(gamePath, realPath) == GamePathStatus::Exists;
 }
 
 bool IsInsideGameFolder(const std::string& gamePath)
@@ -143,6 +165,34 @@ bool IsInsideGameFolder(const std::string& gamePath)
     return true;
 }
 
+namespace {
+
+// Makes sure the folder exists, making it when it does not; a relative one
+// never through a link or ".." that leads out of the game folder. The
+// folders above it exist already.
+bool EnsureFolder(const std::string& folder)
+{
+    int fd = OpenInGameFolder(folder, O_PATH | O_DIRECTORY);
+    if (fd >= 0) {
+        ::close(fd);
+        return true;
+    }
+    // A file there (ENOTDIR), or a way out: nothing is made.
+    if (errno != ENOENT)
+        return false;
+    const size_t slash = folder.rfind('/');
+    const std::string parent = slash == std::string::npos ? "." : slash == 0 ? "/" : folder.substr(0, slash);
+    int parentFd = OpenInGameFolder(parent, O_PATH | O_DIRECTORY);
+    if (parentFd < 0)
+        return false;
+    const std::string name = slash == std::string::npos ? folder : folder.substr(slash + 1);
+    const bool made = ::mkdirat(parentFd, name.c_str(), 0777) == 0 || errno == EEXIST;
+    ::close(parentFd);
+    return made;
+}
+
+} // namespace
+
 HRESULT CreateGameFolder(const std::string& gamePath)
 {
     const std::string real = ResolvePath(gamePath);
@@ -150,19 +200,12 @@ HRESULT CreateGameFolder(const std::string& gamePath)
         return E_FAIL;
     // Each prefix of the resolved path in turn, from the top.
     for (size_t end = real.find('/', 1);; end = real.find('/', end + 1)) {
-        const std::string prefix = real.substr(0, end);
-        struct stat st;
-        if (::stat(prefix.c_str(), &st) == 0) {
-            if (!S_ISDIR(st.st_mode))
-                return E_FAIL;
-        } else if (::mkdir(prefix.c_str(), 0777) != 0 && errno != EEXIST) {
+        if (!EnsureFolder(real.substr(0, end)))
             return E_FAIL;
-        }
         if (end == std::string::npos)
             break;
     }
-    struct stat st;
-    return ::stat(real.c_str(), &st) == 0 && S_ISDIR(st.st_mode) ? S_OK : E_FAIL;
+    return S_OK;
 }
 
 bool PathExists(const std::string& gamePath) { return ResolveExistingPath(gamePath, nullptr); }

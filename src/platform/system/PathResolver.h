@@ -20,6 +20,16 @@ std::string ResolvePath(const std::string& gamePath);
 // result of ResolvePath.
 bool ResolveExistingPath(const std::string& gamePath, std::string* realPath);
 
+// The same, telling a missing path from one that leads out of the game
+// folder (which loaders report as such).
+enum class GamePathStatus
+{
+    Exists,
+    Missing,
+    LeadsOutside,
+};
+GamePathStatus ResolveGamePath(const std::string& gamePath, std::string* realPath);
+
 // True when the game path names something inside the game folder: not
 // empty, not absolute ("/x", "\x", "C:x") and without a ".." component.
 // Data a player may download (scripts) can name files only this way.
@@ -28,7 +38,8 @@ bool IsInsideGameFolder(const std::string& gamePath);
 // Makes the folder the game path names, and every missing folder above it;
 // existing components are matched regardless of case, new ones keep the
 // case given. S_OK when the folder exists afterwards; E_FAIL when a
-// component is a file or a folder cannot be made.
+// component is a file, leads out of the game folder (a relative path) or a
+// folder cannot be made.
 HRESULT CreateGameFolder(const std::string& gamePath);
 
 bool PathExists(const std::string& gamePath);

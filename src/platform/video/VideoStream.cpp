@@ -1,5 +1,6 @@
 #include "platform/video/VideoStream.h"
 #include "platform/video/VideoLibrary.h"
+#include "platform/system/GameFolderOpen.h"
 
 #include <algorithm>
 #include <cmath>
@@ -106,10 +107,13 @@ public:
     bool Open(const std::string& realPath, std::string* error)
     {
         // Opened without waiting, so a named pipe at the name is refused
-        // instead of stopping the game; only a regular file is read.
-        const int fd = ::open(realPath.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+        // instead of stopping the game; only a regular file is read, and a
+        // game path never through a link that leads out of the game folder.
+        const int fd = OpenInGameFolder(realPath, O_RDONLY | O_NONBLOCK);
         if (fd < 0) {
-            *error = errno == ENOENT ? "the file does not exist" : "the file cannot be opened for reading";
+            *error = errno == ENOENT                     ? "the file does not exist"
+                     : IsLeavingGameFolderError(errno) ? "it leads outside the game folder"
+                                                       : "the file cannot be opened for reading";
             return false;
         }
         struct stat info;

@@ -1,0 +1,2 @@
+local s = ('a'):rep(3000)
+while true do pcall(string.find, s, '.-.-.-.-b') end

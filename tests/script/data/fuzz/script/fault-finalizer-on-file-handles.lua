@@ -1,0 +1,1 @@
+getmetatable(io.stdout).__gc = function() while true do end end
