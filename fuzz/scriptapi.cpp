@@ -3,6 +3,9 @@
 // the bytes, run in protected calls in a fresh world (the program's
 // singletons, headless) inside a scratch folder made at the first input, so
 // no file of the caller's folder is touched; no shell program is started.
+// The folder holds a small level, "level1" (a player, enemy sources and the
+// three road rings), and the mission file "mission1.txt", so that InitLevel
+// and LoadMissionInfo given those names build a whole level and mission.
 //
 // Input, repeated until the bytes run out (missing bytes read as zero):
 //   2 bytes  the function: an index (little-endian) into the built functions
@@ -35,6 +38,8 @@
 #include <lua5.1/lua.hpp>
 
 #include "platform/system/ShellOpen.h"
+#include "race/LevelFileWriter.h"
+#include "race/SplineRecord.h"
 #include "script/LuaScript.h"
 #include "script/ScriptObjects.h"
 #include "scriptapi/GameScriptTables.h"
@@ -161,6 +166,33 @@ private:
 
 std::filesystem::path g_scratch;
 
+void WriteScratchFile(const std::string& path, const std::string& bytes)
+{
+    std::filesystem::create_directories(std::filesystem::path(path).parent_path());
+    std::ofstream(path, std::ios::binary) << bytes;
+}
+
+LevelSpline Ring(const std::string& name, float radius)
+{
+    LevelSpline spline;
+    spline.name = name;
+    for (const SplineSegment& s : MakeBezierCircle(radius, 8))
+        spline.segments.push_back({s.p0, s.p1, s.p2, s.p3});
+    return spline;
+}
+
+void WriteLevelFixtures()
+{
+    LevelFile level;
+    level.objects = {{"player", VECTOR3(100, 0, 1)},       {"stolb_start_left", VECTOR3(95, 0, 0)},
+                     {"stolb_start_right", VECTOR3(105, 0, 0)}, {"chk1_checkpoint", VECTOR3(0, 100, 0)},
+                     {"src_near", VECTOR3(130, 0, 1)},    {"enemy1", VECTOR3(100, -5, 1)}};
+    level.splines = {Ring("c_path", 100.0f), Ring("left", 93.0f), Ring("right", 107.0f)};
+    const std::vector<uint8_t> bytes = LevelFileBytes(level);
+    WriteScratchFile("Data/Levels/level1.lvl", std::string(bytes.begin(), bytes.end()));
+    WriteScratchFile("Data/Levels/mission1.txt", "10 1 2 3 A,30;B,70 0 X,100\r\nsources\r\nnear 1 1 5 P,100\r\n");
+}
+
 void RemoveScratch()
 {
     std::error_code ignored;
@@ -178,6 +210,7 @@ ScriptCallFuzzer& Fuzzer()
             g_scratch = pattern;
             std::filesystem::current_path(g_scratch);
             std::atexit(RemoveScratch);
+            WriteLevelFixtures();
         }
         return new ScriptCallFuzzer();
     }();

@@ -4,7 +4,6 @@
 #include <cmath>
 
 #include "physics/Physics.h"
-#include "physics/PhysicsScriptFunctions.h"
 #include "physics/engine/AnimatedBody.h"
 #include "physics/engine/RigidBody.h"
 #include "scene/GameObject.h"
@@ -135,5 +134,4 @@ VECTOR3 CylinderInertia(float diameter, float length, float mass)
 void InstallPhysicsBinding()
 {
     SetPhysicsDataFactory(MakePhysicData);
-    InstallPhysicsScripting();
 }

@@ -117,6 +117,5 @@ VECTOR3 UniformBoxInertia(float a, float b, float c, float mass);
 VECTOR3 CylinderInertia(float diameter, float length, float mass);
 
 // Installs the physics-data factory of the scene (every new object's data
-// is a CPPhysicData) and the physics script functions. Call at start-up,
-// before anything loads models or the scripts load.
+// is a CPPhysicData). Call at start-up, before anything loads models.
 void InstallPhysicsBinding();

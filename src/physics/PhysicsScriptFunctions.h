@@ -1,6 +1,8 @@
 #pragma once
-// The physics task's engine functions for scripts. They let a script stand
-// up a level's physics without the level loader:
+// The physics task's script functions for the drop demo and its tests. They
+// let a script stand up physics without a level; the game's scripts never
+// see them (a level makes its own physics), so only a harness that runs the
+// demo registers them:
 //   CreatePhysicsWorld()            a new world; the physics task joins the
 //                                   kernel (priority 400) when it is not
 //                                   running. true when the world exists.
@@ -17,8 +19,8 @@
 //   GetGroundHeight(x, y, z)        the level's ground height near the point.
 #include <lua5.1/lua.hpp>
 
-// Registers the table at kEngineAdditionsOrder, once. Call at start-up,
-// before the scripts load.
+// Registers the table at kEngineAdditionsOrder, once, before the scripts
+// that use it load.
 void InstallPhysicsScripting();
 // The table, null-terminated.
 const luaL_Reg* GetPhysicsScriptFunctions();

@@ -265,13 +265,28 @@ const LevelRecord* CPGameData::GetLevelRecord(int index) const
     return index >= 0 && index < kLevelRecordCount ? &m_levelRecords[index] : nullptr;
 }
 
+CPBonusObjectRef::CPBonusObjectRef(CPGameObject* object) : m_object(object), m_serial(object ? object->GetSerial() : 0)
+{
+    if (m_object)
+        m_object->AddRef();
+}
+
+CPBonusObjectRef::~CPBonusObjectRef()
+{
+    if (CPGameObject* object = Get())
+        object->Release();
+}
+
+CPGameObject* CPBonusObjectRef::Get() const
+{
+    return m_object && ObjectRegistry::Find(m_serial) == m_object ? m_object : nullptr;
+}
+
 void CPGameData::AddBonus(CPGameObject* object, int32_t number)
 {
     // Built in place: a release drops the whole count, so no temporary may
     // hold the object on the way in.
-    BonusEntry& entry = m_bonusList.emplace_back();
-    entry.object = object;
-    entry.number = number;
+    m_bonusList.emplace_back(object, number);
 }
 
 void CPGameData::EraseBonus(CPGameObject* object)

@@ -24,10 +24,31 @@
 #include "race/ShopCatalogue.h"
 #include "scene/GameObject.h"
 
+// The bonus list's reference to an object. The level deletes its objects
+// itself, so an entry may outlive its object: the reference then reads as
+// null and lets go without touching the object that was.
+class CPBonusObjectRef
+{
+public:
+    explicit CPBonusObjectRef(CPGameObject* object = nullptr);
+    ~CPBonusObjectRef();
+    CPBonusObjectRef(const CPBonusObjectRef&) = delete;
+    CPBonusObjectRef& operator=(const CPBonusObjectRef&) = delete;
+
+    // The object while it lives, else null.
+    CPGameObject* Get() const;
+
+private:
+    CPGameObject* m_object = nullptr;
+    int32_t m_serial = 0;
+};
+
 // A bonus object registered by the scripts; the list holds a reference.
 struct BonusEntry
 {
-    CPSmartPtr<CPGameObject> object;
+    BonusEntry(CPGameObject* bonus, int32_t value) : object(bonus), number(value) {}
+
+    CPBonusObjectRef object;
     int32_t number = 0;
 };
 

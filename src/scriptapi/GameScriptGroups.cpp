@@ -10,6 +10,11 @@
 #include "scriptapi/InertScriptFunctions.h"
 #include "scriptapi/InputScriptFunctions.h"
 #include "scriptapi/InterfaceScriptFunctions.h"
+#include "scriptapi/LevelScriptFunctions.h"
+#include "scriptapi/MissionScriptFunctions.h"
+#include "scriptapi/RaceStateScriptFunctions.h"
+#include "scriptapi/SaveScriptFunctions.h"
+#include "scriptapi/ShopScriptFunctions.h"
 #include "scriptapi/SoundScriptFunctions.h"
 #include "scriptapi/SystemScriptFunctions.h"
 #include "scriptapi/VideoScriptFunctions.h"
@@ -32,6 +37,11 @@ std::span<const std::span<const GameScriptFunction>> GetGameScriptGroups()
         GetSystemScriptFunctions(),
         GetInterfaceScriptFunctions(),
         GetVideoScriptFunctions(),
+        GetLevelScriptFunctions(),
+        GetMissionScriptFunctions(),
+        GetRaceStateScriptFunctions(),
+        GetShopScriptFunctions(),
+        GetSaveScriptFunctions(),
     };
     return groups;
 }

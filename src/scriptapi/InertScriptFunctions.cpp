@@ -28,15 +28,6 @@ int IsInTable(lua_State* L)
     return 1;
 }
 
-// Handing back whatever lies on top of the stack would give the caller its
-// own last argument, or this function when it passed none; a count is what
-// the name promises. No level exists to have opponents, so the count is 0.
-int GetAICount(lua_State* L)
-{
-    PushNumber(L, 0);
-    return 1;
-}
-
 // Hands back its argument (nil when there is none) rather than whatever
 // lies on top of the stack.
 int AddScore(lua_State* L)
@@ -47,8 +38,7 @@ int AddScore(lua_State* L)
 
 constexpr GameScriptFunction kFunctions[] = {
     {"SaveLog", SaveLog},     {"SetLensFlare", SetLensFlare}, {"SetBrightness", DoNothing},
-    {"DumpAIInfo", DoNothing}, {"IsInTable", IsInTable},       {"GetAICount", GetAICount},
-    {"AddScore", AddScore},
+    {"DumpAIInfo", DoNothing}, {"IsInTable", IsInTable},       {"AddScore", AddScore},
 };
 }
 

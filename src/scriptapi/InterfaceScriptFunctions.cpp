@@ -8,6 +8,7 @@
 #include "interface/Interface.h"
 #include "interface/InterfaceList.h"
 #include "interface/InterfaceStrings.h"
+#include "race/Level.h"
 #include "render/Render.h"
 #include "render/RenderBlock.h"
 #include "scene/RenderObjectManager.h"
@@ -270,9 +271,13 @@ int CreateArrow(lua_State* L)
     return 1;
 }
 
-// The race's speed value turns the speedometer arrow; there is no race level
-// in this build, so the arrow rests.
-float LevelSpeedValue() { return 0.0f; }
+// The running level's speed value turns the speedometer arrow; without a
+// level it rests.
+float LevelSpeedValue()
+{
+    CPLevel* level = GetLevel();
+    return level ? level->GetPlayerSpeed() : 0.0f;
+}
 
 // DrawArrow(arrow, x, y): turned by the speed from 45 degrees, placed at
 // (x, y) and queued (the object alone) for this frame.

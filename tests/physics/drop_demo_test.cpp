@@ -15,6 +15,7 @@
 #include "core/KernelPasses.h"
 #include "physics/PhysicData.h"
 #include "physics/Physics.h"
+#include "physics/PhysicsScriptFunctions.h"
 #include "physics/engine/RigidBody.h"
 #include "render/Camera.h"
 #include "render/render_gl_fixture.h"
@@ -93,8 +94,10 @@ protected:
         folder.Write("Data/Scripts/list.dat", "physics_demo t_system\n");
         render->SetAmbientLight(0xFFFFFFFFu, 1.0f, 1.0f, 1.0f);
 
-        // What start-up installs before the scripts load.
+        // What start-up installs before the scripts load, and the demo's
+        // own physics functions, which the game's scripts never see.
         InstallPhysicsBinding();
+        InstallPhysicsScripting();
         RegisterScriptPrint();
         InstallSceneScripting();
         RegisterRenderScriptFunctions();
