@@ -3,13 +3,12 @@
 // ScriptLevel.h (whose natives it keeps): the vehicles installed, so that
 // the level's participants are CPPlayer with their cars, and a game folder
 // written with the project's own writers:
-//   level1  1000 units square, a flat road at height 0; the player at
+//   level1  1000 units square, the road at height 0; the player at
 //           (0, 0, 1) facing +x; three opponents at (-10, 5), (-20, -5) and
 //           (-30, 5); the start posts; the mission checkpoints
 //           "chk1_checkpoint" at (100, 0, 0) and "chk2_checkpoint" at
 //           (200, 0, 0); the road rings about the origin
-//   the car "zil_130_" (the opponents "subaru1..3") of mass 100 with camera
-//           sets of field of view 55, 65 and a fixed view 1.5 ahead, 1 up
+//   the car and the road of RaceFiles.h
 //   Data\Interface\hud1024.int  the display layout (tests/scriptapi/data)
 // The script "t" subscribes to "main"; the scripts "main" and "gamemenu" are
 // listed too, and TestListen(name) starts one so that it keeps what it is
@@ -51,6 +50,7 @@
 #include <string>
 #include <vector>
 
+#include "RaceFiles.h"
 #include "ScriptLevel.h"
 #include "interface/Interface.h"
 #include "physics/CarHook.h"
@@ -64,7 +64,6 @@
 #include "race/Participant.h"
 #include "render/Camera.h"
 #include "render/Render.h"
-#include "scene/MeshFileWriter.h"
 #include "script/ScriptObjects.h"
 #include "vehicles/Player.h"
 #include "vehicles/VehicleSeams.h"
@@ -81,10 +80,8 @@
 namespace race_script
 {
 constexpr float kRingRadius = 300.0f;
-constexpr float kCarMass = 100.0f;
 
 using level_test::FacingHeading;
-using script_level::Bytes;
 
 inline LevelFile RaceLevelFile()
 {
@@ -103,43 +100,6 @@ inline LevelFile RaceLevelFile()
     return file;
 }
 
-// A flat square of 2000 units at height 0.
-inline MeshFile RoadMesh()
-{
-    MeshNode node;
-    node.name = "road";
-    const float h = 1000.0f;
-    const float corners[4][2] = {{-h, -h}, {h, -h}, {h, h}, {-h, h}};
-    for (const auto& c : corners) {
-        CPVertex v;
-        v.x = c[0], v.y = c[1], v.nz = 1.0f;
-        node.vertices.push_back(v);
-    }
-    node.indices = {0, 1, 2, 0, 2, 3};
-    MeshFile mesh;
-    mesh.roots = {node};
-    return mesh;
-}
-
-// The car: a physics node with a body of mass 100 and one box shape.
-inline MeshFile CarMesh()
-{
-    MeshNode node;
-    node.name = "car";
-    node.vertices.resize(3);
-    node.vertices[1].x = 1;
-    node.vertices[2].y = 1;
-    node.indices = {0, 1, 2};
-    node.body = MeshBody{1, 2, 0.5f, kCarMass};
-    MeshShape shape;
-    shape.sizeA = 1, shape.sizeB = 2, shape.sizeC = 0.5f;
-    shape.mass = kCarMass;
-    node.shapes.push_back(shape);
-    MeshFile mesh;
-    mesh.roots = {node};
-    return mesh;
-}
-
 class RaceScriptTest : public script_level::LevelScriptTest
 {
 protected:
@@ -153,19 +113,7 @@ protected:
         WriteFile("Data/Scripts/gamemenu.lua", "");
         RegisterScriptTable(kNativesOrder, kNatives);
 
-        WriteFile("Data/Meshes/road.x", Bytes(MeshFileBytes(RoadMesh(), false)));
-        WriteFile("Data/Meshes/car.p3d", Bytes(MeshFileBytes(CarMesh(), true)));
-        WriteFile("Data/Meshes/road_phys1.rdf", "model=road.x\r\n");
-        for (const char* car : {"zil_130_", "subaru1_enemy", "subaru2_enemy", "subaru3_enemy"})
-            WriteFile(std::string("Data/Meshes/") + car + ".rdf", "model=car.p3d\r\ndescription=car.xml\r\n");
-        WriteFile("Data/Descriptions/car.xml",
-                  "<root>\n"
-                  "<camera distance=\"7\" height=\"2\" angle=\"-0.3\" angle_div=\"4\" distance_div=\"5\" blur=\"0\""
-                  " fov=\"55\" min=\"0\" max=\"30\"/>\n"
-                  "<camera2 distance=\"9\" height=\"3\" angle=\"-0.4\" angle_div=\"6\" distance_div=\"7\" blur=\"0\""
-                  " fov=\"65\"/>\n"
-                  "<camera3 distance=\"1.5\" height=\"1\" blur=\"0\"/>\n"
-                  "</root>\n");
+        race_files::WriteRaceCarAndRoad([this](const std::string& path, const std::string& bytes) { WriteFile(path, bytes); });
         WriteLevel("level1", RaceLevelFile());
         std::ifstream hud(std::string(KOVRANT_TEST_DATA) + "/hud1024.int", std::ios::binary);
         std::stringstream layout;
