@@ -9,6 +9,7 @@
 #include "race/Camera.h"
 #include "race/GameData.h"
 #include "render/Camera.h"
+#include "scriptapi/CarSetupResults.h"
 #include "scriptapi/RaceScriptHelpers.h"
 
 namespace
@@ -285,14 +286,7 @@ int GetNearestVelsorPlayer(lua_State* L)
 int GetRealCarInfo(lua_State* L)
 {
     const CPGameData* gameData = GetGameData();
-    const CarSetup setup = gameData ? gameData->GetCommittedSetup() : CarSetup();
-    for (const std::string* name : {&setup.weapon1, &setup.weapon2, &setup.weapon3, &setup.equipment1,
-                                    &setup.equipment2, &setup.bumper, &setup.engine, &setup.armor,
-                                    &setup.superWeapon})
-        PushString(L, name->c_str());
-    PushNumber(L, setup.superWeaponCount);
-    PushString(L, setup.mine.c_str());
-    return 11;
+    return PushCarSetup(L, gameData ? gameData->GetCommittedSetup() : CarSetup());
 }
 
 // The level light's fields in the scripts' order: diffuse, specular and

@@ -153,13 +153,6 @@ protected:
     }
 
 private:
-    static CPLevel* Level(lua_State* L)
-    {
-        CPLevel* level = GetLevel();
-        if (!level)
-            luaL_error(L, "the test needs a level");
-        return level;
-    }
     static CPInterface* Hud(lua_State* L)
     {
         auto* hud = ToScriptObjectAs<CPInterface>(L, 1);
