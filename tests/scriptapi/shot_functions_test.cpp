@@ -95,6 +95,15 @@ TEST_F(ShotFunctionsTest, ControlsFireRequestsAndLines)
         {"PlayerShot makes the player fire; nothing without a level",
          "PlayerShot() InitLevel('level1', false) Record(TestPlayerFiring()) PlayerShot() Record(TestPlayerFiring())",
          {"false", "true"}},
+        {"odd values in every place fire nothing and change nothing",
+         "InitLevel('level1', false) local p = TestPlayer()\n"
+         "for _, bad in ipairs({'../../x', '; rm -rf /', {}, globalObject, 1e300, 0 / 0, TestDeadObject()}) do\n"
+         "  Shot('nothing', bad, bad, bad, bad) Explosion(bad, bad, bad, bad) DirectionalExplosion(bad, 1, 1, 1, bad, bad, bad)\n"
+         "  SetBonus(bad, bad, bad) StartLighting(nil, bad, bad, bad, bad, bad, bad) UpdateTrasser(bad)\n"
+         "  SetCarParams(bad, bad, bad) DrawLine(bad, bad, bad, bad, bad, bad)\n"
+         "end\n"
+         "Record(TestLiveShots(), select(3, TestCar(p)))",
+         {"0|0|0|false|false|false|false|false|0|0|0"}},
         {"DrawLine adds a red line; ends that are no numbers add none",
          "DrawLine(1, 2, 3, 4, 5, 6) DrawLine(0 / 0, 0, 0, 1, 1, 1) DrawLine(0, 0, 0, 1, 1e300, 1)\n"
          "Record(TestDebugLines())",
