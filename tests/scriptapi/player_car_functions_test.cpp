@@ -123,8 +123,9 @@ TEST_F(PlayerCarFunctionsTest, DamageAndDeathAreReadByCarName)
          {"false|true|0|0|0|0|0", "false", "true"}},
         {"abilities of the followed car",
          "InitLevel('level1', false) SetAbilitiesCount(3.9) Record(ActivateAbilitiesAI(TestPlayer())) SetAbilitiesCount(0 / 0)\n"
-         "Record(ActivateAbilitiesAI(TestPlayer())) DeleteLevel() SetAbilitiesCount(5)",
-         {"3", "0"}},
+         "Record(ActivateAbilitiesAI(TestPlayer())) SetAbilitiesCount(2) SetMaxAbilityCount(4) Record(ActivateAbilities())\n"
+         "DeleteLevel() SetAbilitiesCount(5) Record(select('#', ActivateAbilities()))",
+         {"3", "0", "2|4", "0"}},
     });
 }
 

@@ -43,11 +43,10 @@ TEST_F(GameScriptTablesTest, EveryGroupEntryNamesATableSlotOnce)
     EXPECT_FALSE(seen.empty());
 }
 
-// Every name of the two tables is built, but for those listed here, whose
-// function is still to come; a name built since must leave the list.
-TEST_F(GameScriptTablesTest, EveryTableNameIsBuiltButTheListedOnes)
+// Every name of the two tables is built: a script never meets "attempt to
+// call a nil value" for a function of the game.
+TEST_F(GameScriptTablesTest, EveryTableNameIsBuilt)
 {
-    const std::set<std::string> notBuilt = {"ActivateAbilities"};
     std::set<std::string> missing;
     for (auto [table, names] : {std::pair{GetGameTable(), GetGameTableNames()},
                                 std::pair{GetSecondGameTable(), GetSecondGameTableNames()}})
@@ -58,7 +57,7 @@ TEST_F(GameScriptTablesTest, EveryTableNameIsBuiltButTheListedOnes)
             if (!built)
                 missing.insert(name);
         }
-    EXPECT_EQ(missing, notBuilt);
+    EXPECT_EQ(missing, std::set<std::string>());
 }
 
 TEST_F(GameScriptTablesTest, TablesHoldTheBuiltNamesInTableOrder)
