@@ -142,20 +142,17 @@ inline std::optional<SavedSlot> ReadSavedSlot(const std::string& bytes)
 {
     size_t at = 0;
     auto fits = [&](size_t n) { return at + n <= bytes.size(); };
-    auto i32 = [&](int32_t& v) {
+    // A 4-byte number: int32_t or float.
+    auto scalar = [&](auto& v) {
+        static_assert(sizeof v == 4);
         if (!fits(4))
             return false;
         std::memcpy(&v, bytes.data() + at, 4);
         at += 4;
         return true;
     };
-    auto f32 = [&](float& v) {
-        if (!fits(4))
-            return false;
-        std::memcpy(&v, bytes.data() + at, 4);
-        at += 4;
-        return true;
-    };
+    auto i32 = [&](int32_t& v) { return scalar(v); };
+    auto f32 = [&](float& v) { return scalar(v); };
     auto text = [&](std::string& s) {
         int32_t n = 0;
         if (!i32(n) || n < 0 || !fits(size_t(n)))
