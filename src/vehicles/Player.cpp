@@ -2,10 +2,14 @@
 
 #include <algorithm>
 #include <cmath>
+#include <utility>
 
 #include "physics/PhysicData.h"
 #include "physics/Physics.h"
 #include "physics/engine/RigidBody.h"
+#include "race/GameData.h"
+#include "race/Level.h"
+#include "script/ScriptManager.h"
 
 CPPlayer::CPPlayer() : IPParticipant("PLAYER") {}
 
@@ -13,9 +17,32 @@ CPPlayer::~CPPlayer()
 {
     // The car lets go of the chassis body while the body is still there.
     m_car.reset();
+    m_shadow.reset();
+}
+
+std::string CPPlayer::MapScriptCarName(const std::string& scriptName)
+{
+    static const std::pair<const char*, const char*> kNames[] = {
+        {"zil_130", "zil_130_"}, {"uaz_469", "uaz"}, {"gaz_z110", "gaz_3110_main"},
+        {"audi_tt", "audi_tt"},  {"bmw_i745", "bmw"}, {"volk_t", "volswagen_toureg"},
+    };
+    for (const auto& [script, car] : kNames)
+        if (scriptName == script)
+            return car;
+    return scriptName;
 }
 
 void CPPlayer::SetCar(std::unique_ptr<CPCar> car) { m_car = std::move(car); }
+
+CPPhysicData* CPPlayer::GetPhysicData() const { return dynamic_cast<CPPhysicData*>(GetPhysicsData()); }
+
+RigidBody* CPPlayer::GetChassisBody() const
+{
+    CPPhysicData* data = GetPhysicData();
+    return data ? data->GetRigidBody() : nullptr;
+}
+
+// --- controls ---
 
 void CPPlayer::SetControls(float throttle, float steering)
 {
@@ -35,7 +62,7 @@ void CPPlayer::SetLocked(bool locked)
     m_car->SetLocked(locked);
 }
 
-void CPPlayer::HoldThrottle(float amount)
+void CPPlayer::HoldThrottle(float amount, float, float)
 {
     m_holdThrottle = 1;
     if (!m_locked)
@@ -83,18 +110,60 @@ void CPPlayer::SetEngineVolume(float volume)
         engine->SetVolume(volume);
 }
 
+static bool IsFinite(const VECTOR3& v) { return std::isfinite(v.x) && std::isfinite(v.y) && std::isfinite(v.z); }
+
 void CPPlayer::ApplyImpulse(const VECTOR3& point, const VECTOR3& impulse)
 {
-    auto* data = dynamic_cast<CPPhysicData*>(GetPhysicsData());
-    if (RigidBody* body = data ? data->GetRigidBody() : nullptr)
+    if (!IsFinite(point) || !IsFinite(impulse))
+        return;
+    if (RigidBody* body = GetChassisBody())
         body->ApplyImpulse(impulse, point);
 }
 
-void CPPlayer::Update(float)
+void CPPlayer::FollowCentrePath(CPLine*) { m_followsCentrePath = 1; }
+
+// --- damage ---
+
+void CPPlayer::SetDamage(float damage)
 {
-    if (CPPhysics* physics = GetPhysics())
-        physics->DriveCar(this, m_throttle, m_steering);
+    if (std::isfinite(damage))
+        m_damage = damage;
 }
+
+void CPPlayer::AddDamage(float value)
+{
+    if (!std::isfinite(value) || m_wrecked)
+        return;
+    float hit = value;
+    if (IsPlayer())
+        if (const CPGameData* data = GetGameData()) {
+            hit *= data->GetDamageCoefficient();
+            if (const PartRecord* armour = data->GetShop().armor.Find(data->GetCommittedSetup().armor))
+                hit *= 1.0f - std::clamp(armour->number2, 0.0f, 1.0f);
+        }
+    m_damage = std::clamp(m_damage + hit, 0.0f, kWreckDamage);
+    if (m_damage >= kWreckDamage) {
+        // A wreck drives no more: locked, its update runs the wreck alone.
+        SetLocked(true);
+        m_wrecked = 1;
+    }
+}
+
+// --- helpers ---
+
+void CPPlayer::Post(const char* script, const char* command, const std::string& params) const
+{
+    if (CPScriptManager* scripts = GetScriptManager())
+        scripts->PostToScript(script, command, params);
+}
+
+bool CPPlayer::IsCameraTarget() const
+{
+    const CPLevel* level = GetLevel();
+    return level && level->GetCameraTarget() == this;
+}
+
+// --- what others read ---
 
 VECTOR3 CPPlayer::GetVelocity() const { return m_car ? m_car->GetVelocity() : VECTOR3(); }
 float CPPlayer::GetCarSpeed() const { return m_car ? m_car->GetSpeed() : 0.0f; }
