@@ -43,6 +43,7 @@
 #include "sound/MusicScriptFunctions.h"
 #include "sound/SoundBufferCache.h"
 #include "vehicles/AITask.h"
+#include "vehicles/ShotManager.h"
 #include "vehicles/VehicleSeams.h"
 
 namespace
@@ -234,6 +235,9 @@ void CPApplication::Run(void* instance, int showCommand)
     LoadingScreen(45);
     auto* particles = new CPParticlesManager();
     AddTaskWithPriority(particles, 9000);
+    // The shots fly after the physics and before the level's update.
+    auto* shots = new CPShotManager();
+    AddTaskWithPriority(shots, CPShotManager::kPriority);
     LoadingScreen(60);
 
     // 17: input, then AI and physics (added by the level start later).
@@ -288,6 +292,8 @@ void CPApplication::Run(void* instance, int showCommand)
 
     // 25: the singletons in their order; then the tasks start-up made, in the
     // reverse order of their creation, so the devices and the window close.
+    // The shots' models hold materials: they go first.
+    delete shots;
     delete physics;
     delete ai;
     delete renderObjects;
