@@ -1,5 +1,7 @@
 #include "scriptapi/GameScriptGroups.h"
 
+#include "scriptapi/CameraScriptFunctions.h"
+#include "scriptapi/HudScriptFunctions.h"
 #include "scriptapi/InertScriptFunctions.h"
 #include "scriptapi/InputScriptFunctions.h"
 #include "scriptapi/InterfaceScriptFunctions.h"
@@ -9,6 +11,7 @@
 #include "scriptapi/SaveScriptFunctions.h"
 #include "scriptapi/ShopScriptFunctions.h"
 #include "scriptapi/SoundScriptFunctions.h"
+#include "scriptapi/StandingsScriptFunctions.h"
 #include "scriptapi/SystemScriptFunctions.h"
 #include "scriptapi/VideoScriptFunctions.h"
 
@@ -18,6 +21,9 @@
 std::span<const std::span<const GameScriptFunction>> GetGameScriptGroups()
 {
     static const std::span<const GameScriptFunction> groups[] = {
+        GetHudScriptFunctions(),
+        GetCameraScriptFunctions(),
+        GetStandingsScriptFunctions(),
         GetInertScriptFunctions(),
         GetInputScriptFunctions(),
         GetSoundScriptFunctions(),

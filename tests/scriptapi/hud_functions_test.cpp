@@ -1,0 +1,111 @@
+// The race display functions fill the display layout of the tests
+// (tests/scriptapi/data/hud1024.int) from the committed car set-up, the
+// kills, the level's clock and the participant the camera follows.
+#include "RaceScriptFixture.h"
+
+namespace
+{
+using race_script::RaceScriptTest;
+using HudFunctionsTest = RaceScriptTest;
+
+// h is the display; shown(...) records which of the names are shown, in the
+// order given; at(name) records a window's position; goods and weapons
+// name every window InitGameInterface and UpdateGameInterface hide.
+#define WITH_HUD(body)                                                                                          \
+    "local h = CreateInterface('hud', 0)\n"                                                                    \
+    "local function shown(...)\n"                                                                              \
+    "  local out = {}\n"                                                                                       \
+    "  for _, name in ipairs({...}) do\n"                                                                     \
+    "    if TestWindow(h, name) == true then out[#out + 1] = name end\n"                                      \
+    "  end\n"                                                                                                  \
+    "  Record(table.concat(out, ' '))\n"                                                                       \
+    "end\n"                                                                                                    \
+    "local function shownOf(list) shown(unpack(list)) end\n"                                                  \
+    "local function at(name) local _, x, y = TestWindow(h, name) Record(name, x, y) end\n"                    \
+    "local goods = {'krest', 'steel', 'steelfibre', 'titan', 'energy', 'engine1', 'engine2', 'engine3',\n"    \
+    "  'analyzer', 'repair', 'laser', 'bullets', 'firerate', 'damage', 'regeneration', 'analyzer2',\n"        \
+    "  'repair2', 'laser2', 'bullets2', 'firerate2', 'damage2', 'regeneration2', 'noequipment1', 'noequipment2'}\n" \
+    "local everything = {'lgun', 'lgun_off', 'gauss', 'gauss_off', 'plasma', 'plasma_off', 'contact', 'no_mina',\n" \
+    "  'mines', 'slot1', 'slot2', 'slot3', 'nosuper1', 'nosuper2', 'nosuper3', 'super1', 'super2', 'super3'}\n" \
+    "local function showAll(list) for _, name in ipairs(list) do SetWindowVisible(h, name, true) end end\n"    \
+    body
+}
+
+TEST_F(HudFunctionsTest, ScoreTimeAndKillsAreWrittenAsDigits)
+{
+    RunRows(std::vector<ScriptRow>{
+        {"the score truncated to five digits; nothing without an interface",
+         WITH_HUD("UpdateScore(h, 1234.9) Record(TestText(h, 'score'))\n"
+                  "UpdateScore(nil, 7) UpdateScore(globalObject, 7) Record(TestText(h, 'score'))\n"
+                  "UpdateScore(h, -3) Record(TestText(h, 'score'))\n"
+                  "UpdateScore(h, 0 / 0) Record(TestText(h, 'score')) UpdateScore(h, 1e300) Record(TestText(h, 'score'))"),
+         {"01234", "01234", "-0003", "00000", "2147483647"}},
+        {"the time left as minutes and seconds, and the kills, on a level",
+         WITH_HUD("UpdateTime(h) Record(TestText(h, 'time'), TestText(h, 'kills'))\n"
+                  "TestInitLevel() TestTimeLimit(75.5) TestKills(42) UpdateTime(h) UpdateTime(nil)\n"
+                  "Record(TestText(h, 'time'), TestText(h, 'kills'))\n"
+                  "TestTimeLimit(600) UpdateTime(h) Record(TestText(h, 'time'))\n"
+                  "TestTimeLimit(59.99) UpdateTime(h) Record(TestText(h, 'time'))"),
+         {"|", "01:15|00042", "10:00", "00:59"}},
+        {"without a followed participant the engine heat bar is empty",
+         WITH_HUD("showAll({'overheat1', 'overheat12'}) TestInitLevel() UpdateTime(h)\n"
+                  "shown('overheat1', 'overheat12')"),
+         {""}},
+    });
+}
+
+TEST_F(HudFunctionsTest, TheFittedGoodsAreShownInTheirWindows)
+{
+    RunRows(std::vector<ScriptRow>{
+        {"armour, engine and both equipment windows; the second equipment's window ends in 2",
+         WITH_HUD("showAll(goods) TestFit('', '', '', 'laser', 'laser', 'engine2', 'titan') InitGameInterface(h)\n"
+                  "shownOf(goods)"),
+         {"titan engine2 laser laser2"}},
+        {"nothing fitted: the cross, and the two empty equipment marks",
+         WITH_HUD("showAll(goods) InitGameInterface(h) shownOf(goods) InitGameInterface(nil)"),
+         {"krest noequipment1 noequipment2"}},
+        {"EngineState shows and hides the fitted engine only",
+         WITH_HUD("EngineState(h, true) shownOf(goods)\n"
+                  "TestFit('', '', '', '', '', 'engine3') EngineState(h, true) shownOf(goods)\n"
+                  "EngineState(h, false) shownOf(goods) EngineState(nil, true)"),
+         {"", "engine3", ""}},
+    });
+}
+
+TEST_F(HudFunctionsTest, WeaponSlotsAndSuperWeaponsFollowTheSetUp)
+{
+    RunRows(std::vector<ScriptRow>{
+        {"no level: nothing changes",
+         WITH_HUD("showAll(everything) UpdateGameInterface(h) shownOf(everything)"),
+         {"lgun lgun_off gauss gauss_off plasma plasma_off contact no_mina mines slot1 slot2 slot3 nosuper1 "
+          "nosuper2 nosuper3 super1 super2 super3"}},
+        {"weapons not in hand move onto their slots in their _off look; an empty slot shows its mark",
+         WITH_HUD("showAll(everything) TestFit('lgun', '', 'plasma', '', '', '', '', 2) TestInitLevel()\n"
+                  "UpdateGameInterface(h) shownOf(everything) at('lgun_off') at('slot1') at('plasma_off') at('slot3')\n"
+                  "Record(TestText(h, 'life'), TestText(h, 'mines'))"),
+         {"lgun_off plasma_off no_mina slot2 nosuper3 super1 super2", "lgun_off|771.5|683.5", "slot1|771.5|683.5",
+          "plasma_off|931.5|683.5", "slot3|931.5|683.5", "000|00"}},
+        {"three charges show every super weapon; the cursor stays without a weapon in hand",
+         WITH_HUD("TestFit('', '', '', '', '', '', '', 3) TestInitLevel() SetCursor(h, 'cursor')\n"
+                  "UpdateGameInterface(h) shown('super1', 'super2', 'super3', 'nosuper1') Record(GetCursor(h))"),
+         {"super1 super2 super3", "cursor"}},
+    });
+}
+
+TEST_F(HudFunctionsTest, TheCursorNameIsKeptAndBadArgumentsChangeNothing)
+{
+    RunRows(std::vector<ScriptRow>{
+        {"GetCursor gives the name selected, even one the layout has no object for",
+         WITH_HUD("SetCursor(h, 'rocket') Record(GetCursor(h)) Record(GetCursor(nil), GetCursor(globalObject))"),
+         {"rocket", "|"}},
+        {"nil, numbers, tables, other objects and odd strings in every place",
+         WITH_HUD("TestInitLevel()\n"
+                  "for _, bad in ipairs({0, 1e300, 'h', '../../x', {}, true, globalObject}) do\n"
+                  "  UpdateScore(bad, bad) UpdateTime(bad) InitGameInterface(bad) EngineState(bad, bad)\n"
+                  "  UpdateGameInterface(bad) GetCursor(bad)\n"
+                  "end\n"
+                  "UpdateScore() UpdateTime() InitGameInterface() EngineState() UpdateGameInterface()\n"
+                  "Record(TestText(h, 'score'), GetCursor())"),
+         {"|"}},
+    });
+}
