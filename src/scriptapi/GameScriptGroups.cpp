@@ -2,6 +2,11 @@
 
 #include "scriptapi/CameraScriptFunctions.h"
 #include "scriptapi/HudScriptFunctions.h"
+#include "scriptapi/ParticipantScriptFunctions.h"
+#include "scriptapi/PlayerCarScriptFunctions.h"
+#include "scriptapi/ShotScriptFunctions.h"
+#include "scriptapi/StandingsScriptFunctions.h"
+
 #include "scriptapi/InertScriptFunctions.h"
 #include "scriptapi/InputScriptFunctions.h"
 #include "scriptapi/InterfaceScriptFunctions.h"
@@ -11,7 +16,6 @@
 #include "scriptapi/SaveScriptFunctions.h"
 #include "scriptapi/ShopScriptFunctions.h"
 #include "scriptapi/SoundScriptFunctions.h"
-#include "scriptapi/StandingsScriptFunctions.h"
 #include "scriptapi/SystemScriptFunctions.h"
 #include "scriptapi/VideoScriptFunctions.h"
 
@@ -24,6 +28,9 @@ std::span<const std::span<const GameScriptFunction>> GetGameScriptGroups()
         GetHudScriptFunctions(),
         GetCameraScriptFunctions(),
         GetStandingsScriptFunctions(),
+        GetPlayerCarScriptFunctions(),
+        GetParticipantScriptFunctions(),
+        GetShotScriptFunctions(),
         GetInertScriptFunctions(),
         GetInputScriptFunctions(),
         GetSoundScriptFunctions(),

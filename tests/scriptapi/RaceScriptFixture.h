@@ -23,7 +23,8 @@
 //   TestPlace(o, x, y, z[, heading])    places an object (heading in degrees from +x)
 //   TestWindow(i, name)                 shown (true/false) and x, y; "missing"
 //   TestText(i, field)                  the field's text; "missing"
-//   TestFit(w1, w2, w3, e1, e2, engine, armor, supers)  the committed set-up
+//   TestFit(w1, w2, w3, e1, e2, bumper, engine, armor, super, charges, mine)
+//                                       the committed set-up
 //   TestKills(n), TestTimeLimit(seconds)
 //   TestCamera()      set, yaw, base pitch, field of view, its target, both
 //                     views' field of view (radians), fixed view on
@@ -36,6 +37,18 @@
 //                     whether mission checkpoint 1 is visible
 //   TestGhost(car)    level 1's record was driven with that car (a time
 //                     attack then loads its record car model)
+//   TestBody(o)       its rigid body's velocity, angular momentum and position
+//   TestVisible(o)    whether the object is visible and pickable
+//   TestCar(p)        boost, boost capacity, the participant's throttle and
+//                     steering, locked, rear lights, hand brake, stop lights,
+//                     throttle held, its car's velocity x y z
+//   TestFlags(p, f)   the participant's side flags
+//   TestLook(ex, ey, ez, tx, ty, tz)  the chase camera's main view
+//   TestRaceEnded(flag), TestMaxAbilities(), TestPlayerFiring()
+//   TestTuning(p)     the renderer's tuning index; the car's ray inset,
+//                     damping and pitch inertia
+//   TestDebugLines()  the count of debug line ends, then the first two ends
+//                     (x, y, z, colour)
 #include <cmath>
 #include <cstdint>
 #include <fstream>
@@ -49,6 +62,7 @@
 #include "interface/RecordingMaterials.h"
 #include "physics/CarHook.h"
 #include "physics/PhysicData.h"
+#include "physics/engine/RigidBody.h"
 #include "race/Camera.h"
 #include "race/GameData.h"
 #include "race/Level.h"
@@ -63,7 +77,17 @@
 #include "scene/ParticlesManager.h"
 #include "scene/RenderObjectManager.h"
 #include "script/ScriptObjects.h"
+#include "vehicles/Player.h"
 #include "vehicles/VehicleSeams.h"
+
+// A script prelude: R(...) records its values with numbers rounded to four
+// places (so single precision reads the same everywhere).
+#define WITH_ROUNDING(body)                                                                                     \
+    "local function R(...)\n"                                                                                  \
+    "  local t, n = {...}, select('#', ...)\n"                                                                 \
+    "  for i = 1, n do if type(t[i]) == 'number' then t[i] = math.floor(t[i] * 1e4 + 0.5) / 1e4 end end\n"    \
+    "  Record(unpack(t, 1, n))\n"                                                                              \
+    "end\n" body
 
 namespace race_script
 {
@@ -338,11 +362,12 @@ private:
     static int TestFit(lua_State* L)
     {
         CarSetup setup;
-        std::string* names[] = {&setup.weapon1, &setup.weapon2,    &setup.weapon3, &setup.equipment1,
-                                &setup.equipment2, &setup.engine, &setup.armor};
-        for (int i = 0; i < 7; ++i)
+        std::string* names[] = {&setup.weapon1, &setup.weapon2, &setup.weapon3, &setup.equipment1, &setup.equipment2,
+                                &setup.bumper,  &setup.engine,  &setup.armor,   &setup.superWeapon};
+        for (int i = 0; i < 9; ++i)
             *names[i] = luaL_optstring(L, i + 1, "");
-        setup.superWeaponCount = int32_t(luaL_optinteger(L, 8, 0));
+        setup.superWeaponCount = int32_t(luaL_optinteger(L, 10, 0));
+        setup.mine = luaL_optstring(L, 11, "");
         GetGameData()->CopyCarSetup(setup);
         GetGameData()->CommitPlayerRecord();
         return 0;
@@ -435,6 +460,99 @@ private:
         return 0;
     }
 
+    static int TestBody(lua_State* L)
+    {
+        auto* object = ToScriptObjectAs<CPGameObject>(L, 1);
+        auto* data = object ? dynamic_cast<CPPhysicData*>(object->GetPhysicsData()) : nullptr;
+        const RigidBody* body = data ? data->GetRigidBody() : nullptr;
+        if (!body)
+            return 0;
+        PushPoint(L, body->GetLinearVelocity());
+        PushPoint(L, body->GetAngularMomentum());
+        PushPoint(L, body->GetPosition());
+        return 9;
+    }
+    static int TestVisible(lua_State* L)
+    {
+        auto* object = ToScriptObjectAs<CPGameObject>(L, 1);
+        if (!object)
+            luaL_error(L, "no object");
+        lua_pushboolean(L, object->IsVisible());
+        lua_pushboolean(L, object->IsPickable());
+        return 2;
+    }
+    static int TestCar(lua_State* L)
+    {
+        auto* player = ToScriptObjectAs<CPPlayer>(L, 1);
+        const CPCar* car = player ? player->GetCar() : nullptr;
+        if (!car)
+            luaL_error(L, "no car");
+        lua_pushnumber(L, car->GetBoost());
+        lua_pushnumber(L, car->GetBoostCapacity());
+        lua_pushnumber(L, player->GetThrottle());
+        lua_pushnumber(L, player->GetSteering());
+        lua_pushboolean(L, player->IsLocked());
+        lua_pushboolean(L, car->AreRearLightsOn());
+        lua_pushboolean(L, car->IsHandbrakeOn());
+        lua_pushboolean(L, car->AreStopLightsOn());
+        lua_pushboolean(L, player->IsThrottleHeld());
+        PushPoint(L, car->GetVelocity());
+        return 12;
+    }
+    static int TestFlags(lua_State* L)
+    {
+        auto* participant = ToScriptObjectAs<IPParticipant>(L, 1);
+        if (!participant)
+            luaL_error(L, "no participant");
+        participant->SetFlags(int32_t(luaL_checkinteger(L, 2)));
+        return 0;
+    }
+    static int TestLook(lua_State* L)
+    {
+        CPPerspectiveCamera* view = Level(L)->GetCamera()->GetMainView();
+        view->SetLookAt(VECTOR3(float(luaL_checknumber(L, 1)), float(luaL_checknumber(L, 2)), float(luaL_checknumber(L, 3))),
+                        VECTOR3(float(luaL_checknumber(L, 4)), float(luaL_checknumber(L, 5)), float(luaL_checknumber(L, 6))),
+                        VECTOR3(0, 0, 1));
+        return 0;
+    }
+    static int TestRaceEnded(lua_State* L)
+    {
+        Level(L)->SetRaceEnded(lua_toboolean(L, 1) != 0);
+        return 0;
+    }
+    static int TestMaxAbilities(lua_State* L)
+    {
+        lua_pushnumber(L, GetGameData()->GetMaxAbilityCount());
+        return 1;
+    }
+    static int TestPlayerFiring(lua_State* L)
+    {
+        lua_pushboolean(L, Level(L)->IsPlayerFiring());
+        return 1;
+    }
+    static int TestTuning(lua_State* L)
+    {
+        lua_pushnumber(L, GetRender()->GetTuningIndex());
+        auto* player = ToScriptObjectAs<CPPlayer>(L, 1);
+        if (!player || !player->GetCar())
+            return 1;
+        const CarParams& params = player->GetCar()->GetParams();
+        lua_pushnumber(L, params.rayInset);
+        lua_pushnumber(L, params.damping);
+        lua_pushnumber(L, params.inertionPitch);
+        return 4;
+    }
+    static int TestDebugLines(lua_State* L)
+    {
+        const std::vector<CPVertex>& ends = GetRender()->GetDebugLines();
+        lua_pushnumber(L, double(ends.size()));
+        for (size_t i = 0; i < ends.size() && i < 2; ++i) {
+            PushPoint(L, VECTOR3(ends[i].x, ends[i].y, ends[i].z));
+            lua_pushnumber(L, ends[i].diffuse);
+        }
+        return 1 + 4 * int(ends.size() < 2 ? ends.size() : 2);
+    }
+
     static int TestListen(lua_State* L)
     {
         CPSmartPtr<CPLuaScript> script = GetScriptManager()->FindScript(luaL_checkstring(L, 1));
@@ -482,6 +600,16 @@ private:
         {"TestOpponentAt", TestOpponentAt},
         {"TestMarker", TestMarker},
         {"TestGhost", TestGhost},
+        {"TestBody", TestBody},
+        {"TestVisible", TestVisible},
+        {"TestCar", TestCar},
+        {"TestFlags", TestFlags},
+        {"TestLook", TestLook},
+        {"TestRaceEnded", TestRaceEnded},
+        {"TestMaxAbilities", TestMaxAbilities},
+        {"TestPlayerFiring", TestPlayerFiring},
+        {"TestTuning", TestTuning},
+        {"TestDebugLines", TestDebugLines},
         {"TestListen", TestListen},
         {"TestInbox", TestInbox},
         {nullptr, nullptr},

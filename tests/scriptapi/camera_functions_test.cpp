@@ -7,14 +7,6 @@ namespace
 {
 using race_script::RaceScriptTest;
 using CameraFunctionsTest = RaceScriptTest;
-
-// R(...) records its values with numbers rounded to four places.
-#define WITH_ROUNDING(body)                                                                                     \
-    "local function R(...)\n"                                                                                  \
-    "  local t, n = {...}, select('#', ...)\n"                                                                 \
-    "  for i = 1, n do if type(t[i]) == 'number' then t[i] = math.floor(t[i] * 1e4 + 0.5) / 1e4 end end\n"    \
-    "  Record(unpack(t, 1, n))\n"                                                                              \
-    "end\n" body
 }
 
 TEST_F(CameraFunctionsTest, CameraSetsTurnRoundAndTheFixedViewLooksAhead)

@@ -58,7 +58,7 @@ TEST_F(HudFunctionsTest, TheFittedGoodsAreShownInTheirWindows)
 {
     RunRows(std::vector<ScriptRow>{
         {"armour, engine and both equipment windows; the second equipment's window ends in 2",
-         WITH_HUD("showAll(goods) TestFit('', '', '', 'laser', 'laser', 'engine2', 'titan') InitGameInterface(h)\n"
+         WITH_HUD("showAll(goods) TestFit('', '', '', 'laser', 'laser', '', 'engine2', 'titan') InitGameInterface(h)\n"
                   "shownOf(goods)"),
          {"titan engine2 laser laser2"}},
         {"nothing fitted: the cross, and the two empty equipment marks",
@@ -66,7 +66,7 @@ TEST_F(HudFunctionsTest, TheFittedGoodsAreShownInTheirWindows)
          {"krest noequipment1 noequipment2"}},
         {"EngineState shows and hides the fitted engine only",
          WITH_HUD("EngineState(h, true) shownOf(goods)\n"
-                  "TestFit('', '', '', '', '', 'engine3') EngineState(h, true) shownOf(goods)\n"
+                  "TestFit('', '', '', '', '', '', 'engine3') EngineState(h, true) shownOf(goods)\n"
                   "EngineState(h, false) shownOf(goods) EngineState(nil, true)"),
          {"", "engine3", ""}},
     });
@@ -80,13 +80,13 @@ TEST_F(HudFunctionsTest, WeaponSlotsAndSuperWeaponsFollowTheSetUp)
          {"lgun lgun_off gauss gauss_off plasma plasma_off contact no_mina mines slot1 slot2 slot3 nosuper1 "
           "nosuper2 nosuper3 super1 super2 super3"}},
         {"weapons not in hand move onto their slots in their _off look; an empty slot shows its mark",
-         WITH_HUD("showAll(everything) TestFit('lgun', '', 'plasma', '', '', '', '', 2) TestInitLevel()\n"
+         WITH_HUD("showAll(everything) TestFit('lgun', '', 'plasma', '', '', '', '', '', '', 2) TestInitLevel()\n"
                   "UpdateGameInterface(h) shownOf(everything) at('lgun_off') at('slot1') at('plasma_off') at('slot3')\n"
                   "Record(TestText(h, 'life'), TestText(h, 'mines'))"),
          {"lgun_off plasma_off no_mina slot2 nosuper3 super1 super2", "lgun_off|771.5|683.5", "slot1|771.5|683.5",
           "plasma_off|931.5|683.5", "slot3|931.5|683.5", "000|00"}},
         {"three charges show every super weapon; the cursor stays without a weapon in hand",
-         WITH_HUD("TestFit('', '', '', '', '', '', '', 3) TestInitLevel() SetCursor(h, 'cursor')\n"
+         WITH_HUD("TestFit('', '', '', '', '', '', '', '', '', 3) TestInitLevel() SetCursor(h, 'cursor')\n"
                   "UpdateGameInterface(h) shown('super1', 'super2', 'super3', 'nosuper1') Record(GetCursor(h))"),
          {"super1 super2 super3", "cursor"}},
     });
