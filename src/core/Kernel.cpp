@@ -6,11 +6,24 @@
 #include "core/AppState.h"
 #include "core/GlobalTimer.h"
 #include "core/StatRegistry.h"
+#include "platform/system/Clock.h"
 #include "platform/window/MessageQueue.h"
 
 namespace
 {
 CPKernel* g_kernel = nullptr;
+
+// The performance counter in nanoseconds (its frequency is read once).
+int64_t NowNanoseconds()
+{
+    static const int64_t frequency = [] {
+        int64_t f = 0;
+        return QueryPerformanceFrequency(&f) && f > 0 ? f : int64_t(1000000000);
+    }();
+    int64_t count = 0;
+    QueryPerformanceCounter(&count);
+    return frequency == 1000000000 ? count : int64_t(double(count) * 1e9 / double(frequency));
+}
 }
 
 CPKernel* GetKernel() { return g_kernel; }
@@ -151,7 +164,10 @@ void CPKernel::RunTaskPass()
         IPTask* task = m_cursor->Get();
         m_cursorMoved = false;
         if (!task->IsFinished()) {
-            task->Update();
+            if (m_observer)
+                UpdateObserved(task);
+            else
+                task->Update();
             if (!m_cursorMoved)
                 ++m_cursor;
         } else {
@@ -163,12 +179,25 @@ void CPKernel::RunTaskPass()
     m_inPass = false;
 }
 
+void CPKernel::UpdateObserved(IPTask* task)
+{
+    // The observer may be taken away by the task itself.
+    IPKernelObserver* observer = m_observer;
+    observer->TaskStarting(*task);
+    const int64_t begin = NowNanoseconds();
+    task->Update();
+    const int64_t took = NowNanoseconds() - begin;
+    if (m_observer == observer)
+        observer->TaskEnded(took);
+}
+
 int CPKernel::Run()
 {
     bool quit = false;
     for (;;) {
         if (m_running.empty() && quit)
             break;
+        const int64_t turnBegin = m_observer ? NowNanoseconds() : 0;
 
         GetStatRegistry()->ResetCounters();
 
@@ -199,6 +228,8 @@ int CPKernel::Run()
         }
 
         DeletePendingObjects();
+        if (m_observer)
+            m_observer->TurnEnded(turnBegin ? NowNanoseconds() - turnBegin : 0);
     }
 
     for (auto& hook : m_loopEndHooks)
