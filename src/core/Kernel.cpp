@@ -28,6 +28,13 @@ int64_t NowNanoseconds()
 
 CPKernel* GetKernel() { return g_kernel; }
 
+namespace
+{
+IPKernelObserver* g_observerForNewKernels = nullptr;
+}
+
+void SetKernelObserverForNewKernels(IPKernelObserver* observer) { g_observerForNewKernels = observer; }
+
 IPTask::~IPTask()
 {
     if (g_kernel)
@@ -49,7 +56,7 @@ void IPTask::Stop()
     m_running = false;
 }
 
-CPKernel::CPKernel() { g_kernel = this; }
+CPKernel::CPKernel() : m_observer(g_observerForNewKernels) { g_kernel = this; }
 
 CPKernel::~CPKernel()
 {

@@ -97,3 +97,8 @@ private:
 
 // The one kernel, or null when none exists.
 CPKernel* GetKernel();
+
+// The observer every kernel made from now on starts with (null: none). A
+// benchmark that runs the whole program sets it before the program makes
+// its kernel.
+void SetKernelObserverForNewKernels(IPKernelObserver* observer);

@@ -140,3 +140,18 @@ TEST_F(KernelObserverTest, ATaskThatGoesOrSwitchesTheWatchOffInItsUpdateLeavesNo
     EXPECT_EQ(kernel->GetObserver(), nullptr);
     EXPECT_EQ(kernel->GetRunningCount(), 0u);
 }
+
+TEST_F(KernelObserverTest, AKernelMadeAfterTheObserverIsSetForNewKernelsStartsWithIt)
+{
+    EXPECT_EQ(kernel->GetObserver(), nullptr) << "none was set when the fixture made its kernel";
+    Watch watch;
+    SetKernelObserverForNewKernels(&watch);
+    kernel.reset();
+    kernel = std::make_unique<CPKernel>();
+    SetKernelObserverForNewKernels(nullptr);
+    EXPECT_EQ(kernel->GetObserver(), &watch);
+    NamedTask task("task", 10);
+    ASSERT_TRUE(kernel->AddTask(CPSmartPtr<IPTask>(&task)));
+    RunKernelPasses(*kernel, 1);
+    EXPECT_EQ(watch.events, (std::vector<std::string>{"start task", "end", "turn"}));
+}
