@@ -158,5 +158,8 @@ void BuildProjectedQuad(CPGameObject* shadow, const MATRIX& world, const CPPhysi
             }
         }
     }
+    // A model's meshes are drawn from buffers made once, at load; the decal
+    // changes every frame, so it is written into the frame's ring instead.
+    mesh->SetOwnBuffers(false);
     mesh->SetMesh(std::move(vertices), std::move(indices));
 }

@@ -24,5 +24,7 @@ void FitDecalRectangle(VECTOR2& origin, VECTOR2& edge1, VECTOR2& edge2, const VE
 // first texture pair the point's place in the footprint ((0, 0) at one
 // corner, (1, 1) at the opposite one). A footprint without area leaves the
 // previous mesh. Without the level grid, or with no triangle gathered, the
-// mesh is empty. Gathered indices outside the grid are skipped.
+// mesh is empty. Gathered indices outside the grid are skipped. The node
+// is drawn from the frame's vertices from then on, never from buffers a
+// model load gave it.
 void BuildProjectedQuad(CPGameObject* shadow, const MATRIX& world, const CPPhysicData* data);

@@ -252,6 +252,7 @@ private:
     bool IsCameraTarget() const;
 
     std::unique_ptr<CPCar> m_car;
+    // (The weapon state joins the fields below.)
     VECTOR3 m_lastCheckPosition;
     std::unique_ptr<CPGameObject> m_shadow;
     float m_respawnCooldown = 0.0f;

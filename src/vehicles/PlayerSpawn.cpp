@@ -172,9 +172,15 @@ void CPPlayer::Respawn()
     float heading = path->FindNearestSegment(GetPosition(), radius, 0, hint) + drive;
     if (!hint)
         return;
+    // The chase camera turns with the car at once, without easing.
     CPCamera* camera = target ? level->GetCamera() : nullptr;
-    if (camera)
-        camera->SetYaw(heading);
+    const auto turnCamera = [camera](float yaw) {
+        if (!camera)
+            return;
+        camera->SetYaw(yaw);
+        camera->SetSnapFlag();
+    };
+    turnCamera(heading);
 
     if (RigidBody* body = GetChassisBody()) {
         body->SetForceAtPoint(VECTOR3(), GetPosition());
@@ -197,8 +203,7 @@ void CPPlayer::Respawn()
 
     radius = kHeadingRadius;
     heading = path->FindNearestSegment(GetPosition(), radius, 0, hint) + drive;
-    if (camera)
-        camera->SetYaw(heading);
+    turnCamera(heading);
     // The car faces its -y: a turn of heading + pi/2 points it along the road.
     SetOrientation(TurnAboutZ(heading + kHalfPi));
     UpdateTransform();

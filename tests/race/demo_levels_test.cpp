@@ -216,7 +216,10 @@ TEST_F(DemoLevelsTest, ObjectsFollowTheNamingRules)
             EXPECT_GT(Vec3Dot(&facing, &forward), 0.99f) << "-y turned onto the road's direction";
             const VECTOR3 back = objects[i].position - centre->segments[0].p0;
             EXPECT_LT(Vec3Dot(&back, &forward), -3.0f);
-            EXPECT_NEAR(objects[i].position.z, centre->segments[0].p0.z, 1.5f);
+            // The level lifts opponents by 2 when it loads them: every car
+            // must then stand just above the road, or it falls at the start.
+            const float lift = objects[i].name.rfind("enemy", 0) == 0 ? 2.0f : 0.0f;
+            EXPECT_NEAR(objects[i].position.z + lift, centre->segments[0].p0.z, 1.0f);
         }
         const VECTOR3 leftPost = objects[4].position - centre->segments[0].p0;
         const VECTOR3 rightPost = objects[5].position - centre->segments[0].p0;

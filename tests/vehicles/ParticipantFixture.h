@@ -5,9 +5,8 @@
 // the player's and the opponents' model, a ring road of radius 300 under
 // the level's centre path, a shadow model, the particle templates the
 // participants use (running) and the scripts they post to. The test steps
-// the race itself: Frame() is one frame of 1/120 s, as the race update
-// runs it for the participants (the player's path hint and track
-// direction, every participant's update, one physics sub-step).
+// the race itself: Frame() is one frame of 1/120 s, the physics sub-step
+// and then the race update's part for the participants.
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -26,6 +25,7 @@
 #include "scene/ParticleObject.h"
 #include "vehicles/Player.h"
 #include "vehicles/VehicleSeams.h"
+#include "ParticipantModels.h"
 
 namespace participant_test
 {
@@ -48,7 +48,7 @@ class ParticipantTest : public level_test::LevelTest
 {
 protected:
     static constexpr float kFrame = 1.0f / 120.0f;
-    static constexpr float kRoadHalfWidth = 40.0f;
+    static constexpr float kRoadHalfWidth = 15.0f;
 
     void SetUp() override
     {
@@ -101,18 +101,15 @@ protected:
     void WriteCar(const std::filesystem::path& game)
     {
         WriteFile("Data/Meshes/car.p3d", Read(game / "Meshes" / "car.p3d"));
-        std::string description(Chars(Read(game / "Descriptions" / "car.xml")));
-        const std::string shadow = "name=\"car_shadow\"";
-        if (const size_t at = description.find(shadow); at != std::string::npos)
-            description.replace(at, shadow.size(), "name=\"car_shadow.tga\"");
-        WriteFile("Data/Descriptions/car.xml", Text(description));
+        WriteFile("Data/Descriptions/car.xml", Text(Chars(Read(game / "Descriptions" / "car.xml"))));
         const std::string model = "model=car.p3d\ndescription=car.xml\n";
         WriteModel("zil_130_", model);
         for (int i = 1; i <= 3; ++i)
             WriteModel("subaru" + std::to_string(i) + "_enemy", model);
     }
-    // A flat ring road 80 units wide about the circle of the centre path: a
-    // car can drive straight on for about 150 units.
+    // A flat ring road 30 units wide about the circle of the centre path: a
+    // car can drive straight on for about 90 units, and one that leaves it
+    // is still within the respawn's reach of the path.
     void WriteRoad()
     {
         MeshNode node;
@@ -138,16 +135,7 @@ protected:
     // The shadow's footprint: a part box a little larger than the car.
     void WriteShadowModel()
     {
-        MeshNode node;
-        node.name = "shadow";
-        node.vertices.resize(3);
-        node.vertices[1].x = 1;
-        node.vertices[2].y = 1;
-        node.indices = {0, 1, 2};
-        node.boxes.push_back({VECTOR3(0, 0, 0), VECTOR3(1.5f, 2.8f, 0.5f)});
-        MeshFile mesh;
-        mesh.roots = {node};
-        WriteFile("Data/Meshes/shadow.x", MeshFileBytes(mesh, false));
+        WriteFile("Data/Meshes/shadow.x", ShadowMeshBytes(VECTOR3(1.5f, 2.8f, 0.5f)));
         WriteModel("shadow", "model=shadow.x\n[shadow]\neffectfile=shadow.fx\ntexturefile1=car_shadow.tga\n");
     }
     void LoadParticleTemplates()

@@ -5,8 +5,8 @@
 // light post, and list entries that cannot be touched.
 #include "ParticipantFixture.h"
 
-#include <functional>
 #include <algorithm>
+#include <functional>
 #include <memory>
 
 #include "race/GameData.h"
@@ -16,15 +16,6 @@ using namespace participant_test;
 
 namespace
 {
-std::vector<std::string> Only(const std::vector<std::string>& inbox, const std::string& command)
-{
-    std::vector<std::string> out;
-    for (const std::string& line : inbox)
-        if (line.compare(0, command.size(), command) == 0)
-            out.push_back(line);
-    return out;
-}
-
 class PickupTest : public ParticipantTest
 {
 protected:
@@ -413,18 +404,21 @@ TEST_F(PickupTest, EntriesThatCannotBeTouchedArePassedBy)
     player->SetFlags(CPPlayer::kPlayerFlag | CPPlayer::kLightSide);
     const VECTOR3 at = BoxCentre(player);
 
-    // An "empty" without its core is reported once and skipped, a null
-    // entry is passed by; the repair after them is taken.
+    // An "empty" without its core is reported once and skipped; a null
+    // entry and an object deleted while listed are passed by; the repair
+    // after them is taken.
     Bonus("empty", nullptr, at);
     gameData->AddBonus(nullptr, 0);
+    const CPGameObject* gone = Bonus("bonus_remont", nullptr, at);
+    objects.erase(std::find_if(objects.begin(), objects.end(), [&](const auto& o) { return o.get() == gone; }));
     Bonus("bonus_remont", nullptr, at);
     player->HandlePickups();
     player->HandlePickups();
-    EXPECT_EQ(player->GetDamage(), 30.0f);
+    EXPECT_EQ(player->GetDamage(), 30.0f) << "one repair";
     const std::string line = "has no child \"v_bii\"";
     EXPECT_NE(m_reports.find(line), std::string::npos) << m_reports;
     EXPECT_EQ(m_reports.find(line), m_reports.rfind(line)) << "once";
-    EXPECT_EQ(gameData->GetBonusCount(), 2u) << "the empty and the null entry stay";
+    EXPECT_EQ(gameData->GetBonusCount(), 3u) << "the empty, the null and the deleted one's entries stay";
 
     // An "empty" with its core is a vortex touched within its core's box,
     // closer than other objects.

@@ -9,19 +9,6 @@
 
 using namespace participant_test;
 
-namespace
-{
-// "command|param" lines of a script's inbox that name the command.
-std::vector<std::string> Only(const std::vector<std::string>& inbox, const std::string& command)
-{
-    std::vector<std::string> out;
-    for (const std::string& line : inbox)
-        if (line.compare(0, command.size(), command) == 0)
-            out.push_back(line);
-    return out;
-}
-} // namespace
-
 TEST(ParticipantState, ANewParticipantStartsClearAndScriptNamesMapToCarNames)
 {
     CPPlayer player;

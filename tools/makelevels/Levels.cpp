@@ -130,8 +130,10 @@ std::vector<LevelObject> LevelObjects(const LevelDesign& design, const Track& tr
 
     // The starts behind the start line, two by two, facing the way the race
     // runs: the player on the right of the front row with the first
-    // opponent beside it, the others behind. They are stored as meant; the
-    // level lifts the opponents by 2 itself.
+    // opponent beside it, the others behind. The level lifts the opponents
+    // by 2 itself, so they are stored that much lower: every car starts
+    // just above the road and settles, none drops far enough to count as
+    // falling.
     auto start = [&](const std::string& name, float s, float d, float lift) {
         VECTOR3 at = track.Place(s, d);
         at.z += lift;
@@ -140,7 +142,7 @@ std::vector<LevelObject> LevelObjects(const LevelDesign& design, const Track& tr
     start("player", -6.0f, -3.0f, 0.4f);
     const float grid[3][2] = {{-6.0f, 3.0f}, {-14.0f, 3.0f}, {-14.0f, -3.0f}};
     for (int i = 0; i < design.opponents && i < 3; ++i)
-        start("enemy" + std::to_string(i + 1), grid[i][0], grid[i][1], 0.2f);
+        start("enemy" + std::to_string(i + 1), grid[i][0], grid[i][1], 0.4f - 2.0f);
     // The start posts across the start line.
     objects.push_back(LevelObject{"stolb_start_left", track.Place(0.0f, 10.0f), {0, 0, 0, 1}, {1, 1, 1}});
     objects.push_back(LevelObject{"stolb_start_right", track.Place(0.0f, -10.0f), {0, 0, 0, 1}, {1, 1, 1}});
