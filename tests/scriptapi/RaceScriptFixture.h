@@ -1,31 +1,25 @@
 #pragma once
-// A race for the script function tests: the singletons a level needs beside
-// the script world (materials on a recording device, the model library,
-// animations, particles), the physics binding and the vehicles (so the
-// level's participants are CPPlayer with their cars), and a small game
-// folder written with the project's own writers:
-//   level1  1000 units square, a flat road at height 0; the player at
+// A race for the script function tests, on the level fixture of
+// ScriptLevel.h (whose natives it keeps): the vehicles installed, so that
+// the level's participants are CPPlayer with their cars, and a game folder
+// written with the project's own writers:
+//   level1  1000 units square, the road at height 0; the player at
 //           (0, 0, 1) facing +x; three opponents at (-10, 5), (-20, -5) and
 //           (-30, 5); the start posts; the mission checkpoints
 //           "chk1_checkpoint" at (100, 0, 0) and "chk2_checkpoint" at
 //           (200, 0, 0); the road rings about the origin
-//   the car "zil_130_" (the opponents "subaru1..3") of mass 100 with camera
-//           sets of field of view 55, 65 and a fixed view 1.5 ahead, 1 up
+//   the car and the road of RaceFiles.h
 //   Data\Interface\hud1024.int  the display layout (tests/scriptapi/data)
 // The script "t" subscribes to "main"; the scripts "main" and "gamemenu" are
 // listed too, and TestListen(name) starts one so that it keeps what it is
 // sent (TestInbox(name) records it, "command|params" each).
 //
+// Rows load, start and delete the level with the game's own functions.
 // Natives of the tests, registered above the game tables:
-//   TestInitLevel([name, single, timeAttack])  InitLevel, "level1" by default
-//   TestStartLevel(), TestStopLevel(), TestDeleteLevel()
-//   TestPlayer(), TestOpponent(i)       the level's player, opponent i (from 1)
+//   TestOpponent(i)                     the level's opponent i (from 1)
 //   TestPlace(o, x, y, z[, heading])    places an object (heading in degrees from +x)
 //   TestWindow(i, name)                 shown (true/false) and x, y; "missing"
 //   TestText(i, field)                  the field's text; "missing"
-//   TestFit(w1, w2, w3, e1, e2, bumper, engine, armor, super, charges, mine)
-//                                       the committed set-up
-//   TestKills(n), TestTimeLimit(seconds)
 //   TestCamera()      set, yaw, base pitch, field of view, its target, both
 //                     views' field of view (radians), fixed view on
 //   TestDefaultCamera()  pass 19's camera: fov, near, far, eye x y z, look-at x y z
@@ -43,7 +37,6 @@
 //                     steering, locked, rear lights, hand brake, stop lights,
 //                     throttle held, its car's velocity x y z
 //   TestFlags(p, f)   the participant's side flags
-//   TestLook(ex, ey, ez, tx, ty, tz)  the chase camera's main view
 //   TestRaceEnded(flag), TestMaxAbilities(), TestPlayerFiring()
 //   TestTuning(p)     the renderer's tuning index; the car's ray inset,
 //                     damping and pitch inertia
@@ -57,9 +50,9 @@
 #include <string>
 #include <vector>
 
-#include "ScriptApiHarness.h"
+#include "RaceFiles.h"
+#include "ScriptLevel.h"
 #include "interface/Interface.h"
-#include "interface/RecordingMaterials.h"
 #include "physics/CarHook.h"
 #include "physics/PhysicData.h"
 #include "physics/engine/RigidBody.h"
@@ -69,13 +62,8 @@
 #include "race/LevelFileWriter.h"
 #include "race/MiniMap.h"
 #include "race/Participant.h"
-#include "race/SplineRecord.h"
 #include "render/Camera.h"
 #include "render/Render.h"
-#include "scene/AnimationManager.h"
-#include "scene/MeshFileWriter.h"
-#include "scene/ParticlesManager.h"
-#include "scene/RenderObjectManager.h"
 #include "script/ScriptObjects.h"
 #include "vehicles/Player.h"
 #include "vehicles/VehicleSeams.h"
@@ -92,27 +80,8 @@
 namespace race_script
 {
 constexpr float kRingRadius = 300.0f;
-constexpr float kCarMass = 100.0f;
 
-inline std::string Bytes(const std::vector<uint8_t>& bytes) { return std::string(bytes.begin(), bytes.end()); }
-
-// A quaternion turning the forward axis (-y) onto the heading in degrees from +x.
-inline QUATERNION FacingHeading(float degrees)
-{
-    QUATERNION q;
-    const VECTOR3 up(0, 0, 1);
-    QuaternionRotationAxis(&q, &up, ToRadian(degrees + 90.0f));
-    return q;
-}
-
-inline LevelSpline Ring(const std::string& name, float radius)
-{
-    LevelSpline spline;
-    spline.name = name;
-    for (const SplineSegment& s : MakeBezierCircle(radius, 8))
-        spline.segments.push_back({s.p0, s.p1, s.p2, s.p3});
-    return spline;
-}
+using level_test::FacingHeading;
 
 inline LevelFile RaceLevelFile()
 {
@@ -126,97 +95,26 @@ inline LevelFile RaceLevelFile()
     file.objects.push_back({"stolb_start_right", VECTOR3(0, -8, 0)});
     file.objects.push_back({"chk1_checkpoint", VECTOR3(100, 0, 0)});
     file.objects.push_back({"chk2_checkpoint", VECTOR3(200, 0, 0)});
-    file.splines = {Ring("c_path", kRingRadius), Ring("left", kRingRadius - 7.0f), Ring("right", kRingRadius + 7.0f)};
+    file.splines = {level_test::CircleSpline("c_path", kRingRadius), level_test::CircleSpline("left", kRingRadius - 7.0f),
+                    level_test::CircleSpline("right", kRingRadius + 7.0f)};
     return file;
 }
 
-// One triangle of a plain node with a part box of half-size 1 about its origin.
-inline MeshFile BoxMesh()
-{
-    MeshNode node;
-    node.name = "box";
-    node.vertices.resize(3);
-    node.vertices[1].x = 1;
-    node.vertices[2].y = 1;
-    node.indices = {0, 1, 2};
-    node.boxes.push_back({VECTOR3(0, 0, 0), VECTOR3(1, 1, 1)});
-    MeshFile mesh;
-    mesh.roots = {node};
-    return mesh;
-}
-
-// A flat square of 2000 units at height 0.
-inline MeshFile RoadMesh()
-{
-    MeshNode node;
-    node.name = "road";
-    const float h = 1000.0f;
-    const float corners[4][2] = {{-h, -h}, {h, -h}, {h, h}, {-h, h}};
-    for (const auto& c : corners) {
-        CPVertex v;
-        v.x = c[0], v.y = c[1], v.nz = 1.0f;
-        node.vertices.push_back(v);
-    }
-    node.indices = {0, 1, 2, 0, 2, 3};
-    MeshFile mesh;
-    mesh.roots = {node};
-    return mesh;
-}
-
-// The car: a physics node with a body of mass 100 and one box shape.
-inline MeshFile CarMesh()
-{
-    MeshNode node;
-    node.name = "car";
-    node.vertices.resize(3);
-    node.vertices[1].x = 1;
-    node.vertices[2].y = 1;
-    node.indices = {0, 1, 2};
-    node.body = MeshBody{1, 2, 0.5f, kCarMass};
-    MeshShape shape;
-    shape.sizeA = 1, shape.sizeB = 2, shape.sizeC = 0.5f;
-    shape.mass = kCarMass;
-    node.shapes.push_back(shape);
-    MeshFile mesh;
-    mesh.roots = {node};
-    return mesh;
-}
-
-class RaceScriptTest : public ScriptApiTest
+class RaceScriptTest : public script_level::LevelScriptTest
 {
 protected:
     static constexpr int kNativesOrder = 1002;
 
     void SetUp() override
     {
-        ScriptApiTest::SetUp();
+        script_level::LevelScriptTest::SetUp();
         scriptList = "t t_system main\r\nmain t_system\r\ngamemenu t_system\r\n";
         WriteFile("Data/Scripts/main.lua", "");
         WriteFile("Data/Scripts/gamemenu.lua", "");
-        materials = std::make_unique<RecordingMaterials>();
-        library = std::make_unique<CPRenderObjectManager>();
-        animations = std::make_unique<CPAnimationManager>();
-        particles = std::make_unique<CPParticlesManager>();
-        InstallPhysicsBinding();
-        InstallVehicles();
         RegisterScriptTable(kNativesOrder, kNatives);
 
-        WriteFile("Data/Meshes/box.x", Bytes(MeshFileBytes(BoxMesh(), false)));
-        WriteFile("Data/Meshes/road.x", Bytes(MeshFileBytes(RoadMesh(), false)));
-        WriteFile("Data/Meshes/car.p3d", Bytes(MeshFileBytes(CarMesh(), true)));
-        WriteFile("Data/Meshes/checkpoint.rdf", "model=box.x\r\n");
-        WriteFile("Data/Meshes/road_phys1.rdf", "model=road.x\r\n");
-        for (const char* car : {"zil_130_", "subaru1_enemy", "subaru2_enemy", "subaru3_enemy"})
-            WriteFile(std::string("Data/Meshes/") + car + ".rdf", "model=car.p3d\r\ndescription=car.xml\r\n");
-        WriteFile("Data/Descriptions/car.xml",
-                  "<root>\n"
-                  "<camera distance=\"7\" height=\"2\" angle=\"-0.3\" angle_div=\"4\" distance_div=\"5\" blur=\"0\""
-                  " fov=\"55\" min=\"0\" max=\"30\"/>\n"
-                  "<camera2 distance=\"9\" height=\"3\" angle=\"-0.4\" angle_div=\"6\" distance_div=\"7\" blur=\"0\""
-                  " fov=\"65\"/>\n"
-                  "<camera3 distance=\"1.5\" height=\"1\" blur=\"0\"/>\n"
-                  "</root>\n");
-        WriteFile("Data/Levels/level1.lvl", Bytes(LevelFileBytes(RaceLevelFile())));
+        race_files::WriteRaceCarAndRoad([this](const std::string& path, const std::string& bytes) { WriteFile(path, bytes); });
+        WriteLevel("level1", RaceLevelFile());
         std::ifstream hud(std::string(KOVRANT_TEST_DATA) + "/hud1024.int", std::ios::binary);
         std::stringstream layout;
         layout << hud.rdbuf();
@@ -226,53 +124,33 @@ protected:
 
     void TearDown() override
     {
-        ClearLevel();
         UnregisterScriptTable(kNatives);
-        ScriptApiTest::TearDown();
-        SetParticipantFactory(nullptr);
+        script_level::LevelScriptTest::TearDown();
         SetCarHook(nullptr);
-        SetPhysicsDataFactory(nullptr);
-        particles.reset();
-        animations.reset();
-        library.reset();
-        materials.reset();
     }
 
-    // The level goes while the world it uses lives.
-    static void ClearLevel()
+    // Every run: the vehicles make the level's participants, the player's
+    // car is the zil and its side the light one.
+    static void RaceWorld(ScriptWorld& world)
     {
-        DeleteLevel();
-        DeletePendingObjects();
-    }
-
-    // The game data of every run starts with the player car and the light side.
-    static void RaceGameData(ScriptWorld& world)
-    {
+        InstallVehicles();
         world.gameData->SetPlayerName("zil_130_");
         world.gameData->SetPlayerType(9);
     }
 
-    // Each row runs on a fresh world without a level; the row's own
-    // preparation comes after the race's game data.
+    // The row's own preparation comes after the race's.
     void RunRows(std::span<const ScriptRow> rows)
     {
         for (ScriptRow row : rows) {
-            ClearLevel();
             const std::function<void(ScriptWorld&)> own = row.prepare;
             row.prepare = [own](ScriptWorld& w) {
-                RaceGameData(w);
+                RaceWorld(w);
                 if (own)
                     own(w);
             };
             ScriptApiTest::RunRows(std::span<const ScriptRow>(&row, 1));
         }
-        ClearLevel();
     }
-
-    std::unique_ptr<RecordingMaterials> materials;
-    std::unique_ptr<CPRenderObjectManager> library;
-    std::unique_ptr<CPAnimationManager> animations;
-    std::unique_ptr<CPParticlesManager> particles;
 
 private:
     static CPLevel* Level(lua_State* L)
@@ -296,31 +174,6 @@ private:
         lua_pushnumber(L, p.z);
     }
 
-    static int TestInitLevel(lua_State* L)
-    {
-        InitLevel(luaL_optstring(L, 1, "level1"), lua_toboolean(L, 2) != 0, lua_toboolean(L, 3) != 0);
-        return 0;
-    }
-    static int TestStartLevel(lua_State* L)
-    {
-        Level(L)->Start();
-        return 0;
-    }
-    static int TestStopLevel(lua_State* L)
-    {
-        Level(L)->Stop();
-        return 0;
-    }
-    static int TestDeleteLevel(lua_State*)
-    {
-        DeleteLevel();
-        return 0;
-    }
-    static int TestPlayer(lua_State* L)
-    {
-        PushScriptObject(L, Level(L)->GetPlayer());
-        return 1;
-    }
     static int TestOpponent(lua_State* L)
     {
         const auto& participants = Level(L)->GetParticipants();
@@ -359,30 +212,6 @@ private:
         lua_pushstring(L, field ? field->text.c_str() : "missing");
         return 1;
     }
-    static int TestFit(lua_State* L)
-    {
-        CarSetup setup;
-        std::string* names[] = {&setup.weapon1, &setup.weapon2, &setup.weapon3, &setup.equipment1, &setup.equipment2,
-                                &setup.bumper,  &setup.engine,  &setup.armor,   &setup.superWeapon};
-        for (int i = 0; i < 9; ++i)
-            *names[i] = luaL_optstring(L, i + 1, "");
-        setup.superWeaponCount = int32_t(luaL_optinteger(L, 10, 0));
-        setup.mine = luaL_optstring(L, 11, "");
-        GetGameData()->CopyCarSetup(setup);
-        GetGameData()->CommitPlayerRecord();
-        return 0;
-    }
-    static int TestKills(lua_State* L)
-    {
-        GetGameData()->SetKills(int32_t(luaL_checkinteger(L, 1)));
-        return 0;
-    }
-    static int TestTimeLimit(lua_State* L)
-    {
-        Level(L)->SetTimeLimit(float(luaL_checknumber(L, 1)));
-        return 0;
-    }
-
     static int TestCamera(lua_State* L)
     {
         CPLevel* level = Level(L);
@@ -507,14 +336,6 @@ private:
         participant->SetFlags(int32_t(luaL_checkinteger(L, 2)));
         return 0;
     }
-    static int TestLook(lua_State* L)
-    {
-        CPPerspectiveCamera* view = Level(L)->GetCamera()->GetMainView();
-        view->SetLookAt(VECTOR3(float(luaL_checknumber(L, 1)), float(luaL_checknumber(L, 2)), float(luaL_checknumber(L, 3))),
-                        VECTOR3(float(luaL_checknumber(L, 4)), float(luaL_checknumber(L, 5)), float(luaL_checknumber(L, 6))),
-                        VECTOR3(0, 0, 1));
-        return 0;
-    }
     static int TestRaceEnded(lua_State* L)
     {
         Level(L)->SetRaceEnded(lua_toboolean(L, 1) != 0);
@@ -579,18 +400,10 @@ private:
     }
 
     static constexpr luaL_Reg kNatives[] = {
-        {"TestInitLevel", TestInitLevel},
-        {"TestStartLevel", TestStartLevel},
-        {"TestStopLevel", TestStopLevel},
-        {"TestDeleteLevel", TestDeleteLevel},
-        {"TestPlayer", TestPlayer},
         {"TestOpponent", TestOpponent},
         {"TestPlace", TestPlace},
         {"TestWindow", TestWindow},
         {"TestText", TestText},
-        {"TestFit", TestFit},
-        {"TestKills", TestKills},
-        {"TestTimeLimit", TestTimeLimit},
         {"TestCamera", TestCamera},
         {"TestDefaultCamera", TestDefaultCamera},
         {"TestDemoView", TestDemoView},
@@ -604,7 +417,6 @@ private:
         {"TestVisible", TestVisible},
         {"TestCar", TestCar},
         {"TestFlags", TestFlags},
-        {"TestLook", TestLook},
         {"TestRaceEnded", TestRaceEnded},
         {"TestMaxAbilities", TestMaxAbilities},
         {"TestPlayerFiring", TestPlayerFiring},

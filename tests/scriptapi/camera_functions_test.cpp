@@ -13,14 +13,14 @@ TEST_F(CameraFunctionsTest, CameraSetsTurnRoundAndTheFixedViewLooksAhead)
 {
     RunRows(std::vector<ScriptRow>{
         {"ChangeGameCamera goes 1, 2, 0; set 2 is the fixed view; SetCameraPlayer picks 1 or 0",
-         "TestInitLevel() Record(GetCameraPlayer())\n"
+         "InitLevel('level1', false) Record(GetCameraPlayer())\n"
          "for i = 1, 3 do local set = ChangeGameCamera() Record(set, GetCameraPlayer(), select(8, TestCamera())) end\n"
          "SetCameraPlayer(true) Record(GetCameraPlayer()) SetCameraPlayer(nil) Record(GetCameraPlayer())",
          {"0", "1|1|false", "2|2|true", "0|0|false", "1", "0"}},
         {"each set's field of view is the car's",
-         "TestInitLevel() Record(GetFov1(), GetFov2())", {"55|65"}},
+         "InitLevel('level1', false) Record(GetFov1(), GetFov2())", {"55|65"}},
         {"in the fixed view the look-at is one unit ahead of the eye along the car",
-         WITH_ROUNDING("TestInitLevel() TestStartLevel() ChangeGameCamera() ChangeGameCamera() Update() Update()\n"
+         WITH_ROUNDING("InitLevel('level1', false) StartLevel() ChangeGameCamera() ChangeGameCamera() Update() Update()\n"
                        "local ex, ey, ez, lx, ly, lz = GetCameraPositions() R(lx - ex, ly - ey, lz - ez)"),
          {"1|0|0"}, 3},
     });
@@ -30,11 +30,11 @@ TEST_F(CameraFunctionsTest, FieldOfViewTargetPointAndYawAreSet)
 {
     RunRows(std::vector<ScriptRow>{
         {"a fresh camera takes its first field of view at once, later ones are eased toward",
-         WITH_ROUNDING("TestInitLevel() SetFOV(60) R(select(4, TestCamera()))\n"
+         WITH_ROUNDING("InitLevel('level1', false) SetFOV(60) R(select(4, TestCamera()))\n"
                        "SetFOV(90) R(select(4, TestCamera())) SetFOV(0 / 0) SetFOV(1e300) R(select(4, TestCamera()))"),
          {"60|60|1.0472|1.0472|false", "60|90|1.0472|1.0472|false", "60|90|1.0472|1.0472|false"}},
         {"the chased point and the yaw as set; points and angles that are no numbers are dropped",
-         WITH_ROUNDING("TestInitLevel() SetCameraPos(1, 2, 3) SetCameraZAngle(0.5)\n"
+         WITH_ROUNDING("InitLevel('level1', false) SetCameraPos(1, 2, 3) SetCameraZAngle(0.5)\n"
                        "R(select(4, GetCameraPositions())) R(GetCameraZAngle())\n"
                        "SetCameraPos(0 / 0, 1, 1) SetCameraPos(1, 1e300, 1) SetCameraZAngle(0 / 0)\n"
                        "R(select(4, GetCameraPositions())) R(GetCameraZAngle())"),
@@ -53,7 +53,7 @@ TEST_F(CameraFunctionsTest, TheDemonstrationViewChangesOnlyWhenAskedForAnother)
 {
     RunRows(std::vector<ScriptRow>{
         {"SetCamera(true): rolling view 1, the clock reset, a side, the player's heading and a pitch",
-         WITH_ROUNDING("TestInitLevel() SetCameraZAngle(2) SetCamera(true)\n"
+         WITH_ROUNDING("InitLevel('level1', false) SetCameraZAngle(2) SetCamera(true)\n"
                        "local view, clock, side = TestDemoView() local pitch = select(3, TestCamera())\n"
                        "local low, top = math.abs(pitch + 0.2617994) < 1e-6, math.abs(pitch + 1.5707964) < 1e-6\n"
                        "R(view, clock, side == 1 or side == -1, math.abs(GetCameraZAngle()) < 1e-3, low or top)\n"
@@ -74,7 +74,7 @@ TEST_F(CameraFunctionsTest, WithoutALevelNothingIsReadOrSet)
          "  SetCameraPos(bad, bad, bad) SetCameraZAngle(bad) SetCamera(bad) SetFOV(bad) SetCameraPlayer(bad)\n"
          "  SetMotionBlur(bad)\n"
          "end\n"
-         "TestInitLevel() SetCameraPos('x', {}, nil) Record(select(4, GetCameraPositions()))",
+         "InitLevel('level1', false) SetCameraPos('x', {}, nil) Record(select(4, GetCameraPositions()))",
          {"-1|0|0|0|0|0", "0|0|0"}},
     });
 }

@@ -42,13 +42,13 @@ TEST_F(HudFunctionsTest, ScoreTimeAndKillsAreWrittenAsDigits)
          {"01234", "01234", "-0003", "00000", "2147483647"}},
         {"the time left as minutes and seconds, and the kills, on a level",
          WITH_HUD("UpdateTime(h) Record(TestText(h, 'time'), TestText(h, 'kills'))\n"
-                  "TestInitLevel() TestTimeLimit(75.5) TestKills(42) UpdateTime(h) UpdateTime(nil)\n"
+                  "InitLevel('level1', false) SetLevelTime(75.5) SetKills(42) UpdateTime(h) UpdateTime(nil)\n"
                   "Record(TestText(h, 'time'), TestText(h, 'kills'))\n"
-                  "TestTimeLimit(600) UpdateTime(h) Record(TestText(h, 'time'))\n"
-                  "TestTimeLimit(59.99) UpdateTime(h) Record(TestText(h, 'time'))"),
+                  "SetLevelTime(600) UpdateTime(h) Record(TestText(h, 'time'))\n"
+                  "SetLevelTime(59.99) UpdateTime(h) Record(TestText(h, 'time'))"),
          {"|", "01:15|00042", "10:00", "00:59"}},
         {"without a followed participant the engine heat bar is empty",
-         WITH_HUD("showAll({'overheat1', 'overheat12'}) TestInitLevel() UpdateTime(h)\n"
+         WITH_HUD("showAll({'overheat1', 'overheat12'}) InitLevel('level1', false) UpdateTime(h)\n"
                   "shown('overheat1', 'overheat12')"),
          {""}},
     });
@@ -58,7 +58,7 @@ TEST_F(HudFunctionsTest, TheFittedGoodsAreShownInTheirWindows)
 {
     RunRows(std::vector<ScriptRow>{
         {"armour, engine and both equipment windows; the second equipment's window ends in 2",
-         WITH_HUD("showAll(goods) TestFit('', '', '', 'laser', 'laser', '', 'engine2', 'titan') InitGameInterface(h)\n"
+         WITH_HUD("showAll(goods) SetCarInfo('', '', '', 'laser', 'laser', '', 'engine2', 'titan') CommitCarSettings() InitGameInterface(h)\n"
                   "shownOf(goods)"),
          {"titan engine2 laser laser2"}},
         {"nothing fitted: the cross, and the two empty equipment marks",
@@ -66,7 +66,7 @@ TEST_F(HudFunctionsTest, TheFittedGoodsAreShownInTheirWindows)
          {"krest noequipment1 noequipment2"}},
         {"EngineState shows and hides the fitted engine only",
          WITH_HUD("EngineState(h, true) shownOf(goods)\n"
-                  "TestFit('', '', '', '', '', '', 'engine3') EngineState(h, true) shownOf(goods)\n"
+                  "SetCarInfo('', '', '', '', '', '', 'engine3') CommitCarSettings() EngineState(h, true) shownOf(goods)\n"
                   "EngineState(h, false) shownOf(goods) EngineState(nil, true)"),
          {"", "engine3", ""}},
     });
@@ -80,13 +80,13 @@ TEST_F(HudFunctionsTest, WeaponSlotsAndSuperWeaponsFollowTheSetUp)
          {"lgun lgun_off gauss gauss_off plasma plasma_off contact no_mina mines slot1 slot2 slot3 nosuper1 "
           "nosuper2 nosuper3 super1 super2 super3"}},
         {"weapons not in hand move onto their slots in their _off look; an empty slot shows its mark",
-         WITH_HUD("showAll(everything) TestFit('lgun', '', 'plasma', '', '', '', '', '', '', 2) TestInitLevel()\n"
+         WITH_HUD("showAll(everything) SetCarInfo('lgun', '', 'plasma', '', '', '', '', '', '', 2) CommitCarSettings() InitLevel('level1', false)\n"
                   "UpdateGameInterface(h) shownOf(everything) at('lgun_off') at('slot1') at('plasma_off') at('slot3')\n"
                   "Record(TestText(h, 'life'), TestText(h, 'mines'))"),
          {"lgun_off plasma_off no_mina slot2 nosuper3 super1 super2", "lgun_off|771.5|683.5", "slot1|771.5|683.5",
           "plasma_off|931.5|683.5", "slot3|931.5|683.5", "000|00"}},
         {"three charges show every super weapon; the cursor stays without a weapon in hand",
-         WITH_HUD("TestFit('', '', '', '', '', '', '', '', '', 3) TestInitLevel() SetCursor(h, 'cursor')\n"
+         WITH_HUD("SetCarInfo('', '', '', '', '', '', '', '', '', 3) CommitCarSettings() InitLevel('level1', false) SetCursor(h, 'cursor')\n"
                   "UpdateGameInterface(h) shown('super1', 'super2', 'super3', 'nosuper1') Record(GetCursor(h))"),
          {"super1 super2 super3", "cursor"}},
     });
@@ -99,7 +99,7 @@ TEST_F(HudFunctionsTest, TheCursorNameIsKeptAndBadArgumentsChangeNothing)
          WITH_HUD("SetCursor(h, 'rocket') Record(GetCursor(h)) Record(GetCursor(nil), GetCursor(globalObject))"),
          {"rocket", "|"}},
         {"nil, numbers, tables, other objects and odd strings in every place",
-         WITH_HUD("TestInitLevel()\n"
+         WITH_HUD("InitLevel('level1', false)\n"
                   "for _, bad in ipairs({0, 1e300, 'h', '../../x', {}, true, globalObject}) do\n"
                   "  UpdateScore(bad, bad) UpdateTime(bad) InitGameInterface(bad) EngineState(bad, bad)\n"
                   "  UpdateGameInterface(bad) GetCursor(bad)\n"

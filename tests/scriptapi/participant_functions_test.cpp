@@ -13,7 +13,7 @@ TEST_F(ParticipantFunctionsTest, ObjectsAndTheirBodiesAreMovedAndTurned)
 {
     RunRows(std::vector<ScriptRow>{
         {"SetPosition moves the object and its body; its box goes with it",
-         WITH_ROUNDING("TestInitLevel() local p = TestPlayer()\n"
+         WITH_ROUNDING("InitLevel('level1', false) local p = TestPlayer()\n"
                        "local cx, cy, cz, x0, y0, z0, x1, y1, z1 = GetBBoxInfo(p)\n"
                        "R(cx - (x0 + x1) / 2, cy - (y0 + y1) / 2, cz - (z0 + z1) / 2)\n"
                        "SetPosition(p, 10, 20, 3) R(GetPosition(p)) R(select(7, TestBody(p)))\n"
@@ -21,19 +21,19 @@ TEST_F(ParticipantFunctionsTest, ObjectsAndTheirBodiesAreMovedAndTurned)
                        "SetPosition(p, 0 / 0, 1, 1) SetPosition(p, 1, 1e300, 1) SetPosition(nil, 1, 1, 1) R(GetPosition(p))"),
          {"0|0|0", "10|20|3", "10|20|3", "10|20", "10|20|3"}},
         {"SetRotation turns about x first, then y, then z",
-         WITH_ROUNDING("TestInitLevel() local p = TestPlayer()\n"
+         WITH_ROUNDING("InitLevel('level1', false) local p = TestPlayer()\n"
                        "SetRotation(p, 0, 0, math.pi / 2) R(GetPlayerDirection()) R(GetPlayerDirectionAI(p))\n"
                        "SetRotation(p, math.pi / 2, 0, math.pi / 2) R(GetPlayerDirection())\n"
                        "SetRotation(p, 0 / 0, 0, 0) SetRotation(nil, 0, 0, 0) R(GetPlayerDirection())"),
          {"1|0|0", "1|0|0", "0|0|-1", "0|0|-1"}},
         {"pushes on bodies: Jump on any object with a body, ApplyImpulse on a participant",
-         WITH_ROUNDING("TestInitLevel() local p = TestPlayer()\n"
+         WITH_ROUNDING("InitLevel('level1', false) local p = TestPlayer()\n"
                        "R(GetObjectSpeed(p)) Jump(p, 0, 0, 500) R(GetObjectSpeed(p)) ApplyImpulse(p, 300, 0, 0)\n"
                        "R(GetObjectSpeed(p), (TestBody(p))) Jump(p, 0 / 0, 0, 0) ApplyImpulse(p, 1e300, 0, 0)\n"
                        "R(GetObjectSpeed(p), GetObjectSpeed(nil), GetObjectSpeed(CreateInterface('hud', 0)))"),
          {"0", "5", "5.831|3", "5.831|0|0"}},
         {"ThrowPlayer lifts a light-side car from behind, the zil half as much at twice the lever",
-         WITH_ROUNDING("TestInitLevel() local p, o = TestPlayer(), TestOpponent(1)\n"
+         WITH_ROUNDING("InitLevel('level1', false) local p, o = TestPlayer(), TestOpponent(1)\n"
                        "local function lift(c) local _, _, up, _, turn = TestBody(c) R(up, turn) end\n"
                        "ThrowPlayer(p) lift(p) ThrowPlayer(o) lift(o) TestFlags(o, 1) ThrowPlayer(o) lift(o)"),
          {"31.25|6250", "0|0", "62.5|6250"}},
@@ -44,9 +44,9 @@ TEST_F(ParticipantFunctionsTest, CopiesBelongToTheLevelAndChildrenAreFoundByName
 {
     RunRows(std::vector<ScriptRow>{
         {"a copy of the level's car is the level's and goes with it",
-         WITH_ROUNDING("TestInitLevel() local copy = Clone(TestPlayer())\n"
+         WITH_ROUNDING("InitLevel('level1', false) local copy = Clone(TestPlayer())\n"
                        "R(copy ~= nil, rawequal(copy, TestPlayer()), GetPosition(copy))\n"
-                       "TestDeleteLevel() R(select('#', GetPosition(copy)), Clone(nil), Clone(globalObject))"),
+                       "DeleteLevel() R(select('#', GetPosition(copy)), Clone(nil), Clone(globalObject))"),
          {"true|false|0|0|1", "0|nil|nil"}},
         {"without a level the model library keeps the copy; FindObject finds children by name",
          "local h = CreateInterface('hud', 0) local copy = Clone(h)\n"
@@ -64,18 +64,18 @@ TEST_F(ParticipantFunctionsTest, AKilledParticipantLeavesTheRaceAndLightsFollowT
 {
     RunRows(std::vector<ScriptRow>{
         {"KillPlayer hides the participant, rays pass it and its body leaves the world",
-         "TestInitLevel() local o = TestOpponent(1) Record(TestVisible(o)) Record(select('#', TestBody(o)))\n"
+         "InitLevel('level1', false) local o = TestOpponent(1) Record(TestVisible(o)) Record(select('#', TestBody(o)))\n"
          "KillPlayer(o) KillPlayer(o) KillPlayer(nil) Record(TestVisible(o)) Record(select('#', TestBody(o)), GetObjectSpeed(o))",
          {"true|true", "9", "false|false", "0|0"}},
         {"the hand brake, the foot brake and the stop lights; none while locked",
-         "TestInitLevel() local p = TestPlayer() local function lights() Record(select(6, TestCar(p))) end\n"
+         "InitLevel('level1', false) local p = TestPlayer() local function lights() Record(select(6, TestCar(p))) end\n"
          "SetBrake(p, true) lights() SetBrake2(p, true) lights() SetStop(p, true) lights()\n"
          "SetBrake2(p, false) SetStop(p, false) lights() LockPlayer(true) SetBrake(p, true) lights()\n"
          "SetBrake(nil, true) SetStop(globalObject, true)",
          {"true|true|false|false|0|0|0", "true|false|false|false|0|0|0", "true|false|true|false|0|0|0",
           "false|false|false|false|0|0|0", "false|false|false|false|0|0|0"}},
         {"the drivers' variants: speed, direction, and nitro as a held throttle or no boost",
-         WITH_ROUNDING("TestInitLevel() local p, o = TestPlayer(), TestOpponent(2)\n"
+         WITH_ROUNDING("InitLevel('level1', false) local p, o = TestPlayer(), TestOpponent(2)\n"
                        "R(GetPlayerSpeedAI(o), GetPlayerDirectionAI(o)) PlayerNitro(5)\n"
                        "PlayerNitroAI(p, 5) R((TestCar(p)), (select(9, TestCar(p))))\n"
                        "PlayerNitroAI(p) R((TestCar(p)))\n"
@@ -89,7 +89,7 @@ TEST_F(ParticipantFunctionsTest, NullAndWrongObjectsGiveNoResult)
 {
     RunRows(std::vector<ScriptRow>{
         {"nil, a script, an interface where a participant is due, a destroyed object, numbers and tables",
-         "TestInitLevel() local gone = Clone(TestPlayer()) TestDeleteLevel() local h = CreateInterface('hud', 0)\n"
+         "InitLevel('level1', false) local gone = Clone(TestPlayer()) DeleteLevel() local h = CreateInterface('hud', 0)\n"
          "local counts = {}\n"
          "for _, bad in ipairs({globalObject, gone, 0, {}, 'x'}) do\n"
          "  counts[#counts + 1] = select('#', GetPosition(bad)) + select('#', GetBBoxInfo(bad))\n"

@@ -13,25 +13,25 @@ TEST_F(PlayerCarFunctionsTest, TheFollowedCarIsReadAndPushed)
 {
     RunRows(std::vector<ScriptRow>{
         {"speed, slide, mass and direction of a car at the start",
-         WITH_ROUNDING("TestInitLevel() local p = TestPlayer()\n"
+         WITH_ROUNDING("InitLevel('level1', false) local p = TestPlayer()\n"
                        "R(GetPlayerSpeed(), GetPlayerSlide(), GetPlayerMass(), GetPlayerMass(TestOpponent(1)),\n"
                        "  GetPlayerMass(nil), GetPlayerMass(globalObject), GetPlayerMass(CreateInterface('hud', 0)))\n"
                        "R(GetPlayerDirection()) TestPlace(p, 0, 0, 1, 90) R(GetPlayerDirection())"),
          {"0|1|100|100|0|0|0", "1|0|0", "0|1|0"}},
         {"a push at the car, then at a point: the point turns the car; pushes that are no numbers are dropped",
-         WITH_ROUNDING("TestInitLevel() local p = TestPlayer()\n"
+         WITH_ROUNDING("InitLevel('level1', false) local p = TestPlayer()\n"
                        "PlayerApplyImpulse(0, 0, 5000) R(TestBody(p))\n"
                        "PlayerApplyImpulse(1, 2, 3, 0, 0, 5000) R(TestBody(p))\n"
                        "PlayerApplyImpulse(0 / 0, 0, 1) PlayerApplyImpulse(1, 1, 1, 1e300, 0, 0) R(TestBody(p))"),
          {"0|0|50|0|0|0|0|0|1", "0|0|100|10000|-5000|0|0|0|1", "0|0|100|10000|-5000|0|0|0|1"}},
         {"nitro: the capacity, the boost given; none while locked or once the race has ended",
-         WITH_ROUNDING("TestInitLevel() local p = TestPlayer()\n"
+         WITH_ROUNDING("InitLevel('level1', false) local p = TestPlayer()\n"
                        "R(GetNitro(), IsNitro()) PlayerNitro(5) R(IsNitro(), (TestCar(p)))\n"
                        "LockPlayer(true) PlayerNitro(5) R(IsNitro()) LockPlayer(false)\n"
                        "TestRaceEnded(true) PlayerNitro(7) R(IsNitro(), (TestCar(p)))"),
          {"100|false", "true|5", "false", "false|0"}},
         {"LockPlayers locks the followed car and every opponent, LockPlayer the followed car alone",
-         "TestInitLevel() local p, o1, o3 = TestPlayer(), TestOpponent(1), TestOpponent(3)\n"
+         "InitLevel('level1', false) local p, o1, o3 = TestPlayer(), TestOpponent(1), TestOpponent(3)\n"
          "local function locks() Record((select(5, TestCar(p))), (select(5, TestCar(o1))), (select(5, TestCar(o3)))) end\n"
          "LockPlayers(true) locks() LockPlayer(false) locks() LockPlayers(nil) locks()",
          {"true|true|true", "false|true|true", "false|false|false"}},
@@ -42,7 +42,7 @@ TEST_F(PlayerCarFunctionsTest, AMovingCarIsBrakedAndToldFromOneGoingBackwards)
 {
     RunRows(std::vector<ScriptRow>{
         {"the race's speed value, the way the camera looks, the brake of StopPlayerCar",
-         WITH_ROUNDING("TestInitLevel() TestStartLevel() local p = TestPlayer() PlayerApplyImpulse(1000, 0, 0)\n"
+         WITH_ROUNDING("InitLevel('level1', false) StartLevel() local p = TestPlayer() PlayerApplyImpulse(1000, 0, 0)\n"
                        "Update() Update()\n"
                        "R(GetPlayerSpeed() > 0, IsPlayerMoveForward(), type(IsPlayerMovingBackwards()))\n"
                        "local vx = TestBody(p) local cx = select(10, TestCar(p))\n"
@@ -50,7 +50,7 @@ TEST_F(PlayerCarFunctionsTest, AMovingCarIsBrakedAndToldFromOneGoingBackwards)
                        "PlayerApplyImpulse(-3000, 0, 0) Update() R(IsPlayerMoveForward())"),
          {"true|true|boolean", "0", "false"}, 4},
         {"CheckIntersection pushes dark-side cars on the ground within the radius back against their motion",
-         WITH_ROUNDING("TestInitLevel() TestStartLevel() local p = TestPlayer() TestFlags(p, 10)\n"
+         WITH_ROUNDING("InitLevel('level1', false) StartLevel() local p = TestPlayer() TestFlags(p, 10)\n"
                        "PlayerApplyImpulse(1000, 0, 0) Update() Update()\n"
                        "local px, py = GetPosition(p) local vx = TestBody(p)\n"
                        "local cx, cy, cz = select(10, TestCar(p)) local c = math.sqrt(cx * cx + cy * cy + cz * cz)\n"
@@ -66,12 +66,12 @@ TEST_F(PlayerCarFunctionsTest, TheNearestDarkSideCarIsFoundWreckedOrNot)
 {
     RunRows(std::vector<ScriptRow>{
         {"no side: nothing found; the followed car counts when it is on the side",
-         WITH_ROUNDING("TestInitLevel() R(select('#', GetNearestVelsorPlayer(0, 0, 0)))\n"
+         WITH_ROUNDING("InitLevel('level1', false) R(select('#', GetNearestVelsorPlayer(0, 0, 0)))\n"
                        "TestFlags(TestPlayer(), 10) local x, y, z, p, d = GetNearestVelsorPlayer(3, 4, 1)\n"
                        "R(x, y, z, rawequal(p, TestPlayer()), d)"),
          {"0", "0|0|1|true|5"}},
         {"among equals the later opponent wins; the followed car only when strictly nearer",
-         WITH_ROUNDING("TestInitLevel() local o1, o2 = TestOpponent(1), TestOpponent(2)\n"
+         WITH_ROUNDING("InitLevel('level1', false) local o1, o2 = TestOpponent(1), TestOpponent(2)\n"
                        "TestFlags(TestPlayer(), 10) TestFlags(o1, 2) TestFlags(o2, 2)\n"
                        "TestPlace(o1, 6, 8, 1) TestPlace(o2, 6, 0, 1)\n"
                        "local _, _, _, p, d = GetNearestVelsorPlayer(3, 4, 1) R(rawequal(p, o2), d)\n"
@@ -87,14 +87,14 @@ TEST_F(PlayerCarFunctionsTest, SetUpManaAbilitiesAndTheLightRoundTrip)
 {
     RunRows(std::vector<ScriptRow>{
         {"the committed set-up in the race's order",
-         "Record(GetRealCarInfo()) TestFit('a', 'b', 'c', 'd', 'e', 'f', 'g', 'h', 'i', 3, 'j') Record(GetRealCarInfo())",
+         "Record(GetRealCarInfo()) SetCarInfo('a', 'b', 'c', 'd', 'e', 'f', 'g', 'h', 'i', 3, 'j') CommitCarSettings() Record(GetRealCarInfo())",
          {"|||||||||0|", "a|b|c|d|e|f|g|h|i|3|j"}},
         {"mana and the most abilities, truncated",
          "SetPlayerMana(7.9) SetMaxAbilityCount(3.7) Record(GetPlayerMana(), TestMaxAbilities())\n"
          "SetPlayerMana(1e300) SetMaxAbilityCount(0 / 0) Record(GetPlayerMana(), TestMaxAbilities())",
          {"7|3", "2147483647|0"}},
         {"the level light: its start, the fifteen numbers set, and a set with one that is no number refused",
-         WITH_ROUNDING("TestInitLevel() R(GetLight())\n"
+         WITH_ROUNDING("InitLevel('level1', false) R(GetLight())\n"
                        "SetLight(1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15) R(GetLight())\n"
                        "SetLight(0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0 / 0) SetLight() R(select('#', GetLight()))\n"
                        "R(GetLight())"),
@@ -115,7 +115,7 @@ TEST_F(PlayerCarFunctionsTest, WithoutALevelTheReadersGiveNothingAndBadArguments
          "  select('#', GetNearestVelsorPlayer(0, 0, 0)), select('#', GetLight()))",
          {"0|1|0|0|0|0|0|0|0|0|0"}},
         {"odd values in every place, on a level",
-         WITH_ROUNDING("TestInitLevel() local p = TestPlayer()\n"
+         WITH_ROUNDING("InitLevel('level1', false) local p = TestPlayer()\n"
                        "for _, bad in ipairs({'x', {}, globalObject, 1e300, -1e300, 0 / 0}) do\n"
                        "  PlayerNitro(bad) PlayerApplyImpulse(bad, bad, bad) PlayerApplyImpulse(bad, bad, bad, bad, bad, bad)\n"
                        "  LockPlayer(bad) LockPlayers(bad) CheckIntersection(bad, bad, bad, bad)\n"

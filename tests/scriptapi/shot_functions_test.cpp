@@ -16,7 +16,7 @@ TEST_F(ShotFunctionsTest, TheTunedFieldMovesWithinTheTableAndTheCarFieldBySteps)
          "Record(TestTuning()) Pup() Record(TestTuning())",
          {"0", "2", "18", "17"}},
         {"Pright at index 8 raises the damping by 10; index 0 steps the ray inset by 0.01",
-         WITH_ROUNDING("TestInitLevel() local p = TestPlayer() R(TestTuning(p))\n"
+         WITH_ROUNDING("InitLevel('level1', false) local p = TestPlayer() R(TestTuning(p))\n"
                        "for i = 1, 8 do Pdown() end Pright() R(TestTuning(p)) Pleft() Pleft() R(TestTuning(p))\n"
                        "for i = 1, 8 do Pup() end Pright() R(TestTuning(p)) for i = 1, 18 do Pdown() end Pleft()\n"
                        "R(TestTuning(p))"),
@@ -30,13 +30,13 @@ TEST_F(ShotFunctionsTest, ControlsFireRequestsAndLines)
 {
     RunRows(std::vector<ScriptRow>{
         {"SetCarParams sets a participant's throttle and steering (none while it is locked)",
-         WITH_ROUNDING("TestInitLevel() local p, o = TestPlayer(), TestOpponent(1)\n"
+         WITH_ROUNDING("InitLevel('level1', false) local p, o = TestPlayer(), TestOpponent(1)\n"
                        "SetCarParams(o, 1, 0.5) R(select(3, TestCar(o)))\n"
                        "LockPlayers(true) SetCarParams(o, -1, 0) R(select(3, TestCar(o)))\n"
                        "SetCarParams(nil, 1, 1) SetCarParams(globalObject, 1, 1)"),
          {"1|0.5|false|false|false|false|false|0|0|0", "1|0.5|true|false|false|false|false|0|0|0"}},
         {"PlayerShot makes the player fire; nothing without a level",
-         "PlayerShot() TestInitLevel() Record(TestPlayerFiring()) PlayerShot() Record(TestPlayerFiring())",
+         "PlayerShot() InitLevel('level1', false) Record(TestPlayerFiring()) PlayerShot() Record(TestPlayerFiring())",
          {"false", "true"}},
         {"DrawLine adds a red line; ends that are no numbers add none",
          "DrawLine(1, 2, 3, 4, 5, 6) DrawLine(0 / 0, 0, 0, 1, 1, 1) DrawLine(0, 0, 0, 1, 1e300, 1)\n"
