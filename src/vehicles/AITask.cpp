@@ -115,6 +115,15 @@ void AI_Task::UpdateParticipant(int32_t index, IPParticipant* participant, const
         ReportMissing(index);
 }
 
+bool AI_Task::IsDrivenBefore(int32_t index) const
+{
+    const IPParticipant* participant = m_drivers[size_t(index)]->GetParticipant();
+    for (int32_t i = 0; i < index && participant; ++i)
+        if (m_drivers[size_t(i)]->GetParticipant() == participant)
+            return true;
+    return false;
+}
+
 void AI_Task::Update()
 {
     if (m_drivers.size() != size_t(kDriverCount))
@@ -128,8 +137,12 @@ void AI_Task::Update()
         if (m_nextDriver >= turns)
             m_nextDriver = 0;
         float& saved = m_accumulators[size_t(m_nextDriver)];
+        AI_Vehicle& driver = *m_drivers[size_t(m_nextDriver)];
+        // The player's car that races among the opponents has its driver there.
+        const bool drivenElsewhere = m_nextDriver == kPlayerDriver && IsDrivenBefore(kPlayerDriver);
         while (saved >= kStep) {
-            m_drivers[size_t(m_nextDriver)]->Step(kStep, race, m_drivers);
+            if (!drivenElsewhere)
+                driver.Step(kStep, race, m_drivers);
             saved -= kStep;
         }
         if (++m_nextDriver >= turns)

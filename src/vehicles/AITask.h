@@ -68,6 +68,8 @@ public:
 
 private:
     void Make(int32_t spareCount);
+    // Whether a driver below index has the same participant.
+    bool IsDrivenBefore(int32_t index) const;
     // Reports an index without a driver once.
     void ReportMissing(int32_t index);
 

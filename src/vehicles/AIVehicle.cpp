@@ -17,8 +17,9 @@ constexpr float kPi = 3.1415927f;
 // --- the car's side of the throttle ---
 // A full push is a throttle of 3 (the car's push grows with |throttle x
 // accel| up to 3). Without drag worth the name the car would reach its top
-// speed at any push, so the driver holds the speed an air drag would give
-// it: the top speed times the root of the push's share.
+// speed at any push, so the driver takes the throttle for a share of the
+// engine's power and holds the speed that power would give against an air
+// drag: the top speed times the cube root of the share.
 constexpr float kFullPush = 3.0f;
 // The pedal is full this far below the speed to hold (m/s), and brakes at
 // most this hard above it.
@@ -33,11 +34,13 @@ constexpr float kDefaultTopSpeed = 40.0f;
 constexpr float kCornerGrip = 7.0f;
 constexpr float kCornerBraking = 6.0f;
 constexpr int32_t kSpeedLookAhead = 16;
-// The drivers differ a little in pace, so that they pass each other: driver
-// i drives at 1 - spread x k / 3 of the speed its throttle asks for, k going
-// 1, 0, 3, 2 with i (so the second starter is the fastest of four, the
-// third the slowest).
-constexpr float kPaceSpread = 0.06f;
+// The drivers' pace swells and ebbs, each on a phase of its own, so that
+// they close on one another and pass: driver i drives at 1 - spread x (1 +
+// sin(2 pi t / period + i x 2.4)) / 2 of the speed its throttle and the
+// bends ask for, t being the seconds it has driven.
+constexpr float kPaceSpread = 0.12f;
+constexpr float kPacePeriod = 30.0f;
+constexpr float kPacePhase = 2.4f;
 
 // --- passing ---
 // A car ahead within this distance and this far to either side of the line
@@ -49,6 +52,11 @@ constexpr float kPassCloser = 0.3f;
 // the centre.
 constexpr float kPassHold = 1.5f;
 constexpr float kPassOffset = 3.5f;
+// A car this near the middle is passed on the inside of the bend ahead (the
+// bend being a turn of at least kPassBend over kPassBendPieces pieces).
+constexpr float kMiddle = 1.5f;
+constexpr float kPassBend = 0.1f;
+constexpr int32_t kPassBendPieces = 5;
 // The line moves across the road this fast (m per s of play) and keeps off
 // each edge by this much.
 constexpr float kLaneRate = 3.0f;
@@ -103,10 +111,10 @@ CPLine* NearestPiece(CPSpline& spline, const VECTOR3& position)
     return nearest;
 }
 
-float PaceOf(int32_t index)
+float PaceOf(int32_t index, float seconds)
 {
-    const int32_t k = (std::abs(index) * 3 + 1) % 4;
-    return 1.0f - kPaceSpread * float(k) / 3.0f;
+    const float wave = std::sin(6.2831853f * seconds / kPacePeriod + kPacePhase * float(index));
+    return 1.0f - kPaceSpread * 0.5f * (1.0f + wave);
 }
 }
 
@@ -243,7 +251,7 @@ void AI_Vehicle::MeasureRoad(float& leftRoom, float& rightRoom)
     rightRoom = std::max(offsets[0], offsets[1]);
 }
 
-void AI_Vehicle::ChooseLane(float dt, float offset, float leftRoom, float rightRoom,
+void AI_Vehicle::ChooseLane(float dt, float offset, float leftRoom, float rightRoom, float bend,
                             const std::vector<std::unique_ptr<AI_Vehicle>>& drivers)
 {
     const VECTOR3 left(-m_heading.y, m_heading.x, 0.0f);
@@ -256,9 +264,12 @@ void AI_Vehicle::ChooseLane(float dt, float offset, float leftRoom, float rightR
         const float along = Dot2(v, m_heading), side = Dot2(v, left);
         if (along > 0.0f && along < kPassLook && std::fabs(side) < kPassWidth &&
             (m_speed > other->m_speed + kPassCloser || m_heldBack)) {
-            // Pass on the side away from it, unless the road is too narrow there.
+            // Pass on the side away from it (on the inside of a bend when it
+            // keeps to the middle), unless the road is too narrow there.
             const float theirs = offset + side;
             float pass = theirs > 0.0f ? -1.0f : 1.0f;
+            if (std::fabs(theirs) < kMiddle && bend != 0.0f)
+                pass = bend;
             const float room = pass > 0.0f ? leftRoom - side : rightRoom + side;
             if (room < kPassWidth + kEdgeMargin)
                 pass = -pass;
@@ -330,7 +341,7 @@ void AI_Vehicle::Drive(CPPlayer& driven, float throttle, float speedCap)
     const CarParams& params = car->GetParams();
     const float top = params.maxFrontSpeed > 0.0f ? params.maxFrontSpeed : kDefaultTopSpeed;
     const float share = std::clamp(throttle / kFullPush, 0.0f, 1.0f);
-    m_targetSpeed = std::min(top * std::sqrt(share) * PaceOf(m_index), speedCap);
+    m_targetSpeed = std::min(top * std::cbrt(share), speedCap) * PaceOf(m_index, m_stepTime);
     const float speed = car->GetForwardSpeed();
     m_pedal = std::clamp((m_targetSpeed - speed) * kPedalGain, -kHardestBrake, 1.0f);
     const float accel = m_pedal >= 0.0f ? params.accelFront : params.accelBack;
@@ -401,7 +412,14 @@ void AI_Vehicle::Step(float dt, const DriverRace& race, const std::vector<std::u
     m_throttleFactor = 1.0f;
     float leftRoom = kDefaultRoom, rightRoom = kDefaultRoom;
     MeasureRoad(leftRoom, rightRoom);
-    ChooseLane(dt, d, leftRoom, rightRoom, drivers);
+    float bend = 0.0f;
+    if (const CPLine* ahead = Ahead(m_routes[kCentre], kPassBendPieces)) {
+        // The turn of the road over the next pieces: positive to the left.
+        const VECTOR3 now = TravelDirection(*m_routes[kCentre]), then = TravelDirection(*ahead);
+        const float turn = std::atan2(now.x * then.y - now.y * then.x, Dot2(now, then));
+        bend = turn > kPassBend ? 1.0f : turn < -kPassBend ? -1.0f : 0.0f;
+    }
+    ChooseLane(dt, d, leftRoom, rightRoom, bend, drivers);
     w += dt * (d - m_lane) * m_speed * kLineGain;
     m_learntTurn = std::clamp(m_learntTurn + dt * (d - m_lane) * kLineLearning, -kMostLearnt, kMostLearnt);
     const float lineSteer = m_learntTurn + kLineSteer * (d - m_lane);

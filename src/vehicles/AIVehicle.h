@@ -6,12 +6,12 @@
 // car close ahead and in bends, keeps its band ahead of the player and
 // drives the participant through its controls.
 //
-// The decision of a step is in the Part's terms: a throttle (the base of the
-// level, times the throttle factor of the step, times 3, a full push being
-// 3) and a steering value. The car gets the throttle as a speed to reach: a
-// share throttle / 3 of its top speed, which its push and its brakes hold.
-// A car that stands still while it should drive, or faces away from the
-// road, backs out and turns round by itself.
+// A step decides a throttle (the level's base, times the throttle factor of
+// the step, times 3: a full push is 3) and a steering value. The car gets
+// the throttle as a speed to hold, the one that share of the engine's power
+// would give (see Drive), which its push and its brakes keep. A car that
+// stands still while it should drive, or faces away from the road, backs out
+// and turns round by itself.
 //
 // Ownership: the task owns its drivers. A driver holds its participant and
 // the level's splines by plain pointer together with their serials, and
@@ -50,7 +50,7 @@ public:
     // The route slots: the centre path (driven) and the two edges.
     enum RouteSlot { kCentre = 0, kRight = 1, kLeft = 2, kRouteSlots = 3 };
 
-    // --- the Part's numbers ---
+    // --- the step's rules ---
     static constexpr float kStep = 1.0f / 60.0f;
     static constexpr float kRouteRadius = 100.0f;
     static constexpr float kFacingAway = 1.5707964f;
@@ -104,7 +104,7 @@ public:
     // --- what the step decided last (tests, the debug overlay) ---
     float GetSteering() const { return m_steering; }
     float GetThrottleFactor() const { return m_throttleFactor; }
-    // The throttle in the Part's terms (full push at 3).
+    // The throttle decided (full push at 3).
     float GetThrottle() const { return m_throttle; }
     // The speed the car is held to and the pedal that went to it (-1..1).
     float GetTargetSpeed() const { return m_targetSpeed; }
@@ -137,8 +137,9 @@ private:
     float SpeedForTheRoadAhead() const;
     // How far the road reaches to either side of the car, from the edges.
     void MeasureRoad(float& leftRoom, float& rightRoom);
-    // The line across the road it wants: a side to pass a car ahead.
-    void ChooseLane(float dt, float offset, float leftRoom, float rightRoom,
+    // The line across the road it wants: a side to pass a car ahead. bend:
+    // +1 when the road ahead turns left, -1 right, 0 straight on.
+    void ChooseLane(float dt, float offset, float leftRoom, float rightRoom, float bend,
                     const std::vector<std::unique_ptr<AI_Vehicle>>& drivers);
     // Backs out and turns round while stuck or facing away; true while it
     // does (the step then ends).

@@ -1,8 +1,9 @@
 #pragma once
-// Races of the computer drivers on a level written in memory: the level's
-// singletons of the race tests, the real participants with the demo car (its
-// model and description copied from the assembled game folder), the physics
-// with a road band under a closed track, and the AI task. Frame() is one
+// Races of the computer drivers: the level's singletons of the race tests,
+// the real participants with the demo car (its model and description copied
+// from the assembled game folder), the physics and the AI task, on a level
+// written in memory (a road band under a closed track) or on the game
+// folder's demo levels. Frame() is one
 // kernel pass of 1/60 s over the level's tasks (drivers, physics, the
 // level's update), with the player's nearest centre-path piece kept as the
 // race update keeps it.
@@ -123,53 +124,6 @@ private:
     double m_length = 0.0;
 };
 
-// The demo level's shape: a ring of about 300 m whose radius swells three
-// times a lap (long left bends broken by short right-hand kinks).
-inline VECTOR2 SwellingRing(double u)
-{
-    const double a = kTwoPi * u;
-    const double r = 300.0 + 35.0 * std::sin(3.0 * a) + 12.0 * std::sin(2.0 * a + 1.0);
-    return VECTOR2(float(r * std::cos(a)), float(r * std::sin(a)));
-}
-
-// A closed centripetal Catmull-Rom curve through the points: it passes
-// through each and never loops or cusps between them.
-inline VECTOR2 ThroughPoints(const std::vector<VECTOR2>& q, double u)
-{
-    const int m = int(q.size());
-    const double scaled = u * m;
-    const int k = std::min(int(scaled), m - 1);
-    const double t = scaled - k;
-    const VECTOR2 p[4] = {q[size_t((k + m - 1) % m)], q[size_t(k)], q[size_t((k + 1) % m)], q[size_t((k + 2) % m)]};
-    double knot[4] = {0, 0, 0, 0};
-    for (int i = 1; i < 4; ++i) {
-        const VECTOR2 d = p[i] - p[i - 1];
-        knot[i] = knot[i - 1] + std::max(std::sqrt(std::hypot(double(d.x), double(d.y))), 1e-3);
-    }
-    const double x = knot[1] + t * (knot[2] - knot[1]);
-    auto lerp = [](const VECTOR2& a, const VECTOR2& b, double ta, double tb, double at) {
-        const float w = float((at - ta) / (tb - ta));
-        return a * (1.0f - w) + b * w;
-    };
-    const VECTOR2 a1 = lerp(p[0], p[1], knot[0], knot[1], x);
-    const VECTOR2 a2 = lerp(p[1], p[2], knot[1], knot[2], x);
-    const VECTOR2 a3 = lerp(p[2], p[3], knot[2], knot[3], x);
-    return lerp(lerp(a1, a2, knot[0], knot[2], x), lerp(a2, a3, knot[1], knot[3], x), knot[1], knot[2], x);
-}
-
-// The second demo level's shape: a long straight along the south, S-bends up
-// the east side, a hairpin of about 25 m on the west side and a sweep back.
-inline VECTOR2 Circuit(double u)
-{
-    static const std::vector<VECTOR2> points = {
-        {0, -400},    {250, -400},  {420, -370},  {470, -250},  {430, -130},  {350, -60},  {400, 50},   {330, 150},
-        {390, 260},   {330, 370},   {200, 400},   {90, 330},    {-30, 390},   {-150, 350}, {-200, 250}, {-195, 100},
-        {-200, -60},  {-215, -130}, {-250, -152}, {-285, -128}, {-290, -50},  {-285, 100}, {-320, 190}, {-390, 200},
-        {-440, 120},  {-450, -100}, {-440, -300}, {-380, -390}, {-250, -405},
-    };
-    return ThroughPoints(points, u) * 0.82f;
-}
-
 // A stadium: straights of 400 m along x joined by half circles of 150 m,
 // counter-clockwise, starting halfway along the straight at y = -150 that
 // runs towards +x.
@@ -283,11 +237,22 @@ protected:
         WriteLevel("level1", file);
     }
 
+    // The game folder's demo levels with the models and descriptions they
+    // name, over what the test wrote.
+    void CopyDemoLevels()
+    {
+        const std::filesystem::path game(KOVRANT_GAME_DIR);
+        for (const char* folder : {"Meshes", "Descriptions", "Levels"})
+            std::filesystem::copy(game / "Data" / folder, std::filesystem::path("Data") / folder,
+                                  std::filesystem::copy_options::recursive |
+                                      std::filesystem::copy_options::overwrite_existing);
+    }
+
     // Loads and starts the level for a race of the rounds.
-    CPLevel* StartRace(int rounds)
+    CPLevel* StartRace(int rounds, const std::string& name = "level1")
     {
         gameData->SetRoundsNumber(rounds);
-        CPLevel* level = Init("level1");
+        CPLevel* level = Init(name);
         EXPECT_TRUE(level && level->IsLoaded()) << m_reports;
         if (!level || !level->IsLoaded())
             return nullptr;
@@ -335,17 +300,8 @@ protected:
     // participant's own forward direction and car speed.
     void Feed(int32_t index, IPParticipant* participant)
     {
-        ai->UpdateParticipant(index, participant, ForwardOf(*participant), participant->GetCarSpeed(),
-                              participant->GetAIRangeMin(), participant->GetAIRangeMax());
-    }
-    static VECTOR3 ForwardOf(const CPGameObject& object)
-    {
-        MATRIX turn;
-        MatrixRotationQuaternion(&turn, &object.GetOrientation());
-        const VECTOR3 forward(0.0f, -1.0f, 0.0f);
-        VECTOR3 f;
-        Vec3TransformNormal(&f, &forward, &turn);
-        return f;
+        ai->UpdateParticipant(index, participant, ForwardDirection(participant->GetOrientation()),
+                              participant->GetCarSpeed(), participant->GetAIRangeMin(), participant->GetAIRangeMax());
     }
     // Puts the participant at the point facing the direction, at rest.
     static void Place(IPParticipant* participant, const VECTOR3& at, const VECTOR3& facing)

@@ -234,6 +234,16 @@ TEST_F(AIDriverTest, TwoDriversAFrameInTurnAndThePlayersDriverOnlyAfterTheRace)
     EXPECT_GT(stepped, 0.0f);
     EXPECT_LE(stepped, AI_Task::kMostSaved + 1e-4f);
     EXPECT_NE(static_cast<CPPlayer*>(level->GetPlayer())->GetThrottle(), 0.0f);
+
+    // A car that has a driver among the opponents' (the demonstration race's
+    // player) is not driven a second time by driver 11.
+    for (int frame = 0; frame < 12; ++frame) {
+        Feed(0, opponents[0]);
+        Feed(AI_Task::kPlayerDriver, opponents[0]);
+        g_DeltaTime = kFrame;
+        ai->Update();
+    }
+    EXPECT_EQ(ai->GetDriver(AI_Task::kPlayerDriver)->GetStepTime(), stepped);
 }
 
 TEST_F(AIDriverTest, WithoutARouteTheCarStandsAndAMissingDriverIsReportedOnce)

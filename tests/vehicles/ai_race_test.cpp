@@ -1,12 +1,18 @@
 // The computer drivers race: the player and three opponents, all driven by
-// the drivers (rolling mode), run three laps of a ring like the demo level
-// with the real cars, physics and lap counting, at the fixed 1/60 s frame.
-// Each driver's lap times go to the message log and the test output.
+// the drivers (rolling mode), run three laps of each demo level (the ring of
+// level1, the circuit of level2 with its hairpin) with the real cars,
+// physics, race update and lap counting, at the fixed 1/60 s frame. Each
+// driver's lap times go to the message log and the test output.
+//
+// This is the headless race of the whole game under KOVRANT_FIXED_FRAME=1,
+// stepped here over the level's tasks until the game's scripts can start a
+// race themselves.
 #include "AIRaceFixture.h"
 
 #include <cstdio>
 #include <map>
 
+#include "core/GlobalTimer.h"
 #include "core/MessageLog.h"
 #include "core/Random.h"
 #include "race/GameData.h"
@@ -16,6 +22,10 @@ using namespace ai_test;
 
 namespace
 {
+
+// The demo levels' road collision reaches this far to either side of the
+// centre line (the asphalt 7 m).
+constexpr float kRoadReach = 16.0f;
 
 // One car of the race as the test follows it.
 struct Racer {
@@ -27,7 +37,7 @@ struct Racer {
     int64_t progress = 0;     // pieces driven along the ring
     std::vector<float> laps;  // level clock at each lap the level counted
     float still = 0.0f, longestStill = 0.0f;
-    float lowest = 1e9f;
+    float lowest = 1e9f; // above the ground under it
     float furthestOut = 0.0f; // from the centre line
     int32_t driver = 0;
     double missSq = 0.0;
@@ -37,8 +47,8 @@ struct Racer {
 class AIRaceRunTest : public AIRaceTest
 {
 protected:
-    // Three laps on the track; the verdicts are the test's.
-    void Race(VECTOR2 (*shape)(double), const char* trackName);
+    // Three laps of the demo level; the verdicts are the test's.
+    void Race(const char* levelName);
 
     static float Miss(const Racer& racer) { return float(std::sqrt(racer.missSq / std::max(1, racer.samples))); }
     int32_t LapsCounted(const Racer& racer)
@@ -71,7 +81,8 @@ protected:
         const float miss = -radius - ai->GetDriver(racer.driver)->GetLane();
         racer.missSq += double(miss) * miss;
         ++racer.samples;
-        racer.lowest = std::min(racer.lowest, at.z);
+        // Above the road's collision ground under it (the demo roads run over hills).
+        racer.lowest = std::min(racer.lowest, at.z - physics->GetGroundHeight(at));
         const float speed = racer.car->GetCarSpeed();
         racer.still = speed < 1.0f && clock > 2.0f ? racer.still + kFrame : 0.0f;
         racer.longestStill = std::max(racer.longestStill, racer.still);
@@ -82,18 +93,22 @@ protected:
 
 } // namespace
 
-TEST_F(AIRaceRunTest, ThreeOpponentsAndThePlayerRaceThreeLapsOfTheDemoRing) { Race(SwellingRing, "ring"); }
+TEST_F(AIRaceRunTest, ThreeOpponentsAndThePlayerRaceThreeLapsOfTheDemoRing) { Race("level1"); }
 
-TEST_F(AIRaceRunTest, ThreeOpponentsAndThePlayerRaceThreeLapsOfTheDemoCircuit) { Race(Circuit, "circuit"); }
+TEST_F(AIRaceRunTest, ThreeOpponentsAndThePlayerRaceThreeLapsOfTheDemoCircuit) { Race("level2"); }
 
-void AIRaceRunTest::Race(VECTOR2 (*shape)(double), const char* trackName)
+void AIRaceRunTest::Race(const char* levelName)
 {
     constexpr int kRounds = 3;
-    const RaceTrack track(shape);
-    WriteRaceLevel(track, 3);
+    CopyDemoLevels();
     rolling = 1;
+    // The whole-game runs' fixed clock (KOVRANT_FIXED_FRAME=1): the global
+    // timer on the stepped source, 1/60 s a pass; their seed.
+    CPGlobalTimer timer(GetSteppedTimeSource());
+    timer.SetPriority(10);
+    ASSERT_TRUE(kernel->AddTask(CPSmartPtr<IPTask>(&timer)));
     SeedRand(1);
-    CPLevel* level = StartRace(kRounds);
+    CPLevel* level = StartRace(kRounds, levelName);
     ASSERT_NE(level, nullptr);
     CPSpline* centre = level->GetCentrePath();
     ASSERT_NE(centre, nullptr);
@@ -112,6 +127,15 @@ void AIRaceRunTest::Race(VECTOR2 (*shape)(double), const char* trackName)
         racer.name = player ? "player" : racer.car->GetCarName();
         if (!player)
             racer.key = racer.car->GetCarName() + std::to_string(i);
+        // Its own hint, from the piece nearest its start.
+        float best = 1e18f;
+        for (int32_t k = 0; k < centre->GetPieceCount(); ++k) {
+            const VECTOR3 d = centre->GetPiece(k)->centre - racer.car->GetPosition();
+            if (d.x * d.x + d.y * d.y < best) {
+                best = d.x * d.x + d.y * d.y;
+                racer.hint = centre->GetPiece(k);
+            }
+        }
         racers.push_back(racer);
     }
 
@@ -153,7 +177,7 @@ void AIRaceRunTest::Race(VECTOR2 (*shape)(double), const char* trackName)
 
     float fastest = 1e9f, slowest = 0.0f;
     for (const Racer& racer : racers) {
-        std::string line = std::string("AI race on the ") + trackName + ": " + racer.name + " laps";
+        std::string line = std::string("AI race on ") + levelName + ": " + racer.name + " laps";
         float last = 0.0f;
         for (float at : racer.laps) {
             char text[32];
@@ -174,7 +198,7 @@ void AIRaceRunTest::Race(VECTOR2 (*shape)(double), const char* trackName)
             slowest = std::max(slowest, racer.laps[kRounds - 1]);
         }
     }
-    std::printf("AI race on the %s: %d passes among the opponents, %d of or by the player, %d frames\n", trackName,
+    std::printf("AI race on %s: %d passes among the opponents, %d of or by the player, %d frames\n", levelName,
                 passesAmongOpponents,
                 passesOfThePlayer, frame);
 
@@ -183,9 +207,10 @@ void AIRaceRunTest::Race(VECTOR2 (*shape)(double), const char* trackName)
         EXPECT_GE(int32_t(racer.laps.size()), kRounds) << "the level counted its laps";
         EXPECT_LE(racer.longestStill, 5.0f) << "stood still";
         EXPECT_GT(racer.lowest, -2.0f) << "fell off the road";
-        EXPECT_LT(std::fabs(racer.car->GetPosition().z), 2.0f) << "is on the road at the end";
-        EXPECT_LT(racer.furthestOut, RaceTrack::kBandHalf - 2.0f) << "kept to the road";
-        EXPECT_LT(Miss(racer), 3.0f) << "kept near its line";
+        const VECTOR3 end = racer.car->GetPosition();
+        EXPECT_LT(std::fabs(end.z - physics->GetGroundHeight(end)), 2.0f) << "is on the road at the end";
+        EXPECT_LT(racer.furthestOut, kRoadReach - 2.0f) << "kept to the road";
+        EXPECT_LT(Miss(racer), 3.5f) << "kept near its line";
     }
     EXPECT_LE(slowest, 1.25f * fastest) << "the times lie within 25 % of each other";
     EXPECT_GT(passesAmongOpponents, 0);

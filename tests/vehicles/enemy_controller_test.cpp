@@ -21,6 +21,11 @@
 namespace
 {
 
+// The scene tests' way of reading a script's queue.
+struct Drainer : KernelFixture {
+    using KernelFixture::Drain;
+};
+
 class EnemyControllerTest : public TempGameFolderTest
 {
 protected:
@@ -72,19 +77,8 @@ protected:
         controller->SetTarget(target.get());
         return controller;
     }
-    // The commands the script received since the last call, "command|param|...".
-    std::vector<std::string> Inbox(const std::string& name)
-    {
-        std::vector<std::string> out;
-        CPSmartPtr<CPLuaScript> script = scripts->FindScript(name);
-        while (script->SetNextCommand()) {
-            std::string line = script->GetCurrentCommand()->name;
-            for (const std::string& p : script->GetCurrentCommand()->params)
-                line += "|" + p;
-            out.push_back(line);
-        }
-        return out;
-    }
+    // The commands the script received since the last call, "command param ...".
+    std::vector<std::string> Inbox(const std::string& name) { return Drainer::Drain(*scripts->FindScript(name)); }
 
     std::unique_ptr<CPSettings> settings;
     std::unique_ptr<CPKernel> kernel;
@@ -126,8 +120,8 @@ TEST_F(EnemyControllerTest, ItsDeathPaysTheRewardOnceAndTellsTheLevel)
             enemy->SendDamage(VECTOR3(10, 20, 1), VECTOR3(1, 0, 0), 50.0f);
         EXPECT_TRUE(controller->IsDead());
         EXPECT_FLOAT_EQ(gameData->GetMoney(), 170.0f);
-        EXPECT_EQ(Inbox("gamemenu"), std::vector<std::string>{"change_money|170.00"});
-        EXPECT_EQ(Inbox("mission"), std::vector<std::string>{"enemy_death|10.00|20.00|0.50"});
+        EXPECT_EQ(Inbox("gamemenu"), std::vector<std::string>{"change_money 170.00"});
+        EXPECT_EQ(Inbox("mission"), std::vector<std::string>{"enemy_death 10.00 20.00 0.50"});
         EXPECT_TRUE(controller->GetCurrentAction() == "death1" || controller->GetCurrentAction() == "death2");
         EXPECT_EQ(enemy->IsVisible(), !c.hidden);
         // Its death played out, it no longer stops rays.
