@@ -120,13 +120,7 @@ void CPShot::CopyShotInto(CPShot& clone) const
     clone.m_soundSerial = m_soundSerial;
     clone.m_soundSpec = m_soundSpec;
     clone.m_sound2D = m_sound2D;
-    for (const CPSmartPtr<CPGameObject>& child : GetChildren()) {
-        auto* copy = new CPGameObject(child->GetName());
-        clone.AddChild(copy);
-        copy->CopyFrom(child.Get());
-    }
-    clone.ClearStaticInChildren();
-    clone.SetShadowCaster(0);
+    clone.TakeModelOf(const_cast<CPShot*>(this));
 }
 
 void CPShot::LoadModel(const std::string& name)
@@ -137,11 +131,19 @@ void CPShot::LoadModel(const std::string& name)
     CPGameObject* model = library->LoadRenderObject(name, kModelPassKeys);
     if (!model)
         return;
-    if (!AddChild(model)) {
-        delete model;
-        return;
-    }
-    model->SetPickable(0);
+    TakeModelOf(model);
+    delete model;
+}
+
+void CPShot::TakeModelOf(CPGameObject* model)
+{
+    // The model's root becomes the shot itself (its drawable, boxes and
+    // children), so a flying shot moves one object fewer.
+    CopyFrom(model);
+    Rename(kObjectName);
+    m_renderObject = dynamic_cast<CPRenderObject*>(GetRenderNode());
+    SetStatic(0);
     ClearStaticInChildren();
+    SetPickable(0);
     SetShadowCaster(0);
 }

@@ -7,8 +7,8 @@
 // Every shot is called "CPShot" in the scene; GetName gives the name it was
 // made under (the name shots are fired by).
 //
-// Ownership: a shot owns its drawable and its model children (the tree of
-// the model it flies as). Its launch sound belongs to the sound loader and
+// Ownership: a shot owns its drawable and its children (the copy of the
+// model it flies as). Its launch sound belongs to the sound loader and
 // its shooter to whoever made it: both are held by serial, so one that is
 // gone reads as none.
 #include <cstdint>
@@ -75,10 +75,10 @@ public:
     CPGameObject* GetShooter() const;
 
 protected:
-    // What every clone shares with its prototype: the sound and copies of
-    // the model children.
+    // What every clone shares with its prototype: the sound and a copy of
+    // the model.
     void CopyShotInto(CPShot& clone) const;
-    // Loads the model of the render-object library as a child (nothing
+    // The shot flies as the model of the render-object library (nothing
     // without a library or for "none").
     void LoadModel(const std::string& name);
     // A new drawable of the shot, which owns it (replacing the one before).
@@ -87,6 +87,7 @@ protected:
 
 private:
     void PlaySound();
+    void TakeModelOf(CPGameObject* model);
 
     VECTOR3 m_launchPosition;
     VECTOR3 m_launchDirection;

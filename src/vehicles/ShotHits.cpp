@@ -110,7 +110,7 @@ bool TraceShot(const VECTOR3& origin, const VECTOR3& direction, float length, CP
 void DamageParticipant(IPParticipant* participant, float amount)
 {
     if (auto* player = dynamic_cast<CPPlayer*>(participant))
-        (void)player, (void)amount; // PENDING-PARTICIPANT-MERGE
+        player->AddDamage(amount);
 }
 
 void DamageShotHit(const ShotHit& hit, const VECTOR3& direction, float amount, CPGameObject* shooter)

@@ -7,6 +7,7 @@
 #include "race/RaceStopHook.h"
 #include "render/Render.h"
 #include "render/RenderBlock.h"
+#include "vehicles/Player.h"
 #include "vehicles/Shot.h"
 #include "vehicles/ShotFile.h"
 #include "vehicles/ShotKinds.h"
@@ -34,6 +35,11 @@ CPShotManager::CPShotManager() : m_pools(kPoolBuckets)
     m_live.reserve(kLiveCapacity);
     g_shotManager = this;
     SetRaceStopHook(&EndShotsInFlight);
+    // The pick-ups' and track objects' effects are shots too.
+    CPPlayer::SetShotEffect([](const std::string& name, const VECTOR3& position, const VECTOR3& direction) {
+        if (g_shotManager)
+            g_shotManager->FireShot(name, position, direction, -1.0f, nullptr);
+    });
 }
 
 CPShotManager::~CPShotManager()
@@ -42,6 +48,7 @@ CPShotManager::~CPShotManager()
         g_shotManager = nullptr;
         if (GetRaceStopHook() == &EndShotsInFlight)
             SetRaceStopHook(nullptr);
+        CPPlayer::SetShotEffect(nullptr);
     }
     for (const LiveShot& entry : m_live)
         delete entry.shot;

@@ -6,21 +6,12 @@
 #include <cmath>
 
 #include "ShotFixture.h"
+#include "race/Level.h"
 
 using namespace shot_test;
 
 namespace
 {
-
-VECTOR3 Forward(const QUATERNION& q)
-{
-    MATRIX m;
-    MatrixRotationQuaternion(&m, &q);
-    const VECTOR3 minusY(0, -1, 0);
-    VECTOR3 out;
-    Vec3TransformNormal(&out, &minusY, &m);
-    return out;
-}
 
 void ExpectNear(const VECTOR3& a, const VECTOR3& b, float tolerance)
 {
@@ -43,7 +34,7 @@ TEST(ShotLaunch, TheOrientationTurnsMinusYOntoTheDirection)
         ASSERT_TRUE(ShotOrientation(d, q));
         VECTOR3 unit = d;
         Vec3Normalize(&unit, &d);
-        ExpectNear(Forward(q), unit, 1e-5f);
+        ExpectNear(ForwardDirection(q), unit, 1e-5f);
         EXPECT_NEAR(QuaternionLength(&q), 1.0f, 1e-5f);
     }
     QUATERNION identity;
@@ -62,7 +53,7 @@ TEST_F(ShotTest, ABulletFliesItsRangeAtItsSpeedAndIsOver)
     CPShot* shot = shots->FireShot("tracer", VECTOR3(0, 0, 5), VECTOR3(0, 0, 2), -1.0f, nullptr);
     ASSERT_NE(shot, nullptr);
     EXPECT_EQ(shots->GetLiveCount(), 1u);
-    ExpectNear(Forward(shot->GetOrientation()), VECTOR3(0, 0, 1), 1e-5f);
+    ExpectNear(ForwardDirection(shot->GetOrientation()), VECTOR3(0, 0, 1), 1e-5f);
     Frame(0.1f);
     ExpectNear(shot->GetPosition(), VECTOR3(0, 0, 11), 1e-4f);
     EXPECT_EQ(shots->GetLiveCount(), 1u);

@@ -94,3 +94,24 @@ TEST_F(ShotTest, TheManagerIsTheOneShotManagerWhileItExists)
     level->Stop();
     DeleteLevel();
 }
+
+TEST_F(ShotTest, ACopyFliesAsItsPrototypesModel)
+{
+    LoadShots("boxed;bullet;10;10;1;sparks;tree.rdf;none\n");
+    CPShot* prototype = shots->FindPrototype("boxed");
+    ASSERT_NE(prototype, nullptr);
+    ASSERT_NE(prototype->GetRenderObject(), nullptr);
+    EXPECT_EQ(prototype->GetRenderObject()->GetSourceVertices().size(), 3u) << m_reports;
+    CPShot* shot = shots->FireShot("boxed", VECTOR3(5, 0, 0), VECTOR3(0, 1, 0), -1.0f, nullptr);
+    ASSERT_NE(shot, nullptr);
+    EXPECT_EQ(static_cast<CPGameObject*>(shot)->GetName(), CPShot::kObjectName);
+    ASSERT_NE(shot->GetRenderObject(), nullptr);
+    EXPECT_NE(shot->GetRenderObject(), prototype->GetRenderObject()) << "a copy has a drawable of its own";
+    EXPECT_EQ(shot->GetRenderObject()->GetSourceVertices().size(), 3u);
+    EXPECT_EQ(shot->GetRenderObject()->GetOwner(), shot);
+    EXPECT_FALSE(shot->IsPickable()) << "shots are never hit by other shots";
+    EXPECT_FALSE(shot->IsStatic());
+    // The drawable follows the shot.
+    Frame(0.5f);
+    EXPECT_NEAR(shot->GetWorldMatrix()._42, 5.0f, 1e-4f);
+}
