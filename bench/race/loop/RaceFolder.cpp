@@ -171,6 +171,8 @@ RaceFolder::RaceFolder()
 
 RaceFolder::~RaceFolder()
 {
+    if (m_keep)
+        return;
     std::error_code ec;
     fs::remove_all(m_path, ec);
 }

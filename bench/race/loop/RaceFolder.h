@@ -21,6 +21,8 @@ public:
     const std::filesystem::path& Path() const { return m_path; }
     // The opponents level1 holds now.
     int GetOpponentCount() const { return m_opponents; }
+    // The folder outlives the object (to run the game in it by hand).
+    void Keep() { m_keep = true; }
 
 private:
     void GrowLevel();
@@ -28,4 +30,5 @@ private:
 
     std::filesystem::path m_path;
     int m_opponents = 0;
+    bool m_keep = false;
 };

@@ -14,7 +14,9 @@
 //     for a number of frames (frames per second), inside this program.
 // It ends with the goal lines, worked out from its own figures.
 //
-//   race_loop_bench [--quick] [--drawn-frames=N]
+//   race_loop_bench [--quick] [--drawn-frames=N] [--keep-folder]
+// --keep-folder only makes the game folder, leaves it and prints its path,
+// for running the game there by hand (under a profiler, say).
 #include <fcntl.h>
 #include <poll.h>
 #include <sched.h>
@@ -266,7 +268,7 @@ int RunChild(const std::string& mode)
 
 int main(int argc, char** argv)
 {
-    bool quick = false;
+    bool quick = false, keepFolder = false;
     int drawnFrames = 600;
     for (int i = 1; i < argc; ++i) {
         const std::string arg = argv[i];
@@ -274,10 +276,12 @@ int main(int argc, char** argv)
             return RunChild(arg.substr(8));
         if (arg == "--quick")
             quick = true;
+        else if (arg == "--keep-folder")
+            keepFolder = true;
         else if (arg.rfind("--drawn-frames=", 0) == 0)
             drawnFrames = std::max(1, std::atoi(arg.c_str() + 15));
         else {
-            std::fprintf(stderr, "usage: race_loop_bench [--quick] [--drawn-frames=N]\n");
+            std::fprintf(stderr, "usage: race_loop_bench [--quick] [--drawn-frames=N] [--keep-folder]\n");
             return 2;
         }
     }
@@ -287,6 +291,11 @@ int main(int argc, char** argv)
     const int cpu = std::max(sched_getcpu(), 0);
 
     RaceFolder folder;
+    if (keepFolder) {
+        folder.Keep();
+        std::printf("%s\n", folder.Path().c_str());
+        return 0;
+    }
     std::printf("# Race loop benchmark\n\nlevel1, rolling race of 2 laps, %d cars (the player and %d opponents, all "
                 "driven by the computer), fixed 1/60 s frame, seed 1, each run pinned to processor %d.\n\n",
                 folder.GetOpponentCount() + 1, folder.GetOpponentCount(), cpu);
