@@ -81,7 +81,8 @@ void LoopWatch::TurnEnded(int64_t nanoseconds)
     const bool running = level && level->IsRunning();
     // The turn that starts the level also loads it; the turn that stops it
     // tears it down: neither is a race frame.
-    const bool race = running && m_wasRunning;
+    // Past the frame limit only the quit's turn is left: not measured.
+    const bool race = running && m_wasRunning && (m_frameLimit <= 0 || int(m_raceTurns.size()) < m_frameLimit);
     m_wasRunning = running;
     if (race) {
         if (m_raceTurns.empty() && m_readRenderer)
