@@ -1,5 +1,6 @@
 #include "BenchScene.h"
 
+#include <algorithm>
 #include <cmath>
 #include <random>
 
@@ -18,6 +19,25 @@ void Quaternion(float axisX, float axisY, float axisZ, float angle, float out[4]
     out[1] = axisY * s;
     out[2] = axisZ * s;
     out[3] = std::cos(angle * 0.5f);
+}
+// n car-sized boxes (2 x 4 x 1) on a square grid of `side` columns and the
+// given spacing round the origin, each moved by up to `jitter` and turned a
+// little, their centres `low` to `high` above the scene's surface.
+void DropCarBoxes(Scene& s, int n, int side, float spacing, float jitterSize, float low, float high, uint32_t seed)
+{
+    std::mt19937 rng(seed);
+    std::uniform_real_distribution<float> jitter(-jitterSize, jitterSize), height(low, high), angle(0.0f, 6.2831853f);
+    for (int k = 0; k < n; ++k)
+    {
+        BoxSetup b;
+        b.size = {2, 4, 1};
+        const int gx = k % side, gy = k / side;
+        b.position.x = (gx - 0.5f * (side - 1)) * spacing + jitter(rng);
+        b.position.y = (gy - 0.5f * (side - 1)) * spacing + jitter(rng);
+        b.position.z = height(rng) + s.mesh.HeightAt(b.position.x, b.position.y);
+        Quaternion(jitter(rng), jitter(rng), 1.0f, angle(rng) * 0.1f, b.rotation);
+        s.boxes.push_back(b);
+    }
 }
 }  // namespace
 
@@ -38,27 +58,50 @@ float Mesh::HeightAt(float x, float y) const
     return z(i, j) + v * (z(i, j + 1) - z(i, j)) + u * (z(i + 1, j + 1) - z(i, j + 1));
 }
 
-Mesh MakeHeightfield()
+// A regular grid of square quads over [x0, x0 + cellsX step] x [y0, y0 +
+// cellsY step], each split along its (i, j)-(i+1, j+1) diagonal, heights
+// from the function.
+template <class Height>
+Mesh MakeGridMesh(float x0, float y0, float step, int cellsX, int cellsY, Height height)
 {
     Mesh m;
-    const int cells = int(2 * kFieldHalf / kFieldStep);
-    for (int j = 0; j <= cells; ++j)
-        for (int i = 0; i <= cells; ++i)
+    m.vertices.reserve(size_t(3) * size_t(cellsX + 1) * size_t(cellsY + 1));
+    for (int j = 0; j <= cellsY; ++j)
+        for (int i = 0; i <= cellsX; ++i)
         {
-            const float x = -kFieldHalf + i * kFieldStep, y = -kFieldHalf + j * kFieldStep;
-            m.vertices.insert(m.vertices.end(), {x, y, 0.5f * std::sin(x / 10.0f) * std::cos(y / 10.0f)});
+            const float x = x0 + i * step, y = y0 + j * step;
+            m.vertices.insert(m.vertices.end(), {x, y, height(x, y)});
         }
-    const int row = cells + 1;
-    for (int j = 0; j < cells; ++j)
-        for (int i = 0; i < cells; ++i)
+    const int row = cellsX + 1;
+    m.indices.reserve(size_t(6) * size_t(cellsX) * size_t(cellsY));
+    for (int j = 0; j < cellsY; ++j)
+        for (int i = 0; i < cellsX; ++i)
         {
             const int a = j * row + i, b = a + 1, c = a + row + 1, d = a + row;
             m.indices.insert(m.indices.end(), {a, b, c, a, c, d});
         }
-    m.gridOrigin[0] = m.gridOrigin[1] = -kFieldHalf;
-    m.gridStep = kFieldStep;
-    m.gridCells[0] = m.gridCells[1] = cells;
+    m.gridOrigin[0] = x0;
+    m.gridOrigin[1] = y0;
+    m.gridStep = step;
+    m.gridCells[0] = cellsX;
+    m.gridCells[1] = cellsY;
     return m;
+}
+
+Mesh MakeHeightfield()
+{
+    const int cells = int(2 * kFieldHalf / kFieldStep);
+    return MakeGridMesh(-kFieldHalf, -kFieldHalf, kFieldStep, cells, cells,
+                        [](float x, float y) { return 0.5f * std::sin(x / 10.0f) * std::cos(y / 10.0f); });
+}
+
+Mesh MakeBumpyField(float triangleSize)
+{
+    constexpr float kHalf = 38.0f;
+    const int cells = int(std::lround(2 * kHalf / triangleSize));
+    return MakeGridMesh(-kHalf, -kHalf, 2 * kHalf / float(cells), cells, cells, [](float x, float y) {
+        return 0.35f * std::sin(0.9f * x) * std::cos(0.7f * y) + 0.2f * std::sin(0.37f * x + 0.5f * y);
+    });
 }
 
 Mesh MakeFlat(float half)
@@ -78,21 +121,7 @@ Scene MakeBoxesOnMesh(int n, const Mesh& field)
     s.name = "B1 boxes on mesh";
     s.mesh = field;
     s.steps = 1200;
-    std::mt19937 rng(20240 + n);
-    std::uniform_real_distribution<float> jitter(-1.0f, 1.0f), height(3.0f, 10.0f), angle(0.0f, 6.2831853f);
-    const int side = int(std::ceil(std::sqrt(double(n))));
-    const float spacing = 7.0f;
-    for (int k = 0; k < n; ++k)
-    {
-        BoxSetup b;
-        b.size = {2, 4, 1};
-        const int gx = k % side, gy = k / side;
-        b.position.x = (gx - 0.5f * (side - 1)) * spacing + jitter(rng);
-        b.position.y = (gy - 0.5f * (side - 1)) * spacing + jitter(rng);
-        b.position.z = height(rng) + field.HeightAt(b.position.x, b.position.y);
-        Quaternion(jitter(rng), jitter(rng), 1.0f, angle(rng) * 0.1f, b.rotation);
-        s.boxes.push_back(b);
-    }
+    DropCarBoxes(s, n, int(std::ceil(std::sqrt(double(n)))), 7.0f, 1.0f, 3.0f, 10.0f, uint32_t(20240 + n));
     return s;
 }
 
@@ -185,6 +214,7 @@ Scene MakeDrop(float speed, float thickness, const Mesh& field)
     s.name = "drop";
     s.mesh = field;
     s.steps = 180;
+    s.continuous = true;
     std::mt19937 rng(uint32_t(1000 + 10 * speed + 100 * thickness));
     std::uniform_real_distribution<float> jitter(-1.0f, 1.0f), yaw(-3.14159265f, 3.14159265f), tilt(0.05f, 0.35f);
     for (int k = 0; k < 30; ++k)
@@ -212,6 +242,88 @@ Scene MakeDrop(float speed, float thickness, const Mesh& field)
         b.velocity = {0, 0, -speed};
         s.boxes.push_back(b);
     }
+    return s;
+}
+
+Scene MakeDenseDrop(const Mesh& field)
+{
+    Scene s;
+    s.name = "dense drop";
+    s.mesh = field;
+    s.steps = 600;
+    s.continuous = true;
+    // Their lowest point 1 to 5 above the surface.
+    DropCarBoxes(s, 200, 15, 4.6f, 0.5f, 1.5f, 5.5f, 4242u);
+    return s;
+}
+
+Scene MakeWallRun()
+{
+    Scene s;
+    s.name = "wall run";
+    s.steps = 600;
+    s.continuous = true;
+    const float tilt = 5.0f * 3.14159265f / 180.0f, rise = std::tan(tilt);
+    // Wide and long enough that what the cars throw about stays on it.
+    s.mesh = MakeGridMesh(-60.0f, -90.0f, 2.0f, 60, 130, [rise](float x, float) { return x * rise; });
+    // Every box turned with the road: its x axis up the slope, z along the normal.
+    const float q[4] = {0.0f, -std::sin(0.5f * tilt), 0.0f, std::cos(0.5f * tilt)};
+    const Vec3 along = {std::cos(tilt), 0.0f, std::sin(tilt)}, up = {-std::sin(tilt), 0.0f, std::cos(tilt)};
+    auto onRoad = [&](float u, float y, float h) {
+        // u along the slope from x = 0, h along the normal.
+        return Vec3{along.x * u + up.x * h, y, along.z * u + up.z * h};
+    };
+    // The wall: 40 columns of 3 boxes, face on face, along the slope at y = 0.
+    for (int c = 0; c < 40; ++c)
+        for (int k = 0; k < 3; ++k)
+        {
+            BoxSetup b;
+            b.size = {1, 1, 1};
+            b.position = onRoad(float(c) - 19.5f, 0.0f, 0.5f + float(k));
+            std::copy(q, q + 4, b.rotation);
+            s.boxes.push_back(b);
+        }
+    // 12 cars 45 units before it, 3 apart, just clear of the road.
+    for (int c = 0; c < 12; ++c)
+    {
+        BoxSetup b;
+        b.size = {2, 4, 1};
+        b.mass = 4.0f;
+        b.position = onRoad(3.0f * (float(c) - 5.5f), -45.0f, 0.51f);
+        std::copy(q, q + 4, b.rotation);
+        b.velocity = {0, 40.0f, 0};
+        s.boxes.push_back(b);
+    }
+    // At 40 m/s, slowed by friction, the first car reaches the wall after
+    // about 1.1 s.
+    s.quietSteps = 60;
+    return s;
+}
+
+Scene MakePile()
+{
+    Scene s;
+    s.name = "pile";
+    s.mesh = MakeGridMesh(-30.0f, -30.0f, 2.0f, 30, 30, [](float, float) { return 0.0f; });
+    s.steps = 1200;
+    s.continuous = true;
+    std::mt19937 rng(77);
+    std::uniform_real_distribution<float> jitter(-0.1f, 0.1f), turn(-0.25f, 0.25f);
+    // Every other layer is shifted by half a spacing, so its boxes come
+    // down on the edges of the ones below and tumble into a heap. Turned by
+    // at most 0.25 rad, no two boxes overlap at the start.
+    for (int layer = 0; layer < 4; ++layer)
+        for (int k = 0; k < 25; ++k)
+        {
+            BoxSetup b;
+            b.size = {1, 1, 1};
+            const float shift = (layer & 1) ? 0.75f : 0.0f;
+            b.position.x = float(k % 5 - 2) * 1.5f + shift + jitter(rng);
+            b.position.y = float(k / 5 - 2) * 1.5f + shift + jitter(rng);
+            b.position.z = 0.8f + 1.6f * float(layer);
+            Quaternion(turn(rng), turn(rng), 1.0f, turn(rng), b.rotation);
+            s.boxes.push_back(b);
+        }
     return s;
 }
 

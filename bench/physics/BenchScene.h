@@ -81,6 +81,12 @@ struct Scene
     std::vector<SensorSetup> sensors;
     std::vector<DriveSetup> drives;
     int steps = 0;
+    // Engines that can sweep fast bodies between steps do so (Bullet's
+    // continuous collision).
+    bool continuous = false;
+    // Steps before the first box of `hitBoxes` can be reached (the wall
+    // scene: the cars' run-up); 0 when the scene has no such phase.
+    int quietSteps = 0;
 };
 
 // B1 ground: 256 x 256 units in 2-unit quads, z = 0.5 sin(x/10) cos(y/10).
@@ -98,6 +104,20 @@ Scene MakeDrivenGameLoad(const Mesh& field);
 // Drop table: 30 plates 2 x 4 x thickness, tilted, arriving at the field
 // with the given downward speed.
 Scene MakeDrop(float speed, float thickness, const Mesh& field);
+// A bumpy field 76 x 76 units of square quads of the given side, each
+// split in two: z = 0.35 sin(0.9 x) cos(0.7 y) + 0.2 sin(0.37 x + 0.5 y).
+Mesh MakeBumpyField(float triangleSize);
+// 200 car-sized boxes (2 x 4 x 1) dropped from 1-5 units onto a bumpy field.
+Scene MakeDenseDrop(const Mesh& field);
+// A road 120 x 260 units of 2-unit quads tilted across by 5 degrees (it
+// rises along x), and on it a wall of 120 touching unit boxes (40 along x,
+// 3 high) with 12 cars (2 x 4 x 1, mass 4) running at it at 40 m/s along y.
+Scene MakeWallRun();
+// Where the cars of MakeWallRun start, in its box list.
+constexpr int kWallBoxes = 120;
+// 100 unit boxes dropped in four staggered layers of 5 x 5 onto flat ground,
+// settling into a pile.
+Scene MakePile();
 // B3 loose rays: downward rays of 6 units over the field.
 std::vector<RayCast> MakeRays(int n);
 

@@ -1,7 +1,9 @@
 // Bullet in the benchmark: sequential impulse with its sweep-and-prune
 // broad phase (like ours) and 4 iterations, and with its default dynamic
 // AABB tree and 10 iterations. Static BVH triangle mesh, box shapes,
-// stepSimulation(1/60, 0).
+// stepSimulation(1/60, 0); continuous collision where the scene asks for it.
+#include <algorithm>
+
 #include "BenchScene.h"
 
 #ifdef KOVRANT_BENCH_BULLET
@@ -66,6 +68,14 @@ public:
             info.m_restitution = 0;
             auto* body = new btRigidBody(info);
             body->setLinearVelocity(btVector3(setup.velocity.x, setup.velocity.y, setup.velocity.z));
+            if (scene.continuous)
+            {
+                // A body that moves more than a quarter of its thinnest side
+                // in a step is swept with a sphere a little smaller than it.
+                const float least = std::min(setup.size.x, std::min(setup.size.y, setup.size.z));
+                body->setCcdMotionThreshold(0.25f * least);
+                body->setCcdSweptSphereRadius(0.4f * least);
+            }
             m_world->addRigidBody(body);
             m_bodies.push_back(body);
         }

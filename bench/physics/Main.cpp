@@ -1,7 +1,11 @@
 // physics_bench: our rigid-body engine side by side with Bullet and ODE on
 // the same scenes, one thread, only the step call timed.
 //
-//   physics_bench [--runs=N] [--quick] [--scene=B1|B2|B3|B4|drop] [--engine=NAME] [--boxes=N]
+//   physics_bench [--runs=N] [--quick] [--scene=B1|B2|B3|B4|drop|dense|wall|pile] [--engine=NAME] [--boxes=N]
+//                 [--mesh=S] [--steps=N]
+//
+// --boxes runs B1 for one N, --mesh the dense-mesh scene for one triangle
+// size, --steps cuts every scene to its first N steps (for profiling).
 //
 // --engine keeps only the engines whose name starts with NAME ("ours", "Bullet").
 //
@@ -26,6 +30,8 @@ using namespace bench;
 namespace
 {
 using Clock = std::chrono::steady_clock;
+// --steps: every scene runs at most this many steps (0: all of them).
+int g_stepLimit = 0;
 
 
 double Median(std::vector<double> v)
@@ -74,6 +80,7 @@ struct RunResult
 {
     double createUs = 0, memoryKb = 0;
     Window falling, settled, whole;
+    Window quiet, loud;  // before and after the scene's quiet steps
     double restFraction = 0, maxPenetration = 0, settledPenetration = 0, finalPenetration = 0;
     int lost = 0;
     double restStep = -1;  // first step with every box at rest
@@ -93,9 +100,10 @@ RunResult RunScene(Engine& engine, const Scene& scene)
     r.memoryKb = double((long long)mallinfo2().uordblks - heapBefore) / 1024.0;
     if (!r.ok)
         return r;
-    std::vector<double> falling, settled, whole;
+    std::vector<double> falling, settled, whole, quiet, loud;
     const int n = int(scene.boxes.size());
-    for (int step = 0; step < scene.steps; ++step)
+    const int steps = g_stepLimit > 0 ? std::min(g_stepLimit, scene.steps) : scene.steps;
+    for (int step = 0; step < steps; ++step)
     {
         for (const DriveSetup& d : scene.drives)
         {
@@ -108,15 +116,16 @@ RunResult RunScene(Engine& engine, const Scene& scene)
         const auto b = Clock::now();
         const double us = std::chrono::duration<double, std::micro>(b - a).count();
         whole.push_back(us);
+        (step < scene.quietSteps ? quiet : loud).push_back(us);
         if (step < 300)
             falling.push_back(us);
-        if (step >= scene.steps / 2)
+        if (step >= steps / 2)
             settled.push_back(us);
         if (step % 5 == 0)
         {
             const double depth = MaxPenetration(engine, scene);
             r.maxPenetration = std::max(r.maxPenetration, depth);
-            if (step >= scene.steps / 2)
+            if (step >= steps / 2)
                 r.settledPenetration = std::max(r.settledPenetration, depth);
         }
         if (r.restStep < 0)
@@ -144,6 +153,8 @@ RunResult RunScene(Engine& engine, const Scene& scene)
     r.falling = Summarise(falling);
     r.settled = Summarise(settled);
     r.whole = Summarise(whole);
+    r.quiet = Summarise(quiet);
+    r.loud = Summarise(loud);
     if (n > 0)
     {
         Vec3 p;
@@ -182,6 +193,8 @@ RunResult Measure(Engine& engine, const Scene& scene, int runs)
     m.falling = window(&RunResult::falling);
     m.settled = window(&RunResult::settled);
     m.whole = window(&RunResult::whole);
+    m.quiet = window(&RunResult::quiet);
+    m.loud = window(&RunResult::loud);
     return m;
 }
 
@@ -248,6 +261,7 @@ int main(int argc, char** argv)
     bool quick = false;
     std::string only, engineFilter;
     int onlyBoxes = 0;
+    float onlyMesh = 0.0f;
     for (int i = 1; i < argc; ++i)
     {
         if (std::strncmp(argv[i], "--runs=", 7) == 0)
@@ -260,6 +274,10 @@ int main(int argc, char** argv)
             engineFilter = argv[i] + 9;
         else if (std::strncmp(argv[i], "--boxes=", 8) == 0)
             onlyBoxes = std::atoi(argv[i] + 8);
+        else if (std::strncmp(argv[i], "--steps=", 8) == 0)
+            g_stepLimit = std::max(0, std::atoi(argv[i] + 8));
+        else if (std::strncmp(argv[i], "--mesh=", 7) == 0)
+            onlyMesh = float(std::atof(argv[i] + 7));
     }
     auto wanted = [&](const char* scene) { return only.empty() || only == scene; };
     std::vector<std::string> missing;
@@ -294,6 +312,28 @@ int main(int argc, char** argv)
     std::vector<std::vector<Figure>> b1Fall(sizes.size()), b1Settled(sizes.size());
     std::vector<std::string> dropLines;
     int ourDropLost = -1;
+    // The dense-mesh, wall and pile scenes: mean step per engine, and what
+    // ours lost, per scene label.
+    struct SceneGoal
+    {
+        std::string label;
+        std::vector<Figure> mean;
+        int ourLost = -1;
+    };
+    std::vector<SceneGoal> sceneGoals;
+    auto goalFor = [&](const std::string& label) -> SceneGoal& {
+        for (SceneGoal& g : sceneGoals)
+            if (g.label == label)
+                return g;
+        sceneGoals.push_back({label, {}, -1});
+        return sceneGoals.back();
+    };
+    auto record = [&](const std::string& label, const Engine& engine, const RunResult& r) {
+        SceneGoal& g = goalFor(label);
+        g.mean.push_back({engine.Name(), r.whole.mean});
+        if (IsOurGrid(engine))
+            g.ourLost = r.lost;
+    };
 
     if (wanted("B1"))
     {
@@ -438,6 +478,92 @@ int main(int argc, char** argv)
         }
     }
 
+    if (wanted("dense"))
+    {
+        std::vector<float> sizes = {2.0f, 1.0f, 0.5f, 0.25f};
+        if (onlyMesh > 0.0f)
+            sizes = {onlyMesh};
+        std::printf(
+            "\n## Dense meshes: 200 boxes 2 x 4 x 1 dropped from 1-5 m onto a 76 x 76 bumpy field of square quads "
+            "of side s (two triangles each), 600 steps\n\n");
+        std::printf(
+            "| engine | s | triangles | create us | step mean / p50 / p99 | landing (steps 0-299) mean / p99 | "
+            "settled (300-599) mean | at rest | lost | max penetration |\n");
+        std::printf("|---|---|---|---|---|---|---|---|---|---|\n");
+        std::vector<Scene> scenes;
+        for (float size : sizes)
+            scenes.push_back(MakeDenseDrop(MakeBumpyField(size)));
+        for (auto& engine : engines)
+        {
+            for (size_t k = 0; k < scenes.size(); ++k)
+            {
+                const Scene& scene = scenes[k];
+                const RunResult r = Measure(*engine, scene, runs);
+                char label[64];
+                std::snprintf(label, sizeof(label), "dense mesh %.2f m", sizes[k]);
+                if (!r.ok)
+                {
+                    std::printf("| %s | %.2f | failed to build | | | | | | | |\n", engine->Name().c_str(), sizes[k]);
+                    continue;
+                }
+                record(label, *engine, r);
+                std::printf("| %s | %.2f | %d | %.0f | %.1f / %.1f / %.1f | %.1f / %.1f | %.1f | %.0f%% | %d | %.3f |\n",
+                            engine->Name().c_str(), sizes[k], scene.mesh.TriangleCount(), r.createUs, r.whole.mean,
+                            r.whole.p50, r.whole.p99, r.falling.mean, r.falling.p99, r.settled.mean,
+                            100 * r.restFraction, r.lost, r.maxPenetration);
+                std::fflush(stdout);
+            }
+            if (IsOurs(*engine))
+                PrintStages(ProfiledStages(*engine, scenes.back()));
+        }
+    }
+    if (wanted("wall"))
+    {
+        std::printf(
+            "\n## Wall: 12 cars (2 x 4 x 1, mass 4) at 40 m/s into a wall of 120 touching unit boxes (40 long, 3 "
+            "high) on a road tilted across by 5 degrees, 600 steps\n\n");
+        std::printf(
+            "| engine | step mean / p50 / p99 | run-up (steps 0-59) mean / p99 | impact and after (60-599) mean / "
+            "p99 | at rest at the end | lost |\n");
+        std::printf("|---|---|---|---|---|---|\n");
+        const Scene scene = MakeWallRun();
+        for (auto& engine : engines)
+        {
+            const RunResult r = Measure(*engine, scene, runs);
+            record("wall", *engine, r);
+            std::printf("| %s | %.1f / %.1f / %.1f | %.1f / %.1f | %.1f / %.1f | %.0f%% | %d |\n",
+                        engine->Name().c_str(), r.whole.mean, r.whole.p50, r.whole.p99, r.quiet.mean, r.quiet.p99,
+                        r.loud.mean, r.loud.p99, 100 * r.restFraction, r.lost);
+            if (IsOurs(*engine))
+                PrintStages(ProfiledStages(*engine, scene));
+            std::fflush(stdout);
+        }
+    }
+    if (wanted("pile"))
+    {
+        std::printf(
+            "\n## Pile: 100 unit boxes dropped in four layers of 5 x 5 (1.5 m apart, 1.6 m between layers, every "
+            "other layer shifted by half a spacing, turned a little) onto flat ground, 1200 steps\n\n");
+        std::printf(
+            "| engine | step mean / p50 / p99 | falling (steps 0-299) mean / p99 | settled (600-1199) mean / p99 | "
+            "all at rest from step | at rest at the end | lost |\n");
+        std::printf("|---|---|---|---|---|---|---|\n");
+        const Scene scene = MakePile();
+        for (auto& engine : engines)
+        {
+            const RunResult r = Measure(*engine, scene, runs);
+            record("pile", *engine, r);
+            std::printf("| %s | %.1f / %.1f / %.1f | %.1f / %.1f | %.1f / %.1f | %s | %.0f%% | %d |\n",
+                        engine->Name().c_str(), r.whole.mean, r.whole.p50, r.whole.p99, r.falling.mean,
+                        r.falling.p99, r.settled.mean, r.settled.p99,
+                        r.restStep < 0 ? "never" : std::to_string(int(r.restStep)).c_str(), 100 * r.restFraction,
+                        r.lost);
+            if (IsOurs(*engine))
+                PrintStages(ProfiledStages(*engine, scene));
+            std::fflush(stdout);
+        }
+    }
+
     // The goals, from the figures of this run.
     std::printf("\n## Goals, from this run (ours on the level grid)\n\n");
     auto ours = [](const std::vector<Figure>& v) {
@@ -481,5 +607,15 @@ int main(int argc, char** argv)
     if (ourDropLost >= 0)
         std::printf("- drop table, bodies lost by ours: %d (goal 0): %s\n", ourDropLost,
                     ourDropLost == 0 ? "met" : "missed");
+    for (const SceneGoal& g : sceneGoals)
+    {
+        std::string against;
+        for (const char* other : {"Bullet", "ODE"})
+            line((g.label + " mean step against " + other).c_str(), WorstRatio(ours(g.mean), g.mean, other, against),
+                 against, 0.5);
+        if (g.ourLost >= 0)
+            std::printf("- %s, bodies lost by ours: %d (goal 0): %s\n", g.label.c_str(), g.ourLost,
+                        g.ourLost == 0 ? "met" : "missed");
+    }
     return 0;
 }

@@ -1,8 +1,8 @@
 // Our engine in the benchmark, on both static paths: the level grid the game
 // installs as triangle query callback (the engine's TriangleGrid with the
-// game's layout: 4-unit cells, 10 spare cells per axis, the cells under a
-// body's box plus one ring, each triangle once, fewer than 1000), and the
-// world's own quadtree mesh.
+// game's layout: 4-unit cells, 10 spare cells per axis; per body what its box
+// touches, then the cells under it plus one ring while fewer than 1000, each
+// triangle once), and the world's own quadtree mesh.
 #include <algorithm>
 #include <cmath>
 #include <cstdio>

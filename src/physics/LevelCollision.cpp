@@ -2,8 +2,11 @@
 
 #include <cmath>
 
+#include "core/MessageLog.h"
+
 void CPLevelCollision::Clear()
 {
+    m_capReported = false;
     m_grid.Clear();
     m_vertices.clear();
     m_vertices.shrink_to_fit();
@@ -102,5 +105,13 @@ float CPLevelCollision::GetGroundHeight(const VECTOR3& point) const
 
 int32_t CPLevelCollision::Query(const VECTOR3& boxMin, const VECTOR3& boxMax, std::vector<int32_t>& out)
 {
-    return m_grid.Query(boxMin, boxMax, out, kQueryCapacity);
+    const int32_t count = m_grid.Query(boxMin, boxMax, out, kQueryCapacity);
+    if (!m_capReported && m_grid.CappedQueries() > 0) {
+        m_capReported = true;
+        GetMessageLog()->Print(0,
+                               "Physics: the road mesh is dense: a body's triangle query reached %d triangles; "
+                               "every triangle a body touches is kept, the farther ones are left out\n",
+                               int(kQueryCapacity));
+    }
+    return count;
 }

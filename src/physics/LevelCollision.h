@@ -3,8 +3,8 @@
 // world space and the grid of 4 x 4 unit cells that lists them (the engine's
 // TriangleGrid with the level layout: bounds from the origin, 10 spare cells
 // per axis). The level's bodies never meet the road as one big mesh: per
-// awake body and sub-step the grid hands the engine the triangles of the
-// cells under the body's box plus one ring of neighbours.
+// awake body and sub-step the grid hands the engine the triangles the
+// body's box touches, then those of the cells under and around it.
 #include <cstdint>
 #include <vector>
 
@@ -45,8 +45,12 @@ public:
     // cells.
     float GetGroundHeight(const VECTOR3& point) const;
 
-    // The triangles near a box (see TriangleGrid::Query), into out, which
-    // keeps its storage: reserve kQueryCapacity and nothing is allocated.
+    // The triangles near a box, nearest first (see TriangleGrid::Query):
+    // all that the box touches, then those around it while the list holds
+    // fewer than kQueryCapacity. Into out, which keeps its storage: reserve
+    // kQueryCapacity and nothing is allocated unless the box alone touches
+    // more. The first query of a level that reaches the capacity is
+    // reported with a line in the message log.
     int32_t Query(const VECTOR3& boxMin, const VECTOR3& boxMax, std::vector<int32_t>& out);
     // The nearest triangle the segment from origin along ray (its whole
     // length) crosses (see TriangleGrid::CastRay); false on an empty grid.
@@ -68,4 +72,5 @@ private:
     std::vector<float> m_vertices;  // x, y, z, unused
     std::vector<StaticTriangle> m_triangles;
     TriangleGrid m_grid;
+    bool m_capReported = false;
 };

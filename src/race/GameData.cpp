@@ -1,5 +1,7 @@
 #include "race/GameData.h"
 
+#include <optional>
+
 #include <algorithm>
 #include <cstdio>
 
@@ -443,18 +445,33 @@ bool CPGameData::CheckPlayerRecord(int table, const ScoreRecord& record)
     return RankScoreRecord(m_scoreTables[size_t(table - 1)], record);
 }
 
-ScoreRecord CPGameData::MakePlayerRecord() const
+std::optional<ScoreRecord> CPGameData::BestDrivenRound() const
 {
-    if (m_roundTimes.empty())
-        return ScoreRecord{m_profileName};
-    ScoreRecord best = MakeScoreRecord(m_profileName, m_roundTimes[0]);
+    // A round that was never driven holds 0: it is no time at all, and must
+    // not enter the tables as an unbeatable record.
+    std::optional<ScoreRecord> best;
     const size_t rounds = std::min(m_roundTimes.size(), size_t(std::max(m_roundsNumber, 1)));
-    for (size_t i = 1; i < rounds; ++i) {
+    for (size_t i = 0; i < rounds; ++i) {
+        if (!(m_roundTimes[i] > 0.0f))
+            continue;
         const ScoreRecord round = MakeScoreRecord(m_profileName, m_roundTimes[i]);
-        if (IsFasterThan(round, best))
+        if (!best || IsFasterThan(round, *best))
             best = round;
     }
     return best;
+}
+
+ScoreRecord CPGameData::MakePlayerRecord() const
+{
+    return BestDrivenRound().value_or(ScoreRecord{m_profileName});
+}
+
+bool CPGameData::CheckPlayerRecords(int table)
+{
+    const std::optional<ScoreRecord> best = BestDrivenRound();
+    if (!best && table >= 1 && table <= kScoreTableCount)
+        return false;  // no round driven: nothing to rank
+    return CheckPlayerRecord(table, best.value_or(ScoreRecord{m_profileName}));
 }
 
 HRESULT CPGameData::SaveScores() const

@@ -9,6 +9,7 @@
 #include <array>
 #include <cstdint>
 #include <list>
+#include <optional>
 #include <string>
 #include <unordered_map>
 #include <vector>
@@ -242,9 +243,12 @@ public:
     // Ranks a record into table 1..6; false when it did not enter or the
     // table number is outside 1..6.
     bool CheckPlayerRecord(int table, const ScoreRecord& record);
-    // The profile name with the best of the first roundsNumber round times.
+    // The profile name with the best of the first roundsNumber round times
+    // that were driven (an empty record when none was).
     ScoreRecord MakePlayerRecord() const;
-    bool CheckPlayerRecords(int table) { return CheckPlayerRecord(table, MakePlayerRecord()); }
+    // Ranks the player's record; false, and nothing ranked, when no round
+    // was driven.
+    bool CheckPlayerRecords(int table);
     // Writes "Data\scores.dat", scrambled.
     HRESULT SaveScores() const;
 
@@ -258,6 +262,7 @@ public:
     size_t GetBonusCount() const { return m_bonusList.size(); }
 
 private:
+    std::optional<ScoreRecord> BestDrivenRound() const;
     SaveSlotData MakeSlot() const;
     HRESULT WriteSlot(int slot) const;
 

@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "physics/engine/Geometry.h"
+#include "physics/engine/PhysicsWorld.h"
 #include "platform/gfx/math/Math3D.h"
 
 // A transform rotated about an axis and placed at (x, y, z).
@@ -40,4 +41,22 @@ inline void Link(Geometry& root, const std::vector<Geometry*>& entries)
         last = g;
         ++root.listCount;
     }
+}
+
+// A new body of one box of the given full sizes and mass (a uniform box's
+// inertia), placed and turned, its bounds made.
+inline RigidBody* AddBoxBody(PhysicsWorld& world, const VECTOR3& size, const VECTOR3& at,
+                             const QUATERNION& q = QUATERNION(0, 0, 0, 1), float mass = 1.0f)
+{
+    RigidBody* body = world.CreateRigidBody();
+    Geometry* g = body->CreateGeometry();
+    g->SetBox(size);
+    body->SetMass(mass);
+    body->SetInertia(VECTOR3(mass * (size.y * size.y + size.z * size.z) / 12.0f,
+                             mass * (size.x * size.x + size.z * size.z) / 12.0f,
+                             mass * (size.x * size.x + size.y * size.y) / 12.0f));
+    body->SetPosition(at);
+    body->SetOrientation(q);
+    body->UpdateBounds();
+    return body;
 }

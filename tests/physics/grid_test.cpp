@@ -209,7 +209,7 @@ TEST(TriangleGrid, CellsListExactlyTheTrianglesOverTheirSquare)
     EXPECT_EQ(grid.CellY(std::nanf("")), 0);
 }
 
-TEST(TriangleGrid, QueryGathersEachTriangleOnceInCellOrderBelowTheCap)
+TEST(TriangleGrid, QueryTakesWhatTheBoxTouchesFirstThenTheBlockAroundIt)
 {
     // A 6 x 6 grid of unit cells; triangle k of cell (i, j) lies inside it,
     // and one large triangle covers cells (1..3, 1..3).
@@ -228,34 +228,63 @@ TEST(TriangleGrid, QueryGathersEachTriangleOnceInCellOrderBelowTheCap)
     grid.Build(Layout(0, 0, 1, 6, 6), soup.vertices.data(), soup.VertexCount(), soup.triangles.data(),
                soup.TriangleCount());
 
-    // A box over cells (2..3, 2): the five points' cells are (2,2) and
-    // (3,2); then the rest of the block (1..4, 1..3), x outer. The large
-    // triangle covers the cells with i + j <= 4 of (1..3, 1..3).
-    std::vector<int32_t> out;
-    const int32_t n = grid.Query(VECTOR3(2.5f, 2.4f, -1), VECTOR3(3.5f, 2.6f, 1), out);
-    std::vector<int32_t> expected;
+    // A box over cells (2..3, 2): it touches the second small triangle of
+    // (2, 2), the first of (3, 2) and the large one. Then comes the rest of
+    // the block (1..4, 1..3): the five points' cells (2,2) and (3,2), then
+    // the others, x outer; the large triangle covers the cells with
+    // i + j <= 4 of (1..3, 1..3).
+    const VECTOR3 lo(2.45f, 2.4f, -1), hi(3.35f, 2.6f, 1);
+    const std::set<int32_t> touching = {own[2 * 6 + 2][1], own[3 * 6 + 2][0], big};
+    std::vector<int32_t> around;
     auto cell = [&](int i, int j) {
         for (int32_t t : own[size_t(i * 6 + j)])
-            expected.push_back(t);
-        if (i >= 1 && i <= 3 && j >= 1 && j <= 3 && i + j <= 4 &&
-            std::find(expected.begin(), expected.end(), big) == expected.end())
-            expected.push_back(big);
+            if (!touching.count(t) && std::find(around.begin(), around.end(), t) == around.end())
+                around.push_back(t);
     };
     cell(2, 2);
     cell(3, 2);
     for (int i = 1; i <= 4; ++i)
         for (int j = 1; j <= 3; ++j)
-            if (!((i == 2 || i == 3) && j == 2))
-                cell(i, j);
-    EXPECT_EQ(n, int32_t(out.size()));
-    EXPECT_EQ(out, expected);
+            cell(i, j);
 
-    // The cap: the cell that would reach it is left out whole.
-    const int32_t capacity = 8;
-    grid.Query(VECTOR3(2.5f, 2.4f, -1), VECTOR3(3.5f, 2.6f, 1), out, capacity);
-    EXPECT_LT(int32_t(out.size()), capacity);
-    EXPECT_EQ(out, std::vector<int32_t>(expected.begin(), expected.begin() + out.size()));
-    EXPECT_EQ(out.size(), 7u) << "cells (2,2) and (3,2) and (1,1) fit, (1,2) does not";
+    std::vector<int32_t> out;
+    const int32_t n = grid.Query(lo, hi, out);
+    ASSERT_EQ(n, int32_t(out.size()));
+    ASSERT_EQ(out.size(), touching.size() + around.size());
+    EXPECT_EQ(std::set<int32_t>(out.begin(), out.begin() + 3), touching);
+    EXPECT_EQ(std::vector<int32_t>(out.begin() + 3, out.end()), around);
+    // The list as it was written tells how far the box touches it; any
+    // other list, length or box does not.
+    EXPECT_EQ(TriangleGrid::TouchingPrefix(out.data(), n, lo, hi), 3);
+    EXPECT_EQ(TriangleGrid::TouchingPrefix(out.data(), n - 1, lo, hi), -1);
+    EXPECT_EQ(TriangleGrid::TouchingPrefix(out.data(), n, lo, hi + VECTOR3(0, 0, 1e-3f)), -1);
+    const std::vector<int32_t> copy = out;
+    EXPECT_EQ(TriangleGrid::TouchingPrefix(copy.data(), n, lo, hi), -1);
+    std::vector<int32_t> touched;
+    EXPECT_EQ(grid.QueryTouching(lo, hi, touched), 3);
+    EXPECT_EQ(std::set<int32_t>(touched.begin(), touched.end()), touching);
+    EXPECT_EQ(TriangleGrid::TouchingPrefix(out.data(), n, lo, hi), -1) << "a later query wrote another list";
+    EXPECT_EQ(TriangleGrid::TouchingPrefix(touched.data(), 3, lo, hi), 3);
+    EXPECT_EQ(grid.CappedQueries(), 0);
+
+    // The cap keeps the list below it with the nearest triangles, and is
+    // counted; what the box touches stays whole even past it.
+    struct Cap
+    {
+        int32_t capacity;
+        size_t size;
+    };
+    for (const Cap& c : {Cap{8, 7}, Cap{2, 3}, Cap{0, 3}})
+    {
+        SCOPED_TRACE(c.capacity);
+        const int64_t before = grid.CappedQueries();
+        grid.Query(lo, hi, out, c.capacity);
+        ASSERT_EQ(out.size(), c.size);
+        EXPECT_EQ(std::set<int32_t>(out.begin(), out.begin() + 3), touching);
+        EXPECT_EQ(std::vector<int32_t>(out.begin() + 3, out.end()),
+                  std::vector<int32_t>(around.begin(), around.begin() + (c.size - 3)));
+        EXPECT_EQ(grid.CappedQueries(), before + 1);
+    }
 
     // At the border the block is clamped into the grid.
     grid.Query(VECTOR3(-3, -3, 0), VECTOR3(-2, -2, 0), out);
@@ -263,6 +292,91 @@ TEST(TriangleGrid, QueryGathersEachTriangleOnceInCellOrderBelowTheCap)
                                          own[6][1], own[7][0], own[7][1], big};
     EXPECT_EQ(std::set<int32_t>(out.begin(), out.end()), std::set<int32_t>(corner.begin(), corner.end()));
     EXPECT_EQ(out.size(), corner.size());
+}
+
+// A road of small triangles lists hundreds in each cell, and the cells are
+// split into finer parts: a box must still get every triangle that reaches
+// into it, each once, and none whose bounds miss it.
+TEST(TriangleGrid, DenseCellsMissNoTriangleABoxTouches)
+{
+    for (const float side : {0.25f, 0.1f, 1.0f})
+    {
+        SCOPED_TRACE(side);
+        Soup soup;
+        auto h = [](float x, float y) { return 0.3f * std::sin(x * 1.3f) * std::cos(y * 0.9f); };
+        const int lines = int(std::lround(12.0f / side));
+        for (int i = 0; i < lines; ++i)
+            for (int j = 0; j < lines; ++j)
+            {
+                const float x = -6.0f + side * float(i), y = -6.0f + side * float(j);
+                const VECTOR3 a(x, y, h(x, y)), b(x + side, y, h(x + side, y)),
+                    c(x + side, y + side, h(x + side, y + side)), d(x, y + side, h(x, y + side));
+                soup.Add(a, b, c);
+                soup.Add(a, c, d);
+            }
+        // A few walls across the road, seen from above as lines.
+        for (int k = 0; k < 5; ++k)
+        {
+            const float x = -4.0f + 2.0f * float(k);
+            soup.Add(VECTOR3(x, -3, 0), VECTOR3(x, 3, 0), VECTOR3(x, 0, 2));
+        }
+        TriangleGrid grid;
+        grid.Build(TriangleGrid::LevelLayout(soup.vertices.data(), soup.VertexCount()), soup.vertices.data(),
+                   soup.VertexCount(), soup.triangles.data(), soup.TriangleCount());
+        std::mt19937 rng(3);
+        std::uniform_real_distribution<float> at(-7.0f, 7.0f), extent(0.05f, 3.0f), height(-0.8f, 0.8f);
+        std::vector<int32_t> out;
+        for (int q = 0; q < 60; ++q)
+        {
+            VECTOR3 lo(at(rng), at(rng), height(rng));
+            VECTOR3 hi = lo + VECTOR3(extent(rng), extent(rng), 0.5f * extent(rng));
+            // Boxes that begin exactly on a line of the mesh or of the
+            // grid's cells (x = -2 and 2), where a triangle that ends there
+            // is listed only on the other side.
+            if (q % 3 == 0)
+            {
+                lo.x = -6.0f + side * std::round((lo.x + 6.0f) / side);
+                lo.y = -6.0f + side * std::round((lo.y + 6.0f) / side);
+            }
+            else if (q % 3 == 1)
+                lo.x = (q % 2) ? 2.0f : -2.0f;
+            hi.x = std::fmax(hi.x, lo.x);
+            hi.y = std::fmax(hi.y, lo.y);
+            grid.QueryTouching(lo, hi, out);
+            const std::set<int32_t> found(out.begin(), out.end());
+            ASSERT_EQ(found.size(), out.size()) << "query " << q << " took a triangle twice";
+            auto inside = [&](const VECTOR3& p) {
+                return p.x >= lo.x && p.x <= hi.x && p.y >= lo.y && p.y <= hi.y && p.z >= lo.z && p.z <= hi.z;
+            };
+            for (int32_t t = 0; t < soup.TriangleCount(); ++t)
+            {
+                const VECTOR3 v[3] = {soup.Corner(t, 0), soup.Corner(t, 1), soup.Corner(t, 2)};
+                VECTOR3 a = v[0], b = v[0];
+                for (const VECTOR3& p : v)
+                {
+                    a = VECTOR3(std::fmin(a.x, p.x), std::fmin(a.y, p.y), std::fmin(a.z, p.z));
+                    b = VECTOR3(std::fmax(b.x, p.x), std::fmax(b.y, p.y), std::fmax(b.z, p.z));
+                }
+                const bool boundsMeet =
+                    a.x <= hi.x && b.x >= lo.x && a.y <= hi.y && b.y >= lo.y && a.z <= hi.z && b.z >= lo.z;
+                // Points of the triangle itself inside the box: its corners,
+                // its centre and the middles of its edges.
+                const VECTOR3 centre = (v[0] + v[1] + v[2]) * (1.0f / 3.0f);
+                const bool reaches = inside(v[0]) || inside(v[1]) || inside(v[2]) || inside(centre) ||
+                                     inside((v[0] + v[1]) * 0.5f) || inside((v[1] + v[2]) * 0.5f) ||
+                                     inside((v[2] + v[0]) * 0.5f);
+                if (reaches)
+                    ASSERT_TRUE(found.count(t)) << "query " << q << " missed triangle " << t;
+                if (found.count(t))
+                    ASSERT_TRUE(boundsMeet) << "query " << q << " took triangle " << t << " from elsewhere";
+            }
+            // The game's query starts with the same triangles.
+            std::vector<int32_t> listed;
+            grid.Query(lo, hi, listed);
+            ASSERT_GE(listed.size(), out.size());
+            EXPECT_EQ(std::set<int32_t>(listed.begin(), listed.begin() + ptrdiff_t(out.size())), found);
+        }
+    }
 }
 
 TEST(TriangleGrid, RaysFindTheNearestCrossingOfAllTriangles)

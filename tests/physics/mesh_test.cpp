@@ -14,6 +14,7 @@
 #include "physics/engine/PhysicsWorld.h"
 #include "physics/engine/RigidBody.h"
 #include "physics/engine/Sensor.h"
+#include "physics/engine/TriangleGrid.h"
 #include "physics/engine/TriangleMesh.h"
 
 namespace
@@ -196,13 +197,45 @@ void AllTriangles(const VECTOR3&, const VECTOR3&, const int32_t** indices, const
     *triangleCount = g_field->TriangleCount();
 }
 
+// The level's grid over the field: what lies under and around each box,
+// nearest first.
+TriangleGrid g_grid;
+std::vector<int32_t> g_gathered;
+void GridTriangles(const VECTOR3& boxMin, const VECTOR3& boxMax, const int32_t** indices,
+                   const StaticTriangle** triangles, const float** vertices, int32_t* indexCount, int32_t* triangleCount,
+                   PhysicsBody*)
+{
+    *indexCount = g_grid.Query(boxMin, boxMax, g_gathered);
+    *indices = g_gathered.data();
+    *triangles = g_field->triangles.data();
+    *vertices = g_field->vertices.data();
+    *triangleCount = g_field->TriangleCount();
+}
+
+enum class StaticPath
+{
+    AllTriangles,
+    OwnMesh,
+    LevelGrid,
+};
+
 struct Scene
 {
-    explicit Scene(const Heightfield& field, bool useCallback) : world(CreatePhysicsWorld(nullptr, nullptr, nullptr))
+    Scene(const Heightfield& field, bool useCallback)
+        : Scene(field, useCallback ? StaticPath::AllTriangles : StaticPath::OwnMesh)
+    {
+    }
+    Scene(const Heightfield& field, StaticPath path) : world(CreatePhysicsWorld(nullptr, nullptr, nullptr))
     {
         stage = new NarrowPhaseStage(*world);
         g_field = &field;
-        if (useCallback)
+        if (path == StaticPath::LevelGrid)
+        {
+            g_grid.Build(TriangleGrid::LevelLayout(field.vertices.data(), field.VertexCount()), field.vertices.data(),
+                         field.VertexCount(), field.triangles.data(), field.TriangleCount());
+            world->SetTriangleQueryCallback(GridTriangles);
+        }
+        else if (path == StaticPath::AllTriangles)
             world->SetTriangleQueryCallback(AllTriangles);
         else
             stage->GetStaticMesh().Build(field.vertices.data(), field.VertexCount(), field.triangles.data(),
@@ -230,10 +263,10 @@ struct Scene
     NarrowPhaseStage* stage;
 };
 
-std::vector<ContactReport> RunStatic(const Heightfield& field, bool useCallback)
+std::vector<ContactReport> RunStatic(const Heightfield& field, StaticPath path)
 {
     g_reports.clear();
-    Scene scene(field, useCallback);
+    Scene scene(field, path);
     std::mt19937 rng(11);
     std::uniform_real_distribution<float> pos(-6, 6), turn(-0.3f, 0.3f), size(0.5f, 2.0f);
     for (int i = 0; i < 20; ++i)
@@ -250,26 +283,34 @@ std::vector<ContactReport> RunStatic(const Heightfield& field, bool useCallback)
 }
 }  // namespace
 
+// All three ways to the static triangles give the same contacts: every
+// triangle handed over, the world's own mesh, and the level grid (which
+// hands over what a box touches first and the static stage reads no
+// further).
 TEST(StaticStage, CallbackAndInternalMeshGiveTheSameContacts)
 {
     const Heightfield field(16);
-    const std::vector<ContactReport> viaCallback = RunStatic(field, true);
-    const std::vector<ContactReport> viaMesh = RunStatic(field, false);
+    const std::vector<ContactReport> viaCallback = RunStatic(field, StaticPath::AllTriangles);
     ASSERT_GT(viaCallback.size(), 10u);
-    ASSERT_EQ(viaCallback.size(), viaMesh.size());
-    for (size_t i = 0; i < viaMesh.size(); ++i)
+    for (const StaticPath path : {StaticPath::OwnMesh, StaticPath::LevelGrid})
     {
-        SCOPED_TRACE(i);
-        const ContactReport &a = viaCallback[i], &b = viaMesh[i];
-        EXPECT_EQ(a.kindA, 1);
-        EXPECT_EQ(a.kindB, 0);
-        EXPECT_EQ(a.materialA, 1);
-        EXPECT_EQ(a.materialB, b.materialB);
-        for (int k = 0; k < 3; ++k)
+        SCOPED_TRACE(path == StaticPath::OwnMesh ? "own mesh" : "level grid");
+        const std::vector<ContactReport> other = RunStatic(field, path);
+        ASSERT_EQ(viaCallback.size(), other.size());
+        for (size_t i = 0; i < other.size(); ++i)
         {
-            EXPECT_FLOAT_EQ(a.normal[k], b.normal[k]);
-            EXPECT_FLOAT_EQ(a.worldPointA[k], b.worldPointA[k]);
-            EXPECT_FLOAT_EQ(a.worldPointB[k], b.worldPointB[k]);
+            SCOPED_TRACE(i);
+            const ContactReport &a = viaCallback[i], &b = other[i];
+            EXPECT_EQ(a.kindA, 1);
+            EXPECT_EQ(a.kindB, 0);
+            EXPECT_EQ(a.materialA, 1);
+            EXPECT_EQ(a.materialB, b.materialB);
+            for (int k = 0; k < 3; ++k)
+            {
+                EXPECT_FLOAT_EQ(a.normal[k], b.normal[k]);
+                EXPECT_FLOAT_EQ(a.worldPointA[k], b.worldPointA[k]);
+                EXPECT_FLOAT_EQ(a.worldPointB[k], b.worldPointB[k]);
+            }
         }
     }
 }

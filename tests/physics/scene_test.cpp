@@ -9,6 +9,7 @@
 #include <random>
 #include <vector>
 
+#include "PhysicsTestHelpers.h"
 #include "physics/engine/NarrowPhase.h"
 #include "physics/engine/PhysicsWorld.h"
 #include "physics/engine/Solver.h"
@@ -113,17 +114,7 @@ public:
     RigidBody* AddBox(const VECTOR3& size, const VECTOR3& at, const QUATERNION& q = QUATERNION(0, 0, 0, 1),
                       float mass = 1.0f)
     {
-        RigidBody* body = world->CreateRigidBody();
-        Geometry* g = body->CreateGeometry();
-        g->SetBox(size);
-        body->SetMass(mass);
-        body->SetInertia(VECTOR3(mass * (size.y * size.y + size.z * size.z) / 12.0f,
-                                 mass * (size.x * size.x + size.z * size.z) / 12.0f,
-                                 mass * (size.x * size.x + size.y * size.y) / 12.0f));
-        body->SetPosition(at);
-        body->SetOrientation(q);
-        body->UpdateBounds();
-        return body;
+        return AddBoxBody(*world, size, at, q, mass);
     }
     RigidBody* AddSphere(float radius, const VECTOR3& at, float mass = 1.0f)
     {

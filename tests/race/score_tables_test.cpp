@@ -91,8 +91,10 @@ TEST_F(GameDataTest, PlayerRecordIsTheBestOfTheRaceRoundsInItsTable)
     EXPECT_EQ(m_data->MakePlayerRecord(), (ScoreRecord{"Ann", 1, 5, 25}));
     m_data->SetRoundsNumber(4);
     EXPECT_EQ(m_data->MakePlayerRecord(), (ScoreRecord{"Ann", 0, 50, 0}));
-    m_data->SetRoundsNumber(1000); // past the stored rounds: only those count, the unused ones at 0
-    EXPECT_EQ(m_data->MakePlayerRecord(), (ScoreRecord{"Ann", 0, 0, 0}));
+    // Past the stored rounds only those count: a round never driven holds 0
+    // and is no record.
+    m_data->SetRoundsNumber(1000);
+    EXPECT_EQ(m_data->MakePlayerRecord(), (ScoreRecord{"Ann", 0, 50, 0}));
     m_data->SetRoundsNumber(4);
 
     EXPECT_TRUE(m_data->CheckPlayerRecords(2));
@@ -105,6 +107,19 @@ TEST_F(GameDataTest, PlayerRecordIsTheBestOfTheRaceRoundsInItsTable)
         EXPECT_EQ(m_data->GetScoreTable(table), nullptr);
         EXPECT_FALSE(m_reports.empty());
     }
+}
+
+TEST_F(GameDataTest, ARaceWithoutADrivenRoundEntersNoRecord)
+{
+    m_data->ResetProgress("Ann");
+    m_data->SetRoundsNumber(3);
+    for (int round = 1; round <= 3; ++round) {
+        m_data->SetCurrentRound(round);
+        m_data->StoreRoundTime(0.0f);
+    }
+    EXPECT_EQ(m_data->MakePlayerRecord(), ScoreRecord{"Ann"});
+    EXPECT_FALSE(m_data->CheckPlayerRecords(1));
+    EXPECT_EQ(m_data->GetScoreTable(1)->front(), ScoreRecord()) << "the table is as it was";
 }
 
 TEST_F(GameDataTest, ScoreFileIsTheTablesScrambled)

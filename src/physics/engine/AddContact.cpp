@@ -48,10 +48,12 @@ void RegisterUpperSupport(PhysicsWorld& world, RigidBody& upper, PhysicsBody* lo
     const bool turned = (world.GetSubStepCounter() & 1) != 0;
     if (BoxBoxFaceSupports(upperIsA ? a : b, upperIsA ? b : a, up, turned, own, other) == 3)
     {
-        ReleaseSupportsOn(upper, *lower);
+        // The new points share what the old ones carried.
+        const VECTOR3 carried = ReleaseSupportsOn(upper, *lower) * (1.0f / 3.0f);
         for (int i = 0; i < 3; ++i)
         {
             SupportContact point = first;
+            point.impulse = carried;
             point.ownLocal = ToLocal(upperFrame, own[i]);
             point.otherLocal = ToLocal(lowerFrame, other[i]);
             point.depth = -Dot(own[i] - other[i], up);

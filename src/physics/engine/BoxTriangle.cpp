@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <vector>
 
 #include "physics/engine/BoxBox.h"
 #include "physics/engine/ContactResult.h"
@@ -333,16 +334,15 @@ bool BoxTriangleVerticalTest(BoxFrame& box, const WorldTriangle& tri, BoxContact
 
 namespace
 {
-// Most candidates ordered by their bound; any more are tested in full.
-constexpr int kOrderedCandidates = 256;
 constexpr float kUnbounded = 3.0e38f;
 
 // What the triangle normal alone says of a prepared triangle against the
 // box: the depth it allows (no axis of the full test gives more), or a
-// negative value when the box lies wholly on one side of the plane.
-float NormalAxisBound(const BoxFrame& box, const StaticTriangle& t)
+// negative value when the box lies wholly on one side of the plane. Also
+// how far the box centre lies in front of the plane.
+float NormalAxisBound(const BoxFrame& box, const StaticTriangle& t, float& dist)
 {
-    const float dist = Dot(box.centre, t.normal) - t.planeDistance;
+    dist = Dot(box.centre, t.normal) - t.planeDistance;
     const float reach = std::fabs(Dot(box.scaled[0], t.normal)) + std::fabs(Dot(box.scaled[1], t.normal)) +
                         std::fabs(Dot(box.scaled[2], t.normal));
     if (reach - std::fabs(dist) < 0.0f)
@@ -350,6 +350,62 @@ float NormalAxisBound(const BoxFrame& box, const StaticTriangle& t)
     // In front the overlap is reach - dist; behind the surface the way out
     // is through the front, the whole reach plus the way back: the same sum.
     return reach - dist;
+}
+
+// The box's face axes with what the candidates need of them, the axis
+// nearest the vertical first: a road triangle under a box is most often
+// kept clear of it along that one.
+struct FaceAxes
+{
+    explicit FaceAxes(const BoxFrame& box)
+    {
+        int k0 = 0;
+        for (int k = 1; k < 3; ++k)
+            if (std::fabs(box.axis[k].z) > std::fabs(box.axis[k0].z))
+                k0 = k;
+        const int order[3] = {k0, (k0 + 1) % 3, (k0 + 2) % 3};
+        for (int i = 0; i < 3; ++i)
+        {
+            const int k = order[i];
+            axis[i] = box.axis[k];
+            const float cu = Dot(box.centre, axis[i]);
+            low[i] = cu - box.half[k];
+            high[i] = cu + box.half[k];
+            scale[i] = std::fabs(cu) + box.half[k];
+        }
+    }
+    VECTOR3 axis[3];
+    float low[3], high[3];  // the box's extent along each
+    float scale[3];         // of the rounding along each
+};
+
+// The same for the box's own face axes, worked out as the full test does
+// from the triangle's corners: the least depth any of them allows, pushing
+// the way the road test lets each push; negative when one of them keeps
+// the triangle clear of the box. A hair above the exact figure, so that a
+// test made in another order of rounding never beats it.
+float FaceAxesBound(const FaceAxes& box, const StaticTriangle& t, const float* vertices)
+{
+    VECTOR3 v[3];
+    for (int k = 0; k < 3; ++k)
+    {
+        const float* p = vertices + kStaticVertexStride * size_t(t.vertexIndex[k]);
+        v[k] = VECTOR3(p[0], p[1], p[2]);
+    }
+    float bound = kUnbounded;
+    for (int k = 0; k < 3; ++k)
+    {
+        const VECTOR3& u = box.axis[k];
+        const float p0 = Dot(v[0], u), p1 = Dot(v[1], u), p2 = Dot(v[2], u);
+        const float lo = std::min(p0, std::min(p1, p2)), hi = std::max(p0, std::max(p1, p2));
+        const float slack = 1e-6f * (box.scale[k] + std::fabs(lo) + std::fabs(hi));
+        if (lo >= box.high[k] + slack || hi <= box.low[k] - slack)
+            return -1.0f;
+        const float along = Dot(u, t.normal);
+        const float up = box.high[k] - lo, down = hi - box.low[k];
+        bound = std::min(bound, (along > 0.0f ? down : (along < 0.0f ? up : std::min(up, down))) + slack);
+    }
+    return bound;
 }
 
 struct Candidate
@@ -379,15 +435,18 @@ void CollideBoxTriangleSet(ContactResult& result, const Geometry& box, const MAT
     int32_t bestPosition = 0;
     int32_t material = 0;
 
-    // The deepest triangle wins, the first in the list of equal depths. A
-    // prepared triangle's normal bounds its depth from above, so the
-    // candidates are tried largest bound first, and once the best depth
-    // found exceeds the next bound no later one can win. A triangle whose
-    // bounds miss the box, or whose plane does not cut it, cannot touch it.
+    // The deepest triangle wins, the first in the list of equal depths. The
+    // normal and the box's face axes of a prepared triangle bound its depth
+    // from above, so the candidates are tried largest bound first, and once
+    // the best depth found exceeds the next bound no later one can win. A
+    // triangle whose bounds miss the box, or that one of those axes keeps
+    // clear of it, cannot touch it.
     const StaticTriangle* records = set.triangles;
     const int32_t count = set.triangleIndices && records ? set.triangleIndexCount : 0;
-    Candidate order[kOrderedCandidates];
-    int32_t ordered = 0, overflow = -1;
+    const FaceAxes axes(frame);
+    // Kept from call to call: the list grows to the largest set once.
+    thread_local std::vector<Candidate> order;
+    order.clear();
     for (int32_t n = 0; n < count; ++n)
     {
         const int32_t index = set.triangleIndices[n];
@@ -402,18 +461,22 @@ void CollideBoxTriangleSet(ContactResult& result, const Geometry& box, const MAT
             const VECTOR3 &a = t.boundsMin, &b = t.boundsMax;
             if (a.x > hi.x || b.x < lo.x || a.y > hi.y || b.y < lo.y || a.z > hi.z || b.z < lo.z)
                 continue;
-            bound = NormalAxisBound(frame, t);
-            if (!(bound >= 0.0f))  // also a box that is not a number
+            const float faces = FaceAxesBound(axes, t, set.vertices);
+            if (!(faces >= 0.0f))  // also a box that is not a number
                 continue;
+            float dist = 0.0f;
+            bound = NormalAxisBound(frame, t, dist);
+            if (!(bound >= 0.0f))
+                continue;
+            // Behind the plane only the normal counts.
+            if (dist >= 0.0f)
+                bound = std::min(bound, faces);
         }
-        if (ordered == kOrderedCandidates)
-        {
-            overflow = n;  // from here on, every candidate in list order
-            break;
-        }
-        order[ordered++] = {bound, n};
+        order.push_back({bound, n});
     }
-    std::sort(order, order + ordered, [](const Candidate& x, const Candidate& y) { return x.bound > y.bound; });
+    // Largest bound first, taken off a heap: most sets end after a few.
+    auto smaller = [](const Candidate& x, const Candidate& y) { return x.bound < y.bound; };
+    std::make_heap(order.begin(), order.end(), smaller);
 
     auto consider = [&](int32_t n) {
         const int32_t index = set.triangleIndices[n];
@@ -436,18 +499,13 @@ void CollideBoxTriangleSet(ContactResult& result, const Geometry& box, const MAT
             material = record->material;
         }
     };
-    for (int32_t k = 0; k < ordered; ++k)
+    for (auto end = order.end(); end != order.begin(); --end)
     {
-        if (best->contact && order[k].bound < best->depth)
+        const Candidate next = order.front();
+        if (best->contact && next.bound < best->depth)
             break;
-        consider(order[k].position);
-    }
-    for (int32_t n = overflow; n >= 0 && n < count; ++n)
-    {
-        const int32_t index = set.triangleIndices[n];
-        if (index >= 0 && (set.triangleCount < 0 || index < set.triangleCount) &&
-            (records[index].testMode == 0 || records[index].testMode == 1))
-            consider(n);
+        std::pop_heap(order.begin(), end, smaller);
+        consider(next.position);
     }
     if (!best->contact)
     {

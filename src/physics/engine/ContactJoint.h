@@ -13,6 +13,7 @@
 #include "platform/gfx/math/Math3D.h"
 
 class PhysicsWorld;
+struct SupportSlot;
 
 enum RowKind : int32_t
 {
@@ -49,6 +50,9 @@ struct ContactRow : ContactResult
     // average at least the allowed slop).
     VECTOR3 accumulated;
     float friction = 0.0f;
+    // The support slot a stack's row was made from; it keeps the row's sum
+    // for the next solve.
+    SupportSlot* supportSlot = nullptr;
     float levelShift = 0.0f;
     int32_t kind = ImpactContact;
     // 0 when K was singular: K inverse is zero and the row does nothing.

@@ -250,6 +250,7 @@ bool IsValidContactNormal(const VECTOR3& normal)
 #include "physics/engine/RigidBody.h"
 #include "physics/engine/Sensor.h"
 #include "physics/engine/StaticTriangle.h"
+#include "physics/engine/TriangleGrid.h"
 
 namespace
 {
@@ -454,8 +455,16 @@ void NarrowPhaseStage::GatherNear(const int32_t* indices, int32_t count, const S
     auto near = [&](const VECTOR3& a, const VECTOR3& b) {
         return a.x <= hi.x && b.x >= lo.x && a.y <= hi.y && b.y >= lo.y && a.z <= hi.z && b.z >= lo.z;
     };
+    // The records are far apart in memory: ask for them ahead.
+    constexpr int32_t kAhead = 16;
     for (int32_t n = 0; indices && triangles && n < count; ++n)
     {
+        if (n + kAhead < count)
+        {
+            const int32_t later = indices[n + kAhead];
+            if (later >= 0 && (triangleCount < 0 || later < triangleCount))
+                __builtin_prefetch(&triangles[later].shape);
+        }
         const int32_t t = indices[n];
         if (t < 0 || (triangleCount >= 0 && t >= triangleCount))
             continue;
@@ -500,13 +509,30 @@ void NarrowPhaseStage::CollideWithStatic(RigidBody& body)
     const StaticTriangle* triangles = nullptr;
     const float* vertices = nullptr;
     int32_t triangleCount = 0, vertexCount = -1;
+    // The candidates: m_unique, or a level grid's list as it stands.
+    const int32_t* candidates = nullptr;
+    int32_t candidateCount = 0;
     if (const PhysicsTriangleQueryCallback query = m_world.GetTriangleQueryCallback())
     {
         const int32_t* indices = nullptr;
         int32_t indexCount = 0;
-        query(body.worldMin, body.worldMax, &indices, &triangles, &vertices, &indexCount, &triangleCount, &body);
-        m_marks.Begin(triangleCount);
-        GatherNear(indices, indexCount, triangles, triangleCount, vertices, -1, lo, hi);
+        // The query sees the box the triangles are kept for: a fast body's
+        // includes the way it came.
+        query(lo, hi, &indices, &triangles, &vertices, &indexCount, &triangleCount, &body);
+        // A level grid's list starts with what the box touches, each
+        // triangle once: that part is the candidates as it is. The rest is
+        // the game's, for what lies around the body.
+        const int32_t touching = TriangleGrid::TouchingPrefix(indices, indexCount, lo, hi);
+        if (touching >= 0)
+        {
+            candidates = indices;
+            candidateCount = std::min(indexCount, touching);
+        }
+        else
+        {
+            m_marks.Begin(triangleCount);
+            GatherNear(indices, indexCount, triangles, triangleCount, vertices, -1, lo, hi);
+        }
     }
     else
     {
@@ -523,10 +549,14 @@ void NarrowPhaseStage::CollideWithStatic(RigidBody& body)
             GatherNear(leaf->triangleIndices.data(), int32_t(leaf->triangleIndices.size()), triangles, triangleCount,
                        vertices, vertexCount, lo, hi);
     }
-    if (m_unique.empty())
+    if (!candidates)
+    {
+        candidates = m_unique.data();
+        candidateCount = static_cast<int32_t>(m_unique.size());
+    }
+    if (candidateCount <= 0)
         return;
-    set.SetTriangleSet(m_unique.data(), static_cast<int32_t>(m_unique.size()), triangles, triangleCount, vertices,
-                       vertexCount);
+    set.SetTriangleSet(candidates, candidateCount, triangles, triangleCount, vertices, vertexCount);
 
     MATRIX bodyWorld = body.GetWorldMatrix();
     const MATRIX& identity = m_world.GetIdentity();

@@ -45,8 +45,10 @@ struct StaticTriangle;
 using PhysicsContactCallback = void (*)(ContactReport* report);
 // Receives the text of each reported engine message.
 using PhysicsErrorHook = void (*)(const char* message);
-// Candidate static triangles for a body's world box. The arrays stay owned
-// by the callback's side and must stay valid until that body is tested.
+// Candidate static triangles for a body's world box (for a body that moved
+// far in its last step, the box also holds the way it came). The arrays stay
+// owned by the callback's side and must stay valid until that body is
+// tested. Triangles whose bounds miss the box are passed over.
 using PhysicsTriangleQueryCallback = void (*)(const VECTOR3& boxMin, const VECTOR3& boxMax, const int32_t** indices,
                                               const StaticTriangle** triangles, const float** vertices,
                                               int32_t* indexCount, int32_t* triangleCount, PhysicsBody* body);

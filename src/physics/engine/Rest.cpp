@@ -47,6 +47,42 @@ bool IsMoving(const RigidBody& body)
     return LengthSq(body.linearVelocity) + LengthSq(body.angularVelocity) >= threshold;
 }
 
+void CountStill(RigidBody& body)
+{
+    const int32_t step = body.world ? body.world->GetSubStepCounter() : 0;
+    const float limit = kStillSpeed * kStillSpeed;
+    if (LengthSq(body.linearVelocity) >= limit || LengthSq(body.angularVelocity) >= limit)
+    {
+        body.stillFrom = body.stillLast = -1;
+        return;
+    }
+    if (body.stillLast != step - 1 || body.stillFrom < 0)
+        body.stillFrom = step;
+    body.stillLast = step;
+}
+
+bool StoodStill(const RigidBody& body)
+{
+    const int32_t step = body.world ? body.world->GetSubStepCounter() : 0;
+    return body.stillLast == step && body.stillFrom >= 0 && step - body.stillFrom + 1 >= kStillSteps;
+}
+
+bool SupportsStillHold(RigidBody& body)
+{
+    StackInfo* info = GetStackInfo(body);
+    if (!info)
+        return false;
+    int32_t active = 0;
+    for (const SupportSlot& slot : info->slots)
+        if (slot.IsActive())
+        {
+            if (!slot.IsValid())
+                return false;
+            ++active;
+        }
+    return active > 0;
+}
+
 bool WindowCheck(RigidBody& body)
 {
     if (body.stepsSinceWake < kRestWindowSteps)
@@ -247,7 +283,7 @@ bool RestingStep(RigidBody& body)
         body.Wake();
         return false;
     }
-    if (body.particle || SupportClass(body) != 0)
+    if (body.particle || SupportClass(body) != 0 || (body.heldStill && SupportsStillHold(body)))
     {
         body.PutToRest();
         body.RunControllers();

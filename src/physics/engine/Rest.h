@@ -15,6 +15,10 @@ constexpr int32_t kRestCalmSteps = 10;
 constexpr int32_t kRestLineSteps = 100;
 // Length of the stability window, in sub-steps.
 constexpr int32_t kRestWindowSteps = 60;
+// Sub-steps in a row a supported body must stand still (speeds below
+// kStillSpeed) before it may rest without waiting for its window.
+constexpr int32_t kStillSteps = 10;
+constexpr float kStillSpeed = 0.2f;
 
 // Before integration, for an awake body outside joint islands: counts calm
 // steps and puts the body to rest once it is calm, stably supported and
@@ -22,6 +26,15 @@ constexpr int32_t kRestWindowSteps = 60;
 void RestTest(RigidBody& body);
 // For a resting body that nothing woke: true when it stays frozen this step.
 bool RestingStep(RigidBody& body);
+// After the solve of a sub-step: whether the body stands still now, kept
+// as a run of such steps.
+void CountStill(RigidBody& body);
+// The body has stood still for kStillSteps sub-steps up to this one: on
+// supports that hold it, it is at rest whether or not its window has run.
+bool StoodStill(const RigidBody& body);
+// The body has supports and every one of them still holds: it lies on a
+// resting body, or on ground that has not moved.
+bool SupportsStillHold(RigidBody& body);
 // Squared linear plus squared angular speed reach the world's rest threshold.
 bool IsMoving(const RigidBody& body);
 // The last 60 steps were calm (position, velocity, orientation and spin

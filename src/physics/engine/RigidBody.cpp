@@ -197,7 +197,14 @@ void RigidBody::Wake()
 {
     restState = kRestAwake;
     restCounter = 0;
+    stillFrom = stillLast = -1;
+    heldStill = 0;
     ResetWindow();
+}
+
+bool RigidBody::IsFrozen() const
+{
+    return restState == kRestResting && world && frozenStep == world->GetSubStepCounter();
 }
 
 void RigidBody::WakeGroup()
@@ -258,7 +265,10 @@ void RigidBody::IntegrateForces(float h)
         {
             bool (*restingStep)(RigidBody&) = world ? world->GetStageHooks().restingStep : nullptr;
             if (!restingStep || restingStep(*this))
+            {
+                frozenStep = world ? world->GetSubStepCounter() : 0;
                 return;
+            }
         }
     }
 

@@ -93,11 +93,22 @@ public:
     WakeSnapshot wakeSnapshot;
     int32_t stepsSinceWake = 0;
     int32_t restCounter = 0;
+    // The sub-steps that began and last continued the body's run of steps
+    // standing still in a stack's solve (see CountStill); -1: none.
+    int32_t stillFrom = -1;
+    int32_t stillLast = -1;
+    // Put to rest by its stack, standing still or held there: it stays
+    // frozen while the bodies it rests on do, even where its centre is off
+    // its supports (a box leaning on another). Cleared when it wakes.
+    int32_t heldStill = 0;
     // Contact history: set by the push-apart of the contact stage this
     // sub-step, then carried to the pushed mark at the end of the static stage.
     int32_t pushedThisStep = 0;
     int32_t pushed = 0;
     int32_t integrated = 0;  // set by the integration stage
+    // The sub-step in which the body last stayed frozen at rest (its force
+    // integration was skipped); -1 before the first.
+    int32_t frozenStep = -1;
     // The body's stacking record and the solver it belongs to (found once).
     mutable StackInfo* stackInfo = nullptr;
     mutable const void* stackInfoOwner = nullptr;
@@ -146,6 +157,8 @@ public:
     void WakeGroup();
     void PutToRest();
     bool IsResting() const { return restState == kRestResting; }
+    // Resting and kept still in the running sub-step: nothing this step moves it.
+    bool IsFrozen() const;
     void ResetWindow();
 
     // --- stages of the sub-step (called by the world) ---

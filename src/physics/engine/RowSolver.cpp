@@ -73,6 +73,20 @@ float SolveRestingContact(PhysicsWorld& world, ContactRow& row)
     return std::fabs(e);
 }
 
+namespace
+{
+RigidBody* RigidOf(PhysicsBody* body) { return body && body->kind == PHYSICS_BODY_RIGID ? static_cast<RigidBody*>(body) : nullptr; }
+
+// The impulse at the arm, as ApplyImpulseAtArm gives it, written out here:
+// a stack's solve applies it some ten thousand times a step.
+inline void PushAt(RigidBody& body, const VECTOR3& impulse, const VECTOR3& arm)
+{
+    body.linearVelocity += impulse * body.inverseMass;
+    body.state.angularMomentum += shapemath::Cross(arm, impulse);
+    body.angularVelocity = body.worldInverseInertia.Apply(body.state.angularMomentum);
+}
+}  // namespace
+
 float SolveStackedContact(PhysicsWorld& world, ContactRow& row)
 {
     const SolverStages* stages = GetSolverStages(world);
@@ -134,18 +148,43 @@ float SolveStackedContact(PhysicsWorld& world, ContactRow& row)
         return 0.0f;
     const VECTOR3 p = total - row.accumulated;
     row.accumulated = total;
-    ApplyRowImpulse(row, p, lastIteration);
+    const VECTOR3 impulse = row.tangent1 * p.x + row.tangent2 * p.y + row.normal * p.z;
+    if (RigidBody* a = RigidOf(row.bodyA))
+        PushAt(*a, impulse, row.pointA);
+    if (!lastIteration)
+        if (RigidBody* b = RigidOf(row.bodyB))
+            PushAt(*b, -impulse, row.pointB);
     return std::sqrt(shapemath::LengthSq(p)) * knn;
 }
+
+namespace
+{
+// The contact's velocity in the row's basis, for a stack's row: the
+// relative speed the rest tests read is not needed there.
+void MeasureStackedVelocity(ContactRow& row)
+{
+    VECTOR3 d;
+    if (const RigidBody* a = RigidOf(row.bodyA))
+        d = a->linearVelocity + shapemath::Cross(a->angularVelocity, row.pointA);
+    if (const RigidBody* b = RigidOf(row.bodyB))
+        d -= b->linearVelocity + shapemath::Cross(b->angularVelocity, row.pointB);
+    row.relativeVelocity = d;
+    row.localRelativeVelocity =
+        VECTOR3(shapemath::Dot(d, row.tangent1), shapemath::Dot(d, row.tangent2), shapemath::Dot(d, row.normal));
+}
+}  // namespace
 
 float SolveRow(PhysicsWorld& world, ContactRow& row)
 {
     switch (row.kind)
     {
     case RestingContact:
-        row.MeasureContactVelocity();
         if (const SolverStages* stages = GetSolverStages(world); stages && stages->stacked)
+        {
+            MeasureStackedVelocity(row);
             return SolveStackedContact(world, row);
+        }
+        row.MeasureContactVelocity();
         return SolveRestingContact(world, row);
     case ImpactContact:
     case 9:

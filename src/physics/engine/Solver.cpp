@@ -9,6 +9,7 @@
 #include "physics/engine/PhysicsWorld.h"
 #include "physics/engine/Rest.h"
 #include "physics/engine/RowSolver.h"
+#include "physics/engine/ShapeMath.h"
 
 namespace
 {
@@ -60,10 +61,13 @@ void WakeIslandMembers(Island& island)
 void ResetMarksHook(PhysicsWorld& world) { ResetStackGroupMarks(world); }
 void ReleaseHook(PhysicsBody& body) { ReleaseBodyStacking(body); }
 
+// Every member stays frozen this step and nothing pushed it. A member put
+// to rest on supports that no longer hold it is not frozen: its rows must
+// be solved, or it gathers the speed of its fall while it hangs in place.
 bool RestsOrUntouched(const StackGroup& g)
 {
     for (const StackNode* n = g.first; n; n = n->next)
-        if (!n->body->IsResting() || n->body->pushed)
+        if (!n->body->IsFrozen() || n->body->pushed)
             return false;
     return true;
 }
@@ -183,8 +187,45 @@ void RunPhases(PhysicsWorld& world, SolverStages& s, int32_t n, bool stack)
         }
     }
     s.lastIteration = 0;
+    if (stack)
+        for (int32_t i = 0; i < contacts.Size(); ++i)
+        {
+            const ContactRow& row = contacts[i];
+            if (row.supportSlot)
+                row.supportSlot->impulse =
+                    row.tangent1 * row.accumulated.x + row.tangent2 * row.accumulated.y + row.normal * row.accumulated.z;
+        }
     joints.Clear();
     contacts.Clear();
+}
+
+// The rows of a stack start from what their supports carried in the last
+// solve (kStackWarmStart of it), kept a push inside the friction cone: a
+// stack at rest starts the solve in balance instead of from nothing.
+void WarmStart(WorkList<ContactRow>& contacts)
+{
+    for (int32_t i = 0; i < contacts.Size(); ++i)
+    {
+        ContactRow& row = contacts[i];
+        VECTOR3 total = row.accumulated * kStackWarmStart;
+        if (!row.valid || !(total.z > 0.0f) || !std::isfinite(total.x) || !std::isfinite(total.y))
+        {
+            row.accumulated = VECTOR3();
+            continue;
+        }
+        const float slip = std::sqrt(total.x * total.x + total.y * total.y), limit = row.friction * total.z;
+        if (slip > limit)
+        {
+            total.x *= limit / slip;
+            total.y *= limit / slip;
+        }
+        row.accumulated = total;
+        const VECTOR3 impulse = row.tangent1 * total.x + row.tangent2 * total.y + row.normal * total.z;
+        if (RigidBody* a = row.bodyA ? row.bodyA->AsRigid() : nullptr)
+            ApplyImpulseAtArm(*a, impulse, row.pointA);
+        if (RigidBody* b = row.bodyB ? row.bodyB->AsRigid() : nullptr)
+            ApplyImpulseAtArm(*b, -impulse, row.pointB);
+    }
 }
 }  // namespace
 
@@ -207,6 +248,7 @@ void SolveStack(PhysicsWorld& world)
         float restitution = 0.0f;
         CombineMaterials(world, contacts[i].materialA, contacts[i].materialB, contacts[i].friction, restitution);
     }
+    WarmStart(contacts);
     s->stacked = 1;
     RunPhases(world, *s, kStackSolveIterations, true);
     s->stacked = 0;
@@ -289,7 +331,11 @@ void SolveStacks(PhysicsWorld& world)
                 for (int32_t i = 0; i < s->contactRows.Size(); ++i)
                     ResolveContact(world, s->contactRows[i], RestingContact, 1.0f);
                 s->contactRows.Clear();
-                if (WindowCheck(body) && SupportsStable(body) && SupportClass(body) != 0)
+                CountStill(body);
+                // SupportsStable lets go of supports that came apart: it is
+                // asked only of a body that may go to rest.
+                if ((WindowCheck(body) && SupportsStable(body) && SupportClass(body) != 0) ||
+                    (StoodStill(body) && SupportsStable(body) && SupportClass(body) == 3))
                     body.PutToRest();
             }
             s->contactRows.Clear();
@@ -330,8 +376,13 @@ void SolveStacks(PhysicsWorld& world)
         SolveStack(world);
         if (profile)
             world.GetProfiler().LapInto(PROFILE_SOLVER_INNER_A);
-        if (s->root.AllSettled())
+        // A stack that has stood still for a while rests: waiting out the
+        // windows would solve it in full for a second more.
+        const bool still = s->root.AllStill();
+        if (still || s->root.AllSettled())
             s->root.PutToRest(true);
+        else
+            s->root.SettleUnfrozen();
     }
     s->root.Clear();
     s->contactRows.Clear();

@@ -31,6 +31,8 @@ constexpr int32_t kStackSolveIterations = 24;
 // A phase of a stack solve ends early once no row changes its contact's
 // speed by more than this (m/s) in a sweep.
 constexpr float kStackSolveSettled = 5e-3f;
+// Share of the last solve's impulse that a stack's row starts from.
+constexpr float kStackWarmStart = 1.0f;
 // What an iteration count of -1 means.
 constexpr int32_t kDefaultIterations = 4;
 

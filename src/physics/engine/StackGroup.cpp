@@ -58,12 +58,18 @@ void GiveNode(PhysicsWorld& world, StackNode* node)
     world.BodyRecordsA().Give(reinterpret_cast<BodyStackRecord*>(node));
 }
 
-void MakeRow(RigidBody& body, const SupportSlot& slot, float separation, float shift, bool forced)
+void MakeRow(RigidBody& body, SupportSlot& slot, float separation, float shift, bool forced)
 {
     ContactRow row;
+    row.supportSlot = &slot;
     row.kind = RestingContact;
     row.bodyA = &body;
     row.bodyB = slot.supporting;
+    // In a stack's solve a supporter that stays frozen this step holds like
+    // the ground: its rows are not solved, and nothing pushes it.
+    if (forced)
+        if (const RigidBody* below = slot.supporting ? slot.supporting->AsRigid() : nullptr; below && below->IsFrozen())
+            row.bodyB = nullptr;
     row.worldPointA = slot.ownWorld;
     row.worldPointB = slot.otherWorld;
     row.pointA = slot.ownWorld - body.state.position;
@@ -75,6 +81,10 @@ void MakeRow(RigidBody& body, const SupportSlot& slot, float separation, float s
     row.levelShift = separation < 0.0f ? shift : 0.0f;
     row.contact = 1;
     row.Setup(false, false);
+    // A stack's row starts from what its support carried last time.
+    if (forced)
+        row.accumulated =
+            VECTOR3(Dot(slot.impulse, row.tangent1), Dot(slot.impulse, row.tangent2), Dot(slot.impulse, row.normal));
     // The rest-skip test reads the speed at the contact: measure it now.
     row.MeasureContactVelocity();
     if (forced || !row.IsRestingPair())
@@ -92,6 +102,7 @@ void SupportSlot::Init(RigidBody& owner, const SupportContact& contact)
     depth = contact.depth;
     ownMaterial = contact.ownMaterial;
     otherMaterial = contact.otherMaterial;
+    impulse = contact.impulse;
     supporting = contact.supporting;
     own = &owner;
     creationStep = owner.world ? owner.world->GetSubStepCounter() : 0;
@@ -349,7 +360,9 @@ void StackNode::Visit(bool forced)
         if (!d->noSupport)
             d->Visit(forced);
     }
-    BuildSupportRows(*body, forced);
+    // A frozen body stays where it is this step, whatever its rows would say.
+    if (!(forced && body->IsFrozen()))
+        BuildSupportRows(*body, forced);
 }
 
 // --- islands ----------------------------------------------------------------
@@ -396,11 +409,43 @@ bool Island::AllSettled() const
     return true;
 }
 
+bool Island::AllStill()
+{
+    bool all = true;
+    for (RigidBody* b = first; b; b = GetStackInfo(*b)->islandNext)
+    {
+        CountStill(*b);
+        all = all && StoodStill(*b) && (b->IsResting() || SupportsStable(*b));
+    }
+    return all;
+}
+
 void Island::PutToRest(bool check)
 {
     for (RigidBody* b = first; b; b = GetStackInfo(*b)->islandNext)
         if (!check || SupportsStable(*b))
+        {
             b->PutToRest();
+            b->heldStill = StoodStill(*b) ? 1 : b->heldStill;
+        }
+}
+
+void Island::SettleUnfrozen()
+{
+    for (RigidBody* b = first; b; b = GetStackInfo(*b)->islandNext)
+        if (b->IsResting() && !b->IsFrozen())
+        {
+            if (IsMoving(*b))
+                b->Wake();
+            else if (SupportsStillHold(*b))
+            {
+                // All it rests on rests: it stays, held where it is.
+                b->PutToRest();
+                b->heldStill = 1;
+            }
+            // Otherwise something under it moves: it keeps the speed the
+            // solve left it, and wakes once that is a speed.
+        }
 }
 
 void Island::ClearRest()
@@ -613,8 +658,12 @@ void AddSupportSlot(RigidBody& body, const SupportContact& contact)
         use = shallowest;
     else
         use = lastFree;
+    // The same point found again carries on with what it carried.
+    SupportContact taken = contact;
+    if (close >= 0 && AllBelow(taken.impulse, 1e-12f))
+        taken.impulse = info->slots[use].impulse;
     info->slots[use].Release();
-    info->slots[use].Init(body, contact);
+    info->slots[use].Init(body, taken);
 }
 
 void ReleaseSupportSlots(RigidBody& body)
@@ -627,17 +676,20 @@ void ReleaseSupportSlots(RigidBody& body)
     info->supportMode = 0;
 }
 
-void ReleaseSupportsOn(RigidBody& body, const PhysicsBody& supporting)
+VECTOR3 ReleaseSupportsOn(RigidBody& body, const PhysicsBody& supporting)
 {
+    VECTOR3 carried;
     StackInfo* info = GetStackInfo(body);
     if (!info)
-        return;
+        return carried;
     for (SupportSlot& slot : info->slots)
         if (slot.IsActive() && slot.supporting == &supporting)
         {
+            carried += slot.impulse;
             slot.Release();
             info->supportMode = 0;
         }
+    return carried;
 }
 
 int32_t RefreshSupports(RigidBody& body)
@@ -745,6 +797,8 @@ int32_t BuildSupportRows(RigidBody& body, bool forced)
             MakeRow(body, info->slots[kept[k]], gap[k], shift, forced);
             info->usedSlots[rows++] = kept[k];
         }
+        else
+            info->slots[kept[k]].impulse = VECTOR3();  // apart: it carries nothing
     info->supportMode = rows;
     return rows;
 }

@@ -31,6 +31,9 @@ struct SupportContact
     int32_t ownMaterial = 0;
     int32_t otherMaterial = 0;
     float depth = 0.0f;
+    // What the support last carried (see SupportSlot::impulse), when it
+    // takes over from slots that carried the body before.
+    VECTOR3 impulse;
 };
 
 enum SupportSlotState : int32_t
@@ -52,6 +55,9 @@ struct SupportSlot
     float depth = 0.0f;       // penetration when registered
     float separation = 0.0f;  // separation vector . world normal (positive = gap)
     float drift = 0.0f;       // squared length of its part across the normal
+    // The impulse (world axes, on the supported body) that the support's row
+    // gave in the last stack solve: the next solve starts from it.
+    VECTOR3 impulse;
     int32_t ownMaterial = 0;
     int32_t otherMaterial = 0;
     int32_t state = SUPPORT_FREE;
@@ -156,8 +162,16 @@ struct Island
     void Remove(RigidBody& body);
     // Every member passes its rest window.
     bool AllSettled() const;
+    // Counts each member's run of still steps; true when every member has
+    // stood still long enough (see StoodStill) and rests or stands on
+    // supports that still touch.
+    bool AllStill();
     // Every member to rest; with the check only those with stable supports.
     void PutToRest(bool check);
+    // After a solve, the members that rest without being kept frozen:
+    // moving, they wake; on supports that all still hold, they rest on,
+    // held where they are, and stay frozen from the next step.
+    void SettleUnfrozen();
     void ClearRest();
     // Unlinks every member (island pointer := null) and empties the list.
     void Clear();
@@ -187,8 +201,9 @@ int32_t RefreshSupports(RigidBody& body);
 int32_t BuildSupportRows(RigidBody& body, bool forced);
 // Releases every slot of the body.
 void ReleaseSupportSlots(RigidBody& body);
-// Releases the body's slots that rest on the given body.
-void ReleaseSupportsOn(RigidBody& body, const PhysicsBody& supporting);
+// Releases the body's slots that rest on the given body; the sum of the
+// impulses they carried.
+VECTOR3 ReleaseSupportsOn(RigidBody& body, const PhysicsBody& supporting);
 
 // --- per world ------------------------------------------------------------
 // A group from the world's group pool holding `first` (may be null), or

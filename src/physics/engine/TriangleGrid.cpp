@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstring>
 #include <utility>
 
 #include "physics/engine/BoxTriangle.h"
@@ -9,10 +10,27 @@
 
 namespace
 {
+// A crowded cell is split until a part lists about this many triangles.
+constexpr int32_t kFineTarget = 8;
+constexpr int32_t kMaxFineSplit = 16;
+// How far, in parts, a triangle may reach into the next part and still be
+// listed only in the one before it.
+constexpr float kPartEdge = 1e-3f;
+
 struct Point2
 {
     float x, y;
 };
+
+// The part of [0, k) that an offset from a cell's edge falls in, clamped
+// (not a number: 0); parts are 1 / inversePart wide.
+int32_t PartIndex(float offset, float inversePart, int32_t k)
+{
+    const float c = offset * inversePart;
+    if (!(c >= 0.0f))
+        return 0;
+    return c >= float(k - 1) ? k - 1 : int32_t(c);
+}
 
 // Whether a triangle's x-y projection and the square [x0, x1] x [y0, y1]
 // share some area: no axis of the two (x, y and the three edge normals)
@@ -92,6 +110,13 @@ void TriangleGrid::Clear()
     m_triangleCount = 0;
     m_cellStart.clear();
     m_indices.clear();
+    m_bounds.clear();
+    m_fineSplit.clear();
+    m_fineFirst.clear();
+    m_fineStart.clear();
+    m_fineIndices.clear();
+    m_cappedQueries = 0;
+    m_reachingTriangles = false;
 }
 
 int32_t TriangleGrid::CellX(float x) const
@@ -183,6 +208,94 @@ void TriangleGrid::Build(const TriangleGridLayout& layout, const float* vertices
     std::vector<int32_t> fill(m_cellStart.begin(), m_cellStart.end() - 1);
     for (const auto& pr : pairs)
         m_indices[size_t(fill[size_t(pr.first)]++)] = pr.second;
+
+    m_bounds.assign(size_t(m_triangleCount) * 6, 0.0f);
+    for (int32_t t = 0; t < m_triangleCount; ++t)
+    {
+        float* b = &m_bounds[size_t(t) * 6];
+        VECTOR3 v[3];
+        if (!Corners(t, v))
+            continue;  // listed nowhere
+        if (m_triangles[t].testMode == 1)
+        {
+            // The vertical test reaches below the triangle: it meets any
+            // box over its cells, and boxes beyond them.
+            b[0] = b[1] = b[2] = -INFINITY;
+            b[3] = b[4] = b[5] = INFINITY;
+            m_reachingTriangles = true;
+            continue;
+        }
+        for (int k = 0; k < 3; ++k)
+        {
+            b[k] = std::min(v[0][k], std::min(v[1][k], v[2][k]));
+            b[3 + k] = std::max(v[0][k], std::max(v[1][k], v[2][k]));
+        }
+    }
+    BuildFineLists();
+}
+
+void TriangleGrid::BuildFineLists()
+{
+    const size_t cellCount = size_t(m_layout.nx) * size_t(m_layout.ny);
+    m_fineSplit.assign(cellCount, 1);
+    m_fineFirst.assign(cellCount, 0);
+    m_fineStart.assign(1, 0);
+    m_fineIndices.clear();
+    std::vector<int32_t> counts;
+    const float s = m_layout.cellSize;
+    for (int32_t i = 0; i < m_layout.nx; ++i)
+        for (int32_t j = 0; j < m_layout.ny; ++j)
+        {
+            const size_t c = size_t(i) * size_t(m_layout.ny) + size_t(j);
+            const int32_t count = m_cellStart[c + 1] - m_cellStart[c];
+            if (count <= kFineTarget)
+                continue;
+            int32_t k = 2;
+            while (k < kMaxFineSplit && count > kFineTarget * k * k)
+                k *= 2;
+            m_fineSplit[c] = uint8_t(k);
+            m_fineFirst[c] = int32_t(m_fineStart.size()) - 1;
+            const float x0 = m_layout.originX + s * float(i), y0 = m_layout.originY + s * float(j);
+            const float inverse = float(k) / s, edge = kPartEdge * s / float(k);
+            const int32_t* list = m_indices.data() + m_cellStart[c];
+            // Two passes over the cell: how many each part lists, then the lists.
+            counts.assign(size_t(k) * size_t(k), 0);
+            for (int pass = 0; pass < 2; ++pass)
+            {
+                for (int32_t n = 0; n < count; ++n)
+                {
+                    // A triangle that ends on a part's edge is not listed
+                    // in the part beyond; a query reaches back over it.
+                    const float* b = &m_bounds[size_t(list[n]) * 6];
+                    const int32_t a0 = PartIndex(b[0] - x0, inverse, k);
+                    const int32_t a1 = std::max(a0, PartIndex(b[3] - x0 - edge, inverse, k));
+                    const int32_t b0 = PartIndex(b[1] - y0, inverse, k);
+                    const int32_t b1 = std::max(b0, PartIndex(b[4] - y0 - edge, inverse, k));
+                    for (int32_t a = a0; a <= a1; ++a)
+                        for (int32_t bb = b0; bb <= b1; ++bb)
+                        {
+                            int32_t& slot = counts[size_t(a * k + bb)];
+                            if (pass == 0)
+                                ++slot;
+                            else
+                                m_fineIndices[size_t(slot++)] = list[n];
+                        }
+                }
+                if (pass == 0)
+                {
+                    // The counts become each part's write position.
+                    int32_t at = int32_t(m_fineIndices.size());
+                    for (int32_t& slot : counts)
+                    {
+                        const int32_t n = slot;
+                        slot = at;
+                        at += n;
+                        m_fineStart.push_back(at);
+                    }
+                    m_fineIndices.resize(size_t(at));
+                }
+            }
+        }
 }
 
 const int32_t* TriangleGrid::CellTriangles(int32_t i, int32_t j, int32_t& count) const
@@ -195,28 +308,123 @@ const int32_t* TriangleGrid::CellTriangles(int32_t i, int32_t j, int32_t& count)
     return m_indices.data() + m_cellStart[c];
 }
 
-bool TriangleGrid::GatherCell(int32_t i, int32_t j, std::vector<int32_t>& out, int32_t capacity)
+bool TriangleGrid::GatherCell(int32_t i, int32_t j, std::vector<int32_t>& out, size_t room)
 {
     int32_t count = 0;
     const int32_t* list = CellTriangles(i, j, count);
+    // Written through a pointer into room made first, then cut to what came.
     const size_t before = out.size();
-    // The total stays below the capacity.
-    const size_t room = capacity > 0 ? size_t(capacity) - 1 : 0;
-    out.resize(std::max(before, std::min(room, before + size_t(count))));
+    const size_t limit = std::max(before, std::min(room, before + size_t(count)));
+    out.resize(limit);
     int32_t* write = out.data() + before;
-    int32_t* const end = out.data() + out.size();
+    int32_t* const end = out.data() + limit;
+    bool whole = true;
     for (int32_t n = 0; n < count; ++n)
         if (m_marks.MarkInRange(list[n]))
         {
             if (write == end)
             {
-                out.resize(before);
-                return false;
+                whole = false;
+                break;
             }
             *write++ = list[n];
         }
     out.resize(size_t(write - out.data()));
-    return true;
+    return whole;
+}
+
+void TriangleGrid::GatherTouching(const VECTOR3& boxMin, const VECTOR3& boxMax, std::vector<int32_t>& out)
+{
+    const float lo[3] = {boxMin.x, boxMin.y, boxMin.z}, hi[3] = {boxMax.x, boxMax.y, boxMax.z};
+    auto take = [&](const int32_t* list, int32_t count) {
+        for (int32_t n = 0; n < count; ++n)
+        {
+            const int32_t t = list[n];
+            const float* b = &m_bounds[size_t(t) * 6];
+            if (b[0] <= hi[0] && b[3] >= lo[0] && b[1] <= hi[1] && b[4] >= lo[1] && b[2] <= hi[2] && b[5] >= lo[2] &&
+                m_marks.MarkInRange(t))
+                out.push_back(t);
+        }
+    };
+    // A triangle that only touches the box on a cell's border is listed in
+    // the cell beyond it: the cells a hair around the box are read too.
+    const float s = m_layout.cellSize, margin = 1e-3f * s;
+    const int32_t i0 = CellX(lo[0] - margin), i1 = CellX(hi[0] + margin);
+    const int32_t j0 = CellY(lo[1] - margin), j1 = CellY(hi[1] + margin);
+    for (int32_t i = i0; i <= i1; ++i)
+        for (int32_t j = j0; j <= j1; ++j)
+        {
+            const size_t c = size_t(i) * size_t(m_layout.ny) + size_t(j);
+            const int32_t k = m_fineSplit[c];
+            if (k == 1)
+            {
+                take(m_indices.data() + m_cellStart[c], m_cellStart[c + 1] - m_cellStart[c]);
+                continue;
+            }
+            const float x0 = m_layout.originX + s * float(i), y0 = m_layout.originY + s * float(j);
+            const float inverse = float(k) / s, edge = kPartEdge * s / float(k);
+            const int32_t a0 = PartIndex(lo[0] - x0 - edge, inverse, k), a1 = PartIndex(hi[0] - x0, inverse, k);
+            const int32_t b0 = PartIndex(lo[1] - y0 - edge, inverse, k), b1 = PartIndex(hi[1] - y0, inverse, k);
+            for (int32_t a = a0; a <= a1; ++a)
+                for (int32_t b = b0; b <= b1; ++b)
+                {
+                    const size_t f = size_t(m_fineFirst[c]) + size_t(a * k + b);
+                    take(m_fineIndices.data() + m_fineStart[f], m_fineStart[f + 1] - m_fineStart[f]);
+                }
+        }
+}
+
+namespace
+{
+// The list the last query of this thread wrote.
+struct NotedQuery
+{
+    const int32_t* list = nullptr;
+    int32_t count = -1;
+    int32_t touching = 0;
+    float box[6] = {};
+};
+thread_local NotedQuery t_noted;
+
+void BoxOf(const VECTOR3& boxMin, const VECTOR3& boxMax, float (&box)[6])
+{
+    box[0] = boxMin.x;
+    box[1] = boxMin.y;
+    box[2] = boxMin.z;
+    box[3] = boxMax.x;
+    box[4] = boxMax.y;
+    box[5] = boxMax.z;
+}
+}  // namespace
+
+void TriangleGrid::NoteQuery(const std::vector<int32_t>& out, int32_t touching, const VECTOR3& boxMin,
+                             const VECTOR3& boxMax)
+{
+    t_noted.list = out.data();
+    t_noted.count = int32_t(out.size());
+    t_noted.touching = touching;
+    BoxOf(boxMin, boxMax, t_noted.box);
+}
+
+int32_t TriangleGrid::TouchingPrefix(const int32_t* list, int32_t count, const VECTOR3& boxMin, const VECTOR3& boxMax)
+{
+    if (!list || list != t_noted.list || count != t_noted.count)
+        return -1;
+    float box[6];
+    BoxOf(boxMin, boxMax, box);
+    // Bit for bit the same box: the query's touching part is this box's.
+    return std::memcmp(box, t_noted.box, sizeof(box)) == 0 ? t_noted.touching : -1;
+}
+
+int32_t TriangleGrid::QueryTouching(const VECTOR3& boxMin, const VECTOR3& boxMax, std::vector<int32_t>& out)
+{
+    out.clear();
+    if (IsEmpty())
+        return 0;
+    m_marks.Begin(m_triangleCount);
+    GatherTouching(boxMin, boxMax, out);
+    NoteQuery(out, int32_t(out.size()), boxMin, boxMax);
+    return int32_t(out.size());
 }
 
 int32_t TriangleGrid::Query(const VECTOR3& boxMin, const VECTOR3& boxMax, std::vector<int32_t>& out, int32_t capacity)
@@ -225,6 +433,13 @@ int32_t TriangleGrid::Query(const VECTOR3& boxMin, const VECTOR3& boxMax, std::v
     if (IsEmpty())
         return 0;
     out.reserve(size_t(std::max(capacity, 0)));
+    m_marks.Begin(m_triangleCount);
+    GatherTouching(boxMin, boxMax, out);
+    const int32_t touching = int32_t(out.size());
+    // The total stays below the capacity, except for what the box touches.
+    const size_t room = capacity > 0 ? size_t(capacity) - 1 : 0;
+    bool capped = out.size() > room;
+
     const float points[5][2] = {{boxMin.x, boxMin.y},
                                 {boxMax.x, boxMax.y},
                                 {boxMin.x, boxMax.y},
@@ -252,22 +467,23 @@ int32_t TriangleGrid::Query(const VECTOR3& boxMin, const VECTOR3& boxMax, std::v
     auto listed = [&](int32_t i, int32_t j) -> uint8_t& {
         return m_listed[size_t(i - i0) * size_t(rows) + size_t(j - j0)];
     };
-    m_marks.Begin(m_triangleCount);
+    auto gather = [&](int32_t i, int32_t j) {
+        uint8_t& done = listed(i, j);
+        if (done)
+            return true;
+        done = 1;
+        return GatherCell(i, j, out, room);
+    };
+    bool whole = true;
     for (const auto& c : cells)
-        if (!listed(c[0], c[1]))
-        {
-            listed(c[0], c[1]) = 1;
-            if (!GatherCell(c[0], c[1], out, capacity))
-                return int32_t(out.size());
-        }
-    for (int32_t i = i0; i <= i1; ++i)
-        for (int32_t j = j0; j <= j1; ++j)
-            if (!listed(i, j))
-            {
-                listed(i, j) = 1;
-                if (!GatherCell(i, j, out, capacity))
-                    return int32_t(out.size());
-            }
+        if (!(whole = gather(c[0], c[1])))
+            break;
+    for (int32_t i = i0; whole && i <= i1; ++i)
+        for (int32_t j = j0; whole && j <= j1; ++j)
+            whole = gather(i, j);
+    if (capped || !whole)
+        ++m_cappedQueries;
+    NoteQuery(out, m_reachingTriangles ? int32_t(out.size()) : touching, boxMin, boxMax);
     return int32_t(out.size());
 }
 

@@ -1,10 +1,10 @@
 #pragma once
 // A uniform grid of square cells over the x-y plane that lists, per cell,
 // the static triangles whose x-y projection covers part of the cell (a
-// triangle without area in x-y, a wall, where it touches the cell). It is
-// the shape of a level's collision grid: a body asks it for
-// the triangles near its box (the triangle query callback of a world), and
-// a ray walks it cell by cell.
+// triangle without area in x-y, a wall, where it touches the cell); a cell
+// of many triangles is split into finer parts as well. It is the shape of a
+// level's collision grid: a body asks it for the triangles near its box
+// (the triangle query callback of a world), and a ray walks it cell by cell.
 //
 // The grid borrows the vertex and triangle arrays given to Build; they must
 // stay valid, and unchanged, while it is used.
@@ -64,14 +64,28 @@ public:
     const int32_t* CellTriangles(int32_t i, int32_t j, int32_t& count) const;
 
     // The triangles near a box, as the game's triangle query hands them to
-    // the engine: the cells of five points (the box minimum, the box
-    // maximum, (min x, max y), (max x, min y) and the centre; z is ignored),
-    // then every other cell of their block widened by one cell on each side
-    // (x outer, y inner), each cell once. Their triangles go into `out` cell
-    // by cell, each triangle once, stopping before the first cell that
-    // would bring the total to `capacity` or more. Returns the count.
+    // the engine, nearest first and each once. First the triangles of the
+    // cells under the box whose bounds meet it (touching counts; a triangle
+    // of the vertical test whenever it is in those cells): every triangle a
+    // body in the box can touch, all taken whatever the capacity. Then the
+    // other triangles of the block around the box: the cells of five points
+    // (the box minimum, the box maximum, (min x, max y), (max x, min y) and
+    // the centre; z is ignored), then every other cell of their block
+    // widened by one cell on each side (x outer, y inner), while the total
+    // stays below `capacity`. Returns the count. A query that had to leave
+    // triangles of the block out, or whose box alone meets `capacity`
+    // triangles or more, is counted (CappedQueries).
     int32_t Query(const VECTOR3& boxMin, const VECTOR3& boxMax, std::vector<int32_t>& out,
                   int32_t capacity = kQueryCapacity);
+    // Only the first part of Query: what the box touches, each once.
+    int32_t QueryTouching(const VECTOR3& boxMin, const VECTOR3& boxMax, std::vector<int32_t>& out);
+    // For a list that is still the one the last query of this thread wrote
+    // (the same storage, length and box): how many of its first entries the
+    // box touches; no later entry can touch the box. -1 for any other list.
+    // The static stage reads a body's list only that far.
+    static int32_t TouchingPrefix(const int32_t* list, int32_t count, const VECTOR3& boxMin, const VECTOR3& boxMax);
+    // Queries since the last Build that reached their capacity.
+    int64_t CappedQueries() const { return m_cappedQueries; }
 
     // The nearest triangle that the segment from `origin` along `ray` (its
     // whole length) crosses. Only the cells under the segment are searched,
@@ -82,9 +96,16 @@ public:
 private:
     // Fetches triangle t into corners; false when it cannot be used.
     bool Corners(int32_t t, VECTOR3 (&v)[3]) const;
-    // Appends the new triangles of a cell; false (and nothing added) when
-    // they would reach the capacity.
-    bool GatherCell(int32_t i, int32_t j, std::vector<int32_t>& out, int32_t capacity);
+    // Appends the triangles of cell (i, j) not taken yet while out holds
+    // fewer than `room`; false when some were left out.
+    bool GatherCell(int32_t i, int32_t j, std::vector<int32_t>& out, size_t room);
+    // Appends the triangles, not taken yet, whose bounds meet the box.
+    void GatherTouching(const VECTOR3& boxMin, const VECTOR3& boxMax, std::vector<int32_t>& out);
+    // Remembers what a query wrote, for TouchingPrefix.
+    static void NoteQuery(const std::vector<int32_t>& out, int32_t touching, const VECTOR3& boxMin,
+                          const VECTOR3& boxMax);
+    // The finer lists of the crowded cells (see m_fineFirst).
+    void BuildFineLists();
 
     TriangleGridLayout m_layout;
     float m_inverseCell = 0.25f;
@@ -95,6 +116,21 @@ private:
     // Cell (i, j) lists m_indices[m_cellStart[c] .. m_cellStart[c + 1]), c = i * ny + j.
     std::vector<int32_t> m_cellStart;
     std::vector<int32_t> m_indices;
+    // Per triangle its bounds (min x, y, z, max x, y, z), read by the
+    // touching test without going to the vertices.
+    std::vector<float> m_bounds;
+    // A cell that lists many triangles is also split into k x k equal
+    // parts (k a power of two, at most kMaxFineSplit), each listing the
+    // triangles whose bounds reach it: a small box then reads a few short
+    // lists instead of the whole cell. m_fineSplit[c] is k (1: not split),
+    // and part (a, b) of cell c lists m_fineIndices[m_fineStart[f] ..
+    // m_fineStart[f + 1]), f = m_fineFirst[c] + a * k + b.
+    std::vector<uint8_t> m_fineSplit;
+    std::vector<int32_t> m_fineFirst;
+    std::vector<int32_t> m_fineStart;
+    std::vector<int32_t> m_fineIndices;
     TriangleMarks m_marks;
     std::vector<uint8_t> m_listed;  // scratch: the cells of a query's block already gathered
+    int64_t m_cappedQueries = 0;
+    bool m_reachingTriangles = false;  // some triangle takes the vertical test
 };
