@@ -72,16 +72,7 @@ LocalTime GetTimerLocalTime()
     const std::time_t seconds = kFixedDay + std::time_t(milliseconds / 1000);
     std::tm parts{};
     gmtime_r(&seconds, &parts);
-    LocalTime time;
-    time.year = parts.tm_year + 1900;
-    time.month = parts.tm_mon + 1;
-    time.dayOfWeek = parts.tm_wday;
-    time.day = parts.tm_mday;
-    time.hour = parts.tm_hour;
-    time.minute = parts.tm_min;
-    time.second = parts.tm_sec;
-    time.milliseconds = int(milliseconds % 1000);
-    return time;
+    return ToLocalTime(parts, int(milliseconds % 1000));
 }
 
 IPTimeSource* GetPlatformTimeSource()

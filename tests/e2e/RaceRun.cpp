@@ -5,62 +5,10 @@
 
 #include "core/FileReader.h"
 #include "core/Scramble.h"
+#include "RaceScripts.h"
 
 namespace
 {
-const char* const kScriptList = "main t_system main action_listener level interface\r\n"
-                                "game_interface t_interface interface\r\n"
-                                "jeep t_level\r\n"
-                                "bonus t_level\r\n";
-
-// The race display: says every command but the arrows' of every frame.
-const char* const kDisplayScript = R"(
-while true do
-    while SetNextCommand(globalObject) do
-        local command = GetCurrentCommand(globalObject)
-        if command ~= "update_arrows" then
-            print("hud: " .. command .. " " .. table.concat({ GetCurrentParams(globalObject) }, ","))
-        end
-    end
-    Update()
-end
-)";
-
-// The player's car: hands main the car and the race's end.
-const char* const kCarScript = R"(
-while true do
-    while SetNextCommand(globalObject) do
-        local command = GetCurrentCommand(globalObject)
-        local serial = GetCurrentParams(globalObject)
-        if command ~= "update_arrows" then
-            print("jeep: " .. command)
-        end
-        if command == "add_object" then
-            SendCommandByName("main", "car", serial)
-        elseif command == "game_over" then
-            SendCommandByName("main", "race_done", "")
-        end
-    end
-    Update()
-end
-)";
-
-// The pick-ups keep the game's list of them.
-const char* const kBonusScript = R"(
-while true do
-    while SetNextCommand(globalObject) do
-        local command = GetCurrentCommand(globalObject)
-        local serial = GetCurrentParams(globalObject)
-        if command == "add_object" then
-            AddBonus(StringToPointer(serial), 0)
-        elseif command == "delete_object" then
-            EraseBonus(StringToPointer(serial))
-        end
-    end
-    Update()
-end
-)";
-
 // The helpers every main.lua starts with. frame() drains main's commands
 // into the handlers and counts the frame; past the cap it ends the program.
 const char* const kMainHelpers = R"(
@@ -164,10 +112,10 @@ RaceGame::RaceGame(bool rolling)
     std::string config = m_folder.Read("config.cfg");
     config = std::regex_replace(config, std::regex("rolling = [0-9]+"), rolling ? "rolling = 1" : "rolling = 0");
     m_folder.Write("config.cfg", config);
-    m_folder.Write("Data/Scripts/list.dat", kScriptList);
-    m_folder.Write("Data/Scripts/game_interface.lua", kDisplayScript);
-    m_folder.Write("Data/Scripts/jeep.lua", kCarScript);
-    m_folder.Write("Data/Scripts/bonus.lua", kBonusScript);
+    m_folder.Write("Data/Scripts/list.dat", kRaceScriptList);
+    m_folder.Write("Data/Scripts/game_interface.lua", kRaceDisplayScript);
+    m_folder.Write("Data/Scripts/jeep.lua", kRaceCarScript);
+    m_folder.Write("Data/Scripts/bonus.lua", kRaceBonusScript);
 }
 
 void RaceGame::WriteMain(const std::string& body, int frameCap)

@@ -15,6 +15,7 @@
 #include "race/LevelFileWriter.h"
 #include "race/Spline.h"
 #include "race/SplineRecord.h"
+#include "RaceScripts.h"
 
 namespace fs = std::filesystem;
 
@@ -23,46 +24,6 @@ namespace
 constexpr int kOpponents = 11;
 // The demo grid's two back starts, from which the new rows go back a piece each.
 const char* const kBackRow[2] = {"enemy2", "enemy3"};
-
-const char* const kScriptList = "main t_system main action_listener level interface\r\n"
-                                "game_interface t_interface interface\r\n"
-                                "jeep t_level\r\n"
-                                "bonus t_level\r\n";
-
-// Scripts that only drain their commands, as every script must each frame.
-const char* const kQuietScript = R"(
-while true do
-    while SetNextCommand(globalObject) do
-    end
-    Update()
-end
-)";
-
-const char* const kCarScript = R"(
-while true do
-    while SetNextCommand(globalObject) do
-        if GetCurrentCommand(globalObject) == "game_over" then
-            SendCommandByName("main", "race_done", "")
-        end
-    end
-    Update()
-end
-)";
-
-const char* const kBonusScript = R"(
-while true do
-    while SetNextCommand(globalObject) do
-        local command = GetCurrentCommand(globalObject)
-        local serial = GetCurrentParams(globalObject)
-        if command == "add_object" then
-            AddBonus(StringToPointer(serial), 0)
-        elseif command == "delete_object" then
-            EraseBonus(StringToPointer(serial))
-        end
-    end
-    Update()
-end
-)";
 
 const char* const kMainScript = R"(
 SetPlayerName("zil_130_")
@@ -246,9 +207,9 @@ void RaceFolder::GrowLevel()
 void RaceFolder::WriteScripts()
 {
     const fs::path scripts = m_path / "Data/Scripts";
-    WriteAll(scripts / "list.dat", kScriptList);
+    WriteAll(scripts / "list.dat", kRaceScriptList);
     WriteAll(scripts / "main.lua", kMainScript);
-    WriteAll(scripts / "game_interface.lua", kQuietScript);
-    WriteAll(scripts / "jeep.lua", kCarScript);
-    WriteAll(scripts / "bonus.lua", kBonusScript);
+    WriteAll(scripts / "game_interface.lua", kRaceDisplayScript);
+    WriteAll(scripts / "jeep.lua", kRaceCarScript);
+    WriteAll(scripts / "bonus.lua", kRaceBonusScript);
 }

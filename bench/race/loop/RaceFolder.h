@@ -2,10 +2,10 @@
 // The benchmark's game folder: a copy of the assembled game (KOVRANT_GAME_DIR)
 // in the temporary folder, with level1 grown to eleven opponents (starts
 // behind the demo's grid, on the road, facing along it, and their car
-// descriptions), the computer driving the player too (rolling = 1) and
-// race scripts of the benchmark's own: the rolling race of two laps to the
-// end of the player's last lap, the level then stopped, the game and the
-// scores saved. main says "bench: first race frame" at the start of the
+// descriptions), the computer driving the player too (rolling = 1), the
+// whole-game race tests' display, car and pick-up scripts and a main of the
+// benchmark's own: the rolling race of two laps to the end of the player's
+// last lap, the level then stopped, the game and the scores saved. main says "bench: first race frame" at the start of the
 // frame after the first race frame and "bench: race over" at the end.
 #include <filesystem>
 #include <string>
