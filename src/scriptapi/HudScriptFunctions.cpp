@@ -49,7 +49,16 @@ struct TargetReadings
     int32_t weaponKind = -1; // 0..8
 };
 
-TargetReadings ReadTarget(const IPParticipant*) { return TargetReadings(); }
+TargetReadings ReadTarget(const IPParticipant* participant)
+{
+    TargetReadings readings;
+    if (const auto* player = dynamic_cast<const CPPlayer*>(participant)) {
+        readings.life = player->GetLife();
+        readings.engineTemperature = player->GetEngineTemperature();
+        readings.hasMines = player->HasMines();
+    }
+    return readings;
+}
 
 // The integer part, plus 1 when the fraction is one half or more; kept
 // within 0..limit + 1 (a count of windows to show), NaN counting as 0.

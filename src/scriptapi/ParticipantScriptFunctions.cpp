@@ -1,16 +1,29 @@
 #include "scriptapi/ParticipantScriptFunctions.h"
 
+#include <algorithm>
 #include <cmath>
 
+#include "core/Settings.h"
+#include "core/StringUtils.h"
 #include "physics/PhysicData.h"
 #include "physics/Physics.h"
 #include "physics/engine/RigidBody.h"
+#include "race/Camera.h"
+#include "race/GameData.h"
+#include "render/Camera.h"
 #include "scene/RenderObjectManager.h"
+#include "script/ScriptManager.h"
 #include "scriptapi/RaceScriptHelpers.h"
 
 namespace
 {
-constexpr int32_t kLightSide = 1;
+constexpr int32_t kLightSide = CPPlayer::kLightSide;
+// SetTimeBonus's seconds.
+constexpr float kTimeBonus = 4.0f;
+// DamagePlayer warns once life falls to this.
+constexpr float kCriticalLife = 20.0f;
+// The health bar's width per point of damage left.
+constexpr float kHealthBarScale = 0.47001317f;
 // ThrowPlayer's lift per unit of mass; the zil is lifted half as much at
 // twice the lever.
 constexpr float kThrowLift = 62.5f;
@@ -210,6 +223,135 @@ int SetStop(lua_State* L)
     return 0;
 }
 
+// SetTimeBonus(participant): four seconds of time bonus.
+int SetTimeBonus(lua_State* L)
+{
+    if (CPPlayer* participant = ArgObject<CPPlayer>(L, 1))
+        participant->SetTimeBonus(kTimeBonus);
+    return 0;
+}
+
+// IsInGloom(participant) -> whether it is in the gloom; false for none.
+int IsInGloom(lua_State* L)
+{
+    const CPPlayer* participant = ArgObject<CPPlayer>(L, 1);
+    PushFlag(L, participant && participant->IsInGloom());
+    return 1;
+}
+
+// GetHelthBarCoord(participant) -> x, y, width of its health bar on the
+// screen: the upper left of its box (the corners taken half way to the
+// origin) through the level camera, the width by the damage left; -100,
+// -100, 0 for none or one outside the camera's view.
+int GetHelthBarCoord(lua_State* L)
+{
+    const CPPlayer* participant = ArgObject<CPPlayer>(L, 1);
+    const CPLevel* level = GetLevel();
+    if (!level)
+        return 0;
+    const CPCamera* camera = level->GetCamera();
+    const CPPerspectiveCamera* view = camera ? camera->GetMainView() : nullptr;
+    bool shown = participant && view;
+    float left = 0.0f, top = 0.0f;
+    if (shown) {
+        VECTOR3 look = view->GetTarget() - view->GetEye(), toward = participant->GetPosition() - view->GetEye();
+        Vec3Normalize(&look, &look);
+        Vec3Normalize(&toward, &toward);
+        shown = ClampedAcos(Vec3Dot(&look, &toward)) <= view->GetFieldOfView();
+        bool first = true;
+        for (int i = 0; shown && i < 8; ++i) {
+            const VECTOR3 corner = participant->GetObjectBox().GetCorner(i) * 0.5f;
+            const VECTOR4 point(corner.x, corner.y, corner.z, 1.0f);
+            VECTOR4 screen;
+            Vec4Transform(&screen, &point, &view->GetViewProjection());
+            // A corner at or behind the eye has no place on the screen.
+            if (!(screen.w > 1e-6f))
+                continue;
+            const float sx = screen.x / screen.w, sy = -screen.y / screen.w;
+            left = first ? sx : std::min(left, sx);
+            top = first ? sy : std::min(top, sy);
+            first = false;
+        }
+        shown = shown && !first;
+    }
+    if (!shown) {
+        PushNumber(L, -100);
+        PushNumber(L, -100);
+        PushNumber(L, 0);
+        return 3;
+    }
+    PushNumber(L, (left + 1.0f) * float(screenWidth) * 0.5f);
+    PushNumber(L, (top + 1.0f) * float(screenHeight) * 0.5f);
+    PushNumber(L, (CPPlayer::kWreckDamage - participant->GetDamage()) * kHealthBarScale);
+    return 3;
+}
+
+// DamagePlayer(participant, amount) -> whether it still has life. The
+// amount is scaled by the difficulty's damage coefficient; falling to 20 or
+// below warns "main" ("say_critical"), every hit refreshes the display of
+// "gamemenu", and the first hit past 0 (life stays 0) tells the subscribers
+// of "main" that the player is dead. True for no participant; an amount
+// that is no number changes nothing.
+int DamagePlayer(lua_State* L)
+{
+    CPPlayer* participant = ArgObject<CPPlayer>(L, 1);
+    const float amount = ArgFloat(L, 2);
+    if (!participant) {
+        PushFlag(L, true);
+        return 1;
+    }
+    const CPGameData* gameData = GetGameData();
+    const float hit = amount * (gameData ? gameData->GetDamageCoefficient() : 1.0f);
+    if (!std::isfinite(hit)) {
+        PushFlag(L, participant->GetLife() >= 0.0f);
+        return 1;
+    }
+    CPScriptManager* scripts = GetScriptManager();
+    const float life = participant->GetLife();
+    if (scripts && life > kCriticalLife && life - hit <= kCriticalLife)
+        scripts->PostToScript("main", "say_critical", "");
+    participant->SetLife(life - hit);
+    const bool alive = participant->GetLife() >= 0.0f;
+    if (!alive)
+        participant->SetLife(0.0f);
+    if (scripts)
+        scripts->PostToScript("gamemenu", "update_game_interface", "");
+    if (!alive && !participant->IsDeathReported()) {
+        if (scripts)
+            scripts->PostToSubscribers("main", "player_dead", "");
+        participant->SetDeathReported(true);
+    }
+    PushFlag(L, alive);
+    return 1;
+}
+
+// Spawn(participant): back onto the road now.
+int Spawn(lua_State* L)
+{
+    if (CPPlayer* participant = ArgObject<CPPlayer>(L, 1))
+        participant->Spawn(true);
+    return 0;
+}
+
+// ActivateAbilitiesAI(participant) -> its abilities; SetAbilitiesCountAI(participant, count).
+int ActivateAbilitiesAI(lua_State* L)
+{
+    const CPPlayer* participant = ArgObject<CPPlayer>(L, 1);
+    if (!participant)
+        return 0;
+    PushNumber(L, participant->GetAbilityCount());
+    return 1;
+}
+
+int SetAbilitiesCountAI(lua_State* L)
+{
+    CPPlayer* participant = ArgObject<CPPlayer>(L, 1);
+    const int32_t count = ArgInt(L, 2);
+    if (participant)
+        participant->SetAbilityCount(count);
+    return 0;
+}
+
 // GetPlayerSpeedAI(participant) -> its car's speed.
 int GetPlayerSpeedAI(lua_State* L)
 {
@@ -231,18 +373,18 @@ int GetPlayerDirectionAI(lua_State* L)
 }
 
 // PlayerNitroAI(participant, amount[, second]): with an amount the throttle
-// is held (an amount above 0 starts the nitro effect; the second value
-// changes nothing); alone, the car's boost goes to 0.
+// is held (an amount above 0 starts the nitro effect); alone, the car's
+// boost goes to 0.
 int PlayerNitroAI(lua_State* L)
 {
     const bool hold = ArgCount(L) > 1;
     CPPlayer* participant = ArgObject<CPPlayer>(L, 1);
     const float amount = ArgFloat(L, 2);
-    ArgFloat(L, 3);
+    const float second = ArgFloat(L, 3);
     if (!participant)
         return 0;
     if (hold)
-        participant->HoldThrottle(amount);
+        participant->HoldThrottle(amount, second);
     else
         participant->SetNitro(0.0f);
     return 0;
@@ -267,6 +409,13 @@ constexpr GameScriptFunction kParticipantFunctions[] = {
     {"PlayerNitroAI", PlayerNitroAI},
     {"GetPlayerDirectionAI", GetPlayerDirectionAI},
     {"SetBrake2", SetBrake<false>},
+    {"SetTimeBonus", SetTimeBonus},
+    {"IsInGloom", IsInGloom},
+    {"GetHelthBarCoord", GetHelthBarCoord},
+    {"DamagePlayer", DamagePlayer},
+    {"Spawn", Spawn},
+    {"ActivateAbilitiesAI", ActivateAbilitiesAI},
+    {"SetAbilitiesCountAI", SetAbilitiesCountAI},
 };
 }
 

@@ -9,16 +9,19 @@
 #include "race/Camera.h"
 #include "race/GameData.h"
 #include "render/Camera.h"
+#include "scriptapi/CarSetupResults.h"
 #include "scriptapi/RaceScriptHelpers.h"
 
 namespace
 {
 // The side flags of a participant.
-constexpr int32_t kLightSide = 1;
-constexpr int32_t kDarkSide = 2;
+constexpr int32_t kLightSide = CPPlayer::kLightSide;
+constexpr int32_t kDarkSide = CPPlayer::kDarkSide;
+constexpr int32_t kTraffic = CPPlayer::kTraffic;
 // The side searches and the push of CheckIntersection look at this many of
 // the level's participants (after the followed one).
 constexpr size_t kSideSearchCount = 5;
+constexpr size_t kWideSearchCount = 20;
 constexpr float kFarAway = 10000.0f;
 // The brake of StopPlayerCar and the push of CheckIntersection.
 constexpr float kStopFactor = -4.0f;
@@ -47,6 +50,25 @@ float MassOf(const CPGameObject* object)
 {
     const auto* data = object ? dynamic_cast<const CPPhysicData*>(object->GetPhysicsData()) : nullptr;
     return data ? data->GetMass() : 0.0f;
+}
+
+// A car participant's damage; 0 for any other participant.
+float DamageOf(const IPParticipant* participant)
+{
+    const auto* player = dynamic_cast<const CPPlayer*>(participant);
+    return player ? player->GetDamage() : 0.0f;
+}
+
+bool IsIntact(const IPParticipant& participant) { return DamageOf(&participant) < CPPlayer::kWreckDamage; }
+
+// The first of the level's participants with that car name (a script car
+// name is mapped to the participants' first), or null.
+IPParticipant* FindByCarName(const CPLevel& level, const std::string& carName)
+{
+    for (IPParticipant* participant : level.GetParticipants())
+        if (participant->GetCarName() == carName)
+            return participant;
+    return nullptr;
 }
 
 // GetPlayerSpeed() -> the race's speed value, 0 without a level.
@@ -167,6 +189,15 @@ int GetPlayerMass(lua_State* L)
     return 1;
 }
 
+// SetAbilitiesCount(count): the followed car's abilities.
+int SetAbilitiesCount(lua_State* L)
+{
+    const int32_t count = ArgInt(L, 1);
+    if (CPPlayer* target = TargetPlayer(GetLevel()))
+        target->SetAbilityCount(count);
+    return 0;
+}
+
 // SetMaxAbilityCount(count), GetPlayerMana(), SetPlayerMana(mana): the game data's.
 int SetMaxAbilityCount(lua_State* L)
 {
@@ -280,19 +311,101 @@ int GetNearestVelsorPlayer(lua_State* L)
                        [](const IPParticipant& p) { return (p.GetFlags() & kDarkSide) != 0; });
 }
 
+// GetNearestTambrelPlayer(x, y, z[, wide]) -> x, y, z, participant,
+// distance: the nearest light-side car that is not wrecked; wide looks at
+// the first 20 participants and counts traffic cars too.
+int GetNearestTambrelPlayer(lua_State* L)
+{
+    const VECTOR3 point = ArgVector(L, 1);
+    const bool wide = ArgFlag(L, 4);
+    const CPLevel* level = GetLevel();
+    if (!level)
+        return 0;
+    return PushNearest(L, *level, point, wide ? kWideSearchCount : kSideSearchCount, kLightSide,
+                       [wide](const IPParticipant& p) {
+                           return ((p.GetFlags() & kLightSide) && IsIntact(p)) || (wide && (p.GetFlags() & kTraffic));
+                       });
+}
+
+// IsLightLeft(), IsDarkLeft() -> 1 while one of the first participants of
+// the side is not wrecked (the followed car does not count), else 0.
+template <int32_t kSide> int IsSideLeft(lua_State* L)
+{
+    const CPLevel* level = GetLevel();
+    bool left = false;
+    if (level)
+        for (const IPParticipant* participant : FirstParticipants(*level, kSideSearchCount))
+            left = left || ((participant->GetFlags() & kSide) && IsIntact(*participant));
+    PushNumber(L, left ? 1 : 0);
+    return 1;
+}
+
+// GetPlayerDamage() -> the followed car's damage.
+int GetPlayerDamage(lua_State* L)
+{
+    const IPParticipant* target = LevelTarget(GetLevel());
+    if (!target)
+        return 0;
+    PushNumber(L, DamageOf(target));
+    return 1;
+}
+
+// GetAIDamage(script car name) -> the damage of the first participant with
+// that car, 0 when none has it.
+int GetAIDamage(lua_State* L)
+{
+    const std::string carName = CPPlayer::MapScriptCarName(ArgString(L, 1));
+    const CPLevel* level = GetLevel();
+    if (!level)
+        return 0;
+    PushNumber(L, DamageOf(FindByCarName(*level, carName)));
+    return 1;
+}
+
+// IsDead() -> whether the followed car is a wreck; true without a level.
+int IsDead(lua_State* L)
+{
+    const CPPlayer* target = TargetPlayer(GetLevel());
+    PushFlag(L, target ? target->IsWrecked() : true);
+    return 1;
+}
+
+// IsPlayerDead([script car name]) -> whether the followed car (or the first
+// participant with that car; failing one, the followed car when it is that
+// car) is damaged beyond repair.
+int IsPlayerDead(lua_State* L)
+{
+    const bool named = ArgCount(L) >= 1;
+    const std::string carName = CPPlayer::MapScriptCarName(ArgString(L, 1));
+    const CPLevel* level = GetLevel();
+    if (!level)
+        return 0;
+    const IPParticipant* target = LevelTarget(level);
+    const IPParticipant* asked = target;
+    if (named) {
+        asked = FindByCarName(*level, carName);
+        if (!asked && target && target->GetCarName() == carName)
+            asked = target;
+    }
+    PushFlag(L, asked && !IsIntact(*asked));
+    return 1;
+}
+
+// IsDamageMsg() -> whether the race has ended or the player's defeat is shown.
+int IsDamageMsg(lua_State* L)
+{
+    const CPLevel* level = GetLevel();
+    const auto* player = level ? dynamic_cast<const CPPlayer*>(level->GetPlayer()) : nullptr;
+    PushFlag(L, level && (level->IsRaceEnded() || (player && player->IsDefeatShown())));
+    return 1;
+}
+
 // GetRealCarInfo() -> the committed set-up: weapon1..3, equipment1, 2,
 // bumper, engine, armour, super weapon, its charges, mine.
 int GetRealCarInfo(lua_State* L)
 {
     const CPGameData* gameData = GetGameData();
-    const CarSetup setup = gameData ? gameData->GetCommittedSetup() : CarSetup();
-    for (const std::string* name : {&setup.weapon1, &setup.weapon2, &setup.weapon3, &setup.equipment1,
-                                    &setup.equipment2, &setup.bumper, &setup.engine, &setup.armor,
-                                    &setup.superWeapon})
-        PushString(L, name->c_str());
-    PushNumber(L, setup.superWeaponCount);
-    PushString(L, setup.mine.c_str());
-    return 11;
+    return PushCarSetup(L, gameData ? gameData->GetCommittedSetup() : CarSetup());
 }
 
 // The level light's fields in the scripts' order: diffuse, specular and
@@ -361,6 +474,15 @@ constexpr GameScriptFunction kPlayerCarFunctions[] = {
     {"GetNitro", GetNitro},
     {"IsNitro", IsNitro},
     {"GetRealCarInfo", GetRealCarInfo},
+    {"SetAbilitiesCount", SetAbilitiesCount},
+    {"GetNearestTambrelPlayer", GetNearestTambrelPlayer},
+    {"IsLightLeft", IsSideLeft<kLightSide>},
+    {"IsDarkLeft", IsSideLeft<kDarkSide>},
+    {"GetPlayerDamage", GetPlayerDamage},
+    {"GetAIDamage", GetAIDamage},
+    {"IsDead", IsDead},
+    {"IsPlayerDead", IsPlayerDead},
+    {"IsDamageMsg", IsDamageMsg},
 };
 }
 

@@ -258,7 +258,8 @@ private:
     bool IsCameraTarget() const;
 
     std::unique_ptr<CPCar> m_car;
-    // (The weapon state joins the fields below.)
+    // The weapon state (vehicles/Weapons.h).
+    CPWeaponSet m_weapons{*this};
     VECTOR3 m_lastCheckPosition;
     std::unique_ptr<CPGameObject> m_shadow;
     float m_respawnCooldown = 0.0f;
@@ -300,5 +301,4 @@ private:
     uint8_t m_wrecked = 0;
     uint8_t m_nitroEffect = 0;
     float m_nitroEffectTime = 0.0f;
-    CPWeaponSet m_weapons{*this};
 };

@@ -37,6 +37,10 @@
 //                     steering, locked, rear lights, hand brake, stop lights,
 //                     throttle held, its car's velocity x y z
 //   TestFlags(p, f)   the participant's side flags
+//   TestCarName(p, name), TestDamage(p, d), TestHit(p, value) (a shot's
+//                     damage), TestLife(p, l), TestEngineHeat(p, t),
+//                     TestMines(p, flag)   set what the race sets on a participant
+//   TestRaceState(p)  life, damage, time bonus, death reported, wrecked
 //   TestRaceEnded(flag), TestMaxAbilities(), TestPlayerFiring()
 //   TestTuning(p)     the renderer's tuning index; the car's ray inset,
 //                     damping and pitch inertia
@@ -153,13 +157,6 @@ protected:
     }
 
 private:
-    static CPLevel* Level(lua_State* L)
-    {
-        CPLevel* level = GetLevel();
-        if (!level)
-            luaL_error(L, "the test needs a level");
-        return level;
-    }
     static CPInterface* Hud(lua_State* L)
     {
         auto* hud = ToScriptObjectAs<CPInterface>(L, 1);
@@ -336,6 +333,53 @@ private:
         participant->SetFlags(int32_t(luaL_checkinteger(L, 2)));
         return 0;
     }
+    static CPPlayer* Car(lua_State* L)
+    {
+        auto* player = ToScriptObjectAs<CPPlayer>(L, 1);
+        if (!player)
+            luaL_error(L, "no car participant");
+        return player;
+    }
+    static int TestCarName(lua_State* L)
+    {
+        Car(L)->SetCarName(luaL_checkstring(L, 2));
+        return 0;
+    }
+    static int TestDamage(lua_State* L)
+    {
+        Car(L)->SetDamage(float(luaL_checknumber(L, 2)));
+        return 0;
+    }
+    static int TestHit(lua_State* L)
+    {
+        Car(L)->AddDamage(float(luaL_checknumber(L, 2)));
+        return 0;
+    }
+    static int TestLife(lua_State* L)
+    {
+        Car(L)->SetLife(float(luaL_checknumber(L, 2)));
+        return 0;
+    }
+    static int TestEngineHeat(lua_State* L)
+    {
+        Car(L)->SetEngineTemperature(float(luaL_checknumber(L, 2)));
+        return 0;
+    }
+    static int TestMines(lua_State* L)
+    {
+        Car(L)->SetHasMines(lua_toboolean(L, 2) != 0);
+        return 0;
+    }
+    static int TestRaceState(lua_State* L)
+    {
+        const CPPlayer* player = Car(L);
+        lua_pushnumber(L, player->GetLife());
+        lua_pushnumber(L, player->GetDamage());
+        lua_pushnumber(L, player->GetTimeBonus());
+        lua_pushboolean(L, player->IsDeathReported());
+        lua_pushboolean(L, player->IsWrecked());
+        return 5;
+    }
     static int TestRaceEnded(lua_State* L)
     {
         Level(L)->SetRaceEnded(lua_toboolean(L, 1) != 0);
@@ -417,6 +461,13 @@ private:
         {"TestVisible", TestVisible},
         {"TestCar", TestCar},
         {"TestFlags", TestFlags},
+        {"TestCarName", TestCarName},
+        {"TestDamage", TestDamage},
+        {"TestHit", TestHit},
+        {"TestLife", TestLife},
+        {"TestEngineHeat", TestEngineHeat},
+        {"TestMines", TestMines},
+        {"TestRaceState", TestRaceState},
         {"TestRaceEnded", TestRaceEnded},
         {"TestMaxAbilities", TestMaxAbilities},
         {"TestPlayerFiring", TestPlayerFiring},

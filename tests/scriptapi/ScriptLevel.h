@@ -129,7 +129,7 @@ protected:
         return text;
     }
 
-private:
+    // The level, or the script ends with an error.
     static CPLevel* Level(lua_State* L)
     {
         CPLevel* level = GetLevel();
@@ -137,6 +137,8 @@ private:
             luaL_error(L, "the test needs a level");
         return level;
     }
+
+private:
     static IPParticipant* Player(lua_State* L)
     {
         IPParticipant* player = Level(L)->GetCameraTarget();

@@ -47,10 +47,15 @@ TEST_F(HudFunctionsTest, ScoreTimeAndKillsAreWrittenAsDigits)
                   "SetLevelTime(600) UpdateTime(h) Record(TestText(h, 'time'))\n"
                   "SetLevelTime(59.99) UpdateTime(h) Record(TestText(h, 'time'))"),
          {"|", "01:15|00042", "10:00", "00:59"}},
-        {"without a followed participant the engine heat bar is empty",
-         WITH_HUD("showAll({'overheat1', 'overheat12'}) InitLevel('level1', false) UpdateTime(h)\n"
-                  "shown('overheat1', 'overheat12')"),
-         {""}},
+        {"the engine heat bar: twelfths rounded half up, none when the heat is no number",
+         WITH_HUD("InitLevel('level1', false) local p = TestPlayer()\n"
+                  "local function heat(t)\n"
+                  "  TestEngineHeat(p, t) UpdateTime(h) local n = 0\n"
+                  "  for i = 1, 12 do if TestWindow(h, 'overheat' .. i) == true then n = n + 1 end end\n"
+                  "  return n\n"
+                  "end\n"
+                  "Record(heat(0.5), heat(0.04), heat(0.05), heat(1), heat(0 / 0), heat(7), (TestWindow(h, 'overheat6')))"),
+         {"6|0|1|12|0|12|true"}},
     });
 }
 
@@ -84,7 +89,12 @@ TEST_F(HudFunctionsTest, WeaponSlotsAndSuperWeaponsFollowTheSetUp)
                   "UpdateGameInterface(h) shownOf(everything) at('lgun_off') at('slot1') at('plasma_off') at('slot3')\n"
                   "Record(TestText(h, 'life'), TestText(h, 'mines'))"),
          {"lgun_off plasma_off no_mina slot2 nosuper3 super1 super2", "lgun_off|771.5|683.5", "slot1|771.5|683.5",
-          "plasma_off|931.5|683.5", "slot3|931.5|683.5", "000|00"}},
+          "plasma_off|931.5|683.5", "slot3|931.5|683.5", "100000|00"}},
+        {"life as three digits; a participant with mines shows them, without a mine in the set-up none",
+         WITH_HUD("InitLevel('level1', false) local p = TestPlayer() TestLife(p, 25.9) TestMines(p, true)\n"
+                  "UpdateGameInterface(h) Record(TestText(h, 'life'), TestText(h, 'mines')) shown('mines', 'no_mina')\n"
+                  "TestMines(p, false) UpdateGameInterface(h) shown('mines', 'no_mina')"),
+         {"025|00", "mines", "no_mina"}},
         {"three charges show every super weapon; the cursor stays without a weapon in hand",
          WITH_HUD("SetCarInfo('', '', '', '', '', '', '', '', '', 3) CommitCarSettings() InitLevel('level1', false) SetCursor(h, 'cursor')\n"
                   "UpdateGameInterface(h) shown('super1', 'super2', 'super3', 'nosuper1') Record(GetCursor(h))"),

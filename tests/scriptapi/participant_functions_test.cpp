@@ -85,6 +85,46 @@ TEST_F(ParticipantFunctionsTest, AKilledParticipantLeavesTheRaceAndLightsFollowT
     });
 }
 
+TEST_F(ParticipantFunctionsTest, DamageTakesLifeDownToZeroAndTellsOfTheDeathOnce)
+{
+    const std::string rounds = std::string(kDrainCommands) +
+                               "TestListen('main') TestListen('gamemenu') InitLevel('level1', false) local p = TestPlayer()\n"
+                               "local function inboxes() Record(TestInbox('main')) Record(TestInbox('gamemenu')) drain() end\n"
+                               "TestLife(p, 25) Record(DamagePlayer(p, 10), TestRaceState(p)) inboxes()\n"
+                               "Record(DamagePlayer(p, 15), TestRaceState(p)) inboxes()\n"
+                               "Record(DamagePlayer(p, 1), TestRaceState(p)) inboxes()\n"
+                               "Record(DamagePlayer(p, 1)) inboxes()\n"
+                               "TestLife(p, 15) Record(DamagePlayer(p, 20), TestRaceState(p))\n"
+                               "TestLife(p, 15) Record(DamagePlayer(p, 0 / 0), TestRaceState(p), DamagePlayer(nil, 5))";
+    RunRows(std::vector<ScriptRow>{
+        {"life 25: 10 warns, 15 leaves it at 0 and alive, more is death told once; 20 from 15 stops at 0",
+         rounds.c_str(),
+         {"true|15|0|0|false|false", "say_critical", "update_game_interface", "true|0|0|0|false|false", "",
+          "update_game_interface", "false|0|0|0|true|false", "", "update_game_interface", "player_dead", "false", "",
+          "update_game_interface", "false|0|0|0|true|false", "true|15|true"}},
+    });
+}
+
+TEST_F(ParticipantFunctionsTest, RaceStateOfAParticipantAndItsHealthBar)
+{
+    RunRows(std::vector<ScriptRow>{
+        {"time bonus, gloom, abilities and a respawn onto the road",
+         WITH_ROUNDING("InitLevel('level1', false) local p, o = TestPlayer(), TestOpponent(1)\n"
+                       "SetTimeBonus(p) R((select(3, TestRaceState(p)))) R(IsInGloom(p), IsInGloom(nil))\n"
+                       "SetAbilitiesCountAI(o, 2.5) R(ActivateAbilitiesAI(o), select('#', ActivateAbilitiesAI(nil)))\n"
+                       "Spawn(p) local x, y = GetPosition(p) R(math.abs(math.sqrt(x * x + y * y) - 300) < 10)\n"
+                       "SetTimeBonus(nil) Spawn(nil) SetAbilitiesCountAI(nil, 1)"),
+         {"4", "false|false", "2|0", "true"}},
+        {"the health bar: on the screen ahead of the camera, narrower with damage; behind it, none",
+         WITH_ROUNDING("InitLevel('level1', false) local p = TestPlayer() TestLookFrom(-10, 0, 2, 0, 0, 1)\n"
+                       "local x, y, w = GetHelthBarCoord(p) R(x > 0 and x < 640, y > 0 and y < 480, w)\n"
+                       "TestDamage(p, 50) R(select(3, GetHelthBarCoord(p)))\n"
+                       "TestLookFrom(10, 0, 2, 20, 0, 1) R(GetHelthBarCoord(p)) R(GetHelthBarCoord(nil))\n"
+                       "DeleteLevel() R(select('#', GetHelthBarCoord(p)))"),
+         {"true|true|47.0013", "23.5007", "-100|-100|0", "-100|-100|0", "0"}},
+    });
+}
+
 TEST_F(ParticipantFunctionsTest, NullAndWrongObjectsGiveNoResult)
 {
     RunRows(std::vector<ScriptRow>{

@@ -83,6 +83,51 @@ TEST_F(PlayerCarFunctionsTest, TheNearestDarkSideCarIsFoundWreckedOrNot)
     });
 }
 
+TEST_F(PlayerCarFunctionsTest, TheLightSideCountsOnlyCarsThatAreNotWrecked)
+{
+    RunRows(std::vector<ScriptRow>{
+        {"the sides left: opponents have no side, the followed car does not count",
+         "InitLevel('level1', false) local o1, o2 = TestOpponent(1), TestOpponent(2)\n"
+         "Record(IsLightLeft(), IsDarkLeft()) TestFlags(o1, 1) TestFlags(o2, 2) Record(IsLightLeft(), IsDarkLeft())\n"
+         "TestDamage(o1, 100) TestDamage(o2, 100) Record(IsLightLeft(), IsDarkLeft())\n"
+         "DeleteLevel() Record(IsLightLeft(), IsDarkLeft())",
+         {"0|0", "1|1", "0|0", "0|0"}},
+        {"the nearest light-side car passes over a wreck; wide also counts traffic, wrecked or not",
+         WITH_ROUNDING("InitLevel('level1', false) local p, o1, o2, o3 = TestPlayer(), TestOpponent(1), TestOpponent(2), TestOpponent(3)\n"
+                       "TestFlags(o1, 1) TestFlags(o2, 2) TestFlags(o3, 4) TestPlace(o1, 3, 4, 2) TestPlace(o2, 3, 4, 1)\n"
+                       "TestPlace(o3, 3, 4, 1.5) TestDamage(o1, 100) TestDamage(o2, 100)\n"
+                       "local _, _, _, near, d = GetNearestTambrelPlayer(3, 4, 1) R(rawequal(near, p), d)\n"
+                       "_, _, _, near, d = GetNearestTambrelPlayer(3, 4, 1, true) R(rawequal(near, o3), d)\n"
+                       "_, _, _, near, d = GetNearestVelsorPlayer(3, 4, 1) R(near, select('#', GetNearestVelsorPlayer(3, 4, 1)))\n"
+                       "TestFlags(o2, 2) TestFlags(p, 10) _, _, _, near = GetNearestVelsorPlayer(3, 4, 1) R(rawequal(near, o2))\n"
+                       "TestFlags(p, 8) R(select('#', GetNearestTambrelPlayer(3, 4, 1)))"),
+         {"true|5", "true|0.5", "userdata|5", "true", "0"}},
+    });
+}
+
+TEST_F(PlayerCarFunctionsTest, DamageAndDeathAreReadByCarName)
+{
+    RunRows(std::vector<ScriptRow>{
+        {"the followed car's damage and wreck; an opponent's by its script car name",
+         "InitLevel('level1', false) local p, o1 = TestPlayer(), TestOpponent(1)\n"
+         "Record(GetPlayerDamage(), IsDead(), IsPlayerDead(), GetAIDamage('subaru1'), GetAIDamage('nobody'))\n"
+         "TestDamage(p, 30) TestDamage(o1, 40) TestCarName(o1, 'bmw')\n"
+         "Record(GetPlayerDamage(), GetAIDamage('bmw_i745'), GetAIDamage('subaru1'), IsPlayerDead('bmw_i745'))\n"
+         "TestDamage(o1, 100) TestHit(p, 100) Record(IsDead(), IsPlayerDead(), IsPlayerDead('bmw_i745'), IsPlayerDead('zil_130'))\n"
+         "Record(IsPlayerDead('subaru2'), IsPlayerDead('nobody'), IsPlayerDead(nil))",
+         {"0|false|false|0|0", "30|40|0|false", "true|true|true|true", "false|false|false"}},
+        {"the damage message follows the race's end; without a level the dead test has no result, IsDead is true",
+         "Record(IsDamageMsg(), IsDead(), select('#', IsPlayerDead()), select('#', GetPlayerDamage()),\n"
+         "  select('#', GetAIDamage('x')), IsLightLeft(), select('#', GetNearestTambrelPlayer(0, 0, 0)))\n"
+         "InitLevel('level1', false) Record(IsDamageMsg()) TestRaceEnded(true) Record(IsDamageMsg())",
+         {"false|true|0|0|0|0|0", "false", "true"}},
+        {"abilities of the followed car",
+         "InitLevel('level1', false) SetAbilitiesCount(3.9) Record(ActivateAbilitiesAI(TestPlayer())) SetAbilitiesCount(0 / 0)\n"
+         "Record(ActivateAbilitiesAI(TestPlayer())) DeleteLevel() SetAbilitiesCount(5)",
+         {"3", "0"}},
+    });
+}
+
 TEST_F(PlayerCarFunctionsTest, SetUpManaAbilitiesAndTheLightRoundTrip)
 {
     RunRows(std::vector<ScriptRow>{

@@ -132,13 +132,12 @@ TEST_F(SaveFunctionsTest, RecordsAreRankedAndListed)
     RunRows(std::vector<ScriptRow>{
         {"right after start seven empty records", (std::string(list) + "list(1) list(6)").c_str(),
          {"7|=,=,=,=,=,=,=", "7|=,=,=,=,=,=,="}},
-        // After ClearGameData every round reads 0, faster than any race.
-        {"the best round enters; a faster record before it, an equal one after",
+        // After ClearGameData no round has been driven: there is no time to rank.
+        {"the best round enters; a race without a driven round enters nothing",
          (std::string(list) + "SetProfileName('Ann') Record(CheckPlayerRecords(1)) list(1) list(2) ClearGameData()"
-                              " SetProfileName('Bo') CheckPlayerRecords(1) SetProfileName('Cy') CheckPlayerRecords(1)"
-                              " list(1)")
+                              " SetProfileName('Bo') Record(CheckPlayerRecords(1)) list(1)")
              .c_str(),
-         {"true", "7|Ann=01:15:25,=,=,=,=,=,=", "7|=,=,=,=,=,=,=", "7|Bo=00:00:00,Cy=00:00:00,Ann=01:15:25,=,=,=,="},
+         {"true", "7|Ann=01:15:25,=,=,=,=,=,=", "7|=,=,=,=,=,=,=", "false", "7|Ann=01:15:25,=,=,=,=,=,="},
          1, nullptr, race},
         {"a table number outside 1..6",
          (std::string(list) + "SetProfileName('Ann') Record(CheckPlayerRecords(0), CheckPlayerRecords(7),"
