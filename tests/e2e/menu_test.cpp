@@ -32,25 +32,15 @@ const char kEvents[] =
     // A click on Back (400, 448), then on Quit (400, 476).
     "66:mousemove:-220,322;68:mousedown:left;69:mouseup:left;"
     "76:mousemove:0,28;78:mousedown:left;79:mouseup:left";
-
-// Near-white pixels (the font's colour) in a rectangle.
-int WhitePixels(const Picture& picture, int x0, int y0, int x1, int y1)
-{
-    int count = 0;
-    for (int y = y0; y < y1; ++y)
-        for (int x = x0; x < x1; ++x) {
-            const unsigned char* p = picture.At(x, y);
-            count += p[0] > 200 && p[1] > 200 && p[2] > 200;
-        }
-    return count;
-}
 }
 
 TEST(MenuProgram, KeysAndMouseWalkTheMenusRebindAKeyTypeANameAndQuit)
 {
     GameFolder game;  // the shipped menus, config.cfg (800 by 600) and Actions.cfg
     const std::string frame = (game.Path() / "menu74.png").string();
-    ProgramResult run = game.Run({{"KOVRANT_TEST_EVENTS", kEvents}, {"KOVRANT_TEST_SAVE_FRAME", "74:" + frame}});
+    const std::string keysFrame = (game.Path() / "keys31.png").string();
+    ProgramResult run = game.Run(
+        {{"KOVRANT_TEST_EVENTS", kEvents}, {"KOVRANT_TEST_SAVE_FRAME", "74:" + frame + ";31:" + keysFrame}});
     ASSERT_EQ(run.exitCode, 0) << run.log;
 
     const char* steps[] = {
@@ -84,4 +74,14 @@ TEST(MenuProgram, KeysAndMouseWalkTheMenusRebindAKeyTypeANameAndQuit)
     // The Settings button's label, and the dark background outside the panel.
     EXPECT_GT(WhitePixels(picture, 360, 405, 440, 437), 100);
     EXPECT_EQ(WhitePixels(picture, 20, 480, 180, 580), 0);
+
+    // The key assignment names the mouse button of its seventh row, "Fire
+    // (mouse)", in words that reach far to the right of the key column's
+    // start (463); the keys' names (Nitro's "Space" in the fifth row) stop
+    // short of 520.
+    Picture keys = LoadPicture(keysFrame);
+    ASSERT_EQ(keys.width, 800) << run.log;
+    EXPECT_GT(WhitePixels(keys, 525, 309, 640, 332), 100);
+    EXPECT_GT(WhitePixels(keys, 463, 229, 520, 252), 50);
+    EXPECT_EQ(WhitePixels(keys, 525, 229, 640, 252), 0);
 }

@@ -23,6 +23,8 @@ local kGhostReportFrames = 120
 -- The radar's centre on the screen: the minimap's, 140 in from the lower
 -- left corner.
 local radarX, radarY = 140, 0
+-- A time attack on a level with a best lap races its ghost.
+local ghost = false
 
 local places = { ["1st"] = 1, ["2nd"] = 2, ["3rd"] = 3 }
 local ordinals = { "1st", "2nd", "3rd", "4th", "5th", "6th", "7th", "8th", "9th", "10th", "11th", "12th" }
@@ -61,7 +63,7 @@ local function radar()
         end
         SetWindowVisible(me, "blip" .. i, i <= dots)
     end
-    if IsTimeMode() and IsRaceStarted() and math.mod(frames, kGhostReportFrames) == 0 then
+    if ghost and IsRaceStarted() and math.mod(frames, kGhostReportFrames) == 0 then
         if dots > 0 then
             print(string.format("hud: the ghost is on the radar, %.1f,%.1f from the car", values[1] - radarX,
                                 values[2] - radarY))
@@ -180,6 +182,8 @@ while true do
             shown = false
         elseif command == "start" then
             clear()
+            local m, s, h = GetBestTimeAttack()
+            ghost = IsTimeMode() and (m or 0) + (s or 0) + (h or 0) > 0
         elseif shown and handlers[command] then
             handlers[command](params)
         end

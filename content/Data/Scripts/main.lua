@@ -245,9 +245,10 @@ local function endRace()
     local setup, result = race.setup, race.result or {}
     local rows = standings()
     local _, times = UpdateRoundsTime()
+    -- The laps driven, and the time driven (the lap under way counts too).
     local laps = math.min(GetCurrentRound() - 1, setup.laps)
     local total = 0
-    for lap = 1, laps do
+    for lap = 1, math.min(laps + 1, setup.laps) do
         total = total + times[4 * lap - 3] * 60 + times[4 * lap - 2] + times[4 * lap - 1] / 100
     end
     local bm, bs, bh = GetTimeBest()
@@ -361,6 +362,17 @@ local function missionSetup()
              place = mission.place, mission = profile.mission }
 end
 
+-- The race is lost before its end (the time ran out, the car is a wreck):
+-- the display says so, and the results follow.
+local function loseRace(verdict)
+    if race and not race.ending then
+        race.result = race.result or {}
+        race.result.verdict = race.result.verdict or verdict
+        SendCommandByName("game_interface", "show_message", verdict)
+        race.ending = kEndDelay
+    end
+end
+
 local function onEsc()
     if race and not race.done then
         if race.paused then
@@ -461,22 +473,8 @@ local handlers = {
             race.ending = kEndDelay
         end
     end,
-    level_failed = function()
-        if race and not race.ending then
-            race.result = race.result or {}
-            race.result.verdict = race.result.verdict or "timeout!"
-            SendCommandByName("game_interface", "show_message", "timeout!")
-            race.ending = kEndDelay
-        end
-    end,
-    player_dead = function()
-        if race and not race.ending then
-            race.result = race.result or {}
-            race.result.verdict = race.result.verdict or "proigrish!"
-            SendCommandByName("game_interface", "show_message", "proigrish!")
-            race.ending = kEndDelay
-        end
-    end,
+    level_failed = function() loseRace("timeout!") end,
+    player_dead = function() loseRace("proigrish!") end,
     key = function(p)
         if p[1] == "27" and not capturing then
             onEsc()

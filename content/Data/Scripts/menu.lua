@@ -5,6 +5,10 @@
 -- handlers while it is shown. The menu ends with the program (release_all).
 local menu = {}
 
+-- The button of the shown menu under the mouse or with the keyboard focus
+-- (the one Enter presses), "" for none.
+menu.focused = ""
+
 -- handlers (each optional):
 --   shown(me), hidden(me): the interface came on or went off the screen;
 --   command(me, command, param, params): a command while shown (param is
@@ -21,11 +25,15 @@ function menu.Run(handlers)
             if command == "release_all" then
                 return
             elseif command == "add_object" then
-                me, shown = StringToPointer(param), true
+                me, shown, menu.focused = StringToPointer(param), true, ""
                 if handlers.shown then handlers.shown(me) end
             elseif command == "delete_object" then
                 shown = false
                 if handlers.hidden then handlers.hidden(me) end
+            elseif command == "mouse_button_over" then
+                if shown then menu.focused = param end
+            elseif command == "mouse_button_out" then
+                if param == menu.focused then menu.focused = "" end
             elseif shown and not (handlers.command and handlers.command(me, command, param, params)) then
                 if command == "menu_up" then
                     IMenuRight()

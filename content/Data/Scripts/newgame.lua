@@ -6,8 +6,6 @@ local menu = require "menu"
 local me = nil
 -- The slot (1 to 6) given up when every slot is in use, or nil.
 local replaced = nil
--- The button under the mouse or the keyboard focus: Enter presses it.
-local focused = ""
 
 local function trim(text)
     local _, _, inner = string.find(text, "^%s*(.-)%s*$")
@@ -52,20 +50,16 @@ menu.Run({
     shown = function(interface)
         me = interface
         replaced = nil
-        focused = ""
         SetEditBoxText(me, "name", "")
         SetTextString(me, "notice", "blank")
         showSlots()
     end,
     command = function(_, command, param)
-        if command == "mouse_button_over" then
-            focused = param
-        elseif command == "mouse_button_out" and param == focused then
-            focused = ""
-        elseif command == "key" then
+        if command == "key" then
             local code = tonumber(param)
             if code == 13 then
-                if focused == "" then
+                -- Enter on a button presses that button instead.
+                if menu.focused == "" then
                     start()
                 end
             elseif code then

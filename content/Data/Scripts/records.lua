@@ -6,7 +6,6 @@ local menu = require "menu"
 local career = require "career"
 local me = nil
 local level = 1
-local focused = ""
 
 local function refresh()
     SetTextString(me, "level", career.levels[level])
@@ -50,11 +49,7 @@ menu.Run({
             level = math.max(1, math.min(table.getn(career.levels), tonumber(param) or 1))
             SetTextString(me, "notice", params[2] and "results_record" or "blank")
             refresh()
-        elseif command == "mouse_button_over" then
-            focused = param
-        elseif command == "mouse_button_out" and param == focused then
-            focused = ""
-        elseif (command == "menu_left" or command == "menu_right") and string.find(focused, "^level_") then
+        elseif (command == "menu_left" or command == "menu_right") and string.find(menu.focused, "^level_") then
             turn(command == "menu_left" and -1 or 1)
         elseif command == "button" then
             if param == "level_down" or param == "level_up" then

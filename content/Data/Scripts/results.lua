@@ -23,7 +23,11 @@ local function open(p)
     local career = mode == "career"
     SetTextString(me, "verdict", verdict or "lost!")
     SetText(me, "total", p[6] or "")
-    SetText(me, "best", p[7] or "")
+    if p[7] and p[7] ~= "00:00:00" then
+        SetText(me, "best", p[7])
+    else
+        SetTextString(me, "best", "records_none")
+    end
     SetText(me, "laps", laps .. " / " .. asked)
     SetTextString(me, "prize_label", career and "results_money" or "blank")
     SetText(me, "prize", career and (p[8] or "0") or "")

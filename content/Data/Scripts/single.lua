@@ -8,7 +8,6 @@ local menu = require "menu"
 local career = require "career"
 local me = nil
 local mode = "single"
-local focused = ""
 
 -- The cars whose models the game has.
 local cars = {}
@@ -93,12 +92,8 @@ menu.Run({
         if command == "open" then
             mode = param == "time" and "time" or "single"
             refresh()
-        elseif command == "mouse_button_over" then
-            focused = param
-        elseif command == "mouse_button_out" and param == focused then
-            focused = ""
         elseif command == "menu_left" or command == "menu_right" then
-            local name = stepOf(focused)
+            local name = stepOf(menu.focused)
             if name then
                 step(name, command == "menu_left" and -1 or 1)
             end
