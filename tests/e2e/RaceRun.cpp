@@ -1,6 +1,5 @@
 #include "RaceRun.h"
 
-#include <cstdio>
 #include <regex>
 
 #include "core/FileReader.h"
@@ -44,6 +43,16 @@ end
 
 local function seconds(minutes, whole, hundredths)
     return (minutes or 0) * 60 + (whole or 0) + (hundredths or 0) / 100
+end
+
+-- The best lap of the race just driven, and its record in table 1.
+local function checkRecord()
+    local minutes, whole, hundredths = GetTimeBest()
+    print("race: best lap " .. minutes .. " " .. whole .. " " .. hundredths)
+    check(seconds(minutes, whole, hundredths) > 0, "a best lap")
+    check(CheckPlayerRecords(1), "the best lap entered table 1")
+    local records = GetRecords(1)
+    check(records[1] ~= nil and records[1][1] == "tester", "the record is the profile's")
 end
 
 -- The profile, the car and the race's rules; no traffic, plain difficulty.
@@ -90,12 +99,7 @@ print("race: the race is over in frame " .. frames)
 -- The computer drives the player's car on to the end of its last lap.
 runUntil(function() return GetCurrentRound() > 2 end)
 check(GetCurrentRound() == 3, "the player drove 2 laps")
-local minutes, whole, hundredths = GetTimeBest()
-print("race: best lap " .. minutes .. " " .. whole .. " " .. hundredths)
-check(seconds(minutes, whole, hundredths) > 0, "a best lap")
-check(CheckPlayerRecords(1), "the best lap entered table 1")
-local records = GetRecords(1)
-check(records[1] ~= nil and records[1][1] == "tester", "the record is the profile's")
+checkRecord()
 StopLevel()
 SaveGame()
 SaveScore()
@@ -150,22 +154,6 @@ bool RaceGame::ReadScores(std::vector<ScoreTable>& out) const
     CPFileReader reader("unused");
     reader.LoadFromMemory(bytes.data(), bytes.size());
     return ParseScoreFile(reader, out);
-}
-
-std::vector<std::string> LinesWith(const ProgramResult& run, const std::string& text)
-{
-    std::vector<std::string> lines;
-    size_t begin = 0;
-    while (begin < run.log.size()) {
-        size_t end = run.log.find('\n', begin);
-        if (end == std::string::npos)
-            end = run.log.size();
-        const std::string line = run.log.substr(begin, end - begin);
-        if (line.find(text) != std::string::npos)
-            lines.push_back(line);
-        begin = end + 1;
-    }
-    return lines;
 }
 
 size_t CountOf(const ProgramResult& run, const std::string& text)

@@ -41,7 +41,5 @@ private:
 constexpr int kRollingRaceFrameCap = 12000;
 void WriteRollingRace(RaceGame& game);
 
-// The lines of the log that hold the text, in order.
-std::vector<std::string> LinesWith(const ProgramResult& run, const std::string& text);
 // How often the text stands in the log.
 size_t CountOf(const ProgramResult& run, const std::string& text);

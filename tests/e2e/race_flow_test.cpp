@@ -74,11 +74,7 @@ while not over do
     end
 end
 check(GetCurrentRound() == 4, "three laps counted")
-local minutes, whole, hundredths = GetTimeBest()
-check(seconds(minutes, whole, hundredths) > 0, "a best lap")
-check(CheckPlayerRecords(1), "the best lap entered table 1")
-local records = GetRecords(1)
-check(records[1] ~= nil and records[1][1] == "tester", "the record is the profile's")
+checkRecord()
 StopLevel()
 DeleteLevel()
 DeleteLevel()
