@@ -7,8 +7,9 @@
 // three road rings), and the mission file "mission1.txt", so that InitLevel
 // and LoadMissionInfo given those names build a whole level and mission;
 // the level's player and opponent are cars (the vehicles are installed and
-// the player's car is "zil_130_"), on a flat road. It also holds the race
-// display's layout "hud".
+// the player's car is "zil_130_"), on a flat road, with the shop's weapons
+// and a few shots, which a shot manager in the kernel steps. It also holds
+// the race display's layout "hud".
 //
 // Input, repeated until the bytes run out (missing bytes read as zero):
 //   2 bytes  the function: an index (little-endian) into the built functions
@@ -56,6 +57,7 @@
 #include "script/LuaScript.h"
 #include "script/ScriptObjects.h"
 #include "scriptapi/GameScriptTables.h"
+#include "vehicles/ShotManager.h"
 #include "vehicles/VehicleSeams.h"
 
 #include "../tests/scriptapi/RaceFiles.h"
@@ -89,6 +91,11 @@ public:
         auto world = std::make_unique<ScriptWorld>();
         InstallVehicles();
         world->gameData->SetPlayerName("zil_130_");
+        world->gameData->LoadShop();
+        // The shot manager goes after the world, whose level ends its shots.
+        auto shots = std::make_unique<CPShotManager>();
+        shots->SetPriority(CPShotManager::kPriority);
+        world->kernel->AddTask(CPSmartPtr<IPTask>(shots.get()));
         m_hudSerial = 0;
         // One script state serves every input: making a state (libraries,
         // prelude, every table) costs more than the calls themselves.
@@ -121,6 +128,7 @@ public:
         }
         lua_settop(L, 0);
         world.reset();
+        shots.reset();
         SetCarHook(nullptr);
         for (const ShellLaunch& launch : m_launches)
             if (broken.empty() && (launch.program != "xdg-open" || !IsWebLinkStart(launch.argument)))

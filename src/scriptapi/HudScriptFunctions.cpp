@@ -49,13 +49,22 @@ struct TargetReadings
     int32_t weaponKind = -1; // 0..8
 };
 
+// The mines are the set-up's: a participant keeps no count of them, and
+// nothing drops one, so the count shown is none.
 TargetReadings ReadTarget(const IPParticipant* participant)
 {
     TargetReadings readings;
     if (const auto* player = dynamic_cast<const CPPlayer*>(participant)) {
+        const CPWeaponSet& weapons = player->GetWeapons();
         readings.life = player->GetLife();
         readings.engineTemperature = player->GetEngineTemperature();
+        readings.weaponSlot = weapons.GetSlot();
+        for (int32_t slot = 0; slot < kWeaponSlots; ++slot)
+            readings.ammunition[size_t(slot)] = weapons.GetAmmunition(slot);
         readings.hasMines = player->HasMines();
+        if (const CPGameData* gameData = GetGameData())
+            readings.mineName = gameData->GetCommittedSetup().mine;
+        readings.weaponKind = weapons.GetKind();
     }
     return readings;
 }

@@ -14,6 +14,7 @@
 #include "scene/RenderObjectManager.h"
 #include "script/ScriptManager.h"
 #include "scriptapi/RaceScriptHelpers.h"
+#include "scriptapi/ScriptSounds.h"
 
 namespace
 {
@@ -223,6 +224,53 @@ int SetStop(lua_State* L)
     return 0;
 }
 
+// SetCurrentWeapon(participant, name): the weapon is the participant's
+// child of that name (none when it has no such child); the name must be a
+// string (or a number).
+int SetCurrentWeapon(lua_State* L)
+{
+    CPPlayer* participant = ArgObject<CPPlayer>(L, 1);
+    const char* name = ArgRequiredString(L, 2);
+    if (participant)
+        participant->GetWeapons().SetWeapon(name);
+    return 0;
+}
+
+// SetPrevWeapon(participant), SetNextWeapon(participant): the slot moves to
+// the previous or next one the player's set-up fills, with the sound of a
+// change or of none, and its weapon is mounted.
+template <int32_t kStep> int StepWeapon(lua_State* L)
+{
+    CPPlayer* participant = ArgObject<CPPlayer>(L, 1);
+    if (!participant)
+        return 0;
+    const bool changed = participant->GetWeapons().StepSlot(kStep);
+    PlayFromStart(changed ? "change_weapon" : "undo_weapon");
+    participant->MountWeapon();
+    return 0;
+}
+
+// SetShot(participant, fire): the fire switch, on only with a weapon that may fire.
+int SetShot(lua_State* L)
+{
+    CPPlayer* participant = ArgObject<CPPlayer>(L, 1);
+    const bool fire = ArgFlag(L, 2);
+    if (participant)
+        participant->GetWeapons().SetFire(fire);
+    return 0;
+}
+
+// SetMineShot(participant, drop): a mine drop asked for, when it carries
+// mines and may drop them.
+int SetMineShot(lua_State* L)
+{
+    CPPlayer* participant = ArgObject<CPPlayer>(L, 1);
+    const bool drop = ArgFlag(L, 2);
+    if (participant)
+        participant->SetMineFire(drop && participant->HasMines() && !participant->IsMineBlocked());
+    return 0;
+}
+
 // SetTimeBonus(participant): four seconds of time bonus.
 int SetTimeBonus(lua_State* L)
 {
@@ -416,6 +464,11 @@ constexpr GameScriptFunction kParticipantFunctions[] = {
     {"Spawn", Spawn},
     {"ActivateAbilitiesAI", ActivateAbilitiesAI},
     {"SetAbilitiesCountAI", SetAbilitiesCountAI},
+    {"SetCurrentWeapon", SetCurrentWeapon},
+    {"SetPrevWeapon", StepWeapon<-1>},
+    {"SetNextWeapon", StepWeapon<1>},
+    {"SetShot", SetShot},
+    {"SetMineShot", SetMineShot},
 };
 }
 

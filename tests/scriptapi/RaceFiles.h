@@ -1,10 +1,13 @@
 #pragma once
-// The race car and the road of the script function tests and the script
-// argument fuzzer, written with the project's own writers: a flat road of
-// 400 units square about the origin at height 0 ("road_phys1.rdf"), and one car model of
-// mass 100 ("car.p3d" with "car.xml") for the player's "zil_130_" and the
-// opponents "subaru1..3_enemy", with camera sets of field of view 55 and 65
-// and a fixed view 1.5 ahead and 1 up.
+// The race of the script function tests and the script argument fuzzer,
+// written with the project's own writers: a flat road of 400 units square
+// about the origin at height 0 ("road_phys1.rdf"); one car model of mass 100
+// ("car.p3d" with "car.xml") for the player's "zil_130_" and the opponents
+// "subaru1..3_enemy", with camera sets of field of view 55 and 65 and a
+// fixed view 1.5 ahead and 1 up, carrying the weapon parts "lgun",
+// "rlauncher", "plasma" and "shotgun"; the shop's records of those weapons
+// ("Data\shop.txt"); and the shots "boom", "sparks", "super" and the light
+// gun's "trasser11" ("Data\shots.txt").
 #include <string>
 #include <vector>
 
@@ -53,6 +56,12 @@ inline MeshFile CarMesh()
     shape.sizeA = 1, shape.sizeB = 2, shape.sizeC = 0.5f;
     shape.mass = kCarMass;
     node.shapes.push_back(shape);
+    for (const char* weapon : {"lgun", "rlauncher", "plasma", "shotgun"}) {
+        MeshNode part;
+        part.name = weapon;
+        part.pose.position = VECTOR3(0, 0, 0.5f);
+        node.children.push_back(part);
+    }
     MeshFile mesh;
     mesh.roots = {node};
     return mesh;
@@ -74,5 +83,12 @@ template <class Write> void WriteRaceCarAndRoad(Write write)
           " fov=\"65\"/>\n"
           "<camera3 distance=\"1.5\" height=\"1\" blur=\"0\"/>\n"
           "</root>\n");
+    // weapon;name;price;pellets;spread;n4;damage;reload;shotsPerLoad;fireRate;weight;desc;level
+    write("Data/shop.txt", "weapon;lgun;150;1;0;0;3;0;10;8;1;lgun_desc;1\r\n"
+                           "weapon;rlauncher;800;1;0;0;25;0;2;1;3;rlauncher_desc;1\r\n"
+                           "weapon;plasma;1000;1;0;0;12;0;30;3;2;plasma_desc;1\r\n"
+                           "weapon;shotgun;300;6;0;0;2;0;96;1.5;2;shotgun_desc;1\r\n");
+    write("Data/shots.txt", "boom;burst;spark;4;1;0;none\r\nsparks;burst;spark;4;1;0;none\r\n"
+                            "super;burst;spark;8;30;50;none\r\ntrasser11;bullet;120;150;1;boom;none;none\r\n");
 }
 } // namespace race_files

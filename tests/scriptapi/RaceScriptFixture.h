@@ -8,7 +8,7 @@
 //           (-30, 5); the start posts; the mission checkpoints
 //           "chk1_checkpoint" at (100, 0, 0) and "chk2_checkpoint" at
 //           (200, 0, 0); the road rings about the origin
-//   the car and the road of RaceFiles.h
+//   the car, the road, the shop and the shots of RaceFiles.h
 //   Data\Interface\hud1024.int  the display layout (tests/scriptapi/data)
 // The script "t" subscribes to "main"; the scripts "main" and "gamemenu" are
 // listed too, and TestListen(name) starts one so that it keeps what it is
@@ -41,6 +41,11 @@
 //                     damage), TestLife(p, l), TestEngineHeat(p, t),
 //                     TestMines(p, flag)   set what the race sets on a participant
 //   TestRaceState(p)  life, damage, time bonus, death reported, wrecked
+//   TestWeapons(p)    weapon slot, kind, firing, blocked, the mounted weapon's
+//                     name, the weapon object's name, mine drop asked for
+//   TestAmmunition(p, slot, load)
+//   TestLiveShots()   the shots in flight: count, then the last one's name and
+//                     launch point
 //   TestRaceEnded(flag), TestMaxAbilities(), TestPlayerFiring()
 //   TestTuning(p)     the renderer's tuning index; the car's ray inset,
 //                     damping and pitch inertia
@@ -70,6 +75,8 @@
 #include "render/Render.h"
 #include "script/ScriptObjects.h"
 #include "vehicles/Player.h"
+#include "vehicles/Shot.h"
+#include "vehicles/ShotManager.h"
 #include "vehicles/VehicleSeams.h"
 
 // A script prelude: R(...) records its values with numbers rounded to four
@@ -130,16 +137,22 @@ protected:
     {
         UnregisterScriptTable(kNatives);
         script_level::LevelScriptTest::TearDown();
+        shots.reset();
         SetCarHook(nullptr);
     }
 
     // Every run: the vehicles make the level's participants, the player's
-    // car is the zil and its side the light one.
-    static void RaceWorld(ScriptWorld& world)
+    // car is the zil and its side the light one, the shop is read, and the
+    // shot manager steps at its priority as in the program.
+    void RaceWorld(ScriptWorld& world)
     {
         InstallVehicles();
         world.gameData->SetPlayerName("zil_130_");
         world.gameData->SetPlayerType(9);
+        world.gameData->LoadShop();
+        shots = std::make_unique<CPShotManager>();
+        shots->SetPriority(CPShotManager::kPriority);
+        world.kernel->AddTask(CPSmartPtr<IPTask>(shots.get()));
     }
 
     // The row's own preparation comes after the race's.
@@ -147,7 +160,7 @@ protected:
     {
         for (ScriptRow row : rows) {
             const std::function<void(ScriptWorld&)> own = row.prepare;
-            row.prepare = [own](ScriptWorld& w) {
+            row.prepare = [this, own](ScriptWorld& w) {
                 RaceWorld(w);
                 if (own)
                     own(w);
@@ -155,6 +168,8 @@ protected:
             ScriptApiTest::RunRows(std::span<const ScriptRow>(&row, 1));
         }
     }
+
+    std::unique_ptr<CPShotManager> shots;
 
 private:
     static CPInterface* Hud(lua_State* L)
@@ -370,6 +385,35 @@ private:
         Car(L)->SetHasMines(lua_toboolean(L, 2) != 0);
         return 0;
     }
+    static int TestWeapons(lua_State* L)
+    {
+        const CPWeaponSet& weapons = Car(L)->GetWeapons();
+        lua_pushnumber(L, weapons.GetSlot());
+        lua_pushnumber(L, weapons.GetKind());
+        lua_pushboolean(L, weapons.IsFiring());
+        lua_pushboolean(L, weapons.IsBlocked());
+        lua_pushstring(L, weapons.GetWeaponName().c_str());
+        lua_pushstring(L, weapons.GetWeapon() ? weapons.GetWeapon()->GetName().c_str() : "");
+        lua_pushboolean(L, Car(L)->IsMineFire());
+        return 7;
+    }
+    static int TestAmmunition(lua_State* L)
+    {
+        Car(L)->GetWeapons().SetAmmunition(int32_t(luaL_checkinteger(L, 2)), float(luaL_checknumber(L, 3)));
+        return 0;
+    }
+    static int TestLiveShots(lua_State* L)
+    {
+        const CPShotManager* manager = GetShotManager();
+        const size_t count = manager ? manager->GetLiveCount() : 0;
+        lua_pushnumber(L, double(count));
+        if (count == 0)
+            return 1;
+        const CPShot* last = manager->GetLiveShot(count - 1);
+        lua_pushstring(L, last->GetName().c_str());
+        PushPoint(L, last->GetLaunchPosition());
+        return 5;
+    }
     static int TestRaceState(lua_State* L)
     {
         const CPPlayer* player = Car(L);
@@ -468,6 +512,9 @@ private:
         {"TestEngineHeat", TestEngineHeat},
         {"TestMines", TestMines},
         {"TestRaceState", TestRaceState},
+        {"TestWeapons", TestWeapons},
+        {"TestAmmunition", TestAmmunition},
+        {"TestLiveShots", TestLiveShots},
         {"TestRaceEnded", TestRaceEnded},
         {"TestMaxAbilities", TestMaxAbilities},
         {"TestPlayerFiring", TestPlayerFiring},

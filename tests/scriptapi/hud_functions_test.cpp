@@ -84,17 +84,33 @@ TEST_F(HudFunctionsTest, WeaponSlotsAndSuperWeaponsFollowTheSetUp)
          WITH_HUD("showAll(everything) UpdateGameInterface(h) shownOf(everything)"),
          {"lgun lgun_off gauss gauss_off plasma plasma_off contact no_mina mines slot1 slot2 slot3 nosuper1 "
           "nosuper2 nosuper3 super1 super2 super3"}},
-        {"weapons not in hand move onto their slots in their _off look; an empty slot shows its mark",
-         WITH_HUD("showAll(everything) SetCarInfo('lgun', '', 'plasma', '', '', '', '', '', '', 2) CommitCarSettings() InitLevel('level1', false)\n"
-                  "UpdateGameInterface(h) shownOf(everything) at('lgun_off') at('slot1') at('plasma_off') at('slot3')\n"
+        {"the weapon in hand shows on its slot, the others in their _off look; an empty slot shows its mark",
+         WITH_HUD("showAll(everything) SetCarInfo('lgun', '', 'plasma', '', '', '', '', '', '', 2) CommitCarSettings()\n"
+                  "InitLevel('level1', false)\n"
+                  "UpdateGameInterface(h) shownOf(everything) at('lgun') at('slot1') at('plasma_off') at('slot3')\n"
                   "Record(TestText(h, 'life'), TestText(h, 'mines'))"),
-         {"lgun_off plasma_off no_mina slot2 nosuper3 super1 super2", "lgun_off|771.5|683.5", "slot1|771.5|683.5",
+         {"lgun plasma_off no_mina slot2 nosuper3 super1 super2", "lgun|771.5|683.5", "slot1|771.5|683.5",
           "plasma_off|931.5|683.5", "slot3|931.5|683.5", "100000|00"}},
-        {"life as three digits; a participant with mines shows them, without a mine in the set-up none",
-         WITH_HUD("InitLevel('level1', false) local p = TestPlayer() TestLife(p, 25.9) TestMines(p, true)\n"
-                  "UpdateGameInterface(h) Record(TestText(h, 'life'), TestText(h, 'mines')) shown('mines', 'no_mina')\n"
-                  "TestMines(p, false) UpdateGameInterface(h) shown('mines', 'no_mina')"),
-         {"025|00", "mines", "no_mina"}},
+        {"with slot 1 in hand of three weapons: the first and third _off, the second itself",
+         WITH_HUD("SetCarInfo('lgun', 'gauss', 'plasma') CommitCarSettings() InitLevel('level1', false)\n"
+                  "SetNextWeapon(TestPlayer()) UpdateGameInterface(h) shown('lgun', 'lgun_off', 'gauss', 'gauss_off',\n"
+                  "  'plasma', 'plasma_off') at('lgun_off') at('gauss') at('plasma_off')"),
+         {"lgun_off gauss plasma_off", "lgun_off|771.5|683.5", "gauss|851.5|683.5", "plasma_off|931.5|683.5"}},
+        {"the ammunition bar shows the load of the slot in hand, seventeenths rounded half up; none without a slot",
+         WITH_HUD("SetCarInfo('lgun', 'plasma') CommitCarSettings() InitLevel('level1', false) local p = TestPlayer()\n"
+                  "local function bar()\n"
+                  "  UpdateGameInterface(h) local n = 0\n"
+                  "  for i = 1, 17 do if TestWindow(h, 'bullet' .. i) == true then n = n + 1 end end\n"
+                  "  return n\n"
+                  "end\n"
+                  "TestAmmunition(p, 0, 0.5) TestAmmunition(p, 1, 0.02) Record(bar()) SetNextWeapon(p) Record(bar())\n"
+                  "SetCarInfo() CommitCarSettings() SetNextWeapon(p) Record(bar(), (TestWeapons(p)))"),
+         {"9", "0", "0|-1"}},
+        {"the cross-hair by the kind of the weapon mounted",
+         WITH_HUD("SetCarInfo('shotgun', 'rlauncher', 'plasma') CommitCarSettings() InitLevel('level1', false)\n"
+                  "local p = TestPlayer()\n"
+                  "for i = 1, 3 do SetNextWeapon(p) UpdateGameInterface(h) Record(GetCursor(h)) end"),
+         {"rocket", "plazma", "bullet"}},
         {"three charges show every super weapon; the cursor stays without a weapon in hand",
          WITH_HUD("SetCarInfo('', '', '', '', '', '', '', '', '', 3) CommitCarSettings() InitLevel('level1', false) SetCursor(h, 'cursor')\n"
                   "UpdateGameInterface(h) shown('super1', 'super2', 'super3', 'nosuper1') Record(GetCursor(h))"),

@@ -3,6 +3,10 @@
 // and the computer drivers' variants of the player functions.
 #include "RaceScriptFixture.h"
 
+#include "AudioListening.h"
+#include "platform/audio/AudioDevice.h"
+#include "platform/audio/RiffWave.h"
+
 namespace
 {
 using race_script::RaceScriptTest;
@@ -123,6 +127,63 @@ TEST_F(ParticipantFunctionsTest, RaceStateOfAParticipantAndItsHealthBar)
                        "DeleteLevel() R(select('#', GetHelthBarCoord(p)))"),
          {"true|true|47.0013", "23.5007", "-100|-100|0", "-100|-100|0", "0"}},
     });
+}
+
+TEST_F(ParticipantFunctionsTest, WeaponSlotsStepOverEmptyOnesAndTheWeaponInHandFires)
+{
+    RunRows(std::vector<ScriptRow>{
+        {"the slots the set-up fills, stepped either way with a wrap; a lone weapon stays; none at all is -1",
+         "SetCarInfo('lgun', '', 'plasma') CommitCarSettings() InitLevel('level1', false) local p = TestPlayer()\n"
+         "local function slot() Record(TestWeapons(p)) end\n"
+         "slot() SetNextWeapon(p) slot() SetNextWeapon(p) slot() SetPrevWeapon(p) slot()\n"
+         "SetCarInfo('', 'rlauncher') CommitCarSettings() SetNextWeapon(p) slot() SetNextWeapon(p) slot()\n"
+         "SetCarInfo() CommitCarSettings() SetPrevWeapon(p) slot() SetNextWeapon(nil) SetPrevWeapon(globalObject)",
+         {"0|9|false|false|||false", "2|5|false|false|plasma|plasma|false", "0|0|false|false|lgun|lgun|false",
+          "2|5|false|false|plasma|plasma|false", "1|4|false|false|rlauncher|rlauncher|false",
+          "1|4|false|false|rlauncher|rlauncher|false", "-1|9|false|false|||false"}},
+        {"the fire switch needs a slot and a weapon not blocked; an empty load blocks it",
+         "SetCarInfo('lgun', 'plasma') CommitCarSettings() InitLevel('level1', false) local p = TestPlayer()\n"
+         "SetNextWeapon(p) SetPrevWeapon(p) SetShot(p, true) Record((select(3, TestWeapons(p))))\n"
+         "SetShot(p, false) Record((select(3, TestWeapons(p)))) TestAmmunition(p, 1, 0) SetNextWeapon(p)\n"
+         "SetShot(p, true) Record(select(3, TestWeapons(p)))\n"
+         "SetCarInfo() CommitCarSettings() SetNextWeapon(p) SetShot(p, true) Record((select(3, TestWeapons(p))))",
+         {"true", "false", "false|true|plasma|plasma|false", "false"}},
+        {"a participant armed: the weapon in hand fires its shot at the point it is aimed at",
+         "SetCarInfo('lgun') CommitCarSettings() InitLevel('level1', false) local p = TestPlayer()\n"
+         "SetPrevWeapon(p) SetShot(p, true) SetWeaponPos(50, 0, 1) Record(TestLiveShots())",
+         {"1|trasser11|0|0|1.5"}},
+        {"SetCurrentWeapon takes any part of the participant by name; mines drop only when carried",
+         "InitLevel('level1', false) local p = TestPlayer() SetCurrentWeapon(p, 'plasma')\n"
+         "Record(select(6, TestWeapons(p))) SetCurrentWeapon(p, 'nothing') Record(select(6, TestWeapons(p)))\n"
+         "SetMineShot(p, true) Record((select(7, TestWeapons(p)))) TestMines(p, true) SetMineShot(p, true)\n"
+         "Record((select(7, TestWeapons(p)))) SetMineShot(p, false) Record((select(7, TestWeapons(p))))\n"
+         "SetCurrentWeapon(nil, 'plasma') SetMineShot(nil, true) SetShot(nil, true)",
+         {"plasma|false", "|false", "false", "true", "false"}},
+        {"SetCurrentWeapon without a name ends the script",
+         "InitLevel('level1', false) SetCurrentWeapon(TestPlayer(), 'lgun') Record('set') SetCurrentWeapon(TestPlayer())\n"
+         "Record('not reached')",
+         {"set"}, 1, "bad argument #2 to 'SetCurrentWeapon'"},
+    });
+}
+
+// With a sound device (a loopback one) and the two sounds in the table.
+TEST_F(ParticipantFunctionsTest, AStepToAnotherSlotSoundsAsAChangeAndOneThatStaysAsNone)
+{
+    const bool loopback = UseLoopbackAudioOutput(true);
+    const std::vector<int16_t> tone = audio_test::Tone(audio_test::kRate);
+    const std::vector<uint8_t> wave = BuildWaveFile(WaveFormat::Pcm(1, audio_test::kRate, 16), tone.data(), tone.size() * 2);
+    WriteFile("Data/Sounds/tone.wav", std::string(wave.begin(), wave.end()));
+    WriteFile("Data/Sounds/Sounds.dat", "change_weapon; tone.wav\r\nundo_weapon; tone.wav\r\n");
+    RunRows(std::vector<ScriptRow>{
+        {"change_weapon for a new slot, undo_weapon for the same",
+         "SetCarInfo('lgun', '', 'plasma') CommitCarSettings() InitLevel('level1', false) local p = TestPlayer()\n"
+         "local function sounds() Record(IsSpecialSoundPlaying('change_weapon'), IsSpecialSoundPlaying('undo_weapon')) end\n"
+         "SetNextWeapon(p) sounds() StopSounds() SetCarInfo('', 'rlauncher') CommitCarSettings() SetNextWeapon(p)\n"
+         "StopSounds() SetNextWeapon(p) sounds()",
+         {"true|false", "false|true"}, 1, nullptr,
+         [](ScriptWorld& w) { EXPECT_EQ(w.audio->Init(nullptr), S_OK); }},
+    });
+    UseLoopbackAudioOutput(loopback);
 }
 
 TEST_F(ParticipantFunctionsTest, NullAndWrongObjectsGiveNoResult)

@@ -43,6 +43,24 @@ TEST_F(GameScriptTablesTest, EveryGroupEntryNamesATableSlotOnce)
     EXPECT_FALSE(seen.empty());
 }
 
+// Every name of the two tables is built, but for those listed here, whose
+// function is still to come; a name built since must leave the list.
+TEST_F(GameScriptTablesTest, EveryTableNameIsBuiltButTheListedOnes)
+{
+    const std::set<std::string> notBuilt = {"ActivateAbilities"};
+    std::set<std::string> missing;
+    for (auto [table, names] : {std::pair{GetGameTable(), GetGameTableNames()},
+                                std::pair{GetSecondGameTable(), GetSecondGameTableNames()}})
+        for (const char* name : names) {
+            bool built = false;
+            for (const luaL_Reg* entry = table; entry->name && !built; ++entry)
+                built = std::string(entry->name) == name;
+            if (!built)
+                missing.insert(name);
+        }
+    EXPECT_EQ(missing, notBuilt);
+}
+
 TEST_F(GameScriptTablesTest, TablesHoldTheBuiltNamesInTableOrder)
 {
     EXPECT_EQ(GetGameTableNames().size(), 236u);
