@@ -269,6 +269,8 @@ menu.Run({
     command = function(_, command, param)
         if command == "open" then
             SetText(me, "mission", param or "")
+        elseif command == "notice" then
+            notice(param)
         elseif command == "change_money" or command == "set_money" then
             if me then
                 showMoney(tonumber(param))

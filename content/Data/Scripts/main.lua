@@ -254,9 +254,9 @@ local function endRace()
     local bm, bs, bh = GetTimeBest()
     local kills = GetScore()
     local level = career.LevelNumber(setup.level)
-    -- A record needs every lap driven.
+    -- A record needs every lap driven, and a profile to carry its name.
     local record = false
-    if result.place and setup.mode ~= "time" then
+    if result.place and setup.mode ~= "time" and GetProfileName() ~= "" then
         record = CheckPlayerRecords(level)
     elseif setup.mode == "time" and result.verdict == "finish!" then
         record = true
@@ -417,6 +417,8 @@ local handlers = {
         if setup then
             saveProfile()
             startRace(setup)
+        elseif profile then
+            post("gamemenu", "notice", "shop_career_won")
         end
     end,
     shop_leave = function()

@@ -54,7 +54,11 @@ local function row(p)
     SetTextString(me, "place" .. i, ordinals[i])
     if p[2] == "1" then
         SetWindowVisible(me, "mark" .. i, true)
-        SetText(me, "name" .. i, p[3] or "")
+        if (p[3] or "") ~= "" then
+            SetText(me, "name" .. i, p[3])
+        else
+            SetTextString(me, "name" .. i, "results_you")
+        end
     else
         SetTextString(me, "name" .. i, p[3] or "blank")
     end
