@@ -330,7 +330,7 @@ struct CarLook {
     const char* rdf;
     const char* model; // a CarModel file
     const char* paint; // the body's atlas
-    bool player;       // the player's car carries the car script
+    bool player;       // the player's car carries the car script, the others the opponents' one
     bool ghost;        // the time-attack ghost glows through
 };
 
@@ -369,8 +369,12 @@ std::string Describe(const CarLook& look, const CarModel& model)
         return Section{name, {"effectfile=light_nofog.fx", "texturefile1=" + texture, "type=5", "visible=0"}};
     };
     std::vector<Section> sections;
+    // The player's car and the opponents' each have their script; the ghost
+    // races no one.
     if (look.player)
         sections.push_back(Section{model.root, {"script=jeep"}});
+    else if (!look.ghost)
+        sections.push_back(Section{model.root, {"script=opponent"}});
     sections.push_back(part("bike", look.paint));
     sections.push_back(part("bike01", look.paint));
     sections.push_back(part("backlights", "lamp_off.tga"));
