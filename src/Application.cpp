@@ -20,6 +20,7 @@
 #include "interface/InterfaceStrings.h"
 #include "physics/PhysicData.h"
 #include "physics/Physics.h"
+#include "platform/gfx/DeviceBase.h"
 #include "platform/gfx/image/GfxReport.h"
 #include "platform/window/EventPump.h"
 #include "platform/window/MainWindow.h"
@@ -217,6 +218,10 @@ void CPApplication::Run(void* instance, int showCommand)
         ShutDownPlatform();
         return;
     }
+    // Nothing in the program reads the recording device's trace of calls;
+    // kept, it would copy every draw's state and vertices each frame.
+    if (auto* device = dynamic_cast<GfxDeviceBase*>(render->GetDevice()))
+        device->SetTraceEnabled(false);
     LoadingScreen(10);
     // The video players exist before any script asks for a video.
     auto* videoPlayer = new CPAVIPlayer();
