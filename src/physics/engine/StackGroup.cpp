@@ -58,6 +58,24 @@ void GiveNode(PhysicsWorld& world, StackNode* node)
     world.BodyRecordsA().Give(reinterpret_cast<BodyStackRecord*>(node));
 }
 
+// Every active slot of the body rests on something that is not a rigid
+// body (the static triangles or an animated body), and it has one.
+bool RestsOnGroundOnly(RigidBody& body)
+{
+    StackInfo* info = GetStackInfo(body);
+    if (!info)
+        return false;
+    int32_t active = 0;
+    for (const SupportSlot& slot : info->slots)
+        if (slot.IsActive())
+        {
+            if (!slot.supporting || slot.supporting->AsRigid())
+                return false;
+            ++active;
+        }
+    return active > 0;
+}
+
 void MakeRow(RigidBody& body, SupportSlot& slot, float separation, float shift, bool forced)
 {
     ContactRow row;
@@ -311,8 +329,16 @@ void StackGroup::Split()
         StackNode* node = static_cast<StackNode*>(scratch[i]);
         if (node->group || !node->inUse)
             continue;
-        // Alone now: the body starts over, awake, so it finds its supports again.
         RigidBody& body = *node->body;
+        // Alone now. On supports that are all ground it is a body on the
+        // ground: it keeps them, and its rest. Starting over would drop it
+        // onto the road for a step and set it spinning.
+        if (!node->noSupport && RestsOnGroundOnly(body))
+        {
+            ground.Append(node);
+            continue;
+        }
+        // Otherwise it starts over, awake, so it finds its supports again.
         GiveNode(w, node);
         ReleaseSupportSlots(body);
         WakeOutsideIsland(body);
