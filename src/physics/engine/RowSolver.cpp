@@ -87,50 +87,80 @@ inline void PushAt(RigidBody& body, const VECTOR3& impulse, const VECTOR3& arm)
 }
 }  // namespace
 
-float SolveStackedContact(PhysicsWorld& world, ContactRow& row)
+void RepackStackRowMass(StackRow& packed)
 {
-    const SolverStages* stages = GetSolverStages(world);
-    const int32_t phase = stages ? stages->phase : 0;
-    const bool lastIteration = stages && stages->lastIteration;
+    const ContactRow& row = *packed.source;
+    packed.tangent1 = row.tangent1;
+    packed.tangent2 = row.tangent2;
+    packed.normal = row.normal;
+    packed.kInverse = row.kInverse;
     const float knn = row.k.m[2][2];
-    if (!row.valid || !(knn > 0.0f))
-        return 0.0f;
+    packed.knn = row.valid && knn > 0.0f ? knn : 0.0f;
+}
 
+void PackStackRow(const PhysicsWorld& world, ContactRow& row, StackRow& packed)
+{
     if (row.depth > kMaxCorrectionDepth)
         row.depth = kMaxCorrectionDepth;
+    packed.source = &row;
+    packed.bodyA = RigidOf(row.bodyA);
+    packed.bodyB = RigidOf(row.bodyB);
+    packed.pointA = row.pointA;
+    packed.pointB = row.pointB;
+    packed.accumulated = row.accumulated;
+    packed.friction = row.friction;
+    RepackStackRowMass(packed);
+
     const float inverseStep = world.GetInverseSubStepTime();
     const float g = world.GetGravityMagnitude();
-    // Normal speed the row aims for.
-    float target = 0.0f;
-    if (row.depth < 0.0f)
+    // Normal speed the row aims for, in each phase.
+    for (int32_t phase = 0; phase < 2; ++phase)
     {
-        // Still apart: the point may close the gap within the step. Held up
-        // in the air it would leave the body free to lean by the gap.
-        target = row.depth * inverseStep;
-    }
-    else
-    {
-        const float h = row.depth + row.levelShift - kRestingSlopPerGravity * g;
-        if (h > 0.0f && phase == 1)
+        float target = 0.0f;
+        if (row.depth < 0.0f)
         {
-            // Half the excess per step, never faster than what lifts the
-            // body by that excess against gravity.
-            target = kCorrectionShare * inverseStep * h;
-            if (g > 0.0f)
-                target = std::fmin(target, std::sqrt(2.0f * g * h));
+            // Still apart: the point may close the gap within the step. Held
+            // up in the air it would leave the body free to lean by the gap.
+            target = row.depth * inverseStep;
         }
-        else if (h < 0.0f)
+        else
         {
-            // Shallower than its body's other points: it may sink at the
-            // pace a deeper one is lifted, so a leaning body turns level.
-            target = kCorrectionShare * inverseStep * h;
+            const float h = row.depth + row.levelShift - kRestingSlopPerGravity * g;
+            if (h > 0.0f && phase == 1)
+            {
+                // Half the excess per step, never faster than what lifts the
+                // body by that excess against gravity.
+                target = kCorrectionShare * inverseStep * h;
+                if (g > 0.0f)
+                    target = std::fmin(target, std::sqrt(2.0f * g * h));
+            }
+            else if (h < 0.0f)
+            {
+                // Shallower than its body's other points: it may sink at the
+                // pace a deeper one is lifted, so a leaning body turns level.
+                target = kCorrectionShare * inverseStep * h;
+            }
         }
+        packed.target[phase] = target;
     }
+}
+
+float SolveStackedContact(StackRow& row, int32_t phase, bool lastIteration)
+{
+    if (!(row.knn > 0.0f))
+        return 0.0f;
+    RigidBody* a = row.bodyA;
+    RigidBody* b = row.bodyB;
+    VECTOR3 d;
+    if (a)
+        d = a->linearVelocity + shapemath::Cross(a->angularVelocity, row.pointA);
+    if (b)
+        d -= b->linearVelocity + shapemath::Cross(b->angularVelocity, row.pointB);
+    const VECTOR3 v(shapemath::Dot(d, row.tangent1), shapemath::Dot(d, row.tangent2), shapemath::Dot(d, row.normal));
 
     // The impulse that meets the target and stops the slip, added to what
     // the row has given so far; the sum stays a push inside the cone.
-    const VECTOR3& v = row.localRelativeVelocity;
-    VECTOR3 total = row.accumulated - row.kInverse.Apply(VECTOR3(v.x, v.y, v.z - target));
+    VECTOR3 total = row.accumulated - row.kInverse.Apply(VECTOR3(v.x, v.y, v.z - row.target[phase]));
     if (!(total.z > 0.0f))
         total = VECTOR3();
     else
@@ -149,41 +179,18 @@ float SolveStackedContact(PhysicsWorld& world, ContactRow& row)
     const VECTOR3 p = total - row.accumulated;
     row.accumulated = total;
     const VECTOR3 impulse = row.tangent1 * p.x + row.tangent2 * p.y + row.normal * p.z;
-    if (RigidBody* a = RigidOf(row.bodyA))
+    if (a)
         PushAt(*a, impulse, row.pointA);
-    if (!lastIteration)
-        if (RigidBody* b = RigidOf(row.bodyB))
-            PushAt(*b, -impulse, row.pointB);
-    return std::sqrt(shapemath::LengthSq(p)) * knn;
+    if (b && !lastIteration)
+        PushAt(*b, -impulse, row.pointB);
+    return std::sqrt(shapemath::LengthSq(p)) * row.knn;
 }
-
-namespace
-{
-// The contact's velocity in the row's basis, for a stack's row: the
-// relative speed the rest tests read is not needed there.
-void MeasureStackedVelocity(ContactRow& row)
-{
-    VECTOR3 d;
-    if (const RigidBody* a = RigidOf(row.bodyA))
-        d = a->linearVelocity + shapemath::Cross(a->angularVelocity, row.pointA);
-    if (const RigidBody* b = RigidOf(row.bodyB))
-        d -= b->linearVelocity + shapemath::Cross(b->angularVelocity, row.pointB);
-    row.relativeVelocity = d;
-    row.localRelativeVelocity =
-        VECTOR3(shapemath::Dot(d, row.tangent1), shapemath::Dot(d, row.tangent2), shapemath::Dot(d, row.normal));
-}
-}  // namespace
 
 float SolveRow(PhysicsWorld& world, ContactRow& row)
 {
     switch (row.kind)
     {
     case RestingContact:
-        if (const SolverStages* stages = GetSolverStages(world); stages && stages->stacked)
-        {
-            MeasureStackedVelocity(row);
-            return SolveStackedContact(world, row);
-        }
         row.MeasureContactVelocity();
         return SolveRestingContact(world, row);
     case ImpactContact:

@@ -103,7 +103,8 @@ bool InstallSolverStages(PhysicsWorld& world, NarrowPhaseStage* narrowPhase)
                     new (&s->info[i]) StackInfo();
         }
         if ((total > 0 && !s->info) || !s->jointRows.Init(allocator, kRowArrayStart, kRowArrayStep) ||
-            !s->contactRows.Init(allocator, kRowArrayStart, kRowArrayStep))
+            !s->contactRows.Init(allocator, kRowArrayStart, kRowArrayStep) ||
+            !s->stackRows.Init(allocator, kRowArrayStart, kRowArrayStep))
         {
             if (!s->info)
                 s->rigidCount = s->particleCount = 0;
@@ -154,8 +155,8 @@ namespace
 {
 // The two phases of n sweeps over the joint rows (first to last) and the
 // contact rows (last to first), shock propagation in the last two sweeps
-// of phase 1. A stack's solve ends a phase early once it has settled.
-void RunPhases(PhysicsWorld& world, SolverStages& s, int32_t n, bool stack)
+// of phase 1.
+void RunPhases(PhysicsWorld& world, SolverStages& s, int32_t n)
 {
     WorkList<ContactRow>& joints = s.jointRows;
     WorkList<ContactRow>& contacts = s.contactRows;
@@ -169,9 +170,8 @@ void RunPhases(PhysicsWorld& world, SolverStages& s, int32_t n, bool stack)
                 s.lastIteration = 1;
             for (int32_t i = 0; i < joints.Size(); ++i)
                 SolveRow(world, joints[i]);
-            float change = 0.0f;
             for (int32_t i = contacts.Size() - 1; i >= 0; --i)
-                change = std::fmax(change, SolveRow(world, contacts[i]));
+                SolveRow(world, contacts[i]);
             if (phase == 1 && j == n - 2)
             {
                 // From here on the supporting body is immovable in each
@@ -180,23 +180,59 @@ void RunPhases(PhysicsWorld& world, SolverStages& s, int32_t n, bool stack)
                     if (contacts[i].kind == RestingContact)
                         contacts[i].Setup(false, true);
             }
+        }
+    }
+    s.lastIteration = 0;
+    joints.Clear();
+    contacts.Clear();
+}
+
+// The same two phases over a stack's packed rows, which keep their impulse
+// sums; a settled phase ends early (phase 1 still runs its last two sweeps,
+// with the supporting bodies immovable).
+void RunStackPhases(PhysicsWorld& world, SolverStages& s, int32_t n)
+{
+    WorkList<ContactRow>& joints = s.jointRows;
+    WorkList<StackRow>& rows = s.stackRows;
+    StackRow* const first = rows.Data();
+    StackRow* const end = first + rows.Size();
+    s.lastIteration = 0;
+    for (int32_t phase = 0; phase < 2; ++phase)
+    {
+        s.phase = phase;
+        for (int32_t j = 0; j < n; ++j)
+        {
+            const bool last = phase == 1 && j == n - 1;
+            s.lastIteration = last ? 1 : 0;
+            for (int32_t i = 0; i < joints.Size(); ++i)
+                SolveRow(world, joints[i]);
+            float change = 0.0f;
+            for (StackRow* row = end; row != first;)
+                change = std::fmax(change, SolveStackedContact(*--row, phase, last));
+            if (phase == 1 && j == n - 2)
+            {
+                // From here on the supporting body is immovable in each
+                // contact: corrections travel up the stack, not down.
+                for (StackRow* row = first; row != end; ++row)
+                {
+                    row->source->Setup(false, true);
+                    RepackStackRowMass(*row);
+                }
+            }
             // A settled stack skips ahead: phase 0 ends, phase 1 goes on to
             // its two last sweeps.
-            if (stack && change < kStackSolveSettled && j < n - 2)
+            if (change < kStackSolveSettled && j < n - 2)
                 j = phase == 1 ? n - 3 : n - 1;
         }
     }
     s.lastIteration = 0;
-    if (stack)
-        for (int32_t i = 0; i < contacts.Size(); ++i)
-        {
-            const ContactRow& row = contacts[i];
-            if (row.supportSlot)
-                row.supportSlot->impulse =
-                    row.tangent1 * row.accumulated.x + row.tangent2 * row.accumulated.y + row.normal * row.accumulated.z;
-        }
+    for (StackRow* row = first; row != end; ++row)
+        if (SupportSlot* slot = row->source->supportSlot)
+            slot->impulse = row->tangent1 * row->accumulated.x + row->tangent2 * row->accumulated.y +
+                            row->normal * row->accumulated.z;
+    rows.Clear();
     joints.Clear();
-    contacts.Clear();
+    s.contactRows.Clear();
 }
 
 // The rows of a stack start from what their supports carried in the last
@@ -234,7 +270,7 @@ void Solve(PhysicsWorld& world, int32_t iterations)
     SolverStages* s = GetSolverStages(world);
     if (!s || (s->jointRows.Size() == 0 && s->contactRows.Size() == 0))
         return;
-    RunPhases(world, *s, iterations == -1 ? kDefaultIterations : iterations, false);
+    RunPhases(world, *s, iterations == -1 ? kDefaultIterations : iterations);
 }
 
 void SolveStack(PhysicsWorld& world)
@@ -249,9 +285,17 @@ void SolveStack(PhysicsWorld& world)
         CombineMaterials(world, contacts[i].materialA, contacts[i].materialB, contacts[i].friction, restitution);
     }
     WarmStart(contacts);
-    s->stacked = 1;
-    RunPhases(world, *s, kStackSolveIterations, true);
-    s->stacked = 0;
+    // Rows that find no room in the packed list are left out, as rows that
+    // find none in the contact list are.
+    WorkList<StackRow>& rows = s->stackRows;
+    rows.Clear();
+    for (int32_t i = 0; i < contacts.Size(); ++i)
+    {
+        if (!rows.Push(StackRow()))
+            break;
+        PackStackRow(world, contacts[i], rows[rows.Size() - 1]);
+    }
+    RunStackPhases(world, *s, kStackSolveIterations);
 }
 
 void MaintainStackGroups(PhysicsWorld& world)

@@ -12,6 +12,7 @@
 
 #include "physics/engine/ContactJoint.h"
 #include "physics/engine/Pool.h"
+#include "physics/engine/RowSolver.h"
 #include "physics/engine/StackGroup.h"
 
 class NarrowPhaseStage;
@@ -42,6 +43,8 @@ struct SolverStages
     PhysicsWorld* world = nullptr;
     WorkList<ContactRow> jointRows;
     WorkList<ContactRow> contactRows;
+    // A stack's contact rows packed for its solve.
+    WorkList<StackRow> stackRows;
     // Stacking records: the rigid pool's bodies first, then the particles'.
     StackInfo* info = nullptr;
     int32_t rigidCount = 0;
@@ -54,7 +57,6 @@ struct SolverStages
     Island root;
     int32_t phase = 0;          // 0: restitution; 1: penetration correction
     int32_t lastIteration = 0;  // the last sweep of phase 1 is running
-    int32_t stacked = 0;        // the rows are a stack's: they keep their impulse sums
     JointRowSolver jointRowSolver = nullptr;
     JointContactFilter jointContactFilter = nullptr;
 };
