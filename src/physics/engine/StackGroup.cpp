@@ -452,7 +452,12 @@ void Island::PutToRest(bool check)
         if (!check || SupportsStable(*b))
         {
             b->PutToRest();
-            b->heldStill = StoodStill(*b) ? 1 : b->heldStill;
+            // A stack puts its members to rest once they have stood still or
+            // stayed calm through their windows: each is held where it lies,
+            // on its supports, even where its centre is off them (a box
+            // leaning on another). Else such a member would take up the
+            // whole stack's solve every step, only to be put to rest again.
+            b->heldStill = StoodStill(*b) || check ? 1 : b->heldStill;
         }
 }
 

@@ -166,7 +166,8 @@ struct Island
     // stood still long enough (see StoodStill) and rests or stands on
     // supports that still touch.
     bool AllStill();
-    // Every member to rest; with the check only those with stable supports.
+    // Every member to rest; with the check only those with stable supports,
+    // which are then held there (see RigidBody::heldStill).
     void PutToRest(bool check);
     // After a solve, the members that rest without being kept frozen:
     // moving, they wake; on supports that all still hold, they rest on,
