@@ -104,7 +104,7 @@ bool InstallSolverStages(PhysicsWorld& world, NarrowPhaseStage* narrowPhase)
         }
         if ((total > 0 && !s->info) || !s->jointRows.Init(allocator, kRowArrayStart, kRowArrayStep) ||
             !s->contactRows.Init(allocator, kRowArrayStart, kRowArrayStep) ||
-            !s->stackRows.Init(allocator, kRowArrayStart, kRowArrayStep))
+            !s->stack.Init(allocator))
         {
             if (!s->info)
                 s->rigidCount = s->particleCount = 0;
@@ -187,54 +187,6 @@ void RunPhases(PhysicsWorld& world, SolverStages& s, int32_t n)
     contacts.Clear();
 }
 
-// The same two phases over a stack's packed rows, which keep their impulse
-// sums; a settled phase ends early (phase 1 still runs its last two sweeps,
-// with the supporting bodies immovable).
-void RunStackPhases(PhysicsWorld& world, SolverStages& s, int32_t n)
-{
-    WorkList<ContactRow>& joints = s.jointRows;
-    WorkList<StackRow>& rows = s.stackRows;
-    StackRow* const first = rows.Data();
-    StackRow* const end = first + rows.Size();
-    s.lastIteration = 0;
-    for (int32_t phase = 0; phase < 2; ++phase)
-    {
-        s.phase = phase;
-        for (int32_t j = 0; j < n; ++j)
-        {
-            const bool last = phase == 1 && j == n - 1;
-            s.lastIteration = last ? 1 : 0;
-            for (int32_t i = 0; i < joints.Size(); ++i)
-                SolveRow(world, joints[i]);
-            float change = 0.0f;
-            for (StackRow* row = end; row != first;)
-                change = std::fmax(change, SolveStackedContact(*--row, phase, last));
-            if (phase == 1 && j == n - 2)
-            {
-                // From here on the supporting body is immovable in each
-                // contact: corrections travel up the stack, not down.
-                for (StackRow* row = first; row != end; ++row)
-                {
-                    row->source->Setup(false, true);
-                    RepackStackRowMass(*row);
-                }
-            }
-            // A settled stack skips ahead: phase 0 ends, phase 1 goes on to
-            // its two last sweeps.
-            if (change < kStackSolveSettled && j < n - 2)
-                j = phase == 1 ? n - 3 : n - 1;
-        }
-    }
-    s.lastIteration = 0;
-    for (StackRow* row = first; row != end; ++row)
-        if (SupportSlot* slot = row->source->supportSlot)
-            slot->impulse = row->tangent1 * row->accumulated.x + row->tangent2 * row->accumulated.y +
-                            row->normal * row->accumulated.z;
-    rows.Clear();
-    joints.Clear();
-    s.contactRows.Clear();
-}
-
 // The rows of a stack start from what their supports carried in the last
 // solve (kStackWarmStart of it), kept a push inside the friction cone: a
 // stack at rest starts the solve in balance instead of from nothing.
@@ -285,17 +237,9 @@ void SolveStack(PhysicsWorld& world)
         CombineMaterials(world, contacts[i].materialA, contacts[i].materialB, contacts[i].friction, restitution);
     }
     WarmStart(contacts);
-    // Rows that find no room in the packed list are left out, as rows that
-    // find none in the contact list are.
-    WorkList<StackRow>& rows = s->stackRows;
-    rows.Clear();
-    for (int32_t i = 0; i < contacts.Size(); ++i)
-    {
-        if (!rows.Push(StackRow()))
-            break;
-        PackStackRow(world, contacts[i], rows[rows.Size() - 1]);
-    }
-    RunStackPhases(world, *s, kStackSolveIterations);
+    SolveStackRows(world, s->stack, contacts, kStackSolveIterations);
+    s->jointRows.Clear();
+    contacts.Clear();
 }
 
 void MaintainStackGroups(PhysicsWorld& world)

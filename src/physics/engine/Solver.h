@@ -12,7 +12,7 @@
 
 #include "physics/engine/ContactJoint.h"
 #include "physics/engine/Pool.h"
-#include "physics/engine/RowSolver.h"
+#include "physics/engine/StackSolver.h"
 #include "physics/engine/StackGroup.h"
 
 class NarrowPhaseStage;
@@ -45,8 +45,8 @@ struct SolverStages
     PhysicsWorld* world = nullptr;
     WorkList<ContactRow> jointRows;
     WorkList<ContactRow> contactRows;
-    // A stack's contact rows packed for its solve.
-    WorkList<StackRow> stackRows;
+    // A stack's rows and bodies packed for its solve.
+    StackSolveLists stack;
     // Stacking records: the rigid pool's bodies first, then the particles'.
     StackInfo* info = nullptr;
     int32_t rigidCount = 0;

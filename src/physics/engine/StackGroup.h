@@ -108,6 +108,10 @@ struct StackInfo
     // Links of the island the body is listed in.
     RigidBody* islandPrev = nullptr;
     RigidBody* islandNext = nullptr;
+    // The body's place among the packed bodies of a stack's solve, and
+    // which solve that was (see StackSolveLists).
+    int32_t packedIndex = -1;
+    uint32_t packedSolve = 0;
 };
 
 struct StackNode
