@@ -1,10 +1,11 @@
 #pragma once
 // The solver stages of a sub-step: support refresh and regrouping of stacks
 // (MaintainStackGroups), then the support rows of every moving stack
-// (SolveStacks), both on one sequential-impulse core (Solve) with two
-// phases: restitution without penetration correction, then correction
-// without restitution, the last sweeps treating supporting bodies as
-// immovable so that stacks do not sink into each other.
+// (SolveStacks). The sequential-impulse core (Solve) runs two phases:
+// restitution without penetration correction, then correction without
+// restitution, the last sweeps treating supporting bodies as immovable so
+// that stacks do not sink into each other. A moving stack's rows, which have
+// no restitution, run the correction phase alone (SolveStack).
 //
 // InstallSolverStages attaches all of it to a world: the contact handler of
 // its narrow phase, the stacking hooks, the rest test and the resting step.
@@ -26,13 +27,12 @@ using JointContactFilter = bool (*)(const PhysicsBody& a, const PhysicsBody& b);
 constexpr const char* kStackingBufferFullMessage = "Stacking Buffer full Error. Please contact techincal support\n";
 constexpr const char* kNoStackGroupsMessage = "Run out of StackGroups. Increase 'groupsCount'.\n";
 
-// Iterations per phase of a stack solve: its rows keep their impulse sums,
-// so more iterations bring a tall stack closer to balance. Sixteen hold a
-// tower of ten as straight as more do (half a centimetre after 20 s) and
-// bring a landing pile to rest as soon.
-constexpr int32_t kStackSolveIterations = 16;
-// A phase of a stack solve ends early once no row changes its contact's
-// speed by more than this (m/s) in a sweep.
+// Sweeps of a stack solve: its rows keep their impulse sums, so more sweeps
+// bring a tall stack closer to balance. 24 hold a tower of ten within half
+// a centimetre after 20 s.
+constexpr int32_t kStackSolveIterations = 24;
+// A stack solve skips ahead to its last two sweeps once no row changes its
+// contact's speed by more than this (m/s) in a sweep.
 constexpr float kStackSolveSettled = 5e-3f;
 // Share of the last solve's impulse that a stack's row starts from.
 constexpr float kStackWarmStart = 1.0f;
@@ -74,10 +74,10 @@ SolverStages* GetSolverStages(PhysicsWorld& world);
 // Two-phase iteration over the joint rows (first to last) and the contact
 // rows (last to first); -1 means 4 iterations. Empties both arrays.
 void Solve(PhysicsWorld& world, int32_t iterations);
-// The solve of one moving stack's support rows: as Solve, but the rows keep
-// the sum of their impulses (SolveStackedContact) and a settled phase ends
-// early (phase 1 still runs its last two sweeps, with the supporting bodies
-// immovable). Empties the contact rows.
+// The solve of one moving stack's support rows: as the correction phase of
+// Solve, but the rows keep the sum of their impulses and a settled solve
+// skips ahead to its last two sweeps, with the supporting bodies immovable
+// (SolveStackRows). Empties the contact rows.
 void SolveStack(PhysicsWorld& world);
 // Support refresh, waking of bodies that lost their supports, and the
 // regrouping of moving stacks (each once every five sub-steps).

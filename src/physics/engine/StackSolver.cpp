@@ -99,8 +99,8 @@ void PackMass(StackRow& packed)
     packed.knn = row.valid && knn > 0.0f ? knn : 0.0f;
 }
 
-// The normal speed the row aims for in a phase.
-float Target(const PhysicsWorld& world, const ContactRow& row, int32_t phase)
+// The normal speed the row aims for.
+float Target(const PhysicsWorld& world, const ContactRow& row)
 {
     const float inverseStep = world.GetInverseSubStepTime();
     const float g = world.GetGravityMagnitude();
@@ -111,7 +111,7 @@ float Target(const PhysicsWorld& world, const ContactRow& row, int32_t phase)
         return row.depth * inverseStep;
     }
     const float h = row.depth + row.levelShift - kRestingSlopPerGravity * g;
-    if (h > 0.0f && phase == 1)
+    if (h > 0.0f)
     {
         // Half the excess per step, never faster than what lifts the body
         // by that excess against gravity.
@@ -144,8 +144,7 @@ bool Pack(const PhysicsWorld& world, ContactRow& row, StackSolveLists& lists)
     Store(packed.accumulated, Load(row.accumulated));
     packed.friction = row.friction;
     PackMass(packed);
-    packed.target[0] = Target(world, row, 0);
-    packed.target[1] = Target(world, row, 1);
+    packed.target = Target(world, row);
     return true;
 }
 
@@ -163,7 +162,7 @@ void PushAt(StackBody& body, Lanes impulse, Lanes arm)
 // much, so more iterations bring a stack closer to balance instead of
 // pushing it apart. Body B takes no impulse in the last iteration. Returns
 // the size of the change as a speed.
-float SolveRow(StackRow& row, StackBody* bodies, int32_t phase, bool lastIteration)
+float SolveRow(StackRow& row, StackBody* bodies, bool lastIteration)
 {
     if (!(row.knn > 0.0f))
         return 0.0f;
@@ -176,7 +175,7 @@ float SolveRow(StackRow& row, StackBody* bodies, int32_t phase, bool lastIterati
     if (b)
         d -= Load(b->linear) + Cross(Load(b->angular), pointB);
     // The contact's velocity in the row's basis, less the target speed.
-    const Lanes v = Apply(row.transposed, d) - Lanes{0.0f, 0.0f, row.target[phase], 0.0f};
+    const Lanes v = Apply(row.transposed, d) - Lanes{0.0f, 0.0f, row.target, 0.0f};
 
     const Lanes accumulated = Load(row.accumulated);
     Lanes total = accumulated - Apply(row.kInverse, v);
@@ -224,31 +223,29 @@ void SolveStackRows(PhysicsWorld& world, StackSolveLists& lists, WorkList<Contac
     StackRow* const first = lists.rows.Data();
     StackRow* const end = first + lists.rows.Size();
     StackBody* const bodies = lists.bodies.Data();
-    for (int32_t phase = 0; phase < 2; ++phase)
-        for (int32_t j = 0; j < n; ++j)
+    for (int32_t j = 0; j < n; ++j)
+    {
+        const bool last = j == n - 1;
+        float change = 0.0f;
+        for (StackRow* row = end; row != first;)
         {
-            const bool last = phase == 1 && j == n - 1;
-            float change = 0.0f;
-            for (StackRow* row = end; row != first;)
-            {
-                const float c = SolveRow(*--row, bodies, phase, last);
-                change = c > change ? c : change;  // never NaN
-            }
-            if (phase == 1 && j == n - 2)
-            {
-                // From here on the supporting body is immovable in each
-                // contact: corrections travel up the stack, not down.
-                for (StackRow* row = first; row != end; ++row)
-                {
-                    row->source->Setup(false, true);
-                    PackMass(*row);
-                }
-            }
-            // A settled stack skips ahead: phase 0 ends, phase 1 goes on to
-            // its two last sweeps.
-            if (change < kStackSolveSettled && j < n - 2)
-                j = phase == 1 ? n - 3 : n - 1;
+            const float c = SolveRow(*--row, bodies, last);
+            change = c > change ? c : change;  // never NaN
         }
+        if (j == n - 2)
+        {
+            // From here on the supporting body is immovable in each
+            // contact: corrections travel up the stack, not down.
+            for (StackRow* row = first; row != end; ++row)
+            {
+                row->source->Setup(false, true);
+                PackMass(*row);
+            }
+        }
+        // A settled stack skips ahead to its two last sweeps.
+        if (change < kStackSolveSettled && j < n - 3)
+            j = n - 3;
+    }
 
     for (int32_t i = 0; i < lists.bodies.Size(); ++i)
     {

@@ -27,8 +27,8 @@ struct StackBody
 
 // A stack's support row: the bodies by their place in the packed bodies
 // (-1: static, absent, or held still this step), the basis as vectors and
-// as rows, the arms, K inverse as columns, the normal speed each phase aims
-// for, and the impulse applied so far (tangent 1, tangent 2, normal).
+// as rows, the arms, K inverse as columns, the normal speed it aims for,
+// and the impulse applied so far (tangent 1, tangent 2, normal).
 struct StackRow
 {
     int32_t bodyA = -1;
@@ -41,7 +41,7 @@ struct StackRow
     float accumulated[4] = {};
     float friction = 0.0f;
     float knn = 0.0f;  // the normal-normal entry of K; 0: the row does nothing
-    float target[2] = {0.0f, 0.0f};
+    float target = 0.0f;
     ContactRow* source = nullptr;
 };
 
@@ -56,10 +56,13 @@ struct StackSolveLists
 };
 
 // Solves the rows of the world's contact-row array as one stack's, each
-// starting from the impulse it holds: the two phases of `iterations` sweeps
-// (last row to first), a settled phase ending early, shock propagation in
-// the last two sweeps of phase 1. Then writes the bodies' velocities back,
-// and each row's impulse sum to its support slot. Rows that find no room in
-// the packed lists are left out, as rows that find none in the contact-row
-// array are.
+// starting from the impulse it holds: `iterations` sweeps (last row to
+// first) with penetration correction, ending early once settled, shock
+// propagation in the last two. A stack's rows have no restitution, so a
+// first phase without the correction would only be more sweeps towards a
+// balance that the correction then moves: one phase of 24 sweeps holds a
+// tower of ten as straight as two of 16 and costs a quarter less. Then
+// writes the bodies' velocities back, and each row's impulse sum to its
+// support slot. Rows that find no room in the packed lists are left out, as
+// rows that find none in the contact-row array are.
 void SolveStackRows(PhysicsWorld& world, StackSolveLists& lists, WorkList<ContactRow>& contacts, int32_t iterations);
