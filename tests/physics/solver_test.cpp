@@ -278,6 +278,34 @@ TEST_F(SolverWorld, SplitRegroupsConnectedStacksAndDropsLoners)
     }
 }
 
+TEST_F(SolverWorld, AStackIsSweptByItsHeightInMovingBodies)
+{
+    // Three boxes on each other: three high, and the most sweeps; with the
+    // bottom one held still it counts as ground, and the stack is two high.
+    RigidBody* bottom = Box(VECTOR3(0, 0, 0.5f));
+    RigidBody* middle = Box(VECTOR3(0, 0, 1.5f));
+    RigidBody* top = Box(VECTOR3(0, 0, 2.5f));
+    Support(*bottom, &ground, VECTOR3(0, 0, -0.5f));
+    Support(*middle, bottom, VECTOR3(0, 0, -0.5f));
+    Support(*top, middle, VECTOR3(0, 0, -0.5f));
+    StackGroup* g = top->stackNode->group;
+    ASSERT_EQ(g, bottom->stackNode->group);
+    SolverStages* s = GetSolverStages(*world);
+    EXPECT_EQ(g->BuildRows(), 3);
+    s->root.Clear();
+    s->contactRows.Clear();
+    bottom->PutToRest();
+    bottom->frozenStep = world->GetSubStepCounter();
+    ASSERT_TRUE(bottom->IsFrozen());
+    EXPECT_EQ(g->BuildRows(), 2);
+    s->root.Clear();
+    s->contactRows.Clear();
+
+    EXPECT_EQ(StackSolveIterations(2), kStackSolveLeastIterations);
+    EXPECT_EQ(StackSolveIterations(10), kStackSolveIterations);
+    EXPECT_LT(StackSolveIterations(3), StackSolveIterations(4));
+}
+
 TEST_F(SolverWorld, SingleMemberGroupsDissolveBackToTheGround)
 {
     RigidBody* bottom = Box(VECTOR3(0, 0, 0.5f));

@@ -1,5 +1,6 @@
 #include "physics/engine/Solver.h"
 
+#include <algorithm>
 #include <cmath>
 #include <new>
 
@@ -225,7 +226,12 @@ void Solve(PhysicsWorld& world, int32_t iterations)
     RunPhases(world, *s, iterations == -1 ? kDefaultIterations : iterations);
 }
 
-void SolveStack(PhysicsWorld& world)
+int32_t StackSolveIterations(int32_t height)
+{
+    return std::clamp(kStackSweepsPerLevel * (height + 1), kStackSolveLeastIterations, kStackSolveIterations);
+}
+
+void SolveStack(PhysicsWorld& world, int32_t iterations)
 {
     SolverStages* s = GetSolverStages(world);
     if (!s || s->contactRows.Size() == 0)
@@ -237,7 +243,7 @@ void SolveStack(PhysicsWorld& world)
         CombineMaterials(world, contacts[i].materialA, contacts[i].materialB, contacts[i].friction, restitution);
     }
     WarmStart(contacts);
-    SolveStackRows(world, s->stack, contacts, kStackSolveIterations);
+    SolveStackRows(world, s->stack, contacts, iterations);
     s->jointRows.Clear();
     contacts.Clear();
 }
@@ -358,10 +364,10 @@ void SolveStacks(PhysicsWorld& world)
         world.GroupArray().Clear();
         s->root.Clear();
         s->contactRows.Clear();
-        g->BuildRows();
+        const int32_t height = g->BuildRows();
         if (profile)
             world.GetProfiler().LapInto(PROFILE_SOLVER);
-        SolveStack(world);
+        SolveStack(world, StackSolveIterations(height));
         if (profile)
             world.GetProfiler().LapInto(PROFILE_SOLVER_INNER_A);
         // A stack that has stood still for a while rests: waiting out the

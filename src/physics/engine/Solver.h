@@ -28,9 +28,14 @@ constexpr const char* kStackingBufferFullMessage = "Stacking Buffer full Error. 
 constexpr const char* kNoStackGroupsMessage = "Run out of StackGroups. Increase 'groupsCount'.\n";
 
 // Sweeps of a stack solve: its rows keep their impulse sums, so more sweeps
-// bring a tall stack closer to balance. 24 hold a tower of ten within half
-// a centimetre after 20 s.
+// bring a tall stack closer to balance, and a sweep carries a change about
+// one body further up or down it. A stack gets kStackSweepsPerLevel sweeps
+// per body of its height, plus as many, between the least and the most
+// below: a tower of ten gets 24, which hold it within half a centimetre
+// after 20 s, a landing pile mostly 12 to 20.
 constexpr int32_t kStackSolveIterations = 24;
+constexpr int32_t kStackSolveLeastIterations = 12;
+constexpr int32_t kStackSweepsPerLevel = 4;
 // A stack solve skips ahead to its last two sweeps once no row changes its
 // contact's speed by more than this (m/s) in a sweep.
 constexpr float kStackSolveSettled = 5e-3f;
@@ -74,11 +79,13 @@ SolverStages* GetSolverStages(PhysicsWorld& world);
 // Two-phase iteration over the joint rows (first to last) and the contact
 // rows (last to first); -1 means 4 iterations. Empties both arrays.
 void Solve(PhysicsWorld& world, int32_t iterations);
-// The solve of one moving stack's support rows: as the correction phase of
-// Solve, but the rows keep the sum of their impulses and a settled solve
-// skips ahead to its last two sweeps, with the supporting bodies immovable
-// (SolveStackRows). Empties the contact rows.
-void SolveStack(PhysicsWorld& world);
+// The solve of one moving stack's support rows in `iterations` sweeps: as
+// the correction phase of Solve, but the rows keep the sum of their
+// impulses and a settled solve skips ahead to its last two sweeps, with the
+// supporting bodies immovable (SolveStackRows). Empties the contact rows.
+void SolveStack(PhysicsWorld& world, int32_t iterations = kStackSolveIterations);
+// The sweeps for a stack of the given height in moving bodies.
+int32_t StackSolveIterations(int32_t height);
 // Support refresh, waking of bodies that lost their supports, and the
 // regrouping of moving stacks (each once every five sub-steps).
 void MaintainStackGroups(PhysicsWorld& world);

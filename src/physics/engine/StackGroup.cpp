@@ -1,5 +1,6 @@
 #include "physics/engine/StackGroup.h"
 
+#include <algorithm>
 #include <cmath>
 #include <new>
 
@@ -346,29 +347,34 @@ void StackGroup::Split()
     scratch.Clear();
 }
 
-void StackGroup::BuildRows()
+int32_t StackGroup::BuildRows()
 {
     if (!world)
-        return;
+        return 0;
     SolverStages* stages = GetSolverStages(*world);
     if (!stages)
-        return;
+        return 0;
     for (StackNode* n = first; n; n = n->next)
-        n->visit = 0;
+        n->visit = n->level = 0;
+    int32_t height = 0;
     for (StackNode* n = first; n; n = n->next)
     {
-        if (n->visit)
-            continue;
-        if (!n->body->island)
-            stages->root.Add(*n->body);
-        if (!n->noSupport)
-            n->Visit(true);
+        if (!n->visit)
+        {
+            if (!n->body->island)
+                stages->root.Add(*n->body);
+            if (!n->noSupport)
+                n->Visit(true);
+        }
+        height = std::max(height, n->level);
     }
+    return height;
 }
 
 void StackNode::Visit(bool forced)
 {
     visit = 1;
+    level = 1;
     SolverStages* stages = StagesOf(*body);
     StackInfo* info = GetStackInfo(*body);
     if (!stages || !info)
@@ -379,12 +385,18 @@ void StackNode::Visit(bool forced)
             continue;
         RigidBody* below = slot.supporting->AsRigid();
         StackNode* d = below ? below->stackNode : nullptr;
-        if (!d || d->visit)
+        if (!d)
             continue;
-        if (forced && !below->island)
-            stages->root.Add(*below);
-        if (!d->noSupport)
-            d->Visit(forced);
+        if (!d->visit)
+        {
+            if (forced && !below->island)
+                stages->root.Add(*below);
+            if (!d->noSupport)
+                d->Visit(forced);
+        }
+        // A supporter held still this step counts as ground.
+        if (!below->IsFrozen())
+            level = std::max(level, d->level + 1);
     }
     // A frozen body stays where it is this step, whatever its rows would say.
     if (!(forced && body->IsFrozen()))

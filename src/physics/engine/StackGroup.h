@@ -120,6 +120,9 @@ struct StackNode
     StackGroup* group = nullptr;
     int32_t noSupport = 0;  // the body's slots hold no valid support
     int32_t visit = 0;
+    // How many moving bodies high the body stands in its stack (1: on the
+    // ground or on bodies held still), worked out by Visit.
+    int32_t level = 0;
     StackNode* prev = nullptr;
     StackNode* next = nullptr;
     int32_t inUse = 0;
@@ -150,8 +153,8 @@ struct StackGroup
     // left alone lose their node and slots (and wake).
     void Split();
     // Puts the members into the world's root island and builds their
-    // support rows, forced.
-    void BuildRows();
+    // support rows, forced; the stack's height in moving bodies.
+    int32_t BuildRows();
 };
 
 // A list of bodies solved together: the world's root island while a stack
