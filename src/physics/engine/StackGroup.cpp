@@ -104,9 +104,14 @@ void MakeRow(RigidBody& body, SupportSlot& slot, float separation, float shift, 
     if (forced)
         row.accumulated =
             VECTOR3(Dot(slot.impulse, row.tangent1), Dot(slot.impulse, row.tangent2), Dot(slot.impulse, row.normal));
+    if (forced)
+    {
+        AppendContactRow(*body.world, row);
+        return;
+    }
     // The rest-skip test reads the speed at the contact: measure it now.
     row.MeasureContactVelocity();
-    if (forced || !row.IsRestingPair())
+    if (!row.IsRestingPair())
         AppendContactRow(*body.world, row);
 }
 }  // namespace
