@@ -20,6 +20,7 @@
 #include "interface/InterfaceStrings.h"
 #include "physics/PhysicData.h"
 #include "physics/Physics.h"
+#include "platform/gfx/DeviceBase.h"
 #include "platform/gfx/image/GfxReport.h"
 #include "platform/window/EventPump.h"
 #include "platform/window/MainWindow.h"
@@ -43,6 +44,7 @@
 #include "sound/MusicScriptFunctions.h"
 #include "sound/SoundBufferCache.h"
 #include "vehicles/AITask.h"
+#include "vehicles/ShotManager.h"
 #include "vehicles/VehicleSeams.h"
 
 namespace
@@ -216,6 +218,10 @@ void CPApplication::Run(void* instance, int showCommand)
         ShutDownPlatform();
         return;
     }
+    // Nothing in the program reads the recording device's trace of calls;
+    // kept, it would copy every draw's state and vertices each frame.
+    if (auto* device = dynamic_cast<GfxDeviceBase*>(render->GetDevice()))
+        device->SetTraceEnabled(false);
     LoadingScreen(10);
     // The video players exist before any script asks for a video.
     auto* videoPlayer = new CPAVIPlayer();
@@ -234,6 +240,9 @@ void CPApplication::Run(void* instance, int showCommand)
     LoadingScreen(45);
     auto* particles = new CPParticlesManager();
     AddTaskWithPriority(particles, 9000);
+    // The shots fly after the physics and before the level's update.
+    auto* shots = new CPShotManager();
+    AddTaskWithPriority(shots, CPShotManager::kPriority);
     LoadingScreen(60);
 
     // 17: input, then AI and physics (added by the level start later).
@@ -288,6 +297,8 @@ void CPApplication::Run(void* instance, int showCommand)
 
     // 25: the singletons in their order; then the tasks start-up made, in the
     // reverse order of their creation, so the devices and the window close.
+    // The shots' models hold materials: they go first.
+    delete shots;
     delete physics;
     delete ai;
     delete renderObjects;

@@ -18,6 +18,7 @@
 
 #include "../BenchGameFolder.h"
 #include "../BenchRenderer.h"
+#include "../BenchRingLevel.h"
 #include "core/FileWriter.h"
 #include "core/GlobalTimer.h"
 #include "core/MMObject.h"
@@ -47,45 +48,7 @@ constexpr float kFrame = 1.0f / 60.0f;
 // Frames per run: the level clock stays inside the stored ghost run.
 constexpr int kFrames = 20000;
 
-class QuietParticipant : public IPParticipant
-{
-};
-
-class QuietFactory : public IPParticipantFactory
-{
-public:
-    IPParticipant* CreateParticipant() override { return new QuietParticipant(); }
-};
-
-void WriteBytes(const std::string& path, const std::vector<uint8_t>& bytes)
-{
-    std::filesystem::create_directories(std::filesystem::path(path).parent_path());
-    std::ofstream(path, std::ios::binary).write(reinterpret_cast<const char*>(bytes.data()), std::streamsize(bytes.size()));
-}
-void WriteText(const std::string& path, const std::string& text) { WriteBytes(path, {text.begin(), text.end()}); }
-
-VECTOR3 OnCircle(float radius, float degrees)
-{
-    const float a = degrees * 3.1415927f / 180.0f;
-    return VECTOR3(radius * std::cos(a), radius * std::sin(a), 0.0f);
-}
-
-QUATERNION Facing(float degrees)
-{
-    QUATERNION q;
-    const VECTOR3 up(0, 0, 1);
-    QuaternionRotationAxis(&q, &up, (degrees + 90.0f) * 3.1415927f / 180.0f);
-    return q;
-}
-
-LevelSpline Ring(const std::string& name, float radius)
-{
-    LevelSpline spline;
-    spline.name = name;
-    for (const SplineSegment& s : MakeBezierCircle(radius, 8))
-        spline.segments.push_back({s.p0, s.p1, s.p2, s.p3});
-    return spline;
-}
+using namespace bench_ring;
 
 class RaceScene : public BenchRenderer
 {
@@ -98,17 +61,12 @@ public:
         m_settings = std::make_unique<CPSettings>();
         if (!Start(640, 480))
             return false;
-        m_scripts = std::make_unique<CPScriptManager>();
-        m_library = std::make_unique<CPRenderObjectManager>();
-        m_audio = std::make_unique<CNAudio>();
-        m_animations = std::make_unique<CPAnimationManager>();
-        m_gameData = std::make_unique<CPGameData>();
-        m_particles = std::make_unique<CPParticlesManager>();
+        m_engine.Make();
         SetParticipantFactory(&m_factory);
         WriteModels();
         WriteLevel(opponents);
-        m_gameData->SetPlayerName("zil_130_");
-        m_gameData->SetRoundsNumber(1000); // the race goes on for the whole run
+        m_engine.gameData->SetPlayerName("zil_130_");
+        m_engine.gameData->SetRoundsNumber(1000); // the race goes on for the whole run
         if (timeAttack)
             StoreGhostRun();
         m_level = InitLevel("level1", false, timeAttack);
@@ -116,7 +74,7 @@ public:
             return false;
         m_level->Start();
         m_level->SetRaceRunning(true);
-        m_gameData->SetLevelStarted(true);
+        m_engine.gameData->SetLevelStarted(true);
         m_level->GetCamera()->SetFOV(60.0f); // as the race script does
         g_DeltaTime = kFrame;
         for (IPParticipant* p : m_level->GetParticipants())
@@ -133,12 +91,7 @@ public:
         DeleteLevel();
         DeletePendingObjects();
         SetParticipantFactory(nullptr);
-        m_particles.reset();
-        m_gameData.reset();
-        m_animations.reset();
-        m_audio.reset();
-        m_library.reset();
-        m_scripts.reset();
+        m_engine.Release();
         Stop();
         m_settings.reset();
         g_DeltaTime = 0.0f;
@@ -170,16 +123,7 @@ public:
 private:
     void WriteModels()
     {
-        MeshNode node;
-        node.name = "box";
-        node.vertices.resize(3);
-        node.vertices[1].x = 1;
-        node.vertices[2].y = 1;
-        node.indices = {0, 1, 2};
-        node.boxes.push_back({VECTOR3(0, 0, 0), VECTOR3(1, 1, 1)});
-        MeshFile mesh;
-        mesh.roots = {node};
-        WriteBytes("Data/Meshes/box.x", MeshFileBytes(mesh, false));
+        WriteBoxMesh();
         for (const char* model : {"tree", "checkpoint", "zil_130_", "zil_130__"})
             WriteText(std::string("Data/Meshes/") + model + ".rdf", "model=box.x\n");
         for (int i = 1; i <= 11; ++i)
@@ -203,12 +147,7 @@ private:
         file.objects.push_back({"stolb_start_right", OnCircle(kRadius + 8.0f, 0.0f), QUATERNION(0, 0, 0, 1), VECTOR3(1, 1, 1)});
         file.objects.push_back({"checkpoint1,20", OnCircle(kRadius, 90.0f), QUATERNION(0, 0, 0, 1), VECTOR3(4, 4, 4)});
         file.objects.push_back({"checkpoint2,20", OnCircle(kRadius, 270.0f), QUATERNION(0, 0, 0, 1), VECTOR3(4, 4, 4)});
-        SeedRand(1);
-        for (int i = 0; i < 200; ++i) {
-            const float r = kRadius + (i % 2 ? 20.0f : -20.0f) + float(Rand() % 40) * (i % 2 ? 1.0f : -1.0f);
-            file.objects.push_back({"tree" + std::to_string(i), OnCircle(r, float(Rand() % 360)),
-                                    QUATERNION(0, 0, 0, 1), VECTOR3(1, 1, 1)});
-        }
+        AddTrees(file, kRadius);
         file.splines = {Ring("c_path", kRadius), Ring("left", kRadius - 7.0f), Ring("right", kRadius + 7.0f)};
         WriteBytes("Data/Levels/level1.lvl", LevelFileBytes(file));
     }
@@ -216,7 +155,7 @@ private:
     // A stored best run of 400 s round the ring, a sample every 0.05 s.
     void StoreGhostRun()
     {
-        LevelRecord* record = m_gameData->GetLevelRecord(0);
+        LevelRecord* record = m_engine.gameData->GetLevelRecord(0);
         record->bestTime = 30.0f;
         record->ghostCar = "zil_130_";
         for (int i = 0; i < 8000; ++i) {
@@ -232,12 +171,7 @@ private:
 
     BenchGameFolder m_folder;
     std::unique_ptr<CPSettings> m_settings;
-    std::unique_ptr<CPScriptManager> m_scripts;
-    std::unique_ptr<CPRenderObjectManager> m_library;
-    std::unique_ptr<CNAudio> m_audio;
-    std::unique_ptr<CPAnimationManager> m_animations;
-    std::unique_ptr<CPGameData> m_gameData;
-    std::unique_ptr<CPParticlesManager> m_particles;
+    LevelSingletons m_engine;
     QuietFactory m_factory;
     std::vector<IPParticipant*> m_cars;
     int m_frame = 0;

@@ -1,5 +1,7 @@
 #include "core/GlobalTimer.h"
 
+#include <ctime>
+
 #include "platform/system/Clock.h"
 
 float g_DeltaTime = 0.0f;
@@ -58,6 +60,19 @@ uint32_t GetTimerMilliseconds()
     if (CPGlobalTimer* timer = GetGlobalTimer())
         return timer->GetSource()->GetMilliseconds();
     return GetPlatformTimeSource()->GetMilliseconds();
+}
+
+LocalTime GetTimerLocalTime()
+{
+    CPGlobalTimer* timer = GetGlobalTimer();
+    if (!timer || timer->GetSource() != GetSteppedTimeSource())
+        return GetLocalTime();
+    const uint32_t milliseconds = timer->GetSource()->GetMilliseconds();
+    constexpr std::time_t kFixedDay = 946684800; // 2000-01-01 00:00:00 UTC
+    const std::time_t seconds = kFixedDay + std::time_t(milliseconds / 1000);
+    std::tm parts{};
+    gmtime_r(&seconds, &parts);
+    return ToLocalTime(parts, int(milliseconds % 1000));
 }
 
 IPTimeSource* GetPlatformTimeSource()

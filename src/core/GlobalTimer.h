@@ -6,6 +6,7 @@
 #include <string>
 
 #include "core/Task.h"
+#include "platform/system/Clock.h"
 
 // Scaled seconds since the previous timer update; 0 while the application is inactive.
 extern float g_DeltaTime;
@@ -43,6 +44,12 @@ IPTimeSource* GetSteppedTimeSource();
 // The millisecond clock the game reads where it needs wall time: the global
 // timer's source while a timer exists, the platform's otherwise.
 uint32_t GetTimerMilliseconds();
+
+// The calendar time the game stamps on the files it writes (the save slots):
+// the platform's local time, but under the stepped clock a fixed day
+// (Saturday 1 January 2000, 00:00) advanced by the stepped milliseconds, so
+// that repeated runs write the same bytes.
+LocalTime GetTimerLocalTime();
 
 class CPGlobalTimer : public IPTask
 {

@@ -6,14 +6,34 @@
 #include "core/AppState.h"
 #include "core/GlobalTimer.h"
 #include "core/StatRegistry.h"
+#include "platform/system/Clock.h"
 #include "platform/window/MessageQueue.h"
 
 namespace
 {
 CPKernel* g_kernel = nullptr;
+
+// The performance counter in nanoseconds (its frequency is read once).
+int64_t NowNanoseconds()
+{
+    static const int64_t frequency = [] {
+        int64_t f = 0;
+        return QueryPerformanceFrequency(&f) && f > 0 ? f : int64_t(1000000000);
+    }();
+    int64_t count = 0;
+    QueryPerformanceCounter(&count);
+    return frequency == 1000000000 ? count : int64_t(double(count) * 1e9 / double(frequency));
+}
 }
 
 CPKernel* GetKernel() { return g_kernel; }
+
+namespace
+{
+IPKernelObserver* g_observerForNewKernels = nullptr;
+}
+
+void SetKernelObserverForNewKernels(IPKernelObserver* observer) { g_observerForNewKernels = observer; }
 
 IPTask::~IPTask()
 {
@@ -36,7 +56,7 @@ void IPTask::Stop()
     m_running = false;
 }
 
-CPKernel::CPKernel() { g_kernel = this; }
+CPKernel::CPKernel() : m_observer(g_observerForNewKernels) { g_kernel = this; }
 
 CPKernel::~CPKernel()
 {
@@ -151,7 +171,10 @@ void CPKernel::RunTaskPass()
         IPTask* task = m_cursor->Get();
         m_cursorMoved = false;
         if (!task->IsFinished()) {
-            task->Update();
+            if (m_observer)
+                UpdateObserved(task);
+            else
+                task->Update();
             if (!m_cursorMoved)
                 ++m_cursor;
         } else {
@@ -163,12 +186,25 @@ void CPKernel::RunTaskPass()
     m_inPass = false;
 }
 
+void CPKernel::UpdateObserved(IPTask* task)
+{
+    // The observer may be taken away by the task itself.
+    IPKernelObserver* observer = m_observer;
+    observer->TaskStarting(*task);
+    const int64_t begin = NowNanoseconds();
+    task->Update();
+    const int64_t took = NowNanoseconds() - begin;
+    if (m_observer == observer)
+        observer->TaskEnded(took);
+}
+
 int CPKernel::Run()
 {
     bool quit = false;
     for (;;) {
         if (m_running.empty() && quit)
             break;
+        const int64_t turnBegin = m_observer ? NowNanoseconds() : 0;
 
         GetStatRegistry()->ResetCounters();
 
@@ -199,6 +235,8 @@ int CPKernel::Run()
         }
 
         DeletePendingObjects();
+        if (m_observer)
+            m_observer->TurnEnded(turnBegin ? NowNanoseconds() - turnBegin : 0);
     }
 
     for (auto& hook : m_loopEndHooks)

@@ -10,6 +10,23 @@
 #include "core/SmartPtr.h"
 #include "core/Task.h"
 
+// Watches the loop at work: a benchmark installs one to time each task's
+// update by name and each turn of the loop. Without one, a pass costs a
+// test of a pointer per task and nothing more.
+class IPKernelObserver
+{
+public:
+    virtual ~IPKernelObserver() = default;
+    // Just before the task's Update; the task may be read here.
+    virtual void TaskStarting(IPTask& task) = 0;
+    // Just after that Update, with the nanoseconds it took. The task may
+    // have gone during its Update, so it is not handed again.
+    virtual void TaskEnded(int64_t nanoseconds) = 0;
+    // After each turn of the loop (the window messages, the task pass and
+    // the deferred deletes), with the nanoseconds the whole turn took.
+    virtual void TurnEnded(int64_t nanoseconds) = 0;
+};
+
 class CPKernel
 {
 public:
@@ -51,11 +68,16 @@ public:
     void AddLoopEndHook(std::function<void()> hook);
     // How long an inactive pass waits before polling again, in milliseconds.
     void SetInactiveWait(int milliseconds) { m_inactiveWaitMs = milliseconds; }
+    // Not owned; null (the default) switches the watching off.
+    void SetObserver(IPKernelObserver* observer) { m_observer = observer; }
+    IPKernelObserver* GetObserver() const { return m_observer; }
 
 private:
     using TaskList = std::list<CPSmartPtr<IPTask>>;
 
     void RunTaskPass();
+    // One task's Update, timed for the observer.
+    void UpdateObserved(IPTask* task);
     void InsertByPriority(IPTask* task);
     // Erases an entry of the running list, keeping a pass in progress on track.
     TaskList::iterator EraseRunning(TaskList::iterator it);
@@ -66,6 +88,7 @@ private:
     void* m_mainWindow = nullptr;
     void* m_instance = nullptr;
     int m_inactiveWaitMs = 10;
+    IPKernelObserver* m_observer = nullptr;
 
     bool m_inPass = false;
     TaskList::iterator m_cursor;
@@ -74,3 +97,8 @@ private:
 
 // The one kernel, or null when none exists.
 CPKernel* GetKernel();
+
+// The observer every kernel made from now on starts with (null: none). A
+// benchmark that runs the whole program sets it before the program makes
+// its kernel.
+void SetKernelObserverForNewKernels(IPKernelObserver* observer);

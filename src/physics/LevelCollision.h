@@ -52,6 +52,12 @@ public:
     // more. The first query of a level that reaches the capacity is
     // reported with a line in the message log.
     int32_t Query(const VECTOR3& boxMin, const VECTOR3& boxMax, std::vector<int32_t>& out);
+    // The nearest triangle the segment from origin along ray (its whole
+    // length) crosses (see TriangleGrid::CastRay); false on an empty grid.
+    bool CastRay(const VECTOR3& origin, const VECTOR3& ray, TriangleGridHit& hit)
+    {
+        return m_grid.CastRay(origin, ray, hit);
+    }
 
     const float* GetVertices() const { return m_vertices.data(); }
     int32_t GetVertexCount() const { return int32_t(m_vertices.size() / kStaticVertexStride); }

@@ -7,6 +7,7 @@
 
 #include "core/FileReader.h"
 #include "core/FileWriter.h"
+#include "core/GlobalTimer.h"
 #include "core/MessageLog.h"
 #include "core/Settings.h"
 #include "core/TextFile.h"
@@ -308,7 +309,7 @@ SaveSlotData CPGameData::MakeSlot() const
     SaveSlotData slot;
     slot.profileName = m_profileName;
     slot.playerName = m_playerName;
-    slot.time = SlotTime::FromLocalTime(GetLocalTime());
+    slot.time = SlotTime::FromLocalTime(GetTimerLocalTime());
     slot.racesPassed = m_racesPassed;
     slot.points = m_points;
     for (int i = 0; i < kSavedLevelCount; ++i)

@@ -113,6 +113,8 @@ public:
     // The set-up being edited in the shop and the one the car mounts.
     const CarSetup& GetCurrentSetup() const { return m_currentSetup; }
     const CarSetup& GetCommittedSetup() const { return m_committedSetup; }
+    // The charges of the super weapon the car carries (the smart bomb uses them up).
+    void SetCommittedSuperWeaponCount(int32_t count) { m_committedSetup.superWeaponCount = count; }
     void CopyCarSetup(const CarSetup& setup);
     // The edited set-up becomes the one the car mounts.
     void CommitPlayerRecord();

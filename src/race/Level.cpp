@@ -14,6 +14,7 @@
 #include "race/LevelBranch.h"
 #include "race/MiniMap.h"
 #include "race/Participant.h"
+#include "race/RaceStopHook.h"
 #include "race/Spline.h"
 #include "render/PlayerSpeed.h"
 #include "render/Render.h"
@@ -201,7 +202,11 @@ CPLevel* InitLevel(const std::string& name, bool singleRace, bool timeAttack)
     return level;
 }
 
-void DeleteLevel() { delete g_level; }
+void DeleteLevel()
+{
+    RunRaceStopHook();
+    delete g_level;
+}
 
 void InstallRaceSeams()
 {

@@ -227,6 +227,7 @@ public:
     bool GetStartFlag() const { return m_startFlag != 0; }
     bool AreShotsBlocked() const { return m_shotsBlocked != 0; }
     void SetPlayerFires(bool fires) { m_playerFires = fires ? 1 : 0; }
+    bool IsPlayerFiring() const { return m_playerFires != 0; }
     float GetPlayerSpeed() const { return m_playerSpeed; }
     void SetPlayerSpeed(float speed) { m_playerSpeed = speed; }
     // The camera target's heading (GroundHeading) and forward direction on

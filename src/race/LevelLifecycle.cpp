@@ -18,6 +18,7 @@
 #include "race/LevelBranch.h"
 #include "race/MiniMap.h"
 #include "race/Participant.h"
+#include "race/RaceStopHook.h"
 #include "race/Spline.h"
 #include "render/Render.h"
 #include "scene/ParticlesManager.h"
@@ -139,6 +140,7 @@ void CPLevel::Start()
 
 void CPLevel::Stop()
 {
+    RunRaceStopHook();
     if (m_state != State::Loaded && m_state != State::Running) {
         GetMessageLog()->Print(0, "Level \"%s\" is not stopped: %s\n", m_levelName.c_str(), StateName(m_state));
         return;

@@ -323,7 +323,10 @@ void CPLevel::PassCheckpointZones()
     const VECTOR3& position = m_player->GetPosition();
     const int32_t count = int32_t(m_checkpointZones.size());
     for (int32_t i = 0; i < count; ++i) {
-        if (i == m_lastZone || !m_checkpointZones[size_t(i)].object->GetBoundsBox().Contains(position))
+        // A plain model's extent lives in its part boxes (its object box is
+        // empty), so the zone holds the car when either box does.
+        const CPGameObject* zone = m_checkpointZones[size_t(i)].object;
+        if (i == m_lastZone || !(zone->GetBoundsBox().Contains(position) || zone->GetPickBox().Contains(position)))
             continue;
         ++m_zonesPassed;
         CPGameData* gameData = GetGameData();

@@ -1,5 +1,12 @@
 #include "scriptapi/GameScriptGroups.h"
 
+#include "scriptapi/CameraScriptFunctions.h"
+#include "scriptapi/HudScriptFunctions.h"
+#include "scriptapi/ParticipantScriptFunctions.h"
+#include "scriptapi/PlayerCarScriptFunctions.h"
+#include "scriptapi/ShotScriptFunctions.h"
+#include "scriptapi/StandingsScriptFunctions.h"
+
 #include "scriptapi/InertScriptFunctions.h"
 #include "scriptapi/InputScriptFunctions.h"
 #include "scriptapi/InterfaceScriptFunctions.h"
@@ -18,6 +25,12 @@
 std::span<const std::span<const GameScriptFunction>> GetGameScriptGroups()
 {
     static const std::span<const GameScriptFunction> groups[] = {
+        GetHudScriptFunctions(),
+        GetCameraScriptFunctions(),
+        GetStandingsScriptFunctions(),
+        GetPlayerCarScriptFunctions(),
+        GetParticipantScriptFunctions(),
+        GetShotScriptFunctions(),
         GetInertScriptFunctions(),
         GetInputScriptFunctions(),
         GetSoundScriptFunctions(),

@@ -10,6 +10,7 @@
 #include "race/ScoreTable.h"
 #include "render/Render.h"
 #include "scriptapi/ScriptArguments.h"
+#include "vehicles/Player.h"
 
 namespace
 {
@@ -291,6 +292,20 @@ int IsRaceStarted(lua_State* L)
     return 1;
 }
 
+// ActivateAbilities() -> the followed car's abilities and the most it may
+// hold; nothing without a level.
+int ActivateAbilities(lua_State* L)
+{
+    CPLevel* level = GetLevel();
+    if (!level)
+        return 0;
+    const auto* target = dynamic_cast<const CPPlayer*>(level->GetCameraTarget());
+    CPGameData* gameData = GetGameData();
+    PushNumber(L, target ? target->GetAbilityCount() : 0);
+    PushNumber(L, gameData ? gameData->GetMaxAbilityCount() : 0);
+    return 2;
+}
+
 int SetPlayerType(lua_State* L)
 {
     const bool dark = ArgFlag(L, 1);
@@ -428,6 +443,7 @@ constexpr GameScriptFunction kFunctions[] = {
     {"SetUpdateTime", SetUpdateTime},
     {"IsRaceStarted", IsRaceStarted},
     {"SetPlayerType", SetPlayerType},
+    {"ActivateAbilities", ActivateAbilities},
     {"IsWeather", IsWeather},
     {"SetReversed", SetReversed},
     {"GetNumRacesPassed", GetNumRacesPassed},

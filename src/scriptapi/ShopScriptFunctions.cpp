@@ -8,6 +8,7 @@
 #include "core/MessageLog.h"
 #include "race/GameData.h"
 #include "race/Participant.h"
+#include "scriptapi/CarSetupResults.h"
 #include "scriptapi/ScriptArguments.h"
 #include "scriptapi/ScriptFileNames.h"
 
@@ -145,14 +146,7 @@ int GetMoney(lua_State* L)
 int GetCarInfo(lua_State* L)
 {
     CPGameData* gameData = GetGameData();
-    const CarSetup setup = gameData ? gameData->GetCurrentSetup() : CarSetup();
-    for (const std::string* name : {&setup.weapon1, &setup.weapon2, &setup.weapon3, &setup.equipment1,
-                                    &setup.equipment2, &setup.bumper, &setup.engine, &setup.armor,
-                                    &setup.superWeapon})
-        PushString(L, name->c_str());
-    PushNumber(L, setup.superWeaponCount);
-    PushString(L, setup.mine.c_str());
-    return 11;
+    return PushCarSetup(L, gameData ? gameData->GetCurrentSetup() : CarSetup());
 }
 
 // The set-up in GetCarInfo's order. A negative count of charges is none, as

@@ -2,6 +2,7 @@
 
 #include "core/Settings.h"
 #include "scriptapi/ScriptArguments.h"
+#include "scriptapi/ScriptSounds.h"
 #include "sound/Audio.h"
 #include "sound/Music.h"
 #include "sound/SoundBufferCache.h"
@@ -20,15 +21,7 @@ CPSmartPtr<CNSound> FindSound(const char* name)
 
 int PlaySpecialSound(lua_State* L)
 {
-    const char* name = ArgRequiredString(L, 1);
-    CPSmartPtr<CNSound> sound = FindSound(name);
-    if (!sound)
-        return 0;
-    if (sound->IsPlaying()) {
-        sound->Stop();
-        sound->Rewind();
-    }
-    sound->Play(0, 0);
+    PlayFromStart(ArgRequiredString(L, 1));
     return 0;
 }
 

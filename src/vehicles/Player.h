@@ -26,6 +26,7 @@
 #include "race/Participant.h"
 #include "race/ShopCatalogue.h"
 #include "vehicles/Car.h"
+#include "vehicles/Weapons.h"
 
 class RigidBody;
 class CPPhysicData;
@@ -207,8 +208,13 @@ public:
     float GetTilt() const;
     bool IsTipped() const { return GetTilt() > kTippedTilt; }
 
-    // --- weapons ---
-    // (MountWeapon, the fire step and the weapon state join here.)
+    // --- weapons (vehicles/Weapons.h) ---
+    CPWeaponSet& GetWeapons() { return m_weapons; }
+    const CPWeaponSet& GetWeapons() const { return m_weapons; }
+    // The weapon of the current slot, shown and aimed.
+    void MountWeapon() { m_weapons.Mount(); }
+    // Aims the mounted weapon at the point and fires it when it may.
+    void FireAt(const VECTOR3& point, CPGameObject* target) override { m_weapons.FireAt(point, target); }
 
 private:
     // --- update steps (PlayerUpdate.cpp) ---
@@ -252,7 +258,8 @@ private:
     bool IsCameraTarget() const;
 
     std::unique_ptr<CPCar> m_car;
-    // (The weapon state joins the fields below.)
+    // The weapon state (vehicles/Weapons.h).
+    CPWeaponSet m_weapons{*this};
     VECTOR3 m_lastCheckPosition;
     std::unique_ptr<CPGameObject> m_shadow;
     float m_respawnCooldown = 0.0f;

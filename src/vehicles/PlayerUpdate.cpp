@@ -56,6 +56,7 @@ void CPPlayer::Update(float dt)
         m_timeBonus -= dt;
     if (m_respawnCooldown > 0.0f)
         m_respawnCooldown -= dt;
+    m_weapons.CountDown(dt);
     StepGloomStart(dt);
     StepGloom(dt);
     StepBrakeFlares(dt);

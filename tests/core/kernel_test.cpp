@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <functional>
 #include <memory>
 #include <string>
@@ -358,5 +359,108 @@ TEST_F(KernelTest, ObjUpdaterForwardsUpdateToItsOwner)
     ASSERT_TRUE(kernel->AddTask(&updater));
     RunPasses(3);
     EXPECT_EQ(owner.ticks, 3);
+}
+// What the kernel's observer saw: the tasks announced, and in order the
+// announcements ("start"), the timed ends ("end") and the turns ("turn").
+struct Watch : IPKernelObserver
+{
+    void TaskStarting(IPTask& task) override
+    {
+        events.push_back("start");
+        started.push_back(&task);
+        EXPECT_FALSE(open) << "a start inside another task's update";
+        open = true;
+    }
+    void TaskEnded(int64_t nanoseconds) override
+    {
+        events.push_back("end");
+        EXPECT_TRUE(open) << "an end without its start";
+        open = false;
+        taskTimes.push_back(nanoseconds);
+    }
+    void TurnEnded(int64_t nanoseconds) override
+    {
+        events.push_back("turn");
+        turnTimes.push_back(nanoseconds);
+    }
+    Log events;
+    std::vector<IPTask*> started;
+    std::vector<int64_t> taskTimes, turnTimes;
+    bool open = false;
+};
+
+void Spin(std::chrono::microseconds length)
+{
+    const auto until = std::chrono::steady_clock::now() + length;
+    while (std::chrono::steady_clock::now() < until) {
+    }
+}
+
+class SelfDeletingTask : public IPTask
+{
+public:
+    void Update() override { delete this; }
+    int32_t GetKind() const override { return 0; }
+    size_t GetSize() const override { return sizeof(*this); }
+    std::string GetClassName() const override { return "SelfDeletingTask"; }
+};
+
+TEST_F(KernelTest, TheObserverSeesEveryUpdateAnnouncedAndTimedInPassOrderAndEveryTurnTimed)
+{
+    EXPECT_EQ(kernel->GetObserver(), nullptr);
+    RecordingTask* slow = Make("slow", 20);
+    RecordingTask* quick = Make("quick", 10);
+    slow->onUpdate = [] { Spin(std::chrono::microseconds(2000)); };
+    ASSERT_TRUE(kernel->AddTask(slow));
+    ASSERT_TRUE(kernel->AddTask(quick));
+    Watch watch;
+    kernel->SetObserver(&watch);
+    RunPasses(2);
+
+    // Two turns; the quit's turn stops both tasks without updates and ends the loop.
+    EXPECT_EQ(watch.events, (Log{"start", "end", "start", "end", "turn", "start", "end", "start", "end", "turn"}));
+    EXPECT_EQ(watch.started, (std::vector<IPTask*>{quick, slow, quick, slow}));
+    ASSERT_EQ(watch.taskTimes.size(), 4u);
+    EXPECT_GE(watch.taskTimes[1], 2000000);
+    EXPECT_GE(watch.taskTimes[3], 2000000);
+    ASSERT_EQ(watch.turnTimes.size(), 2u);
+    EXPECT_GE(watch.turnTimes[0], watch.taskTimes[0] + watch.taskTimes[1]);
+}
+
+TEST_F(KernelTest, ATaskThatGoesOrSwitchesTheObserverOffInItsUpdateLeavesNothingDangling)
+{
+    Watch watch;
+    // Deletes itself in its update: its end still comes, without the task.
+    auto* leaving = new SelfDeletingTask();
+    leaving->SetPriority(10);
+    RecordingTask* unhook = Make("unhook", 30);
+    unhook->onUpdate = [this] { kernel->SetObserver(nullptr); };
+    RecordingTask* after = Make("after", 40);
+    for (IPTask* task : std::vector<IPTask*>{leaving, unhook, after})
+        ASSERT_TRUE(kernel->AddTask(task));
+    kernel->SetObserver(&watch);
+    RunPasses(1);
+
+    // "unhook" switched the observer off during its own update, so its end
+    // and everything after it go unseen; "after" still ran.
+    EXPECT_EQ(watch.events, (Log{"start", "end", "start"}));
+    EXPECT_EQ(watch.started.back(), unhook);
+    EXPECT_EQ(after->updates, 1);
+    EXPECT_EQ(kernel->GetRunningCount(), 0u);
+}
+
+TEST_F(KernelTest, AKernelMadeAfterTheObserverForNewKernelsIsSetStartsWithIt)
+{
+    Watch watch;
+    SetKernelObserverForNewKernels(&watch);
+    kernel.reset();
+    kernel = std::make_unique<CPKernel>();
+    kernel->SetInactiveWait(0);
+    SetKernelObserverForNewKernels(nullptr);
+    EXPECT_EQ(kernel->GetObserver(), &watch);
+    RecordingTask* task = Make("task", 10);
+    ASSERT_TRUE(kernel->AddTask(task));
+    RunPasses(1);
+    EXPECT_EQ(watch.events, (Log{"start", "end", "turn"}));
 }
 }

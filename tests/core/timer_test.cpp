@@ -145,4 +145,32 @@ TEST_F(TimerTest, GameMillisecondsFollowTheTimersSourceAndThePlatformWithoutOne)
     std::this_thread::sleep_for(std::chrono::milliseconds(20));
     EXPECT_GE(GetTimerMilliseconds() - a, 19u);
 }
+TEST_F(TimerTest, TheStampOnWrittenFilesIsAFixedDayUnderTheSteppedClockAndTheLocalTimeOtherwise)
+{
+    {
+        CPGlobalTimer timer(GetSteppedTimeSource());
+        ASSERT_TRUE(timer.Start());
+        const uint32_t start = GetTimerMilliseconds();
+        // Far enough that the stamp crosses into the next day.
+        const int frames = int((86400u * 1000u - start % (86400u * 1000u)) / 1000u * 60u) + 61;
+        for (int i = 0; i < frames; ++i)
+            timer.Update();
+        const uint32_t now = GetTimerMilliseconds();
+        const LocalTime stamp = GetTimerLocalTime();
+        const uint32_t seconds = now / 1000;
+        EXPECT_EQ(stamp.year, 2000);
+        EXPECT_EQ(stamp.month, 1);
+        EXPECT_EQ(stamp.day, int(1 + seconds / 86400));
+        EXPECT_EQ(stamp.dayOfWeek, int((6 + seconds / 86400) % 7)) << "1 January 2000 was a Saturday";
+        EXPECT_EQ(stamp.hour, int(seconds % 86400 / 3600));
+        EXPECT_EQ(stamp.minute, int(seconds % 3600 / 60));
+        EXPECT_EQ(stamp.second, int(seconds % 60));
+        EXPECT_EQ(stamp.milliseconds, int(now % 1000));
+    }
+    {
+        CPGlobalTimer timer(&clock);
+        const LocalTime stamp = GetTimerLocalTime();
+        EXPECT_GE(stamp.year, 2024) << "the platform's calendar, not the manual clock";
+    }
+}
 }

@@ -30,3 +30,15 @@ inline Picture LoadPicture(const std::filesystem::path& path)
     png_image_free(&image);
     return picture;
 }
+
+// Near-white pixels (the fonts' colour) in a rectangle of the picture.
+inline int WhitePixels(const Picture& picture, int x0, int y0, int x1, int y1)
+{
+    int count = 0;
+    for (int y = y0; y < y1; ++y)
+        for (int x = x0; x < x1; ++x) {
+            const unsigned char* p = picture.At(x, y);
+            count += p[0] > 200 && p[1] > 200 && p[2] > 200;
+        }
+    return count;
+}

@@ -14,40 +14,33 @@ namespace
 // The layouts are centred: on 800 by 600 a layout point (x, y) is at
 // (x - 112, y - 84). The mouse starts at (0, 0) and moves by the deltas.
 const char kEvents[] =
-    // Down gives the main menu's focus to its first button, Settings; Enter presses it.
-    "5:keydown:Down;6:keyup:Down;8:keydown:Enter;9:keyup:Enter;"
+    // Down gives the main menu's focus to its first button, New game, and
+    // five more bring it to Settings; Enter presses it.
+    "5:keydown:Down;6:keyup:Down;7:keydown:Down;8:keyup:Down;9:keydown:Down;10:keyup:Down;"
+    "11:keydown:Down;12:keyup:Down;13:keydown:Down;14:keyup:Down;15:keydown:Down;16:keyup:Down;"
+    "18:keydown:Enter;19:keyup:Enter;"
     // A click on Keys... (400, 378).
-    "14:mousemove:400,378;16:mousedown:left;17:mouseup:left;"
-    // A click on Nitro's key (578, 270), then N pressed and released.
-    "22:mousemove:178,-108;24:mousedown:left;25:mouseup:left;28:keydown:N;30:keyup:N;"
-    // A click on Save (240, 498); Esc goes back to the settings.
-    "34:mousemove:-338,228;36:mousedown:left;37:mouseup:left;40:char:27;"
+    "24:mousemove:400,378;26:mousedown:left;27:mouseup:left;"
+    // A click on Nitro's key (578, 240), then N pressed and released.
+    "32:mousemove:178,-138;34:mousedown:left;35:mouseup:left;38:keydown:N;40:keyup:N;"
+    // A click on Save (240, 538); Esc goes back to the settings.
+    "44:mousemove:-338,298;46:mousedown:left;47:mouseup:left;50:char:27;"
     // The name: K, Cyrillic i (lower case), m, a blank, Cyrillic El.
-    "45:char:75;46:char:232;47:char:109;48:char:32;49:char:203;"
+    "55:char:75;56:char:232;57:char:109;58:char:32;59:char:203;"
     // Two clicks on the music volume's plus (620, 126).
-    "50:mousemove:380,-372;51:mousedown:left;52:mouseup:left;53:mousedown:left;54:mouseup:left;"
-    // A click on Back (400, 448), then on Quit (400, 348).
-    "56:mousemove:-220,322;58:mousedown:left;59:mouseup:left;"
-    "66:mousemove:0,-100;68:mousedown:left;69:mouseup:left";
-
-// Near-white pixels (the font's colour) in a rectangle.
-int WhitePixels(const Picture& picture, int x0, int y0, int x1, int y1)
-{
-    int count = 0;
-    for (int y = y0; y < y1; ++y)
-        for (int x = x0; x < x1; ++x) {
-            const unsigned char* p = picture.At(x, y);
-            count += p[0] > 200 && p[1] > 200 && p[2] > 200;
-        }
-    return count;
-}
+    "60:mousemove:380,-412;61:mousedown:left;62:mouseup:left;63:mousedown:left;64:mouseup:left;"
+    // A click on Back (400, 448), then on Quit (400, 476).
+    "66:mousemove:-220,322;68:mousedown:left;69:mouseup:left;"
+    "76:mousemove:0,28;78:mousedown:left;79:mouseup:left";
 }
 
 TEST(MenuProgram, KeysAndMouseWalkTheMenusRebindAKeyTypeANameAndQuit)
 {
     GameFolder game;  // the shipped menus, config.cfg (800 by 600) and Actions.cfg
-    const std::string frame = (game.Path() / "menu64.png").string();
-    ProgramResult run = game.Run({{"KOVRANT_TEST_EVENTS", kEvents}, {"KOVRANT_TEST_SAVE_FRAME", "64:" + frame}});
+    const std::string frame = (game.Path() / "menu74.png").string();
+    const std::string keysFrame = (game.Path() / "keys31.png").string();
+    ProgramResult run = game.Run(
+        {{"KOVRANT_TEST_EVENTS", kEvents}, {"KOVRANT_TEST_SAVE_FRAME", "74:" + frame + ";31:" + keysFrame}});
     ASSERT_EQ(run.exitCode, 0) << run.log;
 
     const char* steps[] = {
@@ -71,14 +64,24 @@ TEST(MenuProgram, KeysAndMouseWalkTheMenusRebindAKeyTypeANameAndQuit)
     ASSERT_NE(music, std::string::npos) << config;
     EXPECT_NEAR(std::stod(config.substr(music + 14)), 0.7, 1e-3) << config;
 
-    // The title "KOVRANT" at (318, 151) to (482, 189) is white on the panel;
+    // The title "KOVRANT" at (318, 36) to (482, 74) is white on the panel;
     // beside it the panel holds no white.
     Picture picture = LoadPicture(frame);
     ASSERT_EQ(picture.width, 800) << run.log;
     ASSERT_EQ(picture.height, 600);
-    EXPECT_GT(WhitePixels(picture, 318, 151, 482, 189), 400);
-    EXPECT_EQ(WhitePixels(picture, 205, 151, 310, 189), 0);
+    EXPECT_GT(WhitePixels(picture, 318, 36, 482, 74), 400);
+    EXPECT_EQ(WhitePixels(picture, 205, 36, 310, 74), 0);
     // The Settings button's label, and the dark background outside the panel.
-    EXPECT_GT(WhitePixels(picture, 360, 265, 440, 292), 100);
+    EXPECT_GT(WhitePixels(picture, 360, 405, 440, 437), 100);
     EXPECT_EQ(WhitePixels(picture, 20, 480, 180, 580), 0);
+
+    // The key assignment names the mouse button of its seventh row, "Fire
+    // (mouse)", in words that reach far to the right of the key column's
+    // start (463); the keys' names (Nitro's "Space" in the fifth row) stop
+    // short of 520.
+    Picture keys = LoadPicture(keysFrame);
+    ASSERT_EQ(keys.width, 800) << run.log;
+    EXPECT_GT(WhitePixels(keys, 525, 309, 640, 332), 100);
+    EXPECT_GT(WhitePixels(keys, 463, 229, 520, 252), 50);
+    EXPECT_EQ(WhitePixels(keys, 525, 229, 640, 252), 0);
 }

@@ -29,9 +29,11 @@ TEST_F(RaceUpdateTest, CheckpointZonesCountInAnyOrderAndRestartTheCountDown)
     gameData->SetLevelStarted(true);
     g_DeltaTime = 0.5f;
 
+    // Off the model's origin, inside its part box: a plain model's extent
+    // is its part boxes, not its (empty) object box.
     const auto zoneCentre = [&](int zone) {
-        const CPAxisBox& box = level->GetCheckpointZones()[size_t(zone)].object->GetBoundsBox();
-        return (box.min + box.max) * 0.5f;
+        const CPAxisBox& box = level->GetCheckpointZones()[size_t(zone)].object->GetPickBox();
+        return (box.min + box.max) * 0.5f + VECTOR3(0.4f, -0.4f, 0.4f);
     };
     struct Step
     {

@@ -5,6 +5,8 @@
 // must not be drawn.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 #include "scene/ModelFixture.h"
 #include "scene/PhysicsData.h"
 #include "scene/RenderObject.h"
@@ -24,7 +26,7 @@ const RaceCar kCars[] = {
     {"zil_130_1_enemy.rdf", "zil_blue.tga"}, {"zil_130_2_enemy.rdf", "zil_red.tga"}, {"zil_130_3_enemy.rdf", "zil_sand.tga"},
 };
 
-const char* const kWeapons[] = {"mgun", "lgun2x", "hmgun", "ssrlauncher", "rlauncher",
+const char* const kWeapons[] = {"mgun", "lgun", "lgun2x", "hmgun", "ssrlauncher", "rlauncher",
                                 "plasma", "shotgun", "gauss", "firethrower"};
 
 VECTOR3 WorldPosition(CPGameObject* object)
@@ -89,6 +91,14 @@ TEST_F(DemoModelTest, EveryRaceCarHasTheChildrenTheRaceUses)
         auto* bike = dynamic_cast<CPRenderObject*>(Find(car, "bike")->GetRenderNode());
         ASSERT_NE(bike, nullptr);
         EXPECT_EQ(bike->GetMaterial().Get(), Material(20, "simple.fx", {c.paint}));
+
+        // Shots are met by part boxes: they must hold the whole body as it is
+        // drawn, not only the low chassis box, or shots fly over the cars.
+        car->UpdateTransform();
+        float top = -1e9f;
+        for (const CPVertex& v : bike->GetSourceVertices())
+            top = std::max(top, v.z);
+        EXPECT_GE(car->GetPickBox().max.z, WorldPosition(Find(car, "bike")).z + top - 0.01f);
     }
 }
 

@@ -130,7 +130,7 @@ protected:
     CPLuaScript* LoadScript(const std::string& source)
     {
         WriteFile("Data/Scripts/t.lua", source);
-        WriteFile("Data/Scripts/list.dat", "t t_system\r\n");
+        WriteFile("Data/Scripts/list.dat", scriptList);
         EXPECT_TRUE(world->scripts->LoadScriptList());
         CPLuaScript* script = world->scripts->FindScript("t").Get();
         EXPECT_NE(script, nullptr);
@@ -196,6 +196,9 @@ protected:
 
     std::unique_ptr<ScriptWorld> world;
     std::string log;
+    // The script list: "t" first; a group's tests may subscribe it or list
+    // scripts of their own (which load but do not start).
+    std::string scriptList = "t t_system\r\n";
 
 private:
     static constexpr int kHarnessOrder = 1000;

@@ -43,6 +43,23 @@ TEST_F(GameScriptTablesTest, EveryGroupEntryNamesATableSlotOnce)
     EXPECT_FALSE(seen.empty());
 }
 
+// Every name of the two tables is built: a script never meets "attempt to
+// call a nil value" for a function of the game.
+TEST_F(GameScriptTablesTest, EveryTableNameIsBuilt)
+{
+    std::set<std::string> missing;
+    for (auto [table, names] : {std::pair{GetGameTable(), GetGameTableNames()},
+                                std::pair{GetSecondGameTable(), GetSecondGameTableNames()}})
+        for (const char* name : names) {
+            bool built = false;
+            for (const luaL_Reg* entry = table; entry->name && !built; ++entry)
+                built = std::string(entry->name) == name;
+            if (!built)
+                missing.insert(name);
+        }
+    EXPECT_EQ(missing, std::set<std::string>());
+}
+
 TEST_F(GameScriptTablesTest, TablesHoldTheBuiltNamesInTableOrder)
 {
     EXPECT_EQ(GetGameTableNames().size(), 236u);

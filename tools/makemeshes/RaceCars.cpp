@@ -168,6 +168,13 @@ std::vector<Weapon> Weapons()
         add("mgun", m, same(VECTOR3(0, -0.62f, 0.08f)));
     }
     {
+        // The light gun of the shop: a short single barrel.
+        Mesh m = Pivot(0.08f);
+        m.Add(BandBox(VECTOR3(-0.05f, -0.08f, 0.0f), VECTOR3(0.05f, 0.2f, 0.1f), 1));
+        m.Add(Barrel(0.02f, 0.35f, 0, 0.06f, -0.45f));
+        add("lgun", m, same(VECTOR3(0, -0.47f, 0.06f)));
+    }
+    {
         Mesh m = Pivot(0.1f);
         m.Add(BandBox(VECTOR3(-0.14f, -0.12f, 0.0f), VECTOR3(0.14f, 0.25f, 0.15f), 1));
         m.Add(Barrel(0.03f, 0.55f, -0.08f, 0.08f, -0.65f));
@@ -278,8 +285,19 @@ bool WriteModel(const std::filesystem::path& meshes, const CarModel& model)
 
     const Mesh body = model.body();
     MeshNode tumble = Placed("car2", VECTOR3(0, 0, kBodyLift));
-    tumble.children = {Node("bike", body),
-                       Node("bike01", body),
+    // Shots meet part boxes, and on a physics node those come from its box
+    // shapes: the chassis box alone sits below the roof guns' line of fire,
+    // so the body carries a box of its own (no body of its own, so it never
+    // collides).
+    const MeshBox around = BoxAround(body);
+    const MeshShape bodyBox = BoxShape(2 * around.half.x, 2 * around.half.z, 2 * around.half.y,
+                                       around.centre - VECTOR3(0, 0, around.half.z), 0);
+    MeshNode bike = Node("bike", body);
+    bike.shapes = {bodyBox};
+    MeshNode bike01 = Node("bike01", body);
+    bike01.shapes = {bodyBox};
+    tumble.children = {bike,
+                       bike01,
                        Placed("backlights", tail, rearLamps),
                        Placed("backlights2", tail, rearLamps),
                        Placed("backlights01", tail, centreLamp),
@@ -312,7 +330,7 @@ struct CarLook {
     const char* rdf;
     const char* model; // a CarModel file
     const char* paint; // the body's atlas
-    bool player;       // the player's car carries the car script
+    bool player;       // the player's car carries the car script, the others the opponents' one
     bool ghost;        // the time-attack ghost glows through
 };
 
@@ -351,8 +369,12 @@ std::string Describe(const CarLook& look, const CarModel& model)
         return Section{name, {"effectfile=light_nofog.fx", "texturefile1=" + texture, "type=5", "visible=0"}};
     };
     std::vector<Section> sections;
+    // The player's car and the opponents' each have their script; the ghost
+    // races no one.
     if (look.player)
         sections.push_back(Section{model.root, {"script=jeep"}});
+    else if (!look.ghost)
+        sections.push_back(Section{model.root, {"script=opponent"}});
     sections.push_back(part("bike", look.paint));
     sections.push_back(part("bike01", look.paint));
     sections.push_back(part("backlights", "lamp_off.tga"));

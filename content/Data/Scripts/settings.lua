@@ -5,7 +5,6 @@
 -- music functions; without them they show "n/a" and do nothing.
 local menu = require "menu"
 local me = nil
-local focused = ""
 
 local function clamp(v)
     if v < 0 then return 0 end
@@ -60,12 +59,8 @@ menu.Run({
     end,
     hidden = reportName,
     command = function(_, command, param)
-        if command == "mouse_button_over" then
-            focused = param
-        elseif command == "mouse_button_out" and param == focused then
-            focused = ""
-        elseif command == "menu_left" or command == "menu_right" then
-            local name = stepOf(focused)
+        if command == "menu_left" or command == "menu_right" then
+            local name = stepOf(menu.focused)
             if name then
                 step(name, command == "menu_left" and -0.1 or 0.1)
             end

@@ -36,6 +36,11 @@ LocalTime GetLocalTime()
     std::tm parts{};
     time_t seconds = now.tv_sec;
     ::localtime_r(&seconds, &parts);
+    return ToLocalTime(parts, static_cast<int>(now.tv_nsec / 1000000));
+}
+
+LocalTime ToLocalTime(const std::tm& parts, int milliseconds)
+{
     LocalTime result;
     result.year = parts.tm_year + 1900;
     result.month = parts.tm_mon + 1;
@@ -44,6 +49,6 @@ LocalTime GetLocalTime()
     result.hour = parts.tm_hour;
     result.minute = parts.tm_min;
     result.second = parts.tm_sec;
-    result.milliseconds = static_cast<int>(now.tv_nsec / 1000000);
+    result.milliseconds = milliseconds;
     return result;
 }

@@ -24,3 +24,5 @@ struct LocalTime
 };
 
 LocalTime GetLocalTime();
+// The fields of a broken-down calendar time (from localtime_r or gmtime_r).
+LocalTime ToLocalTime(const struct tm& parts, int milliseconds);

@@ -1,0 +1,392 @@
+// The whole game's race loop, measured: the rolling race of two laps on
+// level1 with twelve cars (the player and eleven opponents, all driven by
+// the computer), headless on the recording device, with the fixed 1/60 s
+// frame (unpaced: a frame takes what it costs) and seed 1, each run pinned
+// to one processor. Four kinds of run, one after the other:
+//   - the game itself, start to end: wall time and peak resident memory;
+//   - the same race inside this program with the kernel's observer: the
+//     simulated seconds per wall second of the race frames, the frame's
+//     mean and 99th percentile, each task's mean and 99th percentile per
+//     frame by name, and the heap allocations of the race frames after the
+//     player's first lap, by task;
+//   - the game from exec to its first race frame, five times (start-up);
+//   - the race drawn on the GL device with the software driver at 800x600
+//     for a number of frames (frames per second), inside this program.
+// It ends with the goal lines, worked out from its own figures.
+//
+//   race_loop_bench [--quick] [--drawn-frames=N] [--keep-folder]
+// --keep-folder only makes the game folder, leaves it and prints its path,
+// for running the game there by hand (under a profiler, say).
+#include <fcntl.h>
+#include <poll.h>
+#include <sched.h>
+#include <signal.h>
+#include <sys/resource.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <map>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "Application.h"
+#include "LoopWatch.h"
+#include "RaceFolder.h"
+#include "core/AppState.h"
+
+namespace fs = std::filesystem;
+
+namespace
+{
+using Clock = std::chrono::steady_clock;
+using Environment = std::map<std::string, std::string>;
+
+double SecondsSince(Clock::time_point start) { return std::chrono::duration<double>(Clock::now() - start).count(); }
+
+// The environment of every run: headless, OpenAL's null device, the fixed
+// frame and the seed; the recording device unless drawn.
+Environment RunEnvironment(bool drawn)
+{
+    Environment env{{"KOVRANT_HEADLESS", "1"}, {"ALSOFT_DRIVERS", "null"}, {"KOVRANT_FIXED_FRAME", "1"},
+                    {"KOVRANT_SEED", "1"}};
+    if (drawn)
+        env["LIBGL_ALWAYS_SOFTWARE"] = "1";
+    else
+        env["KOVRANT_GFX"] = "recording";
+    return env;
+}
+
+// In the forked child: the folder, the environment, one processor, the
+// output files; then the program.
+[[noreturn]] void Become(const std::vector<std::string>& command, const Environment& env, const fs::path& folder,
+                         int cpu, int errFd, int outFd)
+{
+    if (chdir(folder.c_str()) != 0)
+        _exit(126);
+    for (const auto& [key, value] : env)
+        setenv(key.c_str(), value.c_str(), 1);
+    if (env.find("KOVRANT_GFX") == env.end())
+        unsetenv("KOVRANT_GFX");
+    cpu_set_t set;
+    CPU_ZERO(&set);
+    CPU_SET(cpu, &set);
+    sched_setaffinity(0, sizeof set, &set);
+    dup2(errFd, 2);
+    dup2(outFd, 1);
+    std::vector<char*> argv;
+    for (const std::string& part : command)
+        argv.push_back(const_cast<char*>(part.c_str()));
+    argv.push_back(nullptr);
+    execv(argv[0], argv.data());
+    _exit(127);
+}
+
+struct Finished {
+    bool exited = false;
+    int code = -1;
+    double wallSeconds = 0.0;
+    long peakKiB = 0;
+    std::string log;
+};
+
+Finished Spawn(const std::vector<std::string>& command, const Environment& env, const fs::path& folder, int cpu,
+               int timeoutSeconds)
+{
+    const fs::path logPath = folder.string() + ".log";
+    const int err = ::open(logPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+    const int out = ::open("/dev/null", O_WRONLY);
+    const Clock::time_point start = Clock::now();
+    const pid_t pid = fork();
+    if (pid == 0)
+        Become(command, env, folder, cpu, err, out);
+    ::close(err);
+    ::close(out);
+    Finished result;
+    int status = 0;
+    rusage usage{};
+    while (true) {
+        const pid_t done = wait4(pid, &status, WNOHANG, &usage);
+        if (done == pid)
+            break;
+        if (SecondsSince(start) > timeoutSeconds) {
+            kill(pid, SIGKILL);
+            wait4(pid, &status, 0, &usage);
+            break;
+        }
+        usleep(2000);
+    }
+    result.wallSeconds = SecondsSince(start);
+    result.exited = WIFEXITED(status);
+    result.code = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+    result.peakKiB = usage.ru_maxrss;
+    std::ifstream log(logPath);
+    std::stringstream text;
+    text << log.rdbuf();
+    result.log = text.str();
+    fs::remove(logPath);
+    return result;
+}
+
+// Seconds from the fork that execs the game to the line its script prints
+// in the turn after the first race frame; the game is then killed.
+double MeasureStartUp(const fs::path& folder, int cpu)
+{
+    int pipeFds[2];
+    if (pipe(pipeFds) != 0)
+        return -1.0;
+    const int out = ::open("/dev/null", O_WRONLY);
+    const Clock::time_point start = Clock::now();
+    const pid_t pid = fork();
+    if (pid == 0) {
+        ::close(pipeFds[0]);
+        Become({KOVRANT_PROGRAM}, RunEnvironment(false), folder, cpu, pipeFds[1], out);
+    }
+    ::close(pipeFds[1]);
+    ::close(out);
+    std::string said;
+    double seconds = -1.0;
+    char buffer[4096];
+    pollfd wait{pipeFds[0], POLLIN, 0};
+    while (seconds < 0.0 && SecondsSince(start) < 30.0 && poll(&wait, 1, 1000) >= 0) {
+        const ssize_t n = read(pipeFds[0], buffer, sizeof buffer);
+        if (n <= 0)
+            break;
+        said.append(buffer, size_t(n));
+        if (said.find("bench: first race frame") != std::string::npos)
+            seconds = SecondsSince(start);
+    }
+    kill(pid, SIGKILL);
+    waitpid(pid, nullptr, 0);
+    ::close(pipeFds[0]);
+    return seconds;
+}
+
+std::map<std::string, std::string> ReadReport(const fs::path& path, std::vector<std::string>& tasks)
+{
+    std::map<std::string, std::string> values;
+    std::ifstream in(path);
+    std::string line;
+    while (std::getline(in, line)) {
+        const size_t space = line.find(' ');
+        if (space == std::string::npos)
+            continue;
+        const std::string key = line.substr(0, space);
+        if (key == "task")
+            tasks.push_back(line.substr(space + 1));
+        else
+            values[key] = line.substr(space + 1);
+    }
+    return values;
+}
+
+double Number(const std::map<std::string, std::string>& values, const char* key)
+{
+    auto it = values.find(key);
+    return it == values.end() ? 0.0 : std::atof(it->second.c_str());
+}
+
+struct TaskLine {
+    double mean = 0, p99 = 0;
+    unsigned long long allocations = 0;
+    std::string name;
+};
+
+std::vector<TaskLine> ParseTasks(const std::vector<std::string>& lines)
+{
+    std::vector<TaskLine> tasks;
+    for (const std::string& line : lines) {
+        TaskLine task;
+        int used = 0;
+        if (std::sscanf(line.c_str(), "%lf %lf %llu %n", &task.mean, &task.p99, &task.allocations, &used) >= 3) {
+            task.name = line.substr(size_t(used));
+            tasks.push_back(task);
+        }
+    }
+    std::sort(tasks.begin(), tasks.end(), [](const TaskLine& a, const TaskLine& b) { return a.mean > b.mean; });
+    return tasks;
+}
+
+// A run of this program as the measured game: its report, or empty.
+std::map<std::string, std::string> RunMeasured(const fs::path& folder, int cpu, bool drawn, int frames,
+                                               std::vector<TaskLine>& tasks, Finished& finished)
+{
+    const fs::path report = folder.string() + ".report";
+    Environment env = RunEnvironment(drawn);
+    env["KOVRANT_BENCH_REPORT"] = report.string();
+    const std::string mode = drawn ? "--child=drawn:" + std::to_string(frames) : std::string("--child=loop");
+    finished = Spawn({fs::canonical("/proc/self/exe").string(), mode}, env, folder, cpu, 600);
+    std::vector<std::string> lines;
+    auto values = ReadReport(report, lines);
+    tasks = ParseTasks(lines);
+    fs::remove(report);
+    return values;
+}
+
+void PrintTasks(const std::vector<TaskLine>& tasks, double frameMean, bool withAllocations)
+{
+    std::printf("| task | mean us per frame | p99 us per frame | share of the frame's mean |%s\n",
+                withAllocations ? " allocations after the first lap |" : "");
+    std::printf("|---|---|---|---|%s\n", withAllocations ? "---|" : "");
+    for (const TaskLine& task : tasks) {
+        if (task.mean < 0.05 && task.p99 < 0.05 && task.allocations == 0)
+            continue;
+        std::printf("| %s | %.1f | %.1f | %.1f%% |", task.name.c_str(), task.mean, task.p99,
+                    frameMean > 0 ? 100.0 * task.mean / frameMean : 0.0);
+        if (withAllocations)
+            std::printf(" %llu |", task.allocations);
+        std::printf("\n");
+    }
+}
+
+const char* Verdict(bool met) { return met ? "met" : "MISSED"; }
+
+// The measured run inside this process: the whole program with the observer.
+int RunChild(const std::string& mode)
+{
+    const bool drawn = mode.rfind("drawn:", 0) == 0;
+    const int frames = drawn ? std::atoi(mode.c_str() + 6) : 0;
+    LoopWatch watch(frames, drawn);
+    SetKernelObserverForNewKernels(&watch);
+    auto* application = new CPApplication();
+    application->Run(nullptr, 1);
+    g_AppClosing = 1;
+    delete application;
+    SetKernelObserverForNewKernels(nullptr);
+    if (const char* report = std::getenv("KOVRANT_BENCH_REPORT"))
+        watch.WriteReport(report);
+    return 0;
+}
+}
+
+int main(int argc, char** argv)
+{
+    bool quick = false, keepFolder = false;
+    int drawnFrames = 600;
+    for (int i = 1; i < argc; ++i) {
+        const std::string arg = argv[i];
+        if (arg.rfind("--child=", 0) == 0)
+            return RunChild(arg.substr(8));
+        if (arg == "--quick")
+            quick = true;
+        else if (arg == "--keep-folder")
+            keepFolder = true;
+        else if (arg.rfind("--drawn-frames=", 0) == 0)
+            drawnFrames = std::max(1, std::atoi(arg.c_str() + 15));
+        else {
+            std::fprintf(stderr, "usage: race_loop_bench [--quick] [--drawn-frames=N] [--keep-folder]\n");
+            return 2;
+        }
+    }
+    if (quick)
+        drawnFrames = std::min(drawnFrames, 120);
+    const int startUpRuns = quick ? 2 : 5;
+    const int cpu = std::max(sched_getcpu(), 0);
+
+    RaceFolder folder;
+    if (keepFolder) {
+        folder.Keep();
+        std::printf("%s\n", folder.Path().c_str());
+        return 0;
+    }
+    std::printf("# Race loop benchmark\n\nlevel1, rolling race of 2 laps, %d cars (the player and %d opponents, all "
+                "driven by the computer), fixed 1/60 s frame, seed 1, each run pinned to processor %d.\n\n",
+                folder.GetOpponentCount() + 1, folder.GetOpponentCount(), cpu);
+    std::fflush(stdout);
+
+    // 1. The game itself, start to end.
+    const Finished plain = Spawn({KOVRANT_PROGRAM}, RunEnvironment(false), folder.Path(), cpu, 600);
+    const bool raced = plain.log.find("bench: race over") != std::string::npos;
+    int plainFrames = 0;
+    if (const size_t at = plain.log.find("bench: race over in frame "); at != std::string::npos)
+        plainFrames = std::atoi(plain.log.c_str() + at + std::strlen("bench: race over in frame "));
+    std::printf("## The game, start to end (headless, recording device)\n\n");
+    std::printf("| exit | race frames | wall s (whole program) | peak resident MiB |\n|---|---|---|---|\n");
+    std::printf("| %s | %d | %.2f | %.1f |\n\n", plain.exited && plain.code == 0 && raced ? "0, race over" : "FAILED",
+                plainFrames, plain.wallSeconds, double(plain.peakKiB) / 1024.0);
+    std::fflush(stdout);
+
+    // 2. The race with its tasks timed.
+    std::vector<TaskLine> tasks;
+    Finished measuredRun;
+    const auto loop = RunMeasured(folder.Path(), cpu, false, 0, tasks, measuredRun);
+    const double frames = Number(loop, "race_frames");
+    const double wall = Number(loop, "race_wall_seconds");
+    const double speed = wall > 0 ? frames / 60.0 / wall : 0.0;
+    const double p99 = Number(loop, "turn_p99_us");
+    const bool counted = Number(loop, "allocations_counted") != 0;
+    unsigned long long allocationsAfterLap = 0;
+    for (const TaskLine& task : tasks)
+        allocationsAfterLap += task.allocations;
+    std::printf("## The race frames, tasks timed by name (headless, recording device)\n\n");
+    std::printf("| race frames | simulated s | wall s | simulated s per wall s | frame mean us | p50 us | p99 us | "
+                "max us | frames over 1 ms |\n|---|---|---|---|---|---|---|---|---|\n");
+    std::printf("| %.0f | %.1f | %.3f | %.1f | %.1f | %.1f | %.1f | %.1f | %.0f |\n\n", frames, frames / 60.0, wall,
+                speed, Number(loop, "turn_mean_us"), Number(loop, "turn_p50_us"), p99, Number(loop, "turn_max_us"),
+                Number(loop, "turns_over_1ms"));
+    PrintTasks(tasks, Number(loop, "turn_mean_us"), counted);
+    std::printf("\nAllocations: %s; %.0f race frames after the player's first lap (frame %.0f), %.0f of them "
+                "allocate, %llu allocations in all, at most %.0f in one frame.\n\n",
+                counted ? "counted" : "not counted (sanitizer build)", Number(loop, "allocation_frames"),
+                Number(loop, "first_lap_frame"), Number(loop, "frames_with_allocations"), allocationsAfterLap,
+                Number(loop, "most_allocations_in_a_frame"));
+    std::fflush(stdout);
+
+    // 3. Start-up.
+    std::vector<double> startUps;
+    for (int i = 0; i < startUpRuns; ++i)
+        startUps.push_back(MeasureStartUp(folder.Path(), cpu));
+    std::vector<double> sorted = startUps;
+    std::sort(sorted.begin(), sorted.end());
+    const double startUp = sorted[sorted.size() / 2];
+    std::printf("## Start-up: exec to the first race frame (headless)\n\n| runs | median s | all s |\n|---|---|---|\n"
+                "| %d | %.3f |",
+                startUpRuns, startUp);
+    for (double s : startUps)
+        std::printf(" %.3f", s);
+    std::printf(" |\n\n");
+    std::fflush(stdout);
+
+    // 4. Drawn.
+    std::vector<TaskLine> drawnTasks;
+    Finished drawnRun;
+    const auto drawn = RunMeasured(folder.Path(), cpu, true, drawnFrames, drawnTasks, drawnRun);
+    const double drawnFramesDone = Number(drawn, "race_frames");
+    const double drawnWall = Number(drawn, "race_wall_seconds");
+    const double fps = drawnWall > 0 ? drawnFramesDone / drawnWall : 0.0;
+    auto renderer = drawn.find("renderer");
+    std::printf("## Drawn at 800x600 on the GL device (%s)\n\n",
+                renderer == drawn.end() ? "renderer unknown" : renderer->second.c_str());
+    std::printf("| race frames | frames per second | frame mean ms | p50 ms | p99 ms | max ms |\n"
+                "|---|---|---|---|---|---|\n| %.0f | %.1f | %.2f | %.2f | %.2f | %.2f |\n\n",
+                drawnFramesDone, fps, Number(drawn, "turn_mean_us") * 1e-3, Number(drawn, "turn_p50_us") * 1e-3,
+                Number(drawn, "turn_p99_us") * 1e-3, Number(drawn, "turn_max_us") * 1e-3);
+    PrintTasks(drawnTasks, Number(drawn, "turn_mean_us"), false);
+
+    // The goals.
+    const double peakMiB = double(plain.peakKiB) / 1024.0;
+    std::printf("\n## Goals\n\n| goal | measured | |\n|---|---|---|\n");
+    std::printf("| headless, 12 cars: at least 120 simulated s per wall s | %.1f | %s |\n", speed,
+                Verdict(speed >= 120.0));
+    std::printf("| no frame over 1 ms at p99 | p99 %.1f us | %s |\n", p99, Verdict(p99 > 0 && p99 <= 1000.0));
+    std::printf("| start-up to the first race frame under 0.2 s | %.3f s | %s |\n", startUp,
+                Verdict(startUp > 0 && startUp < 0.2));
+    std::printf("| peak resident memory under 100 MiB headless | %.1f MiB | %s |\n", peakMiB,
+                Verdict(peakMiB > 0 && peakMiB < 100.0));
+    std::printf("| drawn at 800x600, software driver: at least 60 fps | %.1f fps | %s |\n", fps, Verdict(fps >= 60.0));
+    std::printf("| nothing allocates in a race frame after the first lap | %s | %s |\n",
+                counted ? (std::to_string(allocationsAfterLap) + " allocations").c_str() : "not counted",
+                counted ? Verdict(allocationsAfterLap == 0) : "not counted");
+    if (!raced || frames == 0 || drawnFramesDone == 0)
+        std::printf("\nA run did not complete: the game %s, the measured run %s, the drawn run %s.\n",
+                    raced ? "raced" : "did not race", frames > 0 ? "raced" : "did not race",
+                    drawnFramesDone > 0 ? "drew" : "did not draw");
+    return 0;
+}

@@ -1,0 +1,197 @@
+#include "vehicles/ShotManager.h"
+
+#include <algorithm>
+
+#include "core/FileReader.h"
+#include "core/MessageLog.h"
+#include "race/RaceStopHook.h"
+#include "render/Render.h"
+#include "render/RenderBlock.h"
+#include "vehicles/Player.h"
+#include "vehicles/Shot.h"
+#include "vehicles/ShotFile.h"
+#include "vehicles/ShotKinds.h"
+
+namespace
+{
+CPShotManager* g_shotManager = nullptr;
+// Name lookups keep this many buckets; the live list starts with room for a
+// busy race.
+constexpr size_t kPoolBuckets = 100;
+constexpr size_t kLiveCapacity = 256;
+
+// A race that stops or goes takes its shots in flight with it.
+void EndShotsInFlight()
+{
+    if (g_shotManager)
+        g_shotManager->Clear();
+}
+} // namespace
+
+CPShotManager* GetShotManager() { return g_shotManager; }
+
+CPShotManager::CPShotManager() : m_pools(kPoolBuckets)
+{
+    m_live.reserve(kLiveCapacity);
+    g_shotManager = this;
+    SetRaceStopHook(&EndShotsInFlight);
+    // The pick-ups' and track objects' effects are shots too.
+    CPPlayer::SetShotEffect([](const std::string& name, const VECTOR3& position, const VECTOR3& direction) {
+        if (g_shotManager)
+            g_shotManager->FireShot(name, position, direction, -1.0f, nullptr);
+    });
+}
+
+CPShotManager::~CPShotManager()
+{
+    if (g_shotManager == this) {
+        g_shotManager = nullptr;
+        if (GetRaceStopHook() == &EndShotsInFlight)
+            SetRaceStopHook(nullptr);
+        CPPlayer::SetShotEffect(nullptr);
+    }
+    for (const LiveShot& entry : m_live)
+        delete entry.shot;
+    m_live.clear();
+    for (auto& [name, pool] : m_pools)
+        for (CPShot* shot : pool)
+            delete shot;
+    m_pools.clear();
+}
+
+bool CPShotManager::Start()
+{
+    if (IsRunning())
+        return false;
+    LoadPrototypes();
+    return IPTask::Start();
+}
+
+void CPShotManager::Update()
+{
+    CPRender* render = GetRender();
+    Step(render ? render->GetRootBlock() : nullptr);
+}
+
+void CPShotManager::Step(CPRenderBlock* block)
+{
+    // Shots fired while stepping (a hit's sparks, an explosion) join at the
+    // end and are stepped in the same pass.
+    size_t kept = 0;
+    for (size_t i = 0; i < m_live.size(); ++i) {
+        const LiveShot entry = m_live[i];
+        if (entry.shot->Update()) {
+            m_live[kept++] = entry;
+            if (block)
+                block->SubmitRenderTree(entry.shot);
+        } else {
+            Retire(entry);
+        }
+    }
+    m_live.resize(kept);
+}
+
+void CPShotManager::Retire(const LiveShot& entry)
+{
+    if (entry.pooled) {
+        auto pool = m_pools.find(entry.shot->GetName());
+        if (pool != m_pools.end() && !pool->second.empty()) {
+            pool->second.push_back(entry.shot);
+            return;
+        }
+    }
+    delete entry.shot;
+}
+
+bool CPShotManager::LoadPrototypes(const std::string& path)
+{
+    CPFileReader reader(path);
+    if (FAILED(reader.Load())) {
+        GetMessageLog()->Print(0, "Shots: \"%s\" could not be read; no shots are fired from it\n", path.c_str());
+        return false;
+    }
+    LoadPrototypes(reader.GetData(), size_t(reader.GetDataSize()), path);
+    return true;
+}
+
+void CPShotManager::LoadPrototypes(const char* text, size_t size, const std::string& fileName)
+{
+    for (const ShotLine& line : ParseShotFile(text, size, fileName)) {
+        CPShot* shot = line.kind->make(line.name);
+        shot->SetParams(line.params);
+        if (FindPrototype(line.name))
+            GetMessageLog()->Print(0, "Shots: %s:%d: \"%s\" is given again; this line replaces the earlier one\n",
+                                   fileName.c_str(), line.number, line.name.c_str());
+        AddPrototype(shot);
+    }
+}
+
+void CPShotManager::AddPrototype(CPShot* shot)
+{
+    if (!shot)
+        return;
+    std::vector<CPShot*>& pool = m_pools[shot->GetName()];
+    for (CPShot* old : pool)
+        delete old;
+    pool.clear();
+    pool.push_back(shot);
+    m_unknownNames.erase(shot->GetName());
+    // Copies in flight were made from the old prototype: they end for good.
+    for (LiveShot& entry : m_live)
+        if (entry.pooled && entry.shot->GetName() == shot->GetName())
+            entry.pooled = false;
+}
+
+CPShot* CPShotManager::FindPrototype(const std::string& name) const
+{
+    auto pool = m_pools.find(name);
+    return pool == m_pools.end() || pool->second.empty() ? nullptr : pool->second.front();
+}
+
+size_t CPShotManager::GetPoolSize(const std::string& name) const
+{
+    auto pool = m_pools.find(name);
+    return pool == m_pools.end() ? 0 : pool->second.size();
+}
+
+CPShot* CPShotManager::FireShot(const std::string& name, const VECTOR3& position, const VECTOR3& direction,
+                                float value, CPGameObject* owner)
+{
+    std::vector<CPShot*>& pool = m_pools[name];
+    CPShot* shot = nullptr;
+    if (pool.size() == 1) {
+        shot = pool.front()->Clone();
+    } else if (pool.size() > 1) {
+        shot = pool.back();
+        pool.pop_back();
+    } else if (m_unknownNames.insert(name).second) {
+        GetMessageLog()->Print(0, "Shots: no shot \"%s\" is known; nothing is fired\n", name.c_str());
+    }
+    if (!shot)
+        return nullptr;
+    shot->Launch(position, direction, value, owner);
+    m_live.push_back({shot, true});
+    return shot;
+}
+
+void CPShotManager::AddLiveShot(CPShot* shot)
+{
+    if (shot && !IsLive(shot))
+        m_live.push_back({shot, false});
+}
+
+bool CPShotManager::IsLive(const CPShot* shot) const
+{
+    return std::any_of(m_live.begin(), m_live.end(), [shot](const LiveShot& entry) { return entry.shot == shot; });
+}
+
+void CPShotManager::Clear()
+{
+    // Retiring fires nothing, so the list cannot grow under the walk.
+    std::vector<LiveShot> live;
+    live.swap(m_live);
+    for (const LiveShot& entry : live)
+        Retire(entry);
+    live.clear();
+    live.swap(m_live);
+}

@@ -1,0 +1,107 @@
+#pragma once
+// The shot manager: the prototypes of "Data\shots.txt" by name and the shots
+// in flight. Weapons, pick-ups, enemies and scripts fire shots by name
+// through FireShot; once a frame (a kernel task at 450: after the physics,
+// before the level's update) every live shot is stepped, those that are over
+// go back to their pool and the rest are handed to the renderer's root block.
+//
+// Pools: a pool holds its prototype first and then the spent copies it can
+// fire again, so that a running race fires, steps and recycles its shots
+// without allocating once its pools are warm. A pool of one is cloned; a
+// pool of more gives up its last shot.
+//
+// Ownership: the manager owns every pooled and every live shot (also those
+// handed to AddLiveShot) and deletes them with itself. Shots never hold
+// their shooters or targets: they know them by serial.
+#include <cstddef>
+#include <cstdint>
+#include <string>
+#include <unordered_map>
+#include <unordered_set>
+#include <vector>
+
+#include "core/Task.h"
+#include "platform/gfx/math/Math3D.h"
+
+class CPGameObject;
+class CPRenderBlock;
+class CPShot;
+
+class CPShotManager : public IPTask
+{
+public:
+    static constexpr int32_t kPriority = 450;
+    static constexpr const char* kShotsFile = "Data\\shots.txt";
+
+    // Becomes the one manager (GetShotManager).
+    CPShotManager();
+    ~CPShotManager() override;
+    CPShotManager(const CPShotManager&) = delete;
+    CPShotManager& operator=(const CPShotManager&) = delete;
+
+    // Reads the prototypes of "Data\shots.txt", then starts. A file that
+    // cannot be read is reported; the manager runs without those shots.
+    bool Start() override;
+    // One frame: Step with the renderer's root block.
+    void Update() override;
+    int32_t GetKind() const override { return 2; }
+    size_t GetSize() const override { return sizeof(*this); }
+    std::string GetClassName() const override { return "CPShotManager"; }
+
+    // Every live shot is moved on (with the frame time, g_DeltaTime); those
+    // that are over leave the live list, the others are submitted to the
+    // block (none when it is null).
+    void Step(CPRenderBlock* block);
+
+    // --- prototypes ---
+    // The prototypes of a shots file (see vehicles/ShotFile.h); bad lines
+    // are reported and skipped. False when the file cannot be read.
+    bool LoadPrototypes(const std::string& path = kShotsFile);
+    void LoadPrototypes(const char* text, size_t size, const std::string& fileName);
+    // The shot becomes the prototype of its name; the manager owns it. A pool
+    // of that name is emptied first (its shots in flight end without coming
+    // back).
+    void AddPrototype(CPShot* shot);
+    // The pool's prototype, or null.
+    CPShot* FindPrototype(const std::string& name) const;
+    // Shots in the pool of the name (its prototype and the spent copies).
+    size_t GetPoolSize(const std::string& name) const;
+    size_t GetPoolCount() const { return m_pools.size(); }
+
+    // --- firing ---
+    // Launches a shot of the named pool (value -1 keeps the prototype's own
+    // value) and puts it on the live list; the fired shot, or null when the
+    // name has no prototype (reported once per name) or its prototype cannot
+    // be copied.
+    CPShot* FireShot(const std::string& name, const VECTOR3& position, const VECTOR3& direction, float value,
+                     CPGameObject* owner);
+    // A shot launched elsewhere (a lightning) joins the live list; the
+    // manager owns it from now on and deletes it when it is over.
+    void AddLiveShot(CPShot* shot);
+
+    // Every live shot ends at once (the level stops or goes): pooled copies
+    // go back to their pools, the others are deleted.
+    void Clear();
+    size_t GetLiveCount() const { return m_live.size(); }
+    // The live shot at that index (0 .. GetLiveCount() - 1).
+    CPShot* GetLiveShot(size_t index) const { return m_live[index].shot; }
+    bool IsLive(const CPShot* shot) const;
+
+private:
+    struct LiveShot
+    {
+        CPShot* shot = nullptr;
+        // A copy of a pool, which goes back to it when it is over.
+        bool pooled = false;
+    };
+
+    void Retire(const LiveShot& entry);
+
+    std::unordered_map<std::string, std::vector<CPShot*>> m_pools;
+    std::vector<LiveShot> m_live;
+    // Names fired without a prototype, each reported once.
+    std::unordered_set<std::string> m_unknownNames;
+};
+
+// The one manager, or null.
+CPShotManager* GetShotManager();

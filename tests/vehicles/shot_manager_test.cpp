@@ -1,0 +1,117 @@
+// The shot manager: a pool's prototype is copied, spent copies are fired
+// again, an unknown name fires nothing and is reported once, and a race that
+// stops or goes takes its shots in flight with it.
+#include "ShotFixture.h"
+
+using namespace shot_test;
+
+TEST_F(ShotTest, APoolCopiesItsPrototypeAndFiresItsSpentCopiesAgain)
+{
+    LoadShots("tracer;bullet;60;1;1;sparks;none;none\n");
+    CPShot* prototype = shots->FindPrototype("tracer");
+    CPShot* first = shots->FireShot("tracer", VECTOR3(1, 2, 3), VECTOR3(1, 0, 0), 4.0f, nullptr);
+    ASSERT_NE(first, nullptr);
+    EXPECT_NE(first, prototype) << "the prototype stays in its pool";
+    EXPECT_EQ(first->GetName(), "tracer");
+    EXPECT_EQ(first->GetLaunchPosition(), VECTOR3(1, 2, 3));
+    EXPECT_EQ(first->GetValue(), 4.0f);
+    EXPECT_EQ(prototype->GetValue(), -1.0f);
+    CPShot* second = shots->FireShot("tracer", VECTOR3(), VECTOR3(1, 0, 0), -1.0f, nullptr);
+    EXPECT_NE(second, first);
+    EXPECT_EQ(shots->GetLiveCount(), 2u);
+
+    Frame(0.1f); // both fly past their range of 1
+    EXPECT_EQ(shots->GetLiveCount(), 0u);
+    EXPECT_EQ(shots->GetPoolSize("tracer"), 3u);
+    // The last spent copy is fired first, then the other; then copies again.
+    EXPECT_EQ(shots->FireShot("tracer", VECTOR3(), VECTOR3(0, 1, 0), -1.0f, nullptr), second);
+    EXPECT_EQ(shots->FireShot("tracer", VECTOR3(), VECTOR3(0, 1, 0), -1.0f, nullptr), first);
+    CPShot* third = shots->FireShot("tracer", VECTOR3(), VECTOR3(0, 1, 0), -1.0f, nullptr);
+    EXPECT_NE(third, nullptr);
+    EXPECT_NE(third, prototype);
+    EXPECT_TRUE(shots->IsLive(third));
+}
+
+TEST_F(ShotTest, AnUnknownNameFiresNothingAndIsReportedOnce)
+{
+    for (int i = 0; i < 3; ++i)
+        EXPECT_EQ(shots->FireShot("nothing", VECTOR3(), VECTOR3(0, 1, 0), -1.0f, nullptr), nullptr);
+    EXPECT_EQ(shots->GetLiveCount(), 0u);
+    size_t reports = 0;
+    for (size_t at = m_reports.find("no shot \"nothing\""); at != std::string::npos;
+         at = m_reports.find("no shot \"nothing\"", at + 1))
+        ++reports;
+    EXPECT_EQ(reports, 1u) << m_reports;
+    // A prototype of the name given later is fired from then on.
+    AddProbe("nothing");
+    EXPECT_NE(shots->FireShot("nothing", VECTOR3(), VECTOR3(0, 1, 0), -1.0f, nullptr), nullptr);
+    EXPECT_EQ(fired.size(), 1u);
+}
+
+TEST_F(ShotTest, StoppingDeletingOrReplacingTheLevelEmptiesTheLiveList)
+{
+    LoadShots("tracer;bullet;1;100;1;sparks;none;none\n");
+    const struct
+    {
+        const char* what;
+        void (*end)(CPLevel*);
+    } endings[] = {
+        {"StopLevel", [](CPLevel* level) { level->Stop(); }},
+        {"DeleteLevel", [](CPLevel*) { DeleteLevel(); }},
+        {"InitLevel", [](CPLevel*) { InitLevel("level1", false, false); }},
+    };
+    for (const auto& ending : endings) {
+        SCOPED_TRACE(ending.what);
+        CPLevel* level = LoadShotLevel();
+        level->Start();
+        for (int i = 0; i < 3; ++i)
+            shots->FireShot("tracer", VECTOR3(50, 50, 5), VECTOR3(0, 1, 0), -1.0f, nullptr);
+        auto* lightning = new CPLightning("strike");
+        lightning->Launch(VECTOR3(50, 50, 5), VECTOR3(0, 1, 0), 10.0f, nullptr);
+        const int32_t serial = lightning->GetSerial();
+        shots->AddLiveShot(lightning);
+        ASSERT_EQ(shots->GetLiveCount(), 4u);
+        ending.end(level);
+        EXPECT_EQ(shots->GetLiveCount(), 0u);
+        EXPECT_EQ(shots->GetPoolSize("tracer"), 4u) << "the bullets wait in their pool";
+        EXPECT_EQ(ObjectRegistry::Find(serial), nullptr) << "a lightning has no pool: it goes";
+        DeleteLevel();
+        LoadShots("tracer;bullet;1;100;1;sparks;none;none\n"); // a fresh pool
+        m_reports.clear();
+    }
+}
+
+TEST_F(ShotTest, TheManagerIsTheOneShotManagerWhileItExists)
+{
+    EXPECT_EQ(GetShotManager(), shots.get());
+    LoadShots("tracer;bullet;1;100;1;sparks;none;none\n");
+    shots->FireShot("tracer", VECTOR3(), VECTOR3(0, 1, 0), -1.0f, nullptr);
+    shots.reset();
+    EXPECT_EQ(GetShotManager(), nullptr);
+    // Without a manager a level still stops and goes.
+    CPLevel* level = LoadShotLevel();
+    level->Start();
+    level->Stop();
+    DeleteLevel();
+}
+
+TEST_F(ShotTest, ACopyFliesAsItsPrototypesModel)
+{
+    LoadShots("boxed;bullet;10;10;1;sparks;tree.rdf;none\n");
+    CPShot* prototype = shots->FindPrototype("boxed");
+    ASSERT_NE(prototype, nullptr);
+    ASSERT_NE(prototype->GetRenderObject(), nullptr);
+    EXPECT_EQ(prototype->GetRenderObject()->GetSourceVertices().size(), 3u) << m_reports;
+    CPShot* shot = shots->FireShot("boxed", VECTOR3(5, 0, 0), VECTOR3(0, 1, 0), -1.0f, nullptr);
+    ASSERT_NE(shot, nullptr);
+    EXPECT_EQ(static_cast<CPGameObject*>(shot)->GetName(), CPShot::kObjectName);
+    ASSERT_NE(shot->GetRenderObject(), nullptr);
+    EXPECT_NE(shot->GetRenderObject(), prototype->GetRenderObject()) << "a copy has a drawable of its own";
+    EXPECT_EQ(shot->GetRenderObject()->GetSourceVertices().size(), 3u);
+    EXPECT_EQ(shot->GetRenderObject()->GetOwner(), shot);
+    EXPECT_FALSE(shot->IsPickable()) << "shots are never hit by other shots";
+    EXPECT_FALSE(shot->IsStatic());
+    // The drawable follows the shot.
+    Frame(0.5f);
+    EXPECT_NEAR(shot->GetWorldMatrix()._42, 5.0f, 1e-4f);
+}
