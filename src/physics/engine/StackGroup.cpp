@@ -61,20 +61,9 @@ void GiveNode(PhysicsWorld& world, StackNode* node)
 
 // Every active slot of the body rests on something that is not a rigid
 // body (the static triangles or an animated body), and it has one.
-bool RestsOnGroundOnly(RigidBody& body)
+bool RestsOnGroundOnly(const RigidBody& body)
 {
-    StackInfo* info = GetStackInfo(body);
-    if (!info)
-        return false;
-    int32_t active = 0;
-    for (const SupportSlot& slot : info->slots)
-        if (slot.IsActive())
-        {
-            if (!slot.supporting || slot.supporting->AsRigid())
-                return false;
-            ++active;
-        }
-    return active > 0;
+    return AllActiveSlots(body, [](const SupportSlot& slot) { return slot.supporting && !slot.supporting->AsRigid(); });
 }
 
 void MakeRow(RigidBody& body, SupportSlot& slot, float separation, float shift, bool forced)

@@ -189,6 +189,23 @@ struct Island
 // The stacking record of a body of the world's rigid or particle pool, or
 // null (no solver stages, or not a pool body).
 StackInfo* GetStackInfo(const RigidBody& body);
+// The body has an active support slot, and every active slot passes the test.
+template <class Test>
+bool AllActiveSlots(const RigidBody& body, Test test)
+{
+    const StackInfo* info = GetStackInfo(body);
+    if (!info)
+        return false;
+    int32_t active = 0;
+    for (const SupportSlot& slot : info->slots)
+        if (slot.IsActive())
+        {
+            if (!test(slot))
+                return false;
+            ++active;
+        }
+    return active > 0;
+}
 
 // Records a support and joins the body (and a rigid supporting body) into
 // the stacking structure. False when no node or group could be had.
