@@ -14,7 +14,7 @@ namespace
 
 VECTOR3 Raised(const VECTOR3& p) { return VECTOR3(p.x, p.y, p.z + AI_Gunner::kSightHeight); }
 
-// Alive, shown and in the race.
+// Alive, shown and outside the gloom: what may fire and be fired at.
 bool IsLiveTarget(const CPPlayer& car) { return !car.IsDead() && car.IsVisible() && !car.IsInGloom(); }
 
 // Whether a shot from the one car to the other would meet neither the road
@@ -48,7 +48,9 @@ CPPlayer* AI_Gunner::ChooseTarget(CPPlayer& shooter, CPLevel& level)
         return nullptr;
     const float cosCone = std::cos(kCone);
     // Those in range and cone, nearest first; the first in clear sight wins.
-    std::vector<std::pair<float, CPPlayer*>> near;
+    // The list is kept between calls, so a race's frames do not allocate.
+    static std::vector<std::pair<float, CPPlayer*>> near;
+    near.clear();
     auto consider = [&](IPParticipant* participant) {
         auto* car = dynamic_cast<CPPlayer*>(participant);
         if (!car || car == &shooter || !IsLiveTarget(*car))
@@ -66,7 +68,7 @@ CPPlayer* AI_Gunner::ChooseTarget(CPPlayer& shooter, CPLevel& level)
     for (IPParticipant* participant : level.GetParticipants())
         consider(participant);
     consider(level.GetPlayer());
-    std::stable_sort(near.begin(), near.end(), [](const auto& a, const auto& b) { return a.first < b.first; });
+    std::sort(near.begin(), near.end(), [](const auto& a, const auto& b) { return a.first < b.first; });
     for (const auto& [distance, car] : near)
         if (InClearSight(shooter, *car))
             return car;
@@ -107,7 +109,7 @@ void AI_Gunner::Update(float dt, CPPlayer& shooter, CPLevel& level)
             shooter.MountWeapon();
     }
     const bool racing = level.IsRunning() && level.IsRaceRunning() && !level.IsRaceEnded() && !level.IsRaceOver();
-    CPPlayer* target = racing && !shooter.IsLocked() && !shooter.IsDead() && CanFire(shooter)
+    CPPlayer* target = racing && !shooter.IsLocked() && IsLiveTarget(shooter) && CanFire(shooter)
                            ? ChooseTarget(shooter, level)
                            : nullptr;
     if (!target) {

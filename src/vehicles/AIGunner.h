@@ -11,7 +11,8 @@
 //
 // An opponent's car mounts the weapon of its slot once, the first time the
 // gunner meets it; the player's car fires only what its own scripts mounted.
-// A car without a weapon that can pay for a shot holds no target.
+// A car without a weapon that can pay for a shot, and a car that is
+// wrecked, hidden or in the gloom, holds no target.
 //
 // Ownership: the gunner holds its target and the car it mounted by serial.
 #include <cstdint>

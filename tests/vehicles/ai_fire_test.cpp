@@ -1,7 +1,8 @@
 // The computer drivers' fire: a driver shoots the nearest live car ahead of
 // it in range and in clear sight, once the race runs, in bursts; not at a car
-// beside, behind, too far or behind a wall, not before the start, not
-// without a weapon or its ammunition; seeded runs fire the same shots.
+// beside, behind, too far or behind a wall, nor at a wreck or a hidden car,
+// not before the start, not without a weapon or its ammunition; seeded runs
+// fire the same shots.
 #include <vector>
 
 #include "AIRaceFixture.h"
@@ -108,6 +109,8 @@ TEST_F(AIFireTest, ADriverFiresOnlyAtALiveCarAheadInRangeAndInSightOnceTheRaceRu
         bool gun = true;
         bool emptyLoad = false;
         bool fires = false;
+        // The target wrecked, or hidden (out of the race).
+        bool targetDead = false, targetHidden = false;
     };
     // The shooter stands at x = -100 facing +x.
     const Case cases[] = {
@@ -119,6 +122,8 @@ TEST_F(AIFireTest, ADriverFiresOnlyAtALiveCarAheadInRangeAndInSightOnceTheRaceRu
         {"before the start", -80.0f, kLaneY, false, false},
         {"without a weapon", -80.0f, kLaneY, false, true, false},
         {"without ammunition", -80.0f, kLaneY, false, true, true, true},
+        {"at a wreck", -80.0f, kLaneY, false, true, true, false, false, true},
+        {"at a hidden car", -80.0f, kLaneY, false, true, true, false, false, false, true},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
@@ -135,6 +140,10 @@ TEST_F(AIFireTest, ADriverFiresOnlyAtALiveCarAheadInRangeAndInSightOnceTheRaceRu
         Place(shooter, OnStraight(-100.0f), kAlong);
         Place(target, OnStraight(c.targetX, c.targetY), kAlong);
         target->SetLocked(true);
+        if (c.targetDead)
+            target->SetDamage(CPPlayer::kWreckDamage);
+        if (c.targetHidden)
+            target->SetVisible(0);
         const float load = c.emptyLoad ? 0.005f : 1.0f;
         shooter->GetWeapons().SetAmmunition(0, load);
         bool switchedOn = false;
@@ -147,7 +156,7 @@ TEST_F(AIFireTest, ADriverFiresOnlyAtALiveCarAheadInRangeAndInSightOnceTheRaceRu
         if (c.fires) {
             EXPECT_GT(target->GetDamage(), 0.0f) << "its shots hit";
             EXPECT_LE(ShotsOf(shooter, load), int(AI_Gunner::kBurstTime * 10.0f) + 1) << "one burst";
-        } else {
+        } else if (!c.targetDead) {
             EXPECT_EQ(target->GetDamage(), 0.0f);
         }
         EXPECT_EQ(target->GetWeapons().GetWeapon(), nullptr) << "the player's car mounts only what its scripts do";
