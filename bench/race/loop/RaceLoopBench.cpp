@@ -35,6 +35,7 @@
 #include <map>
 #include <sstream>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "Application.h"
@@ -64,8 +65,8 @@ Environment RunEnvironment(bool drawn)
     return env;
 }
 
-// In the forked child: the folder, the environment, one processor, the
-// output files; then the program.
+// In the forked child: the folder, the environment, one processor (none
+// chosen when cpu is negative), the output files; then the program.
 [[noreturn]] void Become(const std::vector<std::string>& command, const Environment& env, const fs::path& folder,
                          int cpu, int errFd, int outFd)
 {
@@ -75,10 +76,12 @@ Environment RunEnvironment(bool drawn)
         setenv(key.c_str(), value.c_str(), 1);
     if (env.find("KOVRANT_GFX") == env.end())
         unsetenv("KOVRANT_GFX");
-    cpu_set_t set;
-    CPU_ZERO(&set);
-    CPU_SET(cpu, &set);
-    sched_setaffinity(0, sizeof set, &set);
+    if (cpu >= 0) {
+        cpu_set_t set;
+        CPU_ZERO(&set);
+        CPU_SET(cpu, &set);
+        sched_setaffinity(0, sizeof set, &set);
+    }
     dup2(errFd, 2);
     dup2(outFd, 1);
     std::vector<char*> argv;
@@ -215,11 +218,18 @@ std::vector<TaskLine> ParseTasks(const std::vector<std::string>& lines)
 }
 
 // A run of this program as the measured game: its report, or empty.
+// With driverThreads the software GL driver rasterises on that many threads
+// of its own and the run may use any processor.
 std::map<std::string, std::string> RunMeasured(const fs::path& folder, int cpu, bool drawn, int frames,
-                                               std::vector<TaskLine>& tasks, Finished& finished)
+                                               std::vector<TaskLine>& tasks, Finished& finished,
+                                               int driverThreads = 0)
 {
     const fs::path report = folder.string() + ".report";
     Environment env = RunEnvironment(drawn);
+    if (driverThreads > 0) {
+        env["LP_NUM_THREADS"] = std::to_string(driverThreads);
+        cpu = -1;
+    }
     env["KOVRANT_BENCH_REPORT"] = report.string();
     const std::string mode = drawn ? "--child=drawn:" + std::to_string(frames) : std::string("--child=loop");
     finished = Spawn({fs::canonical("/proc/self/exe").string(), mode}, env, folder, cpu, 600);
@@ -370,6 +380,22 @@ int main(int argc, char** argv)
                 Number(drawn, "turn_p99_us") * 1e-3, Number(drawn, "turn_max_us") * 1e-3);
     PrintTasks(drawnTasks, Number(drawn, "turn_mean_us"), false);
 
+    // 5. Drawn as a desktop without a graphics card runs it: the software
+    // driver with its own rasterising threads, the processors unpinned.
+    const int driverThreads = int(std::clamp(std::thread::hardware_concurrency(), 1u, 4u));
+    std::vector<TaskLine> threadedTasks;
+    Finished threadedRun;
+    const auto threaded =
+        RunMeasured(folder.Path(), cpu, true, drawnFrames, threadedTasks, threadedRun, driverThreads);
+    const double threadedWall = Number(threaded, "race_wall_seconds");
+    const double threadedFps = threadedWall > 0 ? Number(threaded, "race_frames") / threadedWall : 0.0;
+    std::printf("\n## Drawn at 800x600, the software driver on %d threads of its own\n\n", driverThreads);
+    std::printf("| race frames | frames per second | frame mean ms | p50 ms | p99 ms | max ms |\n"
+                "|---|---|---|---|---|---|\n| %.0f | %.1f | %.2f | %.2f | %.2f | %.2f |\n",
+                Number(threaded, "race_frames"), threadedFps, Number(threaded, "turn_mean_us") * 1e-3,
+                Number(threaded, "turn_p50_us") * 1e-3, Number(threaded, "turn_p99_us") * 1e-3,
+                Number(threaded, "turn_max_us") * 1e-3);
+
     // The goals.
     const double peakMiB = double(plain.peakKiB) / 1024.0;
     std::printf("\n## Goals\n\n| goal | measured | |\n|---|---|---|\n");
@@ -381,6 +407,8 @@ int main(int argc, char** argv)
     std::printf("| peak resident memory under 100 MiB headless | %.1f MiB | %s |\n", peakMiB,
                 Verdict(peakMiB > 0 && peakMiB < 100.0));
     std::printf("| drawn at 800x600, software driver: at least 60 fps | %.1f fps | %s |\n", fps, Verdict(fps >= 60.0));
+    std::printf("| the same, the driver on %d threads of its own | %.1f fps | %s |\n", driverThreads, threadedFps,
+                Verdict(threadedFps >= 60.0));
     std::printf("| nothing allocates in a race frame after the first lap | %s | %s |\n",
                 counted ? (std::to_string(allocationsAfterLap) + " allocations").c_str() : "not counted",
                 counted ? Verdict(allocationsAfterLap == 0) : "not counted");
