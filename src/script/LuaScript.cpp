@@ -18,6 +18,7 @@ constexpr lua_Number kContinueValue = 7;
 // The yield function scripts call once per pass.
 int LuaUpdate(lua_State* L)
 {
+    StepScriptCollector(L);
     lua_pushnumber(L, kContinueValue);
     return lua_yield(L, 1);
 }

@@ -2,11 +2,15 @@
 
 void CPScriptCommandQueue::PushFront(const ScriptCommand& command)
 {
+    // An empty queue starts again at the same slots, so a script that takes
+    // its commands every frame reuses the few slots whose room fits them.
+    if (m_count == 0)
+        m_front = 0;
     if (m_count == m_slots.size()) {
         // Full: the slots are laid out again from the front, with one more
         // (the commands themselves do not move).
         std::vector<std::unique_ptr<ScriptCommand>> grown;
-        grown.reserve(m_slots.size() * 2 + 4);
+        grown.reserve(m_slots.size() * 2 + 8);
         grown.push_back(std::make_unique<ScriptCommand>());
         for (size_t i = 0; i < m_count; ++i)
             grown.push_back(std::move(m_slots[(m_front + i) % m_slots.size()]));
