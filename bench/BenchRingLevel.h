@@ -62,13 +62,7 @@ inline LevelSpline Ring(const std::string& name, float radius)
 // "Data\Meshes\box.x": a triangle with a part box of half-size 1.
 inline void WriteBoxMesh()
 {
-    MeshNode node;
-    node.name = "box";
-    node.vertices.resize(3);
-    node.vertices[1].x = 1;
-    node.vertices[2].y = 1;
-    node.indices = {0, 1, 2};
-    node.boxes.push_back({VECTOR3(0, 0, 0), VECTOR3(1, 1, 1)});
+    MeshNode node = MakeBoxedTriangleNode("box", 1);
     MeshFile mesh;
     mesh.roots = {node};
     WriteBytes("Data/Meshes/box.x", MeshFileBytes(mesh, false));

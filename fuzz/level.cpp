@@ -62,13 +62,7 @@ void WriteText(const std::string& path, const std::string& text)
 void WriteModels()
 {
     std::filesystem::create_directories("Data/Meshes");
-    MeshNode node;
-    node.name = "part";
-    node.vertices.resize(3);
-    node.vertices[1].x = 1;
-    node.vertices[2].y = 1;
-    node.indices = {0, 1, 2};
-    node.boxes.push_back({VECTOR3(0, 0, 0), VECTOR3(1, 1, 1)});
+    MeshNode node = MakeBoxedTriangleNode("part", 1);
     MeshFile mesh;
     mesh.roots = {node};
     WriteBytes("Data\\Meshes\\box.x", MeshFileBytes(mesh, false));

@@ -9,10 +9,12 @@
 //
 // --engine keeps only the engines whose name starts with NAME ("ours", "Bullet").
 //
-// Each configuration gets a warm-up run, then N measured runs (default 5);
-// every figure printed is the median over the runs.
+// Each configuration gets a warm-up run, then N measured runs (default 5),
+// the engines taking turns run by run; every figure printed is the median
+// over the runs.
 #include "../StepStatistics.h"
 #include <malloc.h>
+#include <memory>
 
 #include <algorithm>
 #include <chrono>
@@ -167,13 +169,9 @@ RunResult RunScene(Engine& engine, const Scene& scene)
     return r;
 }
 
-// Warm-up, then the median of each figure over the runs.
-RunResult Measure(Engine& engine, const Scene& scene, int runs)
+// The median of each figure over the runs.
+RunResult MedianOf(const std::vector<RunResult>& all)
 {
-    RunScene(engine, scene);
-    std::vector<RunResult> all;
-    for (int i = 0; i < runs; ++i)
-        all.push_back(RunScene(engine, scene));
     RunResult m = all.front();
     auto med = [&](auto field) {
         std::vector<double> v;
@@ -196,6 +194,24 @@ RunResult Measure(Engine& engine, const Scene& scene, int runs)
     m.quiet = window(&RunResult::quiet);
     m.loud = window(&RunResult::loud);
     return m;
+}
+
+// Every engine on the scene side by side: a warm-up of each, then the runs
+// taken in turns (one run of each engine, then the next round), so that a
+// change in the machine's load while the benchmark runs falls on all the
+// engines alike; per engine the median of each figure.
+std::vector<RunResult> MeasureAll(const std::vector<std::unique_ptr<Engine>>& engines, const Scene& scene, int runs)
+{
+    std::vector<std::vector<RunResult>> all(engines.size());
+    for (const auto& engine : engines)
+        RunScene(*engine, scene);
+    for (int i = 0; i < runs; ++i)
+        for (size_t e = 0; e < engines.size(); ++e)
+            all[e].push_back(RunScene(*engines[e], scene));
+    std::vector<RunResult> medians;
+    for (const std::vector<RunResult>& runsOfOne : all)
+        medians.push_back(MedianOf(runsOfOne));
+    return medians;
 }
 
 // The per-stage times of a separate, untimed run with the engine's stage
@@ -342,14 +358,17 @@ int main(int argc, char** argv)
         std::printf("| engine | N | create us | memory KiB | fall mean / p50 / p99 | settled mean / p50 / p99 | "
                     "settled us per box (growth) | at rest | max penetration impact / settled | fell through |\n");
         std::printf("|---|---|---|---|---|---|---|---|---|---|\n");
-        for (auto& engine : engines)
+        std::vector<std::vector<RunResult>> results;
+        for (int n : sizes)
+            results.push_back(MeasureAll(engines, MakeBoxesOnMesh(n, field), runs));
+        for (size_t e = 0; e < engines.size(); ++e)
         {
+            auto& engine = engines[e];
             double base = 0;
             for (size_t k = 0; k < sizes.size(); ++k)
             {
                 const int n = sizes[k];
-                const Scene scene = MakeBoxesOnMesh(n, field);
-                const RunResult r = Measure(*engine, scene, runs);
+                const RunResult& r = results[k][e];
                 if (!r.ok)
                 {
                     std::printf("| %s | %d | failed to build | | | | | | | |\n", engine->Name().c_str(), n);
@@ -378,11 +397,16 @@ int main(int argc, char** argv)
             "| engine | N | step mean / p50 / p99 | top drift | largest drift | top height error | all at rest "
             "from step |\n");
         std::printf("|---|---|---|---|---|---|---|\n");
-        for (auto& engine : engines)
-            for (int n : {5, 10, 20})
+        const int heights[] = {5, 10, 20};
+        std::vector<std::vector<RunResult>> results;
+        for (int n : heights)
+            results.push_back(MeasureAll(engines, MakeTower(n), runs));
+        for (size_t e = 0; e < engines.size(); ++e)
+            for (size_t k = 0; k < std::size(heights); ++k)
             {
-                const Scene scene = MakeTower(n);
-                const RunResult r = Measure(*engine, scene, runs);
+                auto& engine = engines[e];
+                const int n = heights[k];
+                const RunResult& r = results[k][e];
                 std::printf("| %s | %d | %.1f / %.1f / %.1f | %.3f | %.3f | %+.3f | %s |\n", engine->Name().c_str(), n,
                             r.whole.mean, r.whole.p50, r.whole.p99, r.topDrift, r.maxDrift, r.topHeightError,
                             r.restStep < 0 ? "never" : std::to_string(int(r.restStep)).c_str());
@@ -395,10 +419,12 @@ int main(int argc, char** argv)
         std::printf("| engine | game load step mean / p50 / p99 | settled mean / p50 / p99 | 10,000 rays us | hits |\n");
         std::printf("|---|---|---|---|---|\n");
         const std::vector<RayCast> rays = MakeRays(10000);
-        for (auto& engine : engines)
+        const Scene scene = MakeGameLoad(field);
+        const std::vector<RunResult> results = MeasureAll(engines, scene, runs);
+        for (size_t e = 0; e < engines.size(); ++e)
         {
-            const Scene scene = MakeGameLoad(field);
-            const RunResult r = Measure(*engine, scene, runs);
+            auto& engine = engines[e];
+            const RunResult& r = results[e];
             std::vector<double> times;
             int hits = 0;
             std::vector<RayHit> out;
@@ -428,10 +454,12 @@ int main(int argc, char** argv)
             "| engine | step mean / p50 / p99 | first 5 s mean / p99 | last 10 s mean / p99 | chassis awake at "
             "the end | lost |\n");
         std::printf("|---|---|---|---|---|---|\n");
-        for (auto& engine : engines)
+        const Scene scene = MakeDrivenGameLoad(field);
+        const std::vector<RunResult> results = MeasureAll(engines, scene, runs);
+        for (size_t e = 0; e < engines.size(); ++e)
         {
-            const Scene scene = MakeDrivenGameLoad(field);
-            const RunResult r = Measure(*engine, scene, runs);
+            auto& engine = engines[e];
+            const RunResult& r = results[e];
             b4Mean.push_back({engine->Name(), r.whole.mean});
             b4P99.push_back({engine->Name(), r.whole.p99});
             int awake = 0;
@@ -493,12 +521,16 @@ int main(int argc, char** argv)
         std::vector<Scene> scenes;
         for (float size : sizes)
             scenes.push_back(MakeDenseDrop(MakeBumpyField(size)));
-        for (auto& engine : engines)
+        std::vector<std::vector<RunResult>> results;
+        for (const Scene& scene : scenes)
+            results.push_back(MeasureAll(engines, scene, runs));
+        for (size_t e = 0; e < engines.size(); ++e)
         {
+            auto& engine = engines[e];
             for (size_t k = 0; k < scenes.size(); ++k)
             {
                 const Scene& scene = scenes[k];
-                const RunResult r = Measure(*engine, scene, runs);
+                const RunResult& r = results[k][e];
                 char label[64];
                 std::snprintf(label, sizeof(label), "dense mesh %.2f m", sizes[k]);
                 if (!r.ok)
@@ -527,9 +559,11 @@ int main(int argc, char** argv)
             "p99 | at rest at the end | lost |\n");
         std::printf("|---|---|---|---|---|---|\n");
         const Scene scene = MakeWallRun();
-        for (auto& engine : engines)
+        const std::vector<RunResult> results = MeasureAll(engines, scene, runs);
+        for (size_t e = 0; e < engines.size(); ++e)
         {
-            const RunResult r = Measure(*engine, scene, runs);
+            auto& engine = engines[e];
+            const RunResult& r = results[e];
             record("wall", *engine, r);
             std::printf("| %s | %.1f / %.1f / %.1f | %.1f / %.1f | %.1f / %.1f | %.0f%% | %d |\n",
                         engine->Name().c_str(), r.whole.mean, r.whole.p50, r.whole.p99, r.quiet.mean, r.quiet.p99,
@@ -549,9 +583,11 @@ int main(int argc, char** argv)
             "all at rest from step | at rest at the end | lost |\n");
         std::printf("|---|---|---|---|---|---|---|\n");
         const Scene scene = MakePile();
-        for (auto& engine : engines)
+        const std::vector<RunResult> results = MeasureAll(engines, scene, runs);
+        for (size_t e = 0; e < engines.size(); ++e)
         {
-            const RunResult r = Measure(*engine, scene, runs);
+            auto& engine = engines[e];
+            const RunResult& r = results[e];
             record("pile", *engine, r);
             std::printf("| %s | %.1f / %.1f / %.1f | %.1f / %.1f | %.1f / %.1f | %s | %.0f%% | %d |\n",
                         engine->Name().c_str(), r.whole.mean, r.whole.p50, r.whole.p99, r.falling.mean,

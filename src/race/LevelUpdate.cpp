@@ -284,9 +284,15 @@ void CPLevel::StepOpponents()
         if (drivers)
             Drive(drivers, int32_t(i), participant);
         participant->Update(g_DeltaTime);
-        if (i < kMaxOpponents && gameData)
-            gameData->GetAIPositions()[std::to_string(i)] =
-                VECTOR2(participant->GetPosition().x, participant->GetPosition().y);
+        if (i < kMaxOpponents && gameData) {
+            // An opponent a script has taken out of the race (hidden) is no
+            // longer on the radar.
+            const std::string key = std::to_string(i);
+            if (participant->IsVisible())
+                gameData->GetAIPositions()[key] = VECTOR2(participant->GetPosition().x, participant->GetPosition().y);
+            else
+                gameData->GetAIPositions().erase(key);
+        }
     }
     if (m_raceEnded && drivers && m_cameraTarget)
         Drive(drivers, kPlayerDriver, m_cameraTarget);

@@ -214,3 +214,15 @@ std::vector<uint8_t> PartAnimationFileBytes(const PartAnimationFile& file)
     WritePartAnimationFile(out, file);
     return out.GetBytes();
 }
+
+MeshNode MakeBoxedTriangleNode(const std::string& name, float half)
+{
+    MeshNode node;
+    node.name = name;
+    node.vertices.resize(3);
+    node.vertices[1].x = half;
+    node.vertices[2].y = half;
+    node.indices = {0, 1, 2};
+    node.boxes.push_back({VECTOR3(0, 0, 0), VECTOR3(half, half, half)});
+    return node;
+}

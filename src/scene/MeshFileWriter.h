@@ -32,6 +32,10 @@ void WriteMeshFile(CPFileWriter& out, const MeshFile& file, bool physicsNodes);
 void WriteAnimatedModelFile(CPFileWriter& out, const AnimatedNode& root);
 void WritePartAnimationFile(CPFileWriter& out, const PartAnimationFile& file);
 
+// The smallest model worth placing, for fixtures: one triangle with a part
+// box of half-size `half` about its origin.
+MeshNode MakeBoxedTriangleNode(const std::string& name, float half);
+
 // The bytes of a whole file, for callers that keep them in memory.
 std::vector<uint8_t> MeshFileBytes(const MeshFile& file, bool physicsNodes);
 std::vector<uint8_t> AnimatedModelFileBytes(const AnimatedNode& root);

@@ -531,11 +531,17 @@ void CPRenderObjectManager::ParseObjectDescription(CPGameObject* node, const Ren
         }
     }
 
-    // 3-5. The materials.
+    // 3-5. The materials. A node that holds no geometry (a model's root or a
+    // grouping node) and whose description names no effect or texture never
+    // draws, so it asks for no material: asking with no effect would only
+    // fetch the stand-ins and report them missing.
+    IPRenderNode* drawable = node->GetRenderNode();
+    const bool drawsNothing = !has("effectfile") && !has("texturefile1") &&
+                              (!drawable || drawable->GetVertexCount() == 0);
     CPMaterialManager* materials = GetMaterialManager();
     const int64_t passKey = int64_t(ToInt(value("type"))) + passKeyBase;
     CPSmartPtr<CPMaterial> material;
-    if (materials)
+    if (materials && !drawsNothing)
         material = materials->GetMaterial(int32_t(std::clamp<int64_t>(passKey, INT32_MIN, INT32_MAX)), effect,
                                           textures);
     if (node->IsShadowCaster()) {
@@ -548,7 +554,6 @@ void CPRenderObjectManager::ParseObjectDescription(CPGameObject* node, const Ren
         }
         node->SetMaterial(shadow);
     }
-    IPRenderNode* drawable = node->GetRenderNode();
     auto* mesh = node->GetKind() == kRenderNodeMesh ? dynamic_cast<CPRenderObject*>(drawable) : nullptr;
     auto* animated = node->GetKind() == kRenderNodeAnimated ? dynamic_cast<CPAnimatedObject*>(drawable) : nullptr;
     auto* sprite = node->GetKind() == kRenderNodeSprite ? dynamic_cast<CPSprite*>(drawable) : nullptr;

@@ -41,6 +41,10 @@ constexpr float kRepair = 20.0f;
 constexpr float kSpeedUpHoldStart = 2.0f;
 constexpr float kTrackObjectBonus = 4.0f;
 constexpr float kSoundReach = 200.0f;
+// Where a pick-up's sound stops being at full volume: a reach of 0 would
+// never be heard (and the sound device refuses it), so it is the distance
+// every 3D sound starts with.
+constexpr float kSoundFullVolumeReach = 3.0f;
 // A series of sphere pushes: at most this many, a new one a second after
 // the last.
 constexpr int32_t kSpherePushes = 10;
@@ -72,7 +76,7 @@ void PlayBonusSound(const char* name, const VECTOR3& at)
     if (!sound)
         return;
     audio->SetSoundPosition(sound, at, VECTOR3());
-    audio->SetSoundDistances(sound, 0.0f, kSoundReach);
+    audio->SetSoundDistances(sound, kSoundFullVolumeReach, kSoundReach);
     if (sound->IsPlaying()) {
         sound->Stop();
         sound->Rewind();

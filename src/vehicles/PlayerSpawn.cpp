@@ -126,7 +126,11 @@ void CPPlayer::Spawn(bool force)
 
     if (m_locked || m_respawnCooldown > 0.0f)
         return;
+    // A car without a body (taken out of the race) has nothing to put back
+    // on the road: it stands where it left.
     const CPPhysicData* data = GetPhysicData();
+    if (!data || !data->HasBody())
+        return;
     const bool offRoad = data && data->HasBody() && data->GetGatheredCount() == 0;
     if (offRoad || force || falling || stuck || tipped)
         Respawn();

@@ -196,3 +196,27 @@ TEST_F(RestWorld, RestingStepFreezesASupportedBodyAndWakesAMovingOne)
     edge->PutToRest();
     EXPECT_FALSE(RestingStep(*edge));
 }
+
+TEST_F(RestWorld, AStackPutToRestHoldsAMemberThatLeansOverAnEdge)
+{
+    // Put to rest by its settled stack, a body over the edge of its two
+    // supports stays frozen on them; a joint island's rest does not hold it.
+    struct Case
+    {
+        bool check;
+        bool frozen;
+    };
+    const Case cases[] = {{true, true}, {false, false}};
+    float x = 0.0f;
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.check);
+        RigidBody* edge = Supported({kCorner1, kCorner2}, VECTOR3(x, 0, 0.5f));
+        x += 5.0f;
+        Island& root = GetSolverStages(*world)->root;
+        root.Add(*edge);
+        root.PutToRest(c.check);
+        root.Clear();
+        EXPECT_EQ(RestingStep(*edge), c.frozen);
+    }
+}

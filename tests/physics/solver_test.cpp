@@ -221,28 +221,89 @@ TEST_F(SolverWorld, StackingJoinsGroupsAndReleasesThemWithTheirBodies)
 
 TEST_F(SolverWorld, SplitRegroupsConnectedStacksAndDropsLoners)
 {
-    RigidBody* bottom = Box(VECTOR3(0, 0, 0.5f));
-    RigidBody* top = Box(VECTOR3(0, 0, 1.5f));
-    RigidBody* loner = Box(VECTOR3(3, 0, 0.5f));
-    Support(*bottom, &ground, VECTOR3(0, 0, -0.5f));
-    Support(*top, bottom, VECTOR3(0, 0, -0.5f));
-    Support(*loner, &ground, VECTOR3(0, 0, -0.5f));
-    StackGroup* g = top->stackNode->group;
-    // Put the loner into the stack's group by hand: it supports nothing there.
-    loner->stackNode->group->Remove(loner->stackNode);
-    g->Append(loner->stackNode);
-    loner->PutToRest();
-    ASSERT_EQ(g->count, 3);
+    // A member left alone by the split: one that lies on the ground keeps
+    // its supports and its rest on the ground list (dropping them would sink
+    // it into the road for a step and set it spinning); one with no support
+    // leaves stacking and wakes to find its supports again.
+    struct Case
+    {
+        const char* name;
+        bool onGround;
+    };
+    const Case cases[] = {{"on the ground", true}, {"without support", false}};
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.name);
+        RigidBody* bottom = Box(VECTOR3(0, 0, 0.5f));
+        RigidBody* top = Box(VECTOR3(0, 0, 1.5f));
+        RigidBody* loner = Box(VECTOR3(3, 0, 0.5f));
+        Support(*bottom, &ground, VECTOR3(0, 0, -0.5f));
+        Support(*top, bottom, VECTOR3(0, 0, -0.5f));
+        StackGroup* g = top->stackNode->group;
+        // Put the loner into the stack's group by hand: it supports nothing there.
+        if (c.onGround)
+        {
+            Support(*loner, &ground, VECTOR3(0, 0, -0.5f));
+            loner->stackNode->group->Remove(loner->stackNode);
+            g->Append(loner->stackNode);
+        }
+        else
+            ASSERT_TRUE(JoinGroup(*loner, *g));
+        loner->PutToRest();
+        ASSERT_EQ(g->count, 3);
 
-    g->Split();
-    FreeStackGroup(*world, g);
-    ASSERT_NE(top->stackNode, nullptr);
-    ASSERT_NE(bottom->stackNode, nullptr);
-    EXPECT_EQ(top->stackNode->group, bottom->stackNode->group);
-    EXPECT_EQ(top->stackNode->group->count, 2);
-    // Alone, the loner leaves stacking and wakes to find its supports again.
-    EXPECT_EQ(loner->stackNode, nullptr);
-    EXPECT_FALSE(loner->IsResting());
+        g->Split();
+        FreeStackGroup(*world, g);
+        ASSERT_NE(top->stackNode, nullptr);
+        ASSERT_NE(bottom->stackNode, nullptr);
+        EXPECT_EQ(top->stackNode->group, bottom->stackNode->group);
+        EXPECT_EQ(top->stackNode->group->count, 2);
+        if (c.onGround)
+        {
+            ASSERT_NE(loner->stackNode, nullptr);
+            ASSERT_NE(loner->stackNode->group, nullptr);
+            EXPECT_TRUE(loner->stackNode->group->groundMarker);
+            EXPECT_TRUE(GetStackInfo(*loner)->slots[0].IsActive() || GetStackInfo(*loner)->slots[1].IsActive() ||
+                        GetStackInfo(*loner)->slots[2].IsActive());
+            EXPECT_TRUE(loner->IsResting());
+        }
+        else
+        {
+            EXPECT_EQ(loner->stackNode, nullptr);
+            EXPECT_FALSE(loner->IsResting());
+        }
+        for (RigidBody* b : {top, bottom, loner})
+            world->FreeBody(b);
+        SolveStacks(*world);
+    }
+}
+
+TEST_F(SolverWorld, AStackIsSweptByItsHeightInMovingBodies)
+{
+    // Three boxes on each other: three high, and the most sweeps; with the
+    // bottom one held still it counts as ground, and the stack is two high.
+    RigidBody* bottom = Box(VECTOR3(0, 0, 0.5f));
+    RigidBody* middle = Box(VECTOR3(0, 0, 1.5f));
+    RigidBody* top = Box(VECTOR3(0, 0, 2.5f));
+    Support(*bottom, &ground, VECTOR3(0, 0, -0.5f));
+    Support(*middle, bottom, VECTOR3(0, 0, -0.5f));
+    Support(*top, middle, VECTOR3(0, 0, -0.5f));
+    StackGroup* g = top->stackNode->group;
+    ASSERT_EQ(g, bottom->stackNode->group);
+    SolverStages* s = GetSolverStages(*world);
+    EXPECT_EQ(g->BuildRows(), 3);
+    s->root.Clear();
+    s->contactRows.Clear();
+    bottom->PutToRest();
+    bottom->frozenStep = world->GetSubStepCounter();
+    ASSERT_TRUE(bottom->IsFrozen());
+    EXPECT_EQ(g->BuildRows(), 2);
+    s->root.Clear();
+    s->contactRows.Clear();
+
+    EXPECT_EQ(StackSolveIterations(2), kStackSolveLeastIterations);
+    EXPECT_EQ(StackSolveIterations(10), kStackSolveIterations);
+    EXPECT_LT(StackSolveIterations(3), StackSolveIterations(4));
 }
 
 TEST_F(SolverWorld, SingleMemberGroupsDissolveBackToTheGround)

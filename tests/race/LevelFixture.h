@@ -249,13 +249,7 @@ protected:
     // about the origin.
     void WriteBox(const std::string& file, float half)
     {
-        MeshNode node;
-        node.name = "box";
-        node.vertices.resize(3);
-        node.vertices[1].x = half;
-        node.vertices[2].y = half;
-        node.indices = {0, 1, 2};
-        node.boxes.push_back({VECTOR3(0, 0, 0), VECTOR3(half, half, half)});
+        MeshNode node = MakeBoxedTriangleNode("box", half);
         MeshFile mesh;
         mesh.roots = {node};
         WriteFile("Data/Meshes/" + file, MeshFileBytes(mesh, IsPhysicsMeshName(file)));

@@ -159,9 +159,14 @@ TEST_F(LevelTest, TheUpdateKeepsTheClocksAndStepsEveryone)
     const VECTOR2 at = gameData->GetAIPositions().at("1");
     EXPECT_EQ(at.x, level->GetParticipants()[1]->GetPosition().x);
     EXPECT_TRUE(Inbox("main").empty());
+    // An opponent a script hides is taken out of the race: off the radar.
+    level->GetParticipants()[1]->SetVisible(0);
+    level->Update();
+    EXPECT_EQ(gameData->GetAIPositions().count("1"), 0u);
+    EXPECT_EQ(gameData->GetAIPositions().count("0"), 1u);
+    level->GetParticipants()[1]->SetVisible(1);
 
     // The time limit runs out once.
-    level->Update();
     level->Update();
     EXPECT_EQ(level->GetTimeLimit(), 0.0f);
     EXPECT_EQ(Inbox("main"), std::vector<std::string>{"level_failed"});

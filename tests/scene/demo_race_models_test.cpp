@@ -24,6 +24,11 @@ const RaceCar kCars[] = {
     {"zil_130_.rdf", "zil.tga"},           {"zil_130__enemy.rdf", "zil.tga"},   {"subaru1_enemy.rdf", "saloon_blue.tga"},
     {"subaru2_enemy.rdf", "coupe_yellow.tga"}, {"subaru3_enemy.rdf", "saloon_white.tga"},
     {"zil_130_1_enemy.rdf", "zil_blue.tga"}, {"zil_130_2_enemy.rdf", "zil_red.tga"}, {"zil_130_3_enemy.rdf", "zil_sand.tga"},
+    {"saloon_.rdf", "saloon_red.tga"},       {"saloon__enemy.rdf", "saloon_red.tga"},
+    {"saloon_1_enemy.rdf", "saloon_blue.tga"}, {"saloon_2_enemy.rdf", "saloon_white.tga"},
+    {"saloon_3_enemy.rdf", "saloon_green.tga"}, {"coupe_.rdf", "coupe_orange.tga"},
+    {"coupe__enemy.rdf", "coupe_orange.tga"}, {"coupe_1_enemy.rdf", "coupe_yellow.tga"},
+    {"coupe_2_enemy.rdf", "coupe_black.tga"}, {"coupe_3_enemy.rdf", "coupe_silver.tga"},
 };
 
 const char* const kWeapons[] = {"mgun", "lgun", "lgun2x", "hmgun", "ssrlauncher", "rlauncher",

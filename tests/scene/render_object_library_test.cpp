@@ -184,6 +184,25 @@ TEST_F(ModelTest, PartSectionsGiveMaterialsFlagsAndBuffers)
     EXPECT_FALSE(waves->IsStatic());
 }
 
+// A node with nothing to draw and no effect or texture of its own (a
+// model's root over its parts) needs no material: asking for one would
+// fetch the stand-ins and report an effect missing at every level load.
+TEST_F(ModelTest, AnEmptyGroupingNodeAsksForNoMaterial)
+{
+    MeshFile file;
+    file.roots = {MeshNode()};
+    file.roots[0].name = "group";
+    file.roots[0].children = {TriangleNode("part")};
+    WriteMesh("group.x", file);
+    WriteText("Data/Meshes/group.rdf", "model=group.x\n[group]\nscript=none\n[part]\neffectfile=simple.fx\n"
+                                       "texturefile1=wood.tga\n");
+    CPGameObject* root = Load("group.rdf", 20);
+    ASSERT_NE(root, nullptr) << log->Text();
+    EXPECT_FALSE(Mesh(root)->GetMaterial()) << "nothing to draw";
+    EXPECT_EQ(Mesh(Find(root, "part"))->GetMaterial().Get(), Material(20, "simple.fx", {"wood.tga"}));
+    EXPECT_EQ(log->Count("is missing"), 0u) << log->Text();
+}
+
 TEST_F(ModelTest, ShadowTexturesNeedBothFilesOnDisk)
 {
     MeshFile file;

@@ -74,13 +74,7 @@ inline LevelFile TestLevelFile(int opponents = 0)
 // as a physics mesh its root has a body of mass 10.
 inline std::string BoxMeshBytes(bool withBody)
 {
-    MeshNode node;
-    node.name = "box";
-    node.vertices.resize(3);
-    node.vertices[1].x = 1;
-    node.vertices[2].y = 1;
-    node.indices = {0, 1, 2};
-    node.boxes.push_back({VECTOR3(0, 0, 0), VECTOR3(1, 1, 1)});
+    MeshNode node = MakeBoxedTriangleNode("box", 1);
     if (withBody) {
         node.body = MeshBody{1, 1, 1, 10};
         MeshShape shape;

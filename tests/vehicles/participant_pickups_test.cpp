@@ -131,8 +131,10 @@ TEST_F(PickupTest, EachBonusTakesEffectOnThePlayerThatDrivesThroughItWithOrWitho
             EXPECT_EQ(Inbox("main"), (std::vector<std::string>{std::string("update_bonus_list|") + kind.word}));
             EXPECT_EQ(Only(Inbox("game_interface"), "show_message"),
                       (std::vector<std::string>{std::string("show_message|") + kind.message}));
-            if (withSound)
+            if (withSound) {
                 EXPECT_TRUE(GetAudio()->GetSound(kind.sound)->IsPlaying()) << kind.sound;
+                EXPECT_EQ(m_reports.find("DXError"), std::string::npos) << "the sound's 3D set-up is accepted";
+            }
             // Gone from the list: driving on collects nothing more.
             Seconds(0.2f);
             EXPECT_TRUE(Inbox("main").empty());

@@ -6,6 +6,7 @@
 #include "ParticipantFixture.h"
 
 #include "physics/CarHook.h"
+#include "physics/PhysicData.h"
 #include "race/Camera.h"
 #include "render/Render.h"
 
@@ -126,6 +127,22 @@ TEST_F(SpawnTest, AnOpponentStandingStillIsStuckOnlyWhileRespawnsAreDue)
     const VECTOR3 there = player->GetPosition();
     player->Spawn(true);
     EXPECT_EQ(player->GetPosition(), there) << "within its cooldown";
+}
+
+// A script takes an opponent out of the race by hiding it and taking its
+// body out of the world: nothing puts it back on the road.
+TEST_F(SpawnTest, AnOpponentTakenOutOfTheRaceStaysOut)
+{
+    CPLevel* level = LoadRing(1);
+    ASSERT_NE(level, nullptr);
+    CPPlayer* car = Settled(0, 45.0f);
+    car->SetVisible(0);
+    RemovePhysicsObject(car->GetPhysicData());
+    const VECTOR3 there = car->GetPosition();
+    car->Spawn(true);
+    Seconds(4.0f); // long enough to count as stuck
+    EXPECT_EQ(car->GetPosition(), there);
+    EXPECT_LE(car->GetRespawnCooldown(), 0.0f) << "never respawned";
 }
 
 TEST_F(SpawnTest, ACarDrivenOffTheRoadLandsOnTheNearestPieceFacingTheWayAndClearOfTheCameraTarget)

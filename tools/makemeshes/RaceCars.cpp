@@ -348,6 +348,19 @@ const CarLook kCars[] = {
     {"zil_130_1_enemy.rdf", "zil_130.p3d", "zil_blue.tga", false, false},
     {"zil_130_2_enemy.rdf", "zil_130.p3d", "zil_red.tga", false, false},
     {"zil_130_3_enemy.rdf", "zil_130.p3d", "zil_sand.tga", false, false},
+    // The saloon and the coupe as the player's car, with the same variants.
+    {"saloon_.rdf", "saloon.p3d", "saloon_red.tga", true, false},
+    {"saloon__enemy.rdf", "saloon.p3d", "saloon_red.tga", true, false},
+    {"saloon__.rdf", "saloon.p3d", "saloon_red.tga", false, true},
+    {"saloon_1_enemy.rdf", "saloon.p3d", "saloon_blue.tga", false, false},
+    {"saloon_2_enemy.rdf", "saloon.p3d", "saloon_white.tga", false, false},
+    {"saloon_3_enemy.rdf", "saloon.p3d", "saloon_green.tga", false, false},
+    {"coupe_.rdf", "coupe.p3d", "coupe_orange.tga", true, false},
+    {"coupe__enemy.rdf", "coupe.p3d", "coupe_orange.tga", true, false},
+    {"coupe__.rdf", "coupe.p3d", "coupe_orange.tga", false, true},
+    {"coupe_1_enemy.rdf", "coupe.p3d", "coupe_yellow.tga", false, false},
+    {"coupe_2_enemy.rdf", "coupe.p3d", "coupe_black.tga", false, false},
+    {"coupe_3_enemy.rdf", "coupe.p3d", "coupe_silver.tga", false, false},
 };
 
 struct Section {

@@ -20,6 +20,10 @@ namespace
 {
 constexpr int kEffectRate = 22050;
 constexpr int kMusicRate = 22050;
+// The car raises its engine's pitch with its speed by playing the loop
+// faster, up to ten times at top speed; a low rate keeps that within what
+// the sound device plays.
+constexpr int kEngineRate = 8000;
 constexpr double kTwoPi = 6.283185307179586;
 constexpr double kPi = kTwoPi / 2.0;
 
@@ -40,11 +44,11 @@ private:
 using Samples = std::vector<float>;
 
 // seconds of mono samples from a function of the time in seconds.
-Samples Make(double seconds, const std::function<float(double)>& at)
+Samples Make(double seconds, const std::function<float(double)>& at, int rate = kEffectRate)
 {
-    Samples out(size_t(seconds * kEffectRate));
+    Samples out(size_t(seconds * rate));
     for (size_t i = 0; i < out.size(); ++i)
-        out[i] = at(double(i) / kEffectRate);
+        out[i] = at(double(i) / rate);
     return out;
 }
 
@@ -63,12 +67,15 @@ void Fade(Samples& s, double seconds = 0.005)
 // second, so it loops without a seam.
 Samples Engine()
 {
-    return Make(1.0, [](double t) {
-        const double phase = kTwoPi * 55.0 * t;
-        const double wobble = 1.0 + 0.15 * std::sin(kTwoPi * 5.0 * t);
-        return float(0.35 * std::sin(phase) * wobble + 0.2 * std::sin(2 * phase) + 0.1 * std::sin(3 * phase + 0.5) +
-                     0.05 * std::sin(5 * phase));
-    });
+    return Make(
+        1.0,
+        [](double t) {
+            const double phase = kTwoPi * 55.0 * t;
+            const double wobble = 1.0 + 0.15 * std::sin(kTwoPi * 5.0 * t);
+            return float(0.35 * std::sin(phase) * wobble + 0.2 * std::sin(2 * phase) +
+                         0.1 * std::sin(3 * phase + 0.5) + 0.05 * std::sin(5 * phase));
+        },
+        kEngineRate);
 }
 
 Samples Crash()
@@ -304,6 +311,7 @@ struct Effect
     const char* file;
     const char* mode;
     Samples (*make)();
+    int rate = kEffectRate;
 };
 
 // The car's own four (the engine, the crash, the skid and the brake) keep
@@ -311,7 +319,7 @@ struct Effect
 // The pick-ups' sounds keep the names the race asks for; the weapons' files
 // are named by the shots in shots.txt.
 const Effect kEffects[] = {
-    {"engine", "main.wav", "3d", Engine},     {"crash", "slam.wav", "3d", Crash},
+    {"engine", "main.wav", "3d", Engine, kEngineRate}, {"crash", "slam.wav", "3d", Crash},
     {"skid", "vizg.wav", "3d", Skid},         {"brake", "stop.wav", "3d", Brake},
     {"pickup", "pickup.wav", "2d", Pickup},   {"click", "click.wav", "2d", Click},
     {"gun", "shot_gun.wav", "3d", Gun},       {"rocket", "shot_rocket.wav", "3d", Rocket},
@@ -345,7 +353,7 @@ int main(int argc, char** argv)
     bool ok = true;
     std::string table = "// The demo's sound effects: name; file of Data\\Sounds; 3d or 2d\r\n";
     for (const Effect& effect : kEffects) {
-        ok &= Write(sounds / effect.file, SoundFileType::Wav16, 1, kEffectRate, effect.make());
+        ok &= Write(sounds / effect.file, SoundFileType::Wav16, 1, effect.rate, effect.make());
         table += std::string(effect.name) + "; " + effect.file + "; " + effect.mode + "\r\n";
     }
     ok &= SUCCEEDED(WriteFileAtomically((sounds / "Sounds.dat").string(), table.data(), table.size()));

@@ -106,7 +106,9 @@ bool WriteRaceTextures(const std::filesystem::path& folder)
         {"zil.tga", 0xFF566E3Cu, Planks(0xFF8A6A3Au)},      {"zil_blue.tga", 0xFF2F5A9Au, Planks(0xFF8A6A3Au)},
         {"zil_red.tga", 0xFFA02820u, Planks(0xFF7A6040u)},  {"zil_sand.tga", 0xFFC8B07Au, Planks(0xFF6A5030u)},
         {"saloon_blue.tga", 0xFF1C46B0u, Solid(0xFFE0B020u)}, {"saloon_white.tga", 0xFFE6E6E6u, Solid(0xFFC82020u)},
-        {"coupe_yellow.tga", 0xFFF0C020u, Solid(0xFF151515u)},
+        {"coupe_yellow.tga", 0xFFF0C020u, Solid(0xFF151515u)}, {"saloon_red.tga", 0xFFB01818u, Solid(0xFFE6E6E6u)},
+        {"saloon_green.tga", 0xFF2A7A3Au, Solid(0xFFE0E0E0u)}, {"coupe_orange.tga", 0xFFE86A10u, Solid(0xFF151515u)},
+        {"coupe_black.tga", 0xFF202024u, Solid(0xFFE0B020u)},   {"coupe_silver.tga", 0xFFA8ACB4u, Solid(0xFF1C46B0u)},
     };
     for (const Paint_& p : paints) {
         const BandTexel bands[kBands] = {Paint(p.paint), p.trim, Glass(), Dark()};

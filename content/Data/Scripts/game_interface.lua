@@ -97,6 +97,10 @@ local function fill(dt)
     end
     radar()
     UpdateGameInterface(me)
+    -- The armour shown is what shots and crashes have left of the car
+    -- (its damage runs from 0 to 100), not the large life the display
+    -- would write on its own.
+    SetText(me, "life", string.format("%03d", math.floor(100 - (GetPlayerDamage() or 0) + 0.5)))
     UpdateTime(me)
     UpdateScore(me, GetPoints())
     SetText(me, "time", raceTime())

@@ -455,7 +455,7 @@ local handlers = {
         end
     end,
     -- A single race wants fewer opponents than the level starts: the others
-    -- leave the road before the start.
+    -- leave the race before the start.
     opponent = function(p)
         local car = StringToPointer(p[1])
         local _, _, number = string.find(GetPlayerName(car), "(%d+)$")

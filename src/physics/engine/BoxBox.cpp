@@ -46,14 +46,15 @@ bool BoxFaceAxisTest(const BoxFrame& owner, BoxContact& result, const BoxFrame& 
         s[m] = p > 0.0f ? 1.0f : -1.0f;
         depth += s[m] * p;
     }
-    // The corner of the other box deepest inside the owner.
-    const VECTOR3 v = other.centre - other.scaled[0] * s[0] - other.scaled[1] * s[1] - other.scaled[2] * s[2];
     if (depth <= 0.0f)
         return false;
-    if (result.depth <= depth + 0.0001f)
+    const bool notShallower = result.depth <= depth + 0.0001f;
+    if (notShallower && std::fabs(depth - result.depth) >= 1e-6f)
+        return true;
+    // The corner of the other box deepest inside the owner.
+    const VECTOR3 v = other.centre - other.scaled[0] * s[0] - other.scaled[1] * s[1] - other.scaled[2] * s[2];
+    if (notShallower)
     {
-        if (std::fabs(depth - result.depth) >= 1e-6f)
-            return true;
         // A tie: take the later axis only when its corner lies on its face.
         for (int step = 1; step <= 2; ++step)
         {
@@ -89,12 +90,12 @@ bool BoxEdgeAxisTest(const BoxFrame& a, BoxContact& state, const BoxFrame& b, in
     const float s1 = pa1 > 0.0f ? 1.0f : -1.0f, s2 = pa2 > 0.0f ? 1.0f : -1.0f;
     const float t1 = pb1 > 0.0f ? 1.0f : -1.0f, t2 = pb2 > 0.0f ? 1.0f : -1.0f;
     const float depth = std::fabs(pa1) + std::fabs(pa2) + std::fabs(pb1) + std::fabs(pb2) + d;
-    const VECTOR3 pA = a.centre + a.scaled[i1] * s1 + a.scaled[i2] * s2;
-    const VECTOR3 pB = b.centre - b.scaled[j1] * t1 - b.scaled[j2] * t2;
     if (depth <= 0.0f)
         return false;
     if (depth < state.depth)
     {
+        const VECTOR3 pA = a.centre + a.scaled[i1] * s1 + a.scaled[i2] * s2;
+        const VECTOR3 pB = b.centre - b.scaled[j1] * t1 - b.scaled[j2] * t2;
         state.depth = depth;
         state.contact = 1;
         state.edgeA[0] = pA + a.scaled[i];

@@ -94,6 +94,39 @@ Matrix33 PointMatrix(const Mass& a, const VECTOR3& armA, const Mass& b, const VE
     return k;
 }
 
+// The point-mass matrix of the two bodies seen along the contact's axes
+// (B^T K B for the basis B), entry by entry: the inverse masses on the
+// diagonal plus, for each body, (r x t_i) . I^-1 (r x t_j). Far cheaper
+// than the products of full matrices, and exactly symmetric.
+Matrix33 ContactMatrix(const Mass& a, const VECTOR3& armA, const Mass& b, const VECTOR3& armB, const VECTOR3& t1,
+                       const VECTOR3& t2, const VECTOR3& n)
+{
+    Matrix33 k = Zero();
+    const float m = a.inverseMass + b.inverseMass;
+    const VECTOR3* axes[3] = {&t1, &t2, &n};
+    for (int i = 0; i < 3; ++i)
+        k.m[i][i] = m;
+    auto addArm = [&](const Mass& body, const VECTOR3& arm) {
+        VECTOR3 c[3], w[3];
+        for (int i = 0; i < 3; ++i)
+        {
+            c[i] = Cross(arm, *axes[i]);
+            w[i] = body.inverseInertia.Apply(c[i]);
+        }
+        for (int i = 0; i < 3; ++i)
+            for (int j = i; j < 3; ++j)
+                k.m[i][j] += Dot(c[i], w[j]);
+    };
+    if (a.inverseInertia.m[0][0] != 0.0f || a.inverseInertia.m[1][1] != 0.0f || a.inverseInertia.m[2][2] != 0.0f)
+        addArm(a, armA);
+    if (b.inverseInertia.m[0][0] != 0.0f || b.inverseInertia.m[1][1] != 0.0f || b.inverseInertia.m[2][2] != 0.0f)
+        addArm(b, armB);
+    for (int i = 0; i < 3; ++i)
+        for (int j = 0; j < i; ++j)
+            k.m[i][j] = k.m[j][i];
+    return k;
+}
+
 // Adjugate over determinant, or false (and zero) when the determinant is
 // negligible against the size of the matrix or not finite.
 bool Invert(const Matrix33& k, Matrix33& out)
@@ -185,7 +218,7 @@ void ContactRow::Setup(bool excludeA, bool excludeB)
             basis.m[i][1] = tangent2[i];
             basis.m[i][2] = normal[i];
         }
-        k = Multiply(Transpose(basis), Multiply(PointMatrix(a, pointA, b, pointB), basis));
+        k = ContactMatrix(a, pointA, b, pointB, tangent1, tangent2, normal);
         break;
     }
     case BallPoint:

@@ -69,18 +69,7 @@ bool StoodStill(const RigidBody& body)
 
 bool SupportsStillHold(RigidBody& body)
 {
-    StackInfo* info = GetStackInfo(body);
-    if (!info)
-        return false;
-    int32_t active = 0;
-    for (const SupportSlot& slot : info->slots)
-        if (slot.IsActive())
-        {
-            if (!slot.IsValid())
-                return false;
-            ++active;
-        }
-    return active > 0;
+    return AllActiveSlots(body, [](const SupportSlot& slot) { return slot.IsValid(); });
 }
 
 bool WindowCheck(RigidBody& body)

@@ -73,117 +73,11 @@ float SolveRestingContact(PhysicsWorld& world, ContactRow& row)
     return std::fabs(e);
 }
 
-namespace
-{
-RigidBody* RigidOf(PhysicsBody* body) { return body && body->kind == PHYSICS_BODY_RIGID ? static_cast<RigidBody*>(body) : nullptr; }
-
-// The impulse at the arm, as ApplyImpulseAtArm gives it, written out here:
-// a stack's solve applies it some ten thousand times a step.
-inline void PushAt(RigidBody& body, const VECTOR3& impulse, const VECTOR3& arm)
-{
-    body.linearVelocity += impulse * body.inverseMass;
-    body.state.angularMomentum += shapemath::Cross(arm, impulse);
-    body.angularVelocity = body.worldInverseInertia.Apply(body.state.angularMomentum);
-}
-}  // namespace
-
-float SolveStackedContact(PhysicsWorld& world, ContactRow& row)
-{
-    const SolverStages* stages = GetSolverStages(world);
-    const int32_t phase = stages ? stages->phase : 0;
-    const bool lastIteration = stages && stages->lastIteration;
-    const float knn = row.k.m[2][2];
-    if (!row.valid || !(knn > 0.0f))
-        return 0.0f;
-
-    if (row.depth > kMaxCorrectionDepth)
-        row.depth = kMaxCorrectionDepth;
-    const float inverseStep = world.GetInverseSubStepTime();
-    const float g = world.GetGravityMagnitude();
-    // Normal speed the row aims for.
-    float target = 0.0f;
-    if (row.depth < 0.0f)
-    {
-        // Still apart: the point may close the gap within the step. Held up
-        // in the air it would leave the body free to lean by the gap.
-        target = row.depth * inverseStep;
-    }
-    else
-    {
-        const float h = row.depth + row.levelShift - kRestingSlopPerGravity * g;
-        if (h > 0.0f && phase == 1)
-        {
-            // Half the excess per step, never faster than what lifts the
-            // body by that excess against gravity.
-            target = kCorrectionShare * inverseStep * h;
-            if (g > 0.0f)
-                target = std::fmin(target, std::sqrt(2.0f * g * h));
-        }
-        else if (h < 0.0f)
-        {
-            // Shallower than its body's other points: it may sink at the
-            // pace a deeper one is lifted, so a leaning body turns level.
-            target = kCorrectionShare * inverseStep * h;
-        }
-    }
-
-    // The impulse that meets the target and stops the slip, added to what
-    // the row has given so far; the sum stays a push inside the cone.
-    const VECTOR3& v = row.localRelativeVelocity;
-    VECTOR3 total = row.accumulated - row.kInverse.Apply(VECTOR3(v.x, v.y, v.z - target));
-    if (!(total.z > 0.0f))
-        total = VECTOR3();
-    else
-    {
-        const float slip = std::sqrt(total.x * total.x + total.y * total.y);
-        const float limit = row.friction * total.z;
-        if (slip > limit)
-        {
-            const float scale = limit / slip;
-            total.x *= scale;
-            total.y *= scale;
-        }
-    }
-    if (!std::isfinite(total.x) || !std::isfinite(total.y) || !std::isfinite(total.z))
-        return 0.0f;
-    const VECTOR3 p = total - row.accumulated;
-    row.accumulated = total;
-    const VECTOR3 impulse = row.tangent1 * p.x + row.tangent2 * p.y + row.normal * p.z;
-    if (RigidBody* a = RigidOf(row.bodyA))
-        PushAt(*a, impulse, row.pointA);
-    if (!lastIteration)
-        if (RigidBody* b = RigidOf(row.bodyB))
-            PushAt(*b, -impulse, row.pointB);
-    return std::sqrt(shapemath::LengthSq(p)) * knn;
-}
-
-namespace
-{
-// The contact's velocity in the row's basis, for a stack's row: the
-// relative speed the rest tests read is not needed there.
-void MeasureStackedVelocity(ContactRow& row)
-{
-    VECTOR3 d;
-    if (const RigidBody* a = RigidOf(row.bodyA))
-        d = a->linearVelocity + shapemath::Cross(a->angularVelocity, row.pointA);
-    if (const RigidBody* b = RigidOf(row.bodyB))
-        d -= b->linearVelocity + shapemath::Cross(b->angularVelocity, row.pointB);
-    row.relativeVelocity = d;
-    row.localRelativeVelocity =
-        VECTOR3(shapemath::Dot(d, row.tangent1), shapemath::Dot(d, row.tangent2), shapemath::Dot(d, row.normal));
-}
-}  // namespace
-
 float SolveRow(PhysicsWorld& world, ContactRow& row)
 {
     switch (row.kind)
     {
     case RestingContact:
-        if (const SolverStages* stages = GetSolverStages(world); stages && stages->stacked)
-        {
-            MeasureStackedVelocity(row);
-            return SolveStackedContact(world, row);
-        }
         row.MeasureContactVelocity();
         return SolveRestingContact(world, row);
     case ImpactContact:

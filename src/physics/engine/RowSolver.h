@@ -22,12 +22,3 @@ float SolveRow(PhysicsWorld& world, ContactRow& row);
 // the friction cone too, so the contact that carries a body's weight also
 // gives its friction. Body B takes no impulse during the last iteration.
 float SolveRestingContact(PhysicsWorld& world, ContactRow& row);
-// The resting-contact step of a stack's solve, where rows keep the sum of
-// their impulses: each iteration moves that sum towards the impulse that
-// stops the slip and meets the row's target speed (a gap closed within the
-// step, the push out of the penetration beyond the slop in phase 1, or a
-// sinking shallow point of a leaning body), kept a push inside the friction
-// cone. Such rows can take back what they gave too much, so more iterations
-// bring a stack closer to balance instead of pushing it apart. Returns the
-// size of the change as a speed.
-float SolveStackedContact(PhysicsWorld& world, ContactRow& row);

@@ -1,5 +1,6 @@
 #include "physics/engine/Solver.h"
 
+#include <algorithm>
 #include <cmath>
 #include <new>
 
@@ -103,7 +104,8 @@ bool InstallSolverStages(PhysicsWorld& world, NarrowPhaseStage* narrowPhase)
                     new (&s->info[i]) StackInfo();
         }
         if ((total > 0 && !s->info) || !s->jointRows.Init(allocator, kRowArrayStart, kRowArrayStep) ||
-            !s->contactRows.Init(allocator, kRowArrayStart, kRowArrayStep))
+            !s->contactRows.Init(allocator, kRowArrayStart, kRowArrayStep) ||
+            !s->stack.Init(allocator))
         {
             if (!s->info)
                 s->rigidCount = s->particleCount = 0;
@@ -154,8 +156,8 @@ namespace
 {
 // The two phases of n sweeps over the joint rows (first to last) and the
 // contact rows (last to first), shock propagation in the last two sweeps
-// of phase 1. A stack's solve ends a phase early once it has settled.
-void RunPhases(PhysicsWorld& world, SolverStages& s, int32_t n, bool stack)
+// of phase 1.
+void RunPhases(PhysicsWorld& world, SolverStages& s, int32_t n)
 {
     WorkList<ContactRow>& joints = s.jointRows;
     WorkList<ContactRow>& contacts = s.contactRows;
@@ -169,9 +171,8 @@ void RunPhases(PhysicsWorld& world, SolverStages& s, int32_t n, bool stack)
                 s.lastIteration = 1;
             for (int32_t i = 0; i < joints.Size(); ++i)
                 SolveRow(world, joints[i]);
-            float change = 0.0f;
             for (int32_t i = contacts.Size() - 1; i >= 0; --i)
-                change = std::fmax(change, SolveRow(world, contacts[i]));
+                SolveRow(world, contacts[i]);
             if (phase == 1 && j == n - 2)
             {
                 // From here on the supporting body is immovable in each
@@ -180,21 +181,9 @@ void RunPhases(PhysicsWorld& world, SolverStages& s, int32_t n, bool stack)
                     if (contacts[i].kind == RestingContact)
                         contacts[i].Setup(false, true);
             }
-            // A settled stack skips ahead: phase 0 ends, phase 1 goes on to
-            // its two last sweeps.
-            if (stack && change < kStackSolveSettled && j < n - 2)
-                j = phase == 1 ? n - 3 : n - 1;
         }
     }
     s.lastIteration = 0;
-    if (stack)
-        for (int32_t i = 0; i < contacts.Size(); ++i)
-        {
-            const ContactRow& row = contacts[i];
-            if (row.supportSlot)
-                row.supportSlot->impulse =
-                    row.tangent1 * row.accumulated.x + row.tangent2 * row.accumulated.y + row.normal * row.accumulated.z;
-        }
     joints.Clear();
     contacts.Clear();
 }
@@ -234,10 +223,15 @@ void Solve(PhysicsWorld& world, int32_t iterations)
     SolverStages* s = GetSolverStages(world);
     if (!s || (s->jointRows.Size() == 0 && s->contactRows.Size() == 0))
         return;
-    RunPhases(world, *s, iterations == -1 ? kDefaultIterations : iterations, false);
+    RunPhases(world, *s, iterations == -1 ? kDefaultIterations : iterations);
 }
 
-void SolveStack(PhysicsWorld& world)
+int32_t StackSolveIterations(int32_t height)
+{
+    return std::clamp(kStackSweepsPerLevel * (height + 1), kStackSolveLeastIterations, kStackSolveIterations);
+}
+
+void SolveStack(PhysicsWorld& world, int32_t iterations)
 {
     SolverStages* s = GetSolverStages(world);
     if (!s || s->contactRows.Size() == 0)
@@ -249,9 +243,9 @@ void SolveStack(PhysicsWorld& world)
         CombineMaterials(world, contacts[i].materialA, contacts[i].materialB, contacts[i].friction, restitution);
     }
     WarmStart(contacts);
-    s->stacked = 1;
-    RunPhases(world, *s, kStackSolveIterations, true);
-    s->stacked = 0;
+    SolveStackRows(world, s->stack, contacts, iterations);
+    s->jointRows.Clear();
+    contacts.Clear();
 }
 
 void MaintainStackGroups(PhysicsWorld& world)
@@ -370,10 +364,10 @@ void SolveStacks(PhysicsWorld& world)
         world.GroupArray().Clear();
         s->root.Clear();
         s->contactRows.Clear();
-        g->BuildRows();
+        const int32_t height = g->BuildRows();
         if (profile)
             world.GetProfiler().LapInto(PROFILE_SOLVER);
-        SolveStack(world);
+        SolveStack(world, StackSolveIterations(height));
         if (profile)
             world.GetProfiler().LapInto(PROFILE_SOLVER_INNER_A);
         // A stack that has stood still for a while rests: waiting out the

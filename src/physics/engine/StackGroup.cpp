@@ -1,5 +1,6 @@
 #include "physics/engine/StackGroup.h"
 
+#include <algorithm>
 #include <cmath>
 #include <new>
 
@@ -58,6 +59,13 @@ void GiveNode(PhysicsWorld& world, StackNode* node)
     world.BodyRecordsA().Give(reinterpret_cast<BodyStackRecord*>(node));
 }
 
+// Every active slot of the body rests on something that is not a rigid
+// body (the static triangles or an animated body), and it has one.
+bool RestsOnGroundOnly(const RigidBody& body)
+{
+    return AllActiveSlots(body, [](const SupportSlot& slot) { return slot.supporting && !slot.supporting->AsRigid(); });
+}
+
 void MakeRow(RigidBody& body, SupportSlot& slot, float separation, float shift, bool forced)
 {
     ContactRow row;
@@ -85,9 +93,14 @@ void MakeRow(RigidBody& body, SupportSlot& slot, float separation, float shift, 
     if (forced)
         row.accumulated =
             VECTOR3(Dot(slot.impulse, row.tangent1), Dot(slot.impulse, row.tangent2), Dot(slot.impulse, row.normal));
+    if (forced)
+    {
+        AppendContactRow(*body.world, row);
+        return;
+    }
     // The rest-skip test reads the speed at the contact: measure it now.
     row.MeasureContactVelocity();
-    if (forced || !row.IsRestingPair())
+    if (!row.IsRestingPair())
         AppendContactRow(*body.world, row);
 }
 }  // namespace
@@ -311,8 +324,16 @@ void StackGroup::Split()
         StackNode* node = static_cast<StackNode*>(scratch[i]);
         if (node->group || !node->inUse)
             continue;
-        // Alone now: the body starts over, awake, so it finds its supports again.
         RigidBody& body = *node->body;
+        // Alone now. On supports that are all ground it is a body on the
+        // ground: it keeps them, and its rest. Starting over would drop it
+        // onto the road for a step and set it spinning.
+        if (!node->noSupport && RestsOnGroundOnly(body))
+        {
+            ground.Append(node);
+            continue;
+        }
+        // Otherwise it starts over, awake, so it finds its supports again.
         GiveNode(w, node);
         ReleaseSupportSlots(body);
         WakeOutsideIsland(body);
@@ -320,29 +341,34 @@ void StackGroup::Split()
     scratch.Clear();
 }
 
-void StackGroup::BuildRows()
+int32_t StackGroup::BuildRows()
 {
     if (!world)
-        return;
+        return 0;
     SolverStages* stages = GetSolverStages(*world);
     if (!stages)
-        return;
+        return 0;
     for (StackNode* n = first; n; n = n->next)
-        n->visit = 0;
+        n->visit = n->level = 0;
+    int32_t height = 0;
     for (StackNode* n = first; n; n = n->next)
     {
-        if (n->visit)
-            continue;
-        if (!n->body->island)
-            stages->root.Add(*n->body);
-        if (!n->noSupport)
-            n->Visit(true);
+        if (!n->visit)
+        {
+            if (!n->body->island)
+                stages->root.Add(*n->body);
+            if (!n->noSupport)
+                n->Visit(true);
+        }
+        height = std::max(height, n->level);
     }
+    return height;
 }
 
 void StackNode::Visit(bool forced)
 {
     visit = 1;
+    level = 1;
     SolverStages* stages = StagesOf(*body);
     StackInfo* info = GetStackInfo(*body);
     if (!stages || !info)
@@ -353,12 +379,18 @@ void StackNode::Visit(bool forced)
             continue;
         RigidBody* below = slot.supporting->AsRigid();
         StackNode* d = below ? below->stackNode : nullptr;
-        if (!d || d->visit)
+        if (!d)
             continue;
-        if (forced && !below->island)
-            stages->root.Add(*below);
-        if (!d->noSupport)
-            d->Visit(forced);
+        if (!d->visit)
+        {
+            if (forced && !below->island)
+                stages->root.Add(*below);
+            if (!d->noSupport)
+                d->Visit(forced);
+        }
+        // A supporter held still this step counts as ground.
+        if (!below->IsFrozen())
+            level = std::max(level, d->level + 1);
     }
     // A frozen body stays where it is this step, whatever its rows would say.
     if (!(forced && body->IsFrozen()))
@@ -426,7 +458,12 @@ void Island::PutToRest(bool check)
         if (!check || SupportsStable(*b))
         {
             b->PutToRest();
-            b->heldStill = StoodStill(*b) ? 1 : b->heldStill;
+            // A stack puts its members to rest once they have stood still or
+            // stayed calm through their windows: each is held where it lies,
+            // on its supports, even where its centre is off them (a box
+            // leaning on another). Else such a member would take up the
+            // whole stack's solve every step, only to be put to rest again.
+            b->heldStill = StoodStill(*b) || check ? 1 : b->heldStill;
         }
 }
 

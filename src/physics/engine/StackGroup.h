@@ -108,6 +108,10 @@ struct StackInfo
     // Links of the island the body is listed in.
     RigidBody* islandPrev = nullptr;
     RigidBody* islandNext = nullptr;
+    // The body's place among the packed bodies of a stack's solve, and
+    // which solve that was (see StackSolveLists).
+    int32_t packedIndex = -1;
+    uint32_t packedSolve = 0;
 };
 
 struct StackNode
@@ -116,6 +120,9 @@ struct StackNode
     StackGroup* group = nullptr;
     int32_t noSupport = 0;  // the body's slots hold no valid support
     int32_t visit = 0;
+    // How many moving bodies high the body stands in its stack (1: on the
+    // ground or on bodies held still), worked out by Visit.
+    int32_t level = 0;
     StackNode* prev = nullptr;
     StackNode* next = nullptr;
     int32_t inUse = 0;
@@ -146,8 +153,8 @@ struct StackGroup
     // left alone lose their node and slots (and wake).
     void Split();
     // Puts the members into the world's root island and builds their
-    // support rows, forced.
-    void BuildRows();
+    // support rows, forced; the stack's height in moving bodies.
+    int32_t BuildRows();
 };
 
 // A list of bodies solved together: the world's root island while a stack
@@ -166,7 +173,8 @@ struct Island
     // stood still long enough (see StoodStill) and rests or stands on
     // supports that still touch.
     bool AllStill();
-    // Every member to rest; with the check only those with stable supports.
+    // Every member to rest; with the check only those with stable supports,
+    // which are then held there (see RigidBody::heldStill).
     void PutToRest(bool check);
     // After a solve, the members that rest without being kept frozen:
     // moving, they wake; on supports that all still hold, they rest on,
@@ -181,6 +189,23 @@ struct Island
 // The stacking record of a body of the world's rigid or particle pool, or
 // null (no solver stages, or not a pool body).
 StackInfo* GetStackInfo(const RigidBody& body);
+// The body has an active support slot, and every active slot passes the test.
+template <class Test>
+bool AllActiveSlots(const RigidBody& body, Test test)
+{
+    const StackInfo* info = GetStackInfo(body);
+    if (!info)
+        return false;
+    int32_t active = 0;
+    for (const SupportSlot& slot : info->slots)
+        if (slot.IsActive())
+        {
+            if (!test(slot))
+                return false;
+            ++active;
+        }
+    return active > 0;
+}
 
 // Records a support and joins the body (and a rigid supporting body) into
 // the stacking structure. False when no node or group could be had.

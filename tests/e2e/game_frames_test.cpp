@@ -1,0 +1,86 @@
+// Frames of the game on the GL device at 800 by 600, saved beside the game
+// folder's copy and checked for their texts: the main menu, the shop of a
+// new career, the race's display while the computer drives (rolling), and
+// the results of that race, which this copy of the game makes short by
+// giving every lap six seconds, so that the time runs out.
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <string>
+
+#include "GameSession.h"
+
+using namespace layout;
+
+namespace
+{
+struct Text {
+    const char* what;
+    int x0, y0, x1, y1; // the screen rectangle it is drawn in
+    int least;          // white pixels at least
+};
+}
+
+TEST(GameFrames, TheMainMenuTheShopTheDisplayAndTheResultsShowTheirTexts)
+{
+    GameFolder game;
+    LetTheComputerDrive(game);
+    std::string career = game.Read("Data/Scripts/career.lua");
+    const std::string perLap = "career.secondsPerLap = 150";
+    ASSERT_NE(career.find(perLap), std::string::npos);
+    career.replace(career.find(perLap), perLap.size(), "career.secondsPerLap = 6");
+    game.Write("Data/Scripts/career.lua", career);
+
+    ScriptedPlayer player;
+    const int menu = player.Wait(6).Pass();
+    Click(player, kNewGame).Wait(6).Type("FRAMES").Type("\r");
+    const int shop = player.Wait(20).Pass();
+    Click(player, kShopBack).Wait(6);
+    Click(player, kSingle).Wait(6);
+    Click(player, kLapsDown);
+    Click(player, kLapsDown);
+    Click(player, kStart);
+    const int start = player.Pass();
+    // The count-down is over after 3 s; the time runs out 3 s later and the
+    // results follow 3 s after that.
+    const int display = start + 300, results = start + 640;
+    player.At(results + 10).Enter().Wait(10);
+    Click(player, kQuit);
+
+    const std::filesystem::path folder = game.Path().parent_path();
+    const std::string name = game.Path().filename().string();
+    struct Shot {
+        const char* what;
+        int pass;
+        std::vector<Text> texts;
+    } shots[] = {
+        {"menu", menu, {{"KOVRANT", 318, 36, 482, 74, 400}, {"New game", 350, 140, 450, 164, 100}}},
+        {"shop", shop, {{"Garage", 36, 28, 156, 66, 300}, {"money 1000", 640, 36, 690, 60, 60}}},
+        {"display", display, {{"Place", 30, 24, 80, 42, 30}, {"lap 1/1", 130, 44, 180, 82, 100}}},
+        {"results", results, {{"Results", 330, 28, 470, 66, 300}, {"Time is up!", 88, 71, 300, 108, 300}}},
+    };
+    std::string request;
+    for (const Shot& shot : shots)
+        request += (request.empty() ? "" : ";") + std::to_string(shot.pass) + ":" +
+                   (folder / (name + "_" + shot.what + ".png")).string();
+    auto env = GameRunEnvironment(player, false);
+    env["KOVRANT_TEST_SAVE_FRAME"] = request;
+    const ProgramResult run = game.Run(env, 400);
+    ASSERT_EQ(run.exitCode, 0) << run.log;
+    const char* const steps[] = {"main: showing shop", "main: race started", "main: command level_failed",
+                                 "results: timeout!", "main: Quit chosen, leaving"};
+    ASSERT_EQ(run.FirstMissingInOrder(steps), "") << run.log;
+
+    for (const Shot& shot : shots) {
+        SCOPED_TRACE(shot.what);
+        const std::filesystem::path file = folder / (name + "_" + shot.what + ".png");
+        const Picture picture = LoadPicture(file);
+        ASSERT_EQ(picture.width, 800) << run.log;
+        ASSERT_EQ(picture.height, 600);
+        for (const Text& text : shot.texts)
+            EXPECT_GE(WhitePixels(picture, text.x0, text.y0, text.x1, text.y1), text.least) << text.what;
+        std::filesystem::copy_file(file, std::filesystem::current_path() / ("game_" + std::string(shot.what) + ".png"),
+                                   std::filesystem::copy_options::overwrite_existing);
+        std::filesystem::remove(file);
+    }
+}
