@@ -135,7 +135,7 @@ HRESULT CPBloom::Restore(GfxDevice* device)
     // Targets only for the steps that can run.
     const bool glow = m_bloom.effect && m_bloom2.effect;
     const bool capture = m_blurEffect.effect && m_blurMask;
-    if (!glow && !capture)
+    if (!glow && !capture && !m_noise)
         return S_OK;
     if (FAILED(m_device->GetRenderTarget(0, &m_backBuffer)) || !m_backBuffer) {
         Report("GetRenderTarget", E_FAIL);
@@ -157,6 +157,11 @@ HRESULT CPBloom::Restore(GfxDevice* device)
         ReleaseTarget(m_blur);
         ReleaseTarget(m_copy);
     }
+    // The stretched noise keeps its alpha whatever the screen's format; without
+    // the target the noise is laid straight from its texture.
+    m_screenNoiseDrawn = false;
+    if (m_noise)
+        MakeTarget(m_screenNoise, desc.Width, desc.Height, GFXFMT_A8R8G8B8);
     return S_OK;
 }
 
@@ -182,6 +187,8 @@ void CPBloom::ReleaseTargets()
     ReleaseTarget(m_small[1]);
     ReleaseTarget(m_blur);
     ReleaseTarget(m_copy);
+    ReleaseTarget(m_screenNoise);
+    m_screenNoiseDrawn = false;
     if (m_backBuffer)
         m_backBuffer->Release();
     m_backBuffer = nullptr;
@@ -279,6 +286,23 @@ void CPBloom::BackToTheFrame()
     m_device->SetRenderTarget(0, m_backBuffer);
 }
 
+GfxTexture* CPBloom::NoiseForTheScreen()
+{
+    if (!m_screenNoise.surface || !m_backBuffer)
+        return m_noise;
+    if (!m_screenNoiseDrawn) {
+        // Drawn as the frame would draw it, but replacing what is there.
+        m_device->SetDepthStencilSurface(nullptr);
+        m_device->SetRenderTarget(0, m_screenNoise.surface);
+        m_device->SetRenderState(GFXRS_ALPHABLENDENABLE, 0);
+        m_device->SetTexture(0, m_noise);
+        DrawQuad(m_screenRight, m_screenBottom);
+        BackToTheFrame();
+        m_screenNoiseDrawn = true;
+    }
+    return m_screenNoise.texture;
+}
+
 HRESULT CPBloom::Capture()
 {
     if (blur == 0 || !CanCapture())
@@ -350,8 +374,15 @@ HRESULT CPBloom::Composite()
         d->SetRenderState(GFXRS_ALPHABLENDENABLE, 0);
         d->SetRenderState(GFXRS_SRCBLEND, GFXBLEND_SRCALPHA);
         d->SetRenderState(GFXRS_DESTBLEND, GFXBLEND_INVSRCALPHA);
+        GfxTexture* noise = NoiseForTheScreen();
+        if (noise != m_noise) {
+            // Each pixel's centre lies on its texel's.
+            d->SetSamplerState(0, GFXSAMP_MAGFILTER, GFXTEXF_POINT);
+            d->SetSamplerState(0, GFXSAMP_MINFILTER, GFXTEXF_POINT);
+            d->SetSamplerState(0, GFXSAMP_MIPFILTER, GFXTEXF_NONE);
+        }
         d->SetRenderState(GFXRS_ALPHABLENDENABLE, 1);
-        d->SetTexture(0, m_noise);
+        d->SetTexture(0, noise);
         DrawQuad(m_screenRight, m_screenBottom);
     }
     RestoreStates();

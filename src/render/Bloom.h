@@ -6,6 +6,10 @@
 //   (render/PlayerSpeed.h);
 // - Composite: a glow of the bright parts of the frame, made on a small
 //   512 x 384 copy, is added to it, then a faint noise texture laid over it.
+//   The noise does not move: it is stretched over a screen-sized target
+//   once, and each frame lays that over the frame texel for pixel, which a
+//   software rasteriser does much faster than filtering the small texture
+//   again (the pixels are the same: the blend reads its source as 8 bits).
 //
 // The glow ping-pongs between two small targets, so no pass ever samples the
 // target it draws into. Targets live in the default pool and are released
@@ -50,6 +54,8 @@ public:
     GfxTexture* GetSmallTarget(int index) const { return m_small[index & 1].texture; }
     GfxTexture* GetBlurTarget() const { return m_blur.texture; }
     GfxTexture* GetCopyTarget() const { return m_copy.texture; }
+    // The noise stretched over the screen (null: laid straight from its texture).
+    GfxTexture* GetScreenNoise() const { return m_screenNoise.texture; }
     float GetScreenRight() const { return m_screenRight; }
     float GetScreenBottom() const { return m_screenBottom; }
     // The speed ratio the last capture gave the blur effect.
@@ -78,11 +84,17 @@ private:
     void DrawQuad(float right, float bottom);
     // Back to the frame's own target and depth.
     void BackToTheFrame();
+    // The texture the noise step lays over the frame: the screen-sized
+    // stretch (drawn the first time it is needed after a restore), or the
+    // noise texture itself when there is none.
+    GfxTexture* NoiseForTheScreen();
 
     GfxDevice* m_device = nullptr;
     Target m_small[2];
     Target m_blur;
     Target m_copy;
+    Target m_screenNoise;
+    bool m_screenNoiseDrawn = false;
     GfxSurface* m_backBuffer = nullptr;
     GfxSurface* m_depth = nullptr;
     GfxTexture* m_blurMask = nullptr;

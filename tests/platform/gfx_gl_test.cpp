@@ -731,6 +731,19 @@ TEST_F(GfxGLTest, ProgramsJoinTheFixedFunctionStages)
     EXPECT_NEAR(128, Channel(p, 8), 1);
     EXPECT_EQ(0xff, Channel(p, 0));
 
+    // The same program's d3d_finish follows the alpha test as it is turned
+    // on and off again: a quarter alpha fails "> 0x80", then draws.
+    program->SetVector("tint", VECTOR4(1.0f, 0.5f, 1.0f, 0.25f));
+    m_device->SetRenderState(GFXRS_ALPHAREF, 0x80);
+    m_device->SetRenderState(GFXRS_ALPHAFUNC, GFXCMP_GREATER);
+    for (bool alphaTest : {true, false, true}) {
+        m_device->Clear(0, nullptr, GFXCLEAR_TARGET, 0xff000000u, 1.0f, 0);
+        m_device->SetRenderState(GFXRS_ALPHATESTENABLE, alphaTest ? 1 : 0);
+        ASSERT_EQ(S_OK, FullScreen(0xffffffffu));
+        EXPECT_EQ(alphaTest ? 0 : 0xff, Channel(Pixel(4, 4), 0)) << "alpha test " << alphaTest;
+    }
+    m_device->SetRenderState(GFXRS_ALPHATESTENABLE, 0);
+
     // A vertex program with the generated fragment stages.
     const char* vertex =
         "void main() {\n"

@@ -24,10 +24,15 @@ const char* const kBloomFiles[] = {"Data/Effects/bloom.fx", "Data/Effects/bloom2
 
 // The post-processing draws of one frame with passes 100, 150 and 200: the
 // screen-vertex draws between the first two passes (the capture) and between
-// the last two (the composite).
+// the last two (the composite), but those into the screen-sized noise.
 struct PostDraws {
-    std::vector<const GfxTraceEntry*> capture, composite;
+    std::vector<const GfxTraceEntry*> capture, composite, screenNoise;
 };
+
+GfxBaseTexture* TargetTexture(const GfxTraceEntry& draw)
+{
+    return draw.state->renderTarget ? draw.state->renderTarget->GetContainer() : nullptr;
+}
 
 class BloomTest : public RenderTest
 {
@@ -68,6 +73,9 @@ protected:
         for (const GfxTraceEntry& e : Device()->GetTrace()) {
             if (e.call == GfxCall::DrawIndexedPrimitive)
                 ++passesSeen;
+            else if (e.call == GfxCall::DrawPrimitiveUP && Bloom()->GetScreenNoise() &&
+                     TargetTexture(e) == Bloom()->GetScreenNoise())
+                out.screenNoise.push_back(&e);
             else if (e.call == GfxCall::DrawPrimitiveUP && passesSeen == 1)
                 out.capture.push_back(&e);
             else if (e.call == GfxCall::DrawPrimitiveUP && passesSeen == 2)
@@ -78,11 +86,6 @@ protected:
 
     float m_savedTimeScale = g_TimeScale;
 };
-
-GfxBaseTexture* TargetTexture(const GfxTraceEntry& draw)
-{
-    return draw.state->renderTarget ? draw.state->renderTarget->GetContainer() : nullptr;
-}
 
 } // namespace
 
@@ -151,6 +154,16 @@ TEST_F(BloomTest, NoDrawReadsTheTargetItDrawsIntoAndTheGlowPingPongs)
     EXPECT_EQ(draws.composite[2]->state->RS(GFXRS_DESTBLEND), uint32_t(GFXBLEND_ONE));
     EXPECT_EQ(draws.composite[3]->state->RS(GFXRS_SRCBLEND), uint32_t(GFXBLEND_SRCALPHA));
     EXPECT_EQ(draws.composite[3]->state->RS(GFXRS_DESTBLEND), uint32_t(GFXBLEND_INVSRCALPHA));
+    // The noise is stretched over the screen once, replacing what is there,
+    // and from then on laid over the frame texel for pixel.
+    ASSERT_NE(Bloom()->GetScreenNoise(), nullptr);
+    ASSERT_EQ(draws.screenNoise.size(), 1u);
+    EXPECT_EQ(draws.screenNoise[0]->state->RS(GFXRS_ALPHABLENDENABLE), 0u);
+    EXPECT_EQ(draws.screenNoise[0]->state->depthStencil, nullptr);
+    EXPECT_EQ(draws.composite[3]->state->textures[0], Bloom()->GetScreenNoise());
+    EXPECT_EQ(draws.composite[3]->state->RS(GFXRS_ALPHABLENDENABLE), 1u);
+    EXPECT_EQ(draws.composite[3]->state->SS(0, GFXSAMP_MINFILTER), uint32_t(GFXTEXF_POINT));
+    EXPECT_EQ(Frame().screenNoise.size(), 0u);
 
     // Afterwards the frame's states are back and no target stays bound.
     const GfxDeviceState& s = Device()->GetState();
@@ -275,12 +288,15 @@ TEST_F(BloomTest, TheTargetsGoBeforeAResetAndComeBackAfterIt)
     EXPECT_EQ(Device()->GetLiveResourceCount(GFXPOOL_DEFAULT), withBloom);
     EXPECT_TRUE(Bloom()->CanGlow());
     EXPECT_TRUE(Bloom()->CanCapture());
-    EXPECT_EQ(Frame().composite.size(), 4u);
+    const PostDraws afterReset = Frame();
+    EXPECT_EQ(afterReset.composite.size(), 4u);
+    // The new noise target holds nothing until it is drawn again.
+    EXPECT_EQ(afterReset.screenNoise.size(), 1u);
 
-    // Replaced by another post-processing, the own bloom lets its four
+    // Replaced by another post-processing, the own bloom lets its five
     // targets go; put back, it is restored at the next reset.
     m_render->SetPostProcess(nullptr);
-    EXPECT_EQ(Device()->GetLiveResourceCount(GFXPOOL_DEFAULT), withBloom - 4);
+    EXPECT_EQ(Device()->GetLiveResourceCount(GFXPOOL_DEFAULT), withBloom - 5);
     EXPECT_FALSE(Bloom()->CanGlow());
     m_render->SetPostProcess(Bloom());
     Device()->SimulateDeviceLoss(true);

@@ -38,6 +38,9 @@ ActivateInterface(CreateInterface("hud", 0))
 InitLevel("level1", false, false)
 StartLevel()
 SetPlaceToFinish(0)
+-- The chase camera opens with the car's field of view, as the game's main
+-- script gives it: without one the view has no width and nothing is seen.
+SetFOV(GetFov1() or 60)
 SetUpdateTime(true)
 SetLevelStarted(true)
 Update()

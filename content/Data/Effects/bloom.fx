@@ -2,28 +2,38 @@
 // First bloom step, on the small copy of the frame: keeps what is bright
 // (above 0.6) and spreads it sideways, over eight texels each way.
 // Drawn as a pre-transformed quad, so the vertex stage is the device's own.
+// The target is the size of the copy, so every pixel lies on a texel: the
+// texels are read whole (texelFetch) and mixed here, which a software
+// rasteriser does several times faster than filtered reads.
 texture tex0;
 
 glsl_fragment BrightWide {{
 uniform sampler2D tex0;
 in vec2 v_tex0;
 out vec4 o_colour;
-vec3 bright(vec2 uv)
+vec3 bright(vec3 c)
 {
-    vec3 c = texture(tex0, uv).rgb;
     return max(c - vec3(0.6), vec3(0.0)) * 2.5;
 }
 void main()
 {
     // A Gaussian of four texels over eight each way: the centre, then pairs
-    // of texels read as one by the linear filter, at their weighted middle.
+    // of texels mixed at their weighted middle (texels 1 and 2, 3 and 4, ...
+    // away, the farther one weighing fraction).
     const float weight[5] = float[5](0.10315, 0.19101, 0.14042, 0.08071, 0.03627);
-    const float offset[5] = float[5](0.0, 1.4766, 3.4455, 5.4149, 7.3849);
-    float dx = d3d_ViewportSize.z;
-    vec3 sum = bright(v_tex0) * weight[0];
+    const float fraction[5] = float[5](0.0, 0.4766, 0.4455, 0.4149, 0.3849);
+    ivec2 size = textureSize(tex0, 0);
+    ivec2 p = clamp(ivec2(v_tex0 * vec2(size)), ivec2(0), size - 1);
+    int last = size.x - 1;
+    vec3 sum = bright(texelFetch(tex0, p, 0).rgb) * weight[0];
     for (int i = 1; i < 5; ++i) {
-        vec2 shift = vec2(dx * offset[i], 0.0);
-        sum += (bright(v_tex0 + shift) + bright(v_tex0 - shift)) * weight[i];
+        int near = 2 * i - 1;
+        // Reads past an edge take the edge's texel, as clamped addressing does.
+        vec3 right = mix(texelFetch(tex0, ivec2(min(p.x + near, last), p.y), 0).rgb,
+                         texelFetch(tex0, ivec2(min(p.x + near + 1, last), p.y), 0).rgb, fraction[i]);
+        vec3 left = mix(texelFetch(tex0, ivec2(max(p.x - near, 0), p.y), 0).rgb,
+                        texelFetch(tex0, ivec2(max(p.x - near - 1, 0), p.y), 0).rgb, fraction[i]);
+        sum += (bright(right) + bright(left)) * weight[i];
     }
     o_colour = d3d_finish(vec4(sum, 1.0));
 }
@@ -40,6 +50,6 @@ technique Bloom
         Lighting = false; FogEnable = false;
         CullMode = None;
         AddressU[0] = Clamp; AddressV[0] = Clamp;
-        MinFilter[0] = Linear; MagFilter[0] = Linear; MipFilter[0] = None;
+        MinFilter[0] = Point; MagFilter[0] = Point; MipFilter[0] = None;
     }
 }

@@ -116,17 +116,25 @@ vec3 d3d_apply_fog(vec3 rgb, float fog)
 {
     return mix(d3d_FogColor.rgb, rgb, clamp(fog, 0.0, 1.0));
 }
-vec4 d3d_apply_finish(vec4 c, float fog)
-{
-    c = clamp(c, 0.0, 1.0);
-    if (d3d_FogParams.w > 0.5)
-        c.rgb = d3d_apply_fog(c.rgb, fog);
-    if (!d3d_alpha_passes(int(d3d_AlphaTest.x + 0.5), c))
-        discard;
-    return c;
-}
-#define d3d_finish(c) d3d_apply_finish((c), v_fog)
 )";
+
+// d3d_apply_finish for one finish key: the clamp, then only the fog and the
+// alpha test the key asks for.
+std::string FinishFunction(const GfxFFFinishKey& key)
+{
+    std::ostringstream o;
+    o << "vec4 d3d_apply_finish(vec4 c, float fog)\n"
+         "{\n"
+         "    c = clamp(c, 0.0, 1.0);\n";
+    if (key.fog)
+        o << "    c.rgb = d3d_apply_fog(c.rgb, fog);\n";
+    if (key.alphaFunc != GFXCMP_ALWAYS)
+        o << "    if (!d3d_alpha_passes(" << int(key.alphaFunc) << ", c))\n"
+             "        discard;\n";
+    o << "    return c;\n"
+         "}\n";
+    return o.str();
+}
 
 // Whether a declaration of the source (a statement with in, out, varying or
 // attribute among its words) names this identifier.
@@ -306,13 +314,21 @@ std::string GfxFFVertexKey::Encode() const
     return k;
 }
 
+std::string GfxFFFinishKey::Encode() const
+{
+    std::string k = "e";
+    k += fog ? '1' : '0';
+    k += char('0' + alphaFunc);
+    return k;
+}
+
 std::string GfxFFFragmentKey::Encode() const
 {
     std::string k = "f";
     k += char('0' + stageCount);
     k += specularAdd ? '1' : '0';
-    k += fog ? '1' : '0';
-    k += char('0' + alphaFunc);
+    k += finish.fog ? '1' : '0';
+    k += char('0' + finish.alphaFunc);
     for (uint32_t i = 0; i < stageCount; ++i) {
         const GfxFFStageKey& s = stages[i];
         for (uint8_t b : {s.colorOp, s.colorArg[0], s.colorArg[1], s.colorArg[2], s.alphaOp, s.alphaArg[0],
@@ -380,15 +396,22 @@ GfxFFVertexKey GfxMakeVertexKey(const GfxDeviceState& state)
     return key;
 }
 
-GfxFFFragmentKey GfxMakeFragmentKey(const GfxDeviceState& state)
+GfxFFFinishKey GfxMakeFinishKey(const GfxDeviceState& state)
 {
-    GfxFFFragmentKey key;
-    key.specularAdd = state.RS(GFXRS_SPECULARENABLE) != 0;
+    GfxFFFinishKey key;
     key.fog = GfxFogModeOf(state) != GFXFOG_NONE;
     if (state.RS(GFXRS_ALPHATESTENABLE)) {
         const uint32_t func = state.RS(GFXRS_ALPHAFUNC);
         key.alphaFunc = uint8_t(func >= GFXCMP_LESS && func <= GFXCMP_ALWAYS ? func : GFXCMP_NEVER);
     }
+    return key;
+}
+
+GfxFFFragmentKey GfxMakeFragmentKey(const GfxDeviceState& state)
+{
+    GfxFFFragmentKey key;
+    key.specularAdd = state.RS(GFXRS_SPECULARENABLE) != 0;
+    key.finish = GfxMakeFinishKey(state);
     for (uint32_t i = 0; i < GFX_FF_STAGES; ++i) {
         const uint32_t colorOp = state.TSS(i, GFXTSS_COLOROP);
         if (colorOp == GFXTOP_DISABLE || colorOp > GFXTOP_LERP)
@@ -576,7 +599,7 @@ std::string GfxGenerateFragmentShader(const GfxFFFragmentKey& key)
         else if (kind == 2)
             o << "uniform samplerCube " << kGfxSamplerUniforms[i] << ";\n";
     }
-    o << kFragmentHelpers;
+    o << kFragmentHelpers << FinishFunction(key.finish);
     o << "out vec4 d3d_FragColor;\n"
          "void main()\n{\n"
          "    vec4 diffuse = v_diffuse;\n"
@@ -613,14 +636,7 @@ std::string GfxGenerateFragmentShader(const GfxFFFragmentKey& key)
     }
     if (key.specularAdd)
         o << "    current.rgb += specular.rgb;\n";
-    // What d3d_finish does, for this key's fog and alpha test only.
-    o << "    current = clamp(current, 0.0, 1.0);\n";
-    if (key.fog)
-        o << "    current.rgb = d3d_apply_fog(current.rgb, v_fog);\n";
-    if (key.alphaFunc != GFXCMP_ALWAYS)
-        o << "    if (!d3d_alpha_passes(" << int(key.alphaFunc) << ", current))\n"
-             "        discard;\n";
-    o << "    d3d_FragColor = current;\n"
+    o << "    d3d_FragColor = d3d_apply_finish(current, v_fog);\n"
          "}\n";
     return o.str();
 }
@@ -639,12 +655,13 @@ std::string GfxWrapVertexStage(const std::string& source)
     return o.str();
 }
 
-std::string GfxWrapFragmentStage(const std::string& source)
+std::string GfxWrapFragmentStage(const std::string& source, const GfxFFFinishKey& finish)
 {
     std::ostringstream o;
     o << "#version 330 core\n" << kBuiltins;
     AppendVaryings(o, "in", source);
-    o << kFragmentHelpers << "#line 1\n" << WithoutVersion(source) << '\n';
+    o << kFragmentHelpers << FinishFunction(finish) << "#define d3d_finish(c) d3d_apply_finish((c), v_fog)\n"
+      << "#line 1\n" << WithoutVersion(source) << '\n';
     return o.str();
 }
 

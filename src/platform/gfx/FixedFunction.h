@@ -72,12 +72,21 @@ struct GfxFFStageKey {
     bool toTemp = false;           // RESULTARG TEMP
 };
 
+// What d3d_finish does after the colour is made: the fog and the alpha test
+// the state asks for. Generated stages and callers' stages alike are made
+// for one such key, so the finish never branches on it at run time.
+struct GfxFFFinishKey {
+    bool fog = false;              // a fog mode is on
+    uint8_t alphaFunc = GFXCMP_ALWAYS;  // ALWAYS when the test is off; NEVER for unknown functions
+
+    std::string Encode() const;
+};
+
 struct GfxFFFragmentKey {
     GfxFFStageKey stages[GFX_FF_STAGES];
     uint32_t stageCount = 0;       // stages before the first disabled one
     bool specularAdd = false;
-    bool fog = false;              // a fog mode is on
-    uint8_t alphaFunc = GFXCMP_ALWAYS;  // ALWAYS when the test is off; NEVER for unknown functions
+    GfxFFFinishKey finish;
 
     std::string Encode() const;
 };
@@ -91,6 +100,7 @@ uint32_t GfxFogModeOf(const GfxDeviceState& state);
 std::vector<GfxLight> GfxShaderLights(const GfxDeviceState& state);
 
 GfxFFVertexKey GfxMakeVertexKey(const GfxDeviceState& state);
+GfxFFFinishKey GfxMakeFinishKey(const GfxDeviceState& state);
 GfxFFFragmentKey GfxMakeFragmentKey(const GfxDeviceState& state);
 
 // Complete shaders ("#version 330 core" first).
@@ -98,7 +108,8 @@ std::string GfxGenerateVertexShader(const GfxFFVertexKey& key);
 std::string GfxGenerateFragmentShader(const GfxFFFragmentKey& key);
 // A caller's stage with the prelude in front (see GfxDevice.h).
 std::string GfxWrapVertexStage(const std::string& source);
-std::string GfxWrapFragmentStage(const std::string& source);
+// The fragment stage's d3d_finish does what the key says.
+std::string GfxWrapFragmentStage(const std::string& source, const GfxFFFinishKey& finish);
 
 // Names of the uniforms the device sets (beside the caller's own).
 extern const char* const kGfxSamplerUniforms[GFX_FF_STAGES];  // d3d_Texture0..2 for the generated stages

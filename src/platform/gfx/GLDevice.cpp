@@ -313,11 +313,13 @@ public:
         variants.clear();
         if (vertex)
             glDeleteShader(vertex);
-        if (fragment)
-            glDeleteShader(fragment);
+        for (auto& [key, shader] : fragments)
+            glDeleteShader(shader);
     }
     GLuint vertex = 0;
-    GLuint fragment = 0;
+    // The fragment stage compiled once per finish key it is drawn with; the
+    // first is compiled when the program is made (it reports the errors).
+    std::map<std::string, GLuint> fragments;
     std::map<std::string, std::unique_ptr<LinkedProgram>> variants;
 
 private:
@@ -536,6 +538,14 @@ struct GfxGLState {
     // their own and forget this.
     GLStateCache cache;
 
+    // The program that draws a scaled StretchRect (made on first use; 0 when
+    // it cannot be made, and the blit does it) and its sampler.
+    GLuint stretchProgram = 0;
+    GLint stretchSource = -1;
+    GLuint stretchSampler = 0;
+    GLuint stretchVao = 0;  // reads no attributes
+    bool stretchTried = false;
+
     // Frames are counted by Present; each present leaves a fence, so that a
     // discarded buffer whose last draws are done can be written in place
     // instead of being given fresh (zeroed) storage.
@@ -576,6 +586,12 @@ struct GfxGLState {
         for (auto& [key, shader] : fragmentShaders)
             glDeleteShader(shader);
         glDeleteSamplers(GFX_STAGE_COUNT, samplers);
+        if (stretchProgram)
+            glDeleteProgram(stretchProgram);
+        if (stretchSampler)
+            glDeleteSamplers(1, &stretchSampler);
+        if (stretchVao)
+            glDeleteVertexArrays(1, &stretchVao);
         glDeleteFramebuffers(1, &drawFbo);
         glDeleteFramebuffers(1, &readFbo);
         glDeleteFramebuffers(1, &blitFbo);
@@ -614,12 +630,18 @@ public:
     static bool BindTargets(GfxGLDevice& d, SurfaceBinding* colorOut);
     static void ApplySampler(GfxGLDevice& d, uint32_t unit);
     static LinkedProgram* SelectProgram(GfxGLDevice& d, std::string* errors);
+    // The program's fragment stage for the finish key of the state.
+    static GLuint UserFragmentShader(GfxGLDevice& d, const GfxProgram& program, std::string* errors);
     static void UploadBuiltins(GfxGLDevice& d, LinkedProgram& p);
     static void UploadUserUniforms(LinkedProgram& p, const GfxProgram& program);
     static void SetupAttributes(uint32_t fvf, uint32_t stride, uintptr_t base);
     // SetupAttributes unless the attributes point there already.
     static void PointAttributes(GfxGLDevice& d, GLuint buffer, uint32_t fvf, uint32_t stride, uintptr_t base);
     static GLuint FixedShader(GfxGLDevice& d, bool vertex, std::string* errors);
+    // Draws the whole of a 2D source scaled into the dest rect through the
+    // linear filter; false when it cannot (the caller blits instead).
+    static bool StretchByQuad(GfxGLDevice& d, const SurfaceBinding& from, const SurfaceBinding& to,
+                              const GfxRect& destRect);
 };
 
 GLTexture* GfxGLDeviceImpl::EnsureTexture(GfxGLDevice& d, GfxBaseTexture* texture)
@@ -849,22 +871,38 @@ GLuint GfxGLDeviceImpl::FixedShader(GfxGLDevice& d, bool vertex, std::string* er
     return shader;
 }
 
+GLuint GfxGLDeviceImpl::UserFragmentShader(GfxGLDevice& d, const GfxProgram& program, std::string* errors)
+{
+    auto* stages = static_cast<GLProgramStages*>(program.GetBackend());
+    const GfxFFFinishKey finish = GfxMakeFinishKey(d.m_state);
+    const std::string key = finish.Encode();
+    auto it = stages->fragments.find(key);
+    if (it != stages->fragments.end())
+        return it->second;
+    const GLuint shader =
+        CompileShader(GL_FRAGMENT_SHADER, GfxWrapFragmentStage(program.GetFragmentSource(), finish), errors);
+    if (shader)
+        stages->fragments.emplace(key, shader);
+    return shader;
+}
+
 LinkedProgram* GfxGLDeviceImpl::SelectProgram(GfxGLDevice& d, std::string* errors)
 {
     GfxGLState& gl = *d.m_gl;
     GfxProgram* user = d.m_state.program;
     auto* stages = user ? static_cast<GLProgramStages*>(user->GetBackend()) : nullptr;
     const bool userVertex = stages && stages->vertex;
-    const bool userFragment = stages && stages->fragment;
+    const bool userFragment = stages && !stages->fragments.empty();
     const std::string vertexKey = userVertex ? "user" : GfxMakeVertexKey(d.m_state).Encode();
-    const std::string fragmentKey = userFragment ? "user" : GfxMakeFragmentKey(d.m_state).Encode();
+    const std::string fragmentKey =
+        userFragment ? "user" + GfxMakeFinishKey(d.m_state).Encode() : GfxMakeFragmentKey(d.m_state).Encode();
     const std::string key = vertexKey + "|" + fragmentKey;
     auto& cache = stages ? stages->variants : gl.programs;
     auto it = cache.find(key);
     if (it != cache.end())
         return it->second.get();
     const GLuint vertex = userVertex ? stages->vertex : FixedShader(d, true, errors);
-    const GLuint fragment = userFragment ? stages->fragment : FixedShader(d, false, errors);
+    const GLuint fragment = userFragment ? UserFragmentShader(d, *user, errors) : FixedShader(d, false, errors);
     if (!vertex || !fragment)
         return nullptr;
     std::unique_ptr<LinkedProgram> linked = LinkProgram(vertex, fragment, errors);
@@ -1425,6 +1463,79 @@ HRESULT GfxGLDevice::OnPresent()
     return S_OK;
 }
 
+bool GfxGLDeviceImpl::StretchByQuad(GfxGLDevice& d, const SurfaceBinding& from, const SurfaceBinding& to,
+                                    const GfxRect& destRect)
+{
+    GfxGLState& gl = *d.m_gl;
+    if (from.target != GL_TEXTURE_2D || from.level != 0 || from.texture == to.texture)
+        return false;
+    if (!gl.stretchTried) {
+        gl.stretchTried = true;
+        // Corners from the vertex number, as a strip: (0,0) (1,0) (0,1) (1,1).
+        // Texture row 0 is the surface's top row and so is the viewport's first.
+        static const char kVertex[] = "#version 330 core\n"
+                                      "out vec2 v_uv;\n"
+                                      "void main()\n"
+                                      "{\n"
+                                      "    vec2 corner = vec2(float(gl_VertexID & 1), float(gl_VertexID >> 1));\n"
+                                      "    v_uv = corner;\n"
+                                      "    gl_Position = vec4(corner * 2.0 - 1.0, 0.0, 1.0);\n"
+                                      "}\n";
+        static const char kFragment[] = "#version 330 core\n"
+                                        "uniform sampler2D u_source;\n"
+                                        "in vec2 v_uv;\n"
+                                        "out vec4 o_colour;\n"
+                                        "void main() { o_colour = texture(u_source, v_uv); }\n";
+        std::string errors;
+        const GLuint vertex = CompileShader(GL_VERTEX_SHADER, kVertex, &errors);
+        const GLuint fragment = vertex ? CompileShader(GL_FRAGMENT_SHADER, kFragment, &errors) : 0;
+        if (vertex && fragment) {
+            std::unique_ptr<LinkedProgram> linked = LinkProgram(vertex, fragment, &errors);
+            if (linked) {
+                gl.stretchProgram = linked->program;
+                linked->program = 0;
+                gl.stretchSource = glGetUniformLocation(gl.stretchProgram, "u_source");
+                glUniform1i(gl.stretchSource, GLint(kUploadUnit));
+            }
+        }
+        if (vertex)
+            glDeleteShader(vertex);
+        if (fragment)
+            glDeleteShader(fragment);
+        if (!gl.stretchProgram)
+            GfxReport(0, "Graphics device: the stretch program failed, stretches are blitted: %s\n", errors.c_str());
+        glGenVertexArrays(1, &gl.stretchVao);
+        glGenSamplers(1, &gl.stretchSampler);
+        glSamplerParameteri(gl.stretchSampler, GL_TEXTURE_MIN_FILTER, GL_LINEAR);
+        glSamplerParameteri(gl.stretchSampler, GL_TEXTURE_MAG_FILTER, GL_LINEAR);
+        glSamplerParameteri(gl.stretchSampler, GL_TEXTURE_WRAP_S, GL_CLAMP_TO_EDGE);
+        glSamplerParameteri(gl.stretchSampler, GL_TEXTURE_WRAP_T, GL_CLAMP_TO_EDGE);
+    }
+    if (!gl.stretchProgram)
+        return false;
+    glBindFramebuffer(GL_DRAW_FRAMEBUFFER, gl.blitFbo);
+    glFramebufferTexture2D(GL_DRAW_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, to.target, to.texture, to.level);
+    glUseProgram(gl.stretchProgram);
+    glActiveTexture(GL_TEXTURE0 + kUploadUnit);
+    glBindTexture(GL_TEXTURE_2D, from.texture);
+    glBindSampler(kUploadUnit, gl.stretchSampler);
+    glDisable(GL_SCISSOR_TEST);
+    glDisable(GL_BLEND);
+    glDisable(GL_DEPTH_TEST);
+    glDisable(GL_STENCIL_TEST);
+    glDisable(GL_CULL_FACE);
+    glDisable(GL_POLYGON_OFFSET_FILL);
+    glPolygonMode(GL_FRONT_AND_BACK, GL_FILL);
+    glColorMask(GL_TRUE, GL_TRUE, GL_TRUE, GL_TRUE);
+    glViewport(destRect.left, destRect.top, destRect.right - destRect.left, destRect.bottom - destRect.top);
+    glBindVertexArray(gl.stretchVao);
+    glDrawArrays(GL_TRIANGLE_STRIP, 0, 4);
+    glBindVertexArray(gl.vao);
+    glBindSampler(kUploadUnit, 0);
+    glBindTexture(GL_TEXTURE_2D, 0);
+    return true;
+}
+
 HRESULT GfxGLDevice::OnStretchRect(GfxSurface* source, const GfxRect& sourceRect, GfxSurface* dest,
                                    const GfxRect& destRect, GfxTextureFilterType filter)
 {
@@ -1433,6 +1544,17 @@ HRESULT GfxGLDevice::OnStretchRect(GfxSurface* source, const GfxRect& sourceRect
     SurfaceBinding from, to;
     if (!GfxGLDeviceImpl::ResolveSurface(*this, source, from) || !GfxGLDeviceImpl::ResolveSurface(*this, dest, to))
         return E_FAIL;
+    // A filtered stretch of a whole surface is drawn: the software driver
+    // blits it several times slower than it draws the same quad.
+    const bool whole = sourceRect.left == 0 && sourceRect.top == 0 && uint32_t(sourceRect.right) == from.width &&
+                       uint32_t(sourceRect.bottom) == from.height;
+    const bool scaled = sourceRect.right - sourceRect.left != destRect.right - destRect.left ||
+                        sourceRect.bottom - sourceRect.top != destRect.bottom - destRect.top;
+    if (filter == GFXTEXF_LINEAR && whole && scaled && GfxGLDeviceImpl::StretchByQuad(*this, from, to, destRect)) {
+        glBindFramebuffer(GL_FRAMEBUFFER, m_gl->drawFbo);
+        m_gl->cache.Invalidate();
+        return S_OK;
+    }
     glBindFramebuffer(GL_READ_FRAMEBUFFER, m_gl->readFbo);
     glFramebufferTexture2D(GL_READ_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, from.target, from.texture, from.level);
     glBindFramebuffer(GL_DRAW_FRAMEBUFFER, m_gl->blitFbo);
@@ -1462,14 +1584,10 @@ HRESULT GfxGLDevice::OnCreateProgram(GfxProgram* program, std::string* errors)
             return E_FAIL;
         }
     }
-    if (program->HasFragmentStage()) {
-        stages->fragment =
-            CompileShader(GL_FRAGMENT_SHADER, GfxWrapFragmentStage(program->GetFragmentSource()), &log);
-        if (!stages->fragment) {
-            if (errors)
-                *errors = log;
-            return E_FAIL;
-        }
+    if (program->HasFragmentStage() && !GfxGLDeviceImpl::UserFragmentShader(*this, *program, &log)) {
+        if (errors)
+            *errors = log;
+        return E_FAIL;
     }
     // Link once against the stages the current state would generate, so a
     // program that cannot link fails here and not at its first draw.
