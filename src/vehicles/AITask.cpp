@@ -148,6 +148,11 @@ void AI_Task::Update()
         if (++m_nextDriver >= turns)
             m_nextDriver = 0;
     }
+    // Every car a race driver drives aims and fires every frame (the traffic
+    // never fires).
+    for (int32_t i = 0; i < kDriverCount; ++i)
+        if (i < turns && !(i == kPlayerDriver && IsDrivenBefore(kPlayerDriver)))
+            m_drivers[size_t(i)]->Shoot(frame);
     // The spare drivers are the traffic: they drive while the switch is on.
     if (!m_enabled || m_spareDrivers.empty())
         return;

@@ -175,9 +175,20 @@ void AI_Vehicle::Attach(IPParticipant* participant, const VECTOR3& forward, floa
 
 void AI_Vehicle::Detach()
 {
+    m_gunner.Release(dynamic_cast<CPPlayer*>(GetParticipant()));
     m_participant = nullptr;
     m_participantSerial = 0;
     m_fed = false;
+}
+
+void AI_Vehicle::Shoot(float dt)
+{
+    auto* driven = dynamic_cast<CPPlayer*>(GetParticipant());
+    CPLevel* level = GetLevel();
+    if (driven && level)
+        m_gunner.Update(dt, *driven, *level);
+    else
+        m_gunner.Release(driven);
 }
 
 VECTOR3 AI_Vehicle::TravelDirection(const CPLine& piece) const

@@ -23,6 +23,7 @@
 #include <vector>
 
 #include "core/MMObject.h"
+#include "vehicles/AIGunner.h"
 #include "platform/gfx/math/Math3D.h"
 
 class CPLine;
@@ -100,6 +101,10 @@ public:
     // One driving step of dt seconds; drivers are the task's twelve (this
     // one among them: the cars it must not run into).
     void Step(float dt, const DriverRace& race, const std::vector<std::unique_ptr<AI_Vehicle>>& drivers);
+    // Every frame of dt seconds: the gunner aims and fires the car's weapon
+    // (see AI_Gunner); without a running level it lets go of the switch.
+    void Shoot(float dt);
+    const AI_Gunner& GetGunner() const { return m_gunner; }
 
     // --- what the step decided last (tests, the debug overlay) ---
     float GetSteering() const { return m_steering; }
@@ -188,4 +193,5 @@ private:
     float m_recoverSteer = 0.0f;
     // A missing route is reported once.
     bool m_reportedNoRoute = false;
+    AI_Gunner m_gunner;
 };
