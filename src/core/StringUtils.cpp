@@ -14,7 +14,9 @@ void TrimString(std::string& text)
     size_t begin = 0;
     while (begin < end && IsSpace(text[begin]))
         ++begin;
-    text = text.substr(begin, end - begin);
+    // In place: a trimmed text keeps its room and needs no new one.
+    text.erase(end);
+    text.erase(0, begin);
 }
 
 bool IsRealNumber(const std::string& text)

@@ -5,7 +5,10 @@
 CPTokenizer::CPTokenizer(const std::string& text, const std::string& delimiter, bool quotes)
     : m_text(text), m_delimiter(delimiter), m_quotes(quotes)
 {
-    TrimString(m_text);
+    while (!m_text.empty() && IsSpace(m_text.back()))
+        m_text.remove_suffix(1);
+    while (!m_text.empty() && IsSpace(m_text.front()))
+        m_text.remove_prefix(1);
 }
 
 bool CPTokenizer::NextToken(std::string& out)

@@ -116,8 +116,12 @@ void BuildProjectedQuad(CPGameObject* shadow, const MATRIX& world, const CPPhysi
     if (!frame.Invertible())
         return;
 
+    // The mesh's own arrays are refilled, so a frame's decal needs no new room.
     std::vector<CPVertex> vertices;
     std::vector<uint16_t> indices;
+    mesh->TakeMesh(vertices, indices);
+    vertices.clear();
+    indices.clear();
     const CPPhysics* physics = GetPhysics();
     if (physics && data) {
         const CPLevelCollision& level = physics->GetLevelCollision();
@@ -126,7 +130,9 @@ void BuildProjectedQuad(CPGameObject* shadow, const MATRIX& world, const CPPhysi
         // neither is trusted to fit the list or the grid.
         const int32_t count =
             std::clamp(data->GetGatheredCount(), 0, std::min(int32_t(gathered.size()), CPPhysicData::kGatherCapacity));
-        std::vector<std::array<int32_t, 3>> taken;
+        // Kept from call to call (the decals are built one at a time).
+        static thread_local std::vector<std::array<int32_t, 3>> taken;
+        taken.clear();
         for (int32_t n = 0; n < count; ++n) {
             const int32_t triangle = gathered[size_t(n)];
             VECTOR3 corners[3];

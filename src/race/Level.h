@@ -425,6 +425,8 @@ private:
     int32_t m_finishPlaceLimit = 0;
     std::vector<CheckpointZone> m_checkpointZones;
     float m_checkpointTimeLeft = 0.0f;
+    // A post's parameters made from numbers, kept so posting reuses its room.
+    std::string m_postParams;
     int32_t m_lastZone = -1;
     int32_t m_zonesPassed = 0;
     uint8_t m_shotsBlocked = 0;

@@ -338,10 +338,11 @@ void CPLevel::PassCheckpointZones()
         CPGameData* gameData = GetGameData();
         if (m_checkpointTimeLeft > 0.0f) {
             const float tenths = float(int32_t(m_checkpointTimeLeft * 10.0f)) * 0.1f;
-            const std::string label = gameData ? gameData->GetString("bonus_time") : std::string();
+            const char* label = gameData ? gameData->GetString("bonus_time").c_str() : "";
             char params[256];
-            std::snprintf(params, sizeof params, "time,%s,%f", label.c_str(), tenths);
-            Post(kInterfaceScript, "bonus_points", params);
+            std::snprintf(params, sizeof params, "time,%s,%f", label, tenths);
+            m_postParams = params;
+            Post(kInterfaceScript, "bonus_points", m_postParams);
         }
         m_checkpointTimeLeft = m_checkpointZones[size_t(i)].allowance;
         // The zone that closes the last round is the finish, not a checkpoint.

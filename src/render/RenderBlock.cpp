@@ -46,7 +46,6 @@ CPRenderBlock::CPRenderBlock() = default;
 CPRenderBlock::~CPRenderBlock()
 {
     m_frameOrder.clear();
-    m_frameBlocks.clear();
     m_allBlocks.clear();
     m_ring.reset();
 }
@@ -64,8 +63,8 @@ bool CPRenderBlock::CreateBuffers(bool isStatic, int ringSize, int vertexCapacit
         if (!created)
             m_ring.reset();
     }
-    for (auto& [material, block] : m_allBlocks)
-        block->SetRing(m_ring.get());
+    for (auto& [material, kept] : m_allBlocks)
+        kept.block->SetRing(m_ring.get());
     if (created)
         m_static = isStatic;
     return created;
@@ -74,8 +73,8 @@ bool CPRenderBlock::CreateBuffers(bool isStatic, int ringSize, int vertexCapacit
 void CPRenderBlock::ReleaseBuffers()
 {
     Reset();
-    for (auto& [material, block] : m_allBlocks)
-        block->SetRing(nullptr);
+    for (auto& [material, kept] : m_allBlocks)
+        kept.block->SetRing(nullptr);
     m_ring.reset();
 }
 
@@ -85,15 +84,12 @@ CPIVBlock* CPRenderBlock::GetMaterialBlock(CPMaterial* material)
         return nullptr;
     if (material == m_lastMaterial)
         return m_lastBlock;
-    CPIVBlock* block = nullptr;
-    if (auto it = m_frameBlocks.find(material); it != m_frameBlocks.end()) {
-        block = it->second;
-    } else {
-        std::unique_ptr<CPIVBlock>& kept = m_allBlocks[material];
-        if (!kept)
-            kept = std::make_unique<CPIVBlock>(material, m_ring.get());
-        block = kept.get();
-        m_frameBlocks.emplace(material, block);
+    KeptBlock& kept = m_allBlocks[material];
+    if (!kept.block)
+        kept.block = std::make_unique<CPIVBlock>(material, m_ring.get());
+    CPIVBlock* block = kept.block.get();
+    if (kept.frame != m_frame) {
+        kept.frame = m_frame;
         m_frameOrder.push_back(block);
     }
     m_lastMaterial = material;
@@ -229,7 +225,7 @@ void CPRenderBlock::Reset()
     for (CPIVBlock* block : m_frameOrder)
         block->Reset();
     m_frameOrder.clear();
-    m_frameBlocks.clear();
+    ++m_frame;
     m_lastMaterial = nullptr;
     m_lastBlock = nullptr;
     m_dirty = true;

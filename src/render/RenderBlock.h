@@ -122,7 +122,7 @@ public:
     bool IsStatic() const { return m_static; }
     int GetRingSize() const { return m_ringSize; }
     int GetFrameStamp() const { return m_frameStamp; }
-    size_t GetFrameBlockCount() const { return m_frameBlocks.size(); }
+    size_t GetFrameBlockCount() const { return m_frameOrder.size(); }
     // Material blocks of this frame in order of first submission.
     const std::vector<CPIVBlock*>& GetFrameBlocks() const { return m_frameOrder; }
 
@@ -132,8 +132,14 @@ private:
 
     std::unique_ptr<CPIVertexBuffer> m_ring;
     std::vector<CPIVBlock*> m_frameOrder;
-    std::unordered_map<CPMaterial*, CPIVBlock*> m_frameBlocks;
-    std::unordered_map<CPMaterial*, std::unique_ptr<CPIVBlock>> m_allBlocks;
+    // Every material block made, with the frame it was last entered in
+    // m_frameOrder (a number Reset moves on), so a frame allocates nothing.
+    struct KeptBlock {
+        std::unique_ptr<CPIVBlock> block;
+        uint64_t frame = 0;
+    };
+    std::unordered_map<CPMaterial*, KeptBlock> m_allBlocks;
+    uint64_t m_frame = 1;
     // The last material submitted and its block: consecutive submissions of
     // one material skip the lookup.
     CPMaterial* m_lastMaterial = nullptr;

@@ -262,18 +262,23 @@ bool CPIVertexBuffer::FillFromBlock(CPIVBlock* block)
     };
 
     // Own-buffer nodes by buffer record, records in order of first appearance.
-    std::vector<std::pair<const CPNamedBuffers*, std::vector<IPRenderNode*>>> groups;
+    m_groupCount = 0;
     CPRingRange range = openRange();
     int writtenVertices = 0, writtenIndices = 0;
     for (const CPSmartPtr<IPRenderNode>& entry : block->m_dynamicList) {
         IPRenderNode* node = entry.Get();
         if (node->HasOwnBuffers()) {
             const CPNamedBuffers* record = node->GetNamedBuffers();
-            auto group = std::find_if(groups.begin(), groups.end(), [&](const auto& g) { return g.first == record; });
-            if (group == groups.end())
-                groups.push_back({record, {node}});
-            else
-                group->second.push_back(node);
+            const auto used = m_groups.begin() + std::ptrdiff_t(m_groupCount);
+            auto group = std::find_if(m_groups.begin(), used, [&](const auto& g) { return g.first == record; });
+            if (group == used) {
+                if (m_groupCount == m_groups.size())
+                    m_groups.emplace_back();
+                group = m_groups.begin() + std::ptrdiff_t(m_groupCount++);
+                group->first = record;
+                group->second.clear();
+            }
+            group->second.push_back(node);
             continue;
         }
         const int vertices = node->GetVertexCount();
@@ -314,8 +319,8 @@ bool CPIVertexBuffer::FillFromBlock(CPIVBlock* block)
     closeRange(range);
     block->m_vertexCount = writtenVertices;
     block->m_indexCount = writtenIndices;
-    for (const auto& [record, nodes] : groups)
-        for (IPRenderNode* node : nodes)
+    for (size_t g = 0; g < m_groupCount; ++g)
+        for (IPRenderNode* node : m_groups[g].second)
             block->m_ownBufferNodes.emplace_back(node);
     block->m_written = true;
     return true;

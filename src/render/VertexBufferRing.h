@@ -5,6 +5,7 @@
 // A material block is written as one contiguous run of a pair; when a pair
 // fills up the block goes on in the next one as a second run, so every run
 // names the pair it lives in and is drawn whole from it.
+#include <cstddef>
 #include <cstdint>
 #include <unordered_map>
 #include <vector>
@@ -15,6 +16,7 @@
 #include "render/Vertex.h"
 
 class CPIVBlock;
+struct CPNamedBuffers;
 class IPRenderNode;
 
 // One run of a material block's geometry inside one buffer pair.
@@ -101,6 +103,11 @@ private:
 
     GfxDevice* m_device;
     std::unordered_map<IPRenderNode*, int> m_appended;
+    // FillFromBlock's own-buffer nodes by buffer record, records in order of
+    // first appearance; the first m_groupCount entries are this fill's, the
+    // rest keep their room for the next fills.
+    std::vector<std::pair<const CPNamedBuffers*, std::vector<IPRenderNode*>>> m_groups;
+    size_t m_groupCount = 0;
     int m_nextAppendVertex = 0;
     std::vector<GfxVertexBuffer*> m_vertexBuffers;
     std::vector<GfxIndexBuffer*> m_indexBuffers;

@@ -2,6 +2,9 @@
 
 #include <algorithm>
 #include <cmath>
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
 
 #include "core/StringUtils.h"
 
@@ -42,13 +45,73 @@ void CornersOf(const VECTOR3& lo, const VECTOR3& hi, VECTOR3 out[8])
     }
 }
 
+// A point through a matrix, w kept: x, y, z and w side by side in one SSE
+// register where there is SSE. Dividing by w there is one division for the
+// three components and gives the same bits as three.
+#if defined(__SSE2__)
+struct Projected {
+    __m128 v;
+    float W() const { return _mm_cvtss_f32(_mm_shuffle_ps(v, v, 0xff)); }
+    Projected DividedByW() const { return {_mm_div_ps(v, _mm_shuffle_ps(v, v, 0xff))}; }
+    VECTOR3 Xyz() const
+    {
+        alignas(16) float f[4];
+        _mm_store_ps(f, v);
+        return VECTOR3(f[0], f[1], f[2]);
+    }
+};
+
+// The eight corners of the box lo..hi (in CornersOf order) through the
+// matrix: fn(index, point). Each component is summed in Vec3Transform's
+// order, so the results are the same to the bit; the product of each corner
+// coordinate with its matrix row is shared by the four corners that use it.
+template <class Fn> void TransformCorners(const VECTOR3& lo, const VECTOR3& hi, const MATRIX& m, Fn fn)
+{
+    const __m128 row0 = _mm_loadu_ps(m.m[0]), row1 = _mm_loadu_ps(m.m[1]);
+    const __m128 row2 = _mm_loadu_ps(m.m[2]), row3 = _mm_loadu_ps(m.m[3]);
+    const __m128 xs[2] = {_mm_mul_ps(_mm_set1_ps(lo.x), row0), _mm_mul_ps(_mm_set1_ps(hi.x), row0)};
+    const __m128 ys[2] = {_mm_mul_ps(_mm_set1_ps(lo.y), row1), _mm_mul_ps(_mm_set1_ps(hi.y), row1)};
+    const __m128 zs[2] = {_mm_mul_ps(_mm_set1_ps(lo.z), row2), _mm_mul_ps(_mm_set1_ps(hi.z), row2)};
+    constexpr int kX[4] = {0, 1, 1, 0}, kY[4] = {0, 0, 1, 1};
+    for (int i = 0; i < 8; ++i)
+        fn(i, Projected{_mm_add_ps(_mm_add_ps(_mm_add_ps(xs[kX[i & 3]], ys[kY[i & 3]]), zs[i >> 2]), row3)});
+}
+#else
+struct Projected {
+    VECTOR4 v;
+    float W() const { return v.w; }
+    Projected DividedByW() const { return {VECTOR4(v.x / v.w, v.y / v.w, v.z / v.w, 1.0f)}; }
+    VECTOR3 Xyz() const { return VECTOR3(v.x, v.y, v.z); }
+};
+
+template <class Fn> void TransformCorners(const VECTOR3& lo, const VECTOR3& hi, const MATRIX& m, Fn fn)
+{
+    VECTOR3 corners[8];
+    CornersOf(lo, hi, corners);
+    for (int i = 0; i < 8; ++i) {
+        Projected p;
+        Vec3Transform(&p.v, &corners[i], &m);
+        fn(i, p);
+    }
+}
+#endif
+
 bool IsZeroMatrix(const MATRIX& m)
 {
+#if defined(__SSE2__)
+    // Every element compared with zero at once (-0 counts as zero, NaN not).
+    const __m128 zero = _mm_setzero_ps();
+    const __m128 nonZero = _mm_or_ps(
+        _mm_or_ps(_mm_cmpneq_ps(_mm_loadu_ps(m.m[0]), zero), _mm_cmpneq_ps(_mm_loadu_ps(m.m[1]), zero)),
+        _mm_or_ps(_mm_cmpneq_ps(_mm_loadu_ps(m.m[2]), zero), _mm_cmpneq_ps(_mm_loadu_ps(m.m[3]), zero)));
+    return _mm_movemask_ps(nonZero) == 0;
+#else
     for (int r = 0; r < 4; ++r)
         for (int c = 0; c < 4; ++c)
             if (m.m[r][c] != 0.0f)
                 return false;
     return true;
+#endif
 }
 }
 
@@ -110,17 +173,16 @@ void CPAxisBox::GrowByMatrix(const MATRIX& matrix)
 {
     if (IsZeroMatrix(matrix))
         return;
-    VECTOR3 corners[8];
-    CornersOf(min, max, corners);
-    for (const VECTOR3& corner : corners) {
-        VECTOR4 p;
-        Vec3Transform(&p, &corner, &matrix);
-        if (!(std::fabs(p.w) >= kMinimumW))
-            continue;
-        const VECTOR3 q(p.x / p.w, p.y / p.w, p.z / p.w);
-        Vec3Minimize(&min, &min, &q);
-        Vec3Maximize(&max, &max, &q);
-    }
+    VECTOR3 low = min, high = max;
+    TransformCorners(min, max, matrix, [&](int, const Projected& p) {
+        if (!(std::fabs(p.W()) >= kMinimumW))
+            return;
+        const VECTOR3 q = p.DividedByW().Xyz();
+        Vec3Minimize(&low, &low, &q);
+        Vec3Maximize(&high, &high, &q);
+    });
+    min = low;
+    max = high;
 }
 
 bool CPAxisBox::Contains(const VECTOR3& point) const
@@ -200,15 +262,12 @@ void CPBoundingBox::Update()
     m_half.x = std::max(m_half.x, kMinimumHalf);
     m_half.y = std::max(m_half.y, kMinimumHalf);
     m_half.z = std::max(m_half.z, kMinimumHalf);
-    CornersOf(m_centre - m_half, m_centre + m_half, m_corners);
-    for (VECTOR3& corner : m_corners)
-        Vec3TransformCoord(&corner, &corner, &m_world);
-    for (int face = 0; face < 6; ++face) {
-        const VECTOR3& a = m_corners[kFacePlaneCorners[face][0]];
-        const VECTOR3& b = m_corners[kFacePlaneCorners[face][1]];
-        const VECTOR3& c = m_corners[kFacePlaneCorners[face][2]];
-        PlaneFromPoints(&m_planes[face], &a, &b, &c);
-    }
+    // Every rigid transform leaves w exactly one, where the division (which
+    // would dominate) changes nothing.
+    TransformCorners(m_centre - m_half, m_centre + m_half, m_world, [this](int i, const Projected& p) {
+        m_corners[i] = p.W() == 1.0f ? p.Xyz() : p.DividedByW().Xyz();
+    });
+    m_planesStale = true;
     m_worldMin = m_worldMax = m_corners[0];
     for (int i = 1; i < 8; ++i) {
         Vec3Minimize(&m_worldMin, &m_worldMin, &m_corners[i]);
@@ -216,9 +275,22 @@ void CPBoundingBox::Update()
     }
 }
 
+void CPBoundingBox::UpdatePlanes() const
+{
+    for (int face = 0; face < 6; ++face) {
+        const VECTOR3& a = m_corners[kFacePlaneCorners[face][0]];
+        const VECTOR3& b = m_corners[kFacePlaneCorners[face][1]];
+        const VECTOR3& c = m_corners[kFacePlaneCorners[face][2]];
+        PlaneFromPoints(&m_planes[face], &a, &b, &c);
+    }
+    m_planesStale = false;
+}
+
 bool CPBoundingBox::IntersectRay(const VECTOR3& origin, const VECTOR3& direction, float& distance,
                                  PLANE& plane) const
 {
+    if (m_planesStale)
+        UpdatePlanes();
     bool inside = true;
     for (const PLANE& p : m_planes)
         if (PlaneDotCoord(&p, &origin) > 0.0f) {

@@ -54,7 +54,8 @@ public:
     virtual ~CPBoundingBox() = default;
 
     // Corners from centre and half-size through the world matrix, then the
-    // face planes and the world bounds.
+    // world bounds. The face planes follow from the corners when first asked
+    // for (most boxes move every frame and are never asked).
     void Update();
     // The ray's first entry through a face nearer than distance: shortens
     // distance and gives that face's plane. An origin inside the box hits at
@@ -72,7 +73,12 @@ public:
     // from above starting at (-x, -y); corners 4-7 the same at +half.z.
     const VECTOR3& GetCorner(int index) const { return m_corners[index]; }
     // Faces z-, x+, y+, x-, y-, z+; outward normals, not normalised.
-    const PLANE& GetPlane(int index) const { return m_planes[index]; }
+    const PLANE& GetPlane(int index) const
+    {
+        if (m_planesStale)
+            UpdatePlanes();
+        return m_planes[index];
+    }
     const VECTOR3& GetWorldMin() const { return m_worldMin; }
     const VECTOR3& GetWorldMax() const { return m_worldMax; }
     const MATRIX& GetWorldMatrix() const { return m_world; }
@@ -81,10 +87,14 @@ public:
     void SetLocalMatrix(const MATRIX& local) { m_local = local; }
 
 private:
+    // The face planes of the corners the last Update made.
+    void UpdatePlanes() const;
+
     VECTOR3 m_centre;
     VECTOR3 m_half;
     VECTOR3 m_corners[8];
-    PLANE m_planes[6];
+    mutable PLANE m_planes[6];
+    mutable bool m_planesStale = false;
     VECTOR3 m_worldMin;
     VECTOR3 m_worldMax;
     MATRIX m_world;

@@ -1,6 +1,7 @@
 #include "scene/GameObject.h"
 
 #include <algorithm>
+#include <cstring>
 
 #include "scene/EnemyController.h"
 #include "scene/LevelShadow.h"
@@ -133,8 +134,14 @@ void CPGameObject::MarkDirty()
 void CPGameObject::DeleteDrawable()
 {
     IPMMObject* drawable = m_drawable;
-    m_drawable = nullptr;
+    HoldDrawable(nullptr);
     delete drawable;
+}
+
+void CPGameObject::HoldDrawable(IPMMObject* drawable)
+{
+    m_drawable = drawable;
+    m_meshDrawable = dynamic_cast<CPRenderObject*>(drawable);
 }
 
 IPRenderNode* CPGameObject::GetRenderNode() const { return dynamic_cast<IPRenderNode*>(m_drawable); }
@@ -143,7 +150,7 @@ void CPGameObject::SetRenderNode(IPRenderNode* node)
 {
     if (node != m_drawable) {
         DeleteDrawable();
-        m_drawable = node;
+        HoldDrawable(node);
     }
 }
 
@@ -153,7 +160,7 @@ void CPGameObject::SetLight(CPLight* light)
 {
     if (light != m_drawable) {
         DeleteDrawable();
-        m_drawable = light;
+        HoldDrawable(light);
     }
 }
 
@@ -163,7 +170,7 @@ void CPGameObject::SetParticleSystem(CPParticleSystem* system)
 {
     if (system != m_drawable) {
         DeleteDrawable();
-        m_drawable = system;
+        HoldDrawable(system);
     }
 }
 
@@ -339,10 +346,18 @@ void CPGameObject::UpdateTransform()
         return;
     ForEachLinked([](CPGameObject* linked) { linked->UpdateTransform(); });
 
-    MATRIX rotation, translation;
-    MatrixRotationQuaternion(&rotation, &m_orientation);
-    MatrixTranslation(&translation, m_position.x, m_position.y, m_position.z);
-    MatrixMultiply(&m_localMatrix, &rotation, &translation);
+    // Most parts never move against their parent: their local matrix is
+    // rebuilt only when the pose it was built from changed.
+    if (!m_localMatrixValid || std::memcmp(&m_localPosition, &m_position, sizeof m_position) != 0 ||
+        std::memcmp(&m_localOrientation, &m_orientation, sizeof m_orientation) != 0) {
+        MATRIX rotation, translation;
+        MatrixRotationQuaternion(&rotation, &m_orientation);
+        MatrixTranslation(&translation, m_position.x, m_position.y, m_position.z);
+        MatrixMultiply(&m_localMatrix, &rotation, &translation);
+        m_localPosition = m_position;
+        m_localOrientation = m_orientation;
+        m_localMatrixValid = true;
+    }
     MatrixMultiply(&m_worldMatrix, &m_localMatrix, &m_parentMatrix);
 
     MATRIX boxWorld;
@@ -371,9 +386,8 @@ void CPGameObject::UpdateTransform()
 
     m_transformChanged = 1;
     m_dirty = 0;
-    if (m_kind == kRenderNodeMesh)
-        if (auto* mesh = dynamic_cast<CPRenderObject*>(m_drawable))
-            mesh->SetWorldMatrix(m_worldMatrix);
+    if (m_kind == kRenderNodeMesh && m_meshDrawable)
+        m_meshDrawable->SetWorldMatrix(m_worldMatrix);
 }
 
 void CPGameObject::BakeVertices(const MATRIX& matrix)

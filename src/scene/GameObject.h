@@ -40,6 +40,7 @@ class CPLight;
 class CPLuaScript;
 class CPMaterial;
 class CPParticleSystem;
+class CPRenderObject;
 class IPEnemyController;
 class IPPartAnimation;
 class IPPhysicsData;
@@ -277,6 +278,9 @@ protected:
 
 private:
     void DeleteDrawable();
+    // Every change of the drawable goes through here, so the mesh view of it
+    // stays true.
+    void HoldDrawable(IPMMObject* drawable);
     // Takes the child out of the children and the name map (the map entry
     // then names the last other child of that name, if any).
     void DetachChild(CPGameObject* child);
@@ -302,6 +306,10 @@ private:
     std::vector<CPBoundingBox> m_partBoxes;
     MATRIX m_parentMatrix;
     MATRIX m_localMatrix;
+    // The pose m_localMatrix was built from.
+    VECTOR3 m_localPosition;
+    QUATERNION m_localOrientation;
+    bool m_localMatrixValid = false;
     MATRIX m_worldMatrix;
     VECTOR3 m_position;
     QUATERNION m_orientation{0.0f, 0.0f, 0.0f, 1.0f};
@@ -327,6 +335,7 @@ private:
     uint8_t m_transformChanged = 1;
     uint8_t m_shadowCaster = 1;
     IPMMObject* m_drawable = nullptr; // owned: render node, light or particle system
+    CPRenderObject* m_meshDrawable = nullptr; // m_drawable when it is a mesh
     int32_t m_kind = kRenderNodeGroup;
     IPPhysicsData* m_physicsData = nullptr; // owned
     CPSmartPtr<IPMMObject> m_extension;     // not owned

@@ -143,7 +143,7 @@ void CPGameObject::CopyFrom(CPGameObject* prototype)
         break;
     }
     DeleteDrawable();
-    m_drawable = drawable;
+    HoldDrawable(drawable);
 
     // 3. Part boxes from centre and half-size only.
     m_partBoxes.clear();

@@ -301,7 +301,7 @@ void CPParticleObject::WriteVertices(CPVertex* vertices, uint16_t* indices, uint
                 right = view.right * c + view.up * s;
                 up = view.up * c - view.right * s;
             }
-            float u[4], v[4];
+            float u[4] = {}, v[4] = {};
             if (m_atlas)
                 CellCorners(CellOf(p), u, v);
             for (int k = 0; k < 4; ++k) {

@@ -23,6 +23,14 @@ void CPRenderObject::SetMesh(std::vector<CPVertex> vertices, std::vector<uint16_
     m_transformedVertices = m_sourceVertices;
 }
 
+void CPRenderObject::TakeMesh(std::vector<CPVertex>& vertices, std::vector<uint16_t>& indices)
+{
+    vertices.swap(m_sourceVertices);
+    indices.swap(m_indices);
+    m_sourceVertices.clear();
+    m_indices.clear();
+}
+
 void CPRenderObject::AddModifier(CPTextureAnimation* modifier)
 {
     if (!modifier)

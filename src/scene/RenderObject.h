@@ -58,6 +58,9 @@ public:
     // The mesh readers fill the arrays: the transformed copy starts as the
     // source (so its texture pairs and specular colour are the mesh's).
     void SetMesh(std::vector<CPVertex> vertices, std::vector<uint16_t> indices);
+    // Hands the source arrays to the caller (the node is left without a mesh
+    // until the next SetMesh), so a mesh rebuilt every frame keeps its room.
+    void TakeMesh(std::vector<CPVertex>& vertices, std::vector<uint16_t>& indices);
     const std::vector<CPVertex>& GetSourceVertices() const { return m_sourceVertices; }
     const std::vector<uint16_t>& GetIndices() const { return m_indices; }
     const std::vector<CPVertex>& GetTransformedVertices() const { return m_transformedVertices; }

@@ -148,7 +148,8 @@ int CheckString(lua_State* L)
 int PushTokens(lua_State* L, const char* text, const char* delimiter)
 {
     std::vector<std::string> tokens;
-    CPTokenizer tokenizer(text, delimiter, true);
+    const std::string source(text);
+    CPTokenizer tokenizer(source, delimiter, true);
     std::string token;
     while (tokenizer.NextToken(token))
         tokens.push_back(token);

@@ -18,6 +18,7 @@ constexpr lua_Number kContinueValue = 7;
 // The yield function scripts call once per pass.
 int LuaUpdate(lua_State* L)
 {
+    StepScriptCollector(L);
     lua_pushnumber(L, kContinueValue);
     return lua_yield(L, 1);
 }
@@ -281,21 +282,21 @@ void CPLuaScript::PostCommand(const ScriptCommand& command)
 {
     if (!m_running)
         return;
-    m_queue.push_front(command);
+    m_queue.PushFront(command);
 }
 
-void CPLuaScript::PostReleaseAll() { m_queue.push_front(ScriptCommand{"release_all", {}}); }
+void CPLuaScript::PostReleaseAll() { m_queue.PushFront(ScriptCommand{"release_all", {}}); }
 
 bool CPLuaScript::SetNextCommand()
 {
-    if (!m_queue.empty() && m_current) {
-        m_queue.pop_back();
+    if (!m_queue.Empty() && m_current) {
+        m_queue.PopBack();
         m_current = nullptr;
     }
-    if (m_queue.empty()) {
+    if (m_queue.Empty()) {
         m_current = nullptr;
         return false;
     }
-    m_current = &m_queue.back();
+    m_current = &m_queue.Back();
     return true;
 }

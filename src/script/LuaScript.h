@@ -4,7 +4,6 @@
 // control back by calling Update(), which yields 7. A script that returns,
 // yields anything else or fails is done.
 #include <cstdint>
-#include <deque>
 #include <string>
 #include <vector>
 
@@ -12,6 +11,7 @@
 
 #include "core/Task.h"
 #include "script/ScriptCommand.h"
+#include "script/ScriptCommandQueue.h"
 
 class CPLuaScript : public IPTask
 {
@@ -52,7 +52,7 @@ public:
     bool SetNextCommand();
     // The current command, or null.
     const ScriptCommand* GetCurrentCommand() const { return m_current; }
-    size_t GetQueueSize() const { return m_queue.size(); }
+    size_t GetQueueSize() const { return m_queue.Size(); }
 
 private:
     void CloseState();
@@ -70,7 +70,7 @@ private:
     bool m_dead = false;
     // The source did not compile: the first resumption ends the task.
     bool m_compileFailed = false;
-    std::deque<ScriptCommand> m_queue;
+    CPScriptCommandQueue m_queue;
     ScriptCommand* m_current = nullptr;
 };
 

@@ -29,11 +29,21 @@ CPScriptManager* GetScriptManager() { return g_scriptManager; }
 std::vector<std::string> SplitCommandParams(const std::string& params)
 {
     std::vector<std::string> result;
-    CPTokenizer tokenizer(params, ",", true);
-    std::string token;
-    while (tokenizer.NextToken(token))
-        result.push_back(token);
+    SplitCommandParams(params, result);
     return result;
+}
+
+void SplitCommandParams(const std::string& params, std::vector<std::string>& out)
+{
+    CPTokenizer tokenizer(params, ",", true);
+    size_t count = 0;
+    for (;; ++count) {
+        if (count == out.size())
+            out.emplace_back();
+        if (!tokenizer.NextToken(out[count]))
+            break;
+    }
+    out.resize(count);
 }
 
 CPScriptManager::CPScriptManager()
@@ -137,22 +147,28 @@ std::vector<CPLuaScript*> CPScriptManager::GetSubscribers(const std::string& sub
     return it == m_subscribers.end() ? std::vector<CPLuaScript*>() : it->second;
 }
 
+const ScriptCommand& CPScriptManager::Message(const std::string& command, const std::string& params)
+{
+    m_message.name = command;
+    SplitCommandParams(params, m_message.params);
+    return m_message;
+}
+
 void CPScriptManager::PostToScript(const std::string& scriptName, const std::string& command,
                                    const std::string& params)
 {
-    ScriptCommand message{command, SplitCommandParams(params)};
     auto it = m_scripts.find(scriptName);
     if (it != m_scripts.end())
-        it->second->PostCommand(message);
+        it->second->PostCommand(Message(command, params));
 }
 
 void CPScriptManager::PostToSubscribers(const std::string& subscription, const std::string& command,
                                         const std::string& params)
 {
-    ScriptCommand message{command, SplitCommandParams(params)};
     auto it = m_subscribers.find(subscription);
     if (it == m_subscribers.end())
         return;
+    const ScriptCommand& message = Message(command, params);
     for (CPLuaScript* script : it->second)
         script->PostCommand(message);
 }
@@ -162,6 +178,6 @@ void CPScriptManager::PostToObject(CPSmartPtr<CPLuaScript> script, const std::st
 {
     if (!script)
         return;
-    script->PostCommand(ScriptCommand{command, SplitCommandParams(params)});
+    script->PostCommand(Message(command, params));
     script = nullptr;
 }

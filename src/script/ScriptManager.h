@@ -44,6 +44,10 @@ private:
     // Every script made by the list, in list order; a name listed twice
     // leaves the earlier script here and in the subscriber vectors only.
     std::vector<CPLuaScript*> m_owned;
+    // The command being posted, kept so posting reuses its room.
+    ScriptCommand m_message;
+    // m_message with the command and its split parameters.
+    const ScriptCommand& Message(const std::string& command, const std::string& params);
 };
 
 // The one manager, or null when none exists.
@@ -52,3 +56,5 @@ CPScriptManager* GetScriptManager();
 // Splits command parameters at "," with quotes keeping commas; each parameter
 // trimmed. An empty text gives none.
 std::vector<std::string> SplitCommandParams(const std::string& params);
+// The same into out, reusing the strings it holds.
+void SplitCommandParams(const std::string& params, std::vector<std::string>& out);

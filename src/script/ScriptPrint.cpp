@@ -14,7 +14,12 @@ int ScriptPrint(lua_State* L)
 {
     int n = lua_gettop(L);
     lua_getglobal(L, "tostring");
+    // The line is built in a kept buffer, taken for the call (a print from a
+    // __tostring inside it gets a new one) and handed back after it.
+    static std::string kept;
     std::string line;
+    line.swap(kept);
+    line.clear();
     for (int i = 1; i <= n; ++i) {
         lua_pushvalue(L, -1);
         lua_pushvalue(L, i);
@@ -28,6 +33,7 @@ int ScriptPrint(lua_State* L)
         lua_pop(L, 1);
     }
     GetMessageLog()->PrintText(0, line);
+    kept.swap(line);
     return 0;
 }
 

@@ -8,6 +8,7 @@
 #include "core/MessageLog.h"
 #include "platform/system/Clock.h"
 #include "platform/system/PathResolver.h"
+#include "script/ScriptBlockPool.h"
 #include "script/ScriptFiles.h"
 #include "script/ScriptStrings.h"
 
@@ -41,8 +42,15 @@ constexpr int kMaxLoggedRefusals = 20;
 struct Sandbox
 {
     std::string scriptName;
+    // The state's memory; freed with the sandbox, after the state is closed.
+    CPScriptBlockPool blocks;
     size_t used = 0;
     size_t limit = 0;
+    // A block was made or grown since the collector's last step.
+    bool allocated = false;
+    // Collection cycles still to finish before the garbage of the last
+    // allocation is surely swept (it may come in the middle of a cycle).
+    int cyclesToFinish = 0;
     // The resumption under way.
     lua_State* resumed = nullptr;
     uint64_t executed = 0;
@@ -70,16 +78,17 @@ void* CappedAllocate(void* ud, void* ptr, size_t osize, size_t nsize)
 {
     auto* sandbox = static_cast<Sandbox*>(ud);
     if (nsize == 0) {
-        std::free(ptr);
+        sandbox->blocks.Reallocate(ptr, osize, 0);
         sandbox->used -= osize;
         return nullptr;
     }
     if (nsize > osize && sandbox->used - osize + nsize > sandbox->limit)
         return nullptr;
-    void* grown = std::realloc(ptr, nsize);
+    void* grown = sandbox->blocks.Reallocate(ptr, osize, nsize);
     if (!grown)
         return nullptr;
     sandbox->used = sandbox->used - osize + nsize;
+    sandbox->allocated = sandbox->allocated || nsize > osize;
     return grown;
 }
 
@@ -418,6 +427,19 @@ bool CheckScriptPath(lua_State* L, const char* path)
     }
     LogRefusal(L, std::string("\"") + (path ? path : "") + "\" is outside the game folder; refused");
     return false;
+}
+
+void StepScriptCollector(lua_State* L)
+{
+    Sandbox* sandbox = SandboxOf(L);
+    if (!sandbox)
+        return;
+    if (sandbox->allocated) {
+        sandbox->allocated = false;
+        sandbox->cyclesToFinish = 2;
+    }
+    if (sandbox->cyclesToFinish > 0 && lua_gc(L, LUA_GCSTEP, 0) == 1)
+        --sandbox->cyclesToFinish;
 }
 
 void BeginScriptResumption(lua_State* thread)

@@ -48,6 +48,11 @@ bool CheckScriptPath(lua_State* L, const char* path);
 // fails with an error, and from then on every instruction it tries fails
 // too, so a pcall cannot swallow it.
 void BeginScriptResumption(lua_State* thread);
+// One step of the collector, from a script's allocation until two cycles
+// have finished after it, so its garbage goes back to its block pool within
+// some frames rather than once its heap has doubled. Called from inside a
+// resumption, where a finalizer's error is the script's.
+void StepScriptCollector(lua_State* L);
 
 // Counts work done outside the virtual machine (a pattern's steps, a
 // string's bytes) against the budget and checks the wall clock; raises the

@@ -109,6 +109,8 @@ private:
     SkyState m_rate;
     SkyState m_current;
     SkyState m_overcast;
+    // The dome's colour points of the frame, kept so Render allocates nothing.
+    std::vector<VECTOR3> m_domePoints;
     int m_blockIndex = 0;
     float m_blockClock = 0.0f;
     float m_skySpeed = 4.0f;

@@ -99,7 +99,8 @@ void CPDynamicSky::Render(float deltaTime)
             m_current.scales[i] += m_rate.scales[i] * kDayStep;
         }
         // 7.-9. The dome's colours.
-        std::vector<VECTOR3> points = m_current.points;
+        std::vector<VECTOR3>& points = m_domePoints;
+        points = m_current.points;
         if (overcast)
             for (size_t i = 0; i < points.size(); ++i)
                 points[i] = Lerp(m_current.points[i], m_overcast.points[i], f);

@@ -22,6 +22,7 @@
 #include <functional>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "race/Participant.h"
 #include "race/ShopCatalogue.h"
@@ -233,6 +234,8 @@ private:
     void ShowBrakeFlares();
 
     // --- pick-ups (PlayerPickups.cpp) ---
+    // HandlePickups' copy of the bonus list, kept so a step allocates nothing.
+    std::vector<CPGameObject*> m_pickupWalk;
     enum class PickupKind : int;
     PickupKind ClassifyPickup(const CPGameObject& object) const;
     // A bonus's effect, shot, sound, message and report.

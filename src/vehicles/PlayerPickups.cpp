@@ -156,9 +156,11 @@ void CPPlayer::HandlePickups()
     if (!level || !level->IsRaceRunning() || !data)
         return;
     // Collected entries leave the list during the walk: it goes over the
-    // objects as they were at its start.
+    // objects as they were at its start (in the player's kept vector, taken
+    // out for the walk and handed back after it).
     std::vector<CPGameObject*> objects;
-    objects.reserve(data->GetBonusCount());
+    objects.swap(m_pickupWalk);
+    objects.clear();
     for (const BonusEntry& entry : data->GetBonusList())
         objects.push_back(entry.object.Get());
 
@@ -222,6 +224,7 @@ void CPPlayer::HandlePickups()
             break;
         }
     }
+    objects.swap(m_pickupWalk);
 }
 
 void CPPlayer::Collect(PickupKind kind, const CPGameObject& bonus)

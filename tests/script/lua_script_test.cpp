@@ -170,3 +170,27 @@ TEST_F(ScriptTest, NamesOfOneNativeAreOneFunctionValue)
     EXPECT_EQ(records(), (Records{"true|false|true"}));
 }
 }
+
+namespace
+{
+// Garbage made once is swept while the script only yields: the collector
+// keeps stepping after the allocation stops, instead of waiting for the
+// heap to double. Kilobytes before and after.
+TEST_F(ScriptTest, GarbageMadeOnceIsCollectedWhileTheScriptOnlyYields)
+{
+    ASSERT_TRUE(LoadScripts({{"main", R"(
+local garbage = {}
+for i = 1, 5000 do garbage[i] = { i } end
+garbage = nil
+Record(math.floor(collectgarbage("count")))
+for pass = 1, 400 do Update() end
+Record(math.floor(collectgarbage("count")))
+while true do Update() end
+)"}}));
+    ASSERT_TRUE(StartScript("main"));
+    RunPasses(410);
+    ASSERT_EQ(records().size(), 2u);
+    const int before = std::stoi(records()[0]), after = std::stoi(records()[1]);
+    EXPECT_LT(after, before - 200) << before << " KB then " << after << " KB";
+}
+}

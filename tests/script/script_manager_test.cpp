@@ -91,6 +91,12 @@ TEST_F(ScriptTest, ParametersSplitAtCommasOutsideQuotes)
     };
     for (const Case& c : cases)
         EXPECT_EQ(SplitCommandParams(c.params), c.split) << c.params;
+    // Splitting into one reused list leaves nothing of the texts before.
+    std::vector<std::string> reused;
+    for (const Case& c : cases) {
+        SplitCommandParams(c.params, reused);
+        EXPECT_EQ(reused, c.split) << c.params;
+    }
 }
 
 TEST_F(ScriptTest, PostsReachOnlyRunningScripts)

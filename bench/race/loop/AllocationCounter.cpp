@@ -1,6 +1,10 @@
 #include "AllocationCounter.h"
 
+#include <execinfo.h>
+#include <unistd.h>
+
 #include <cerrno>
+#include <cstdlib>
 
 #if defined(__SANITIZE_ADDRESS__)
 #define KOVRANT_COUNT_ALLOCATIONS 0
@@ -15,10 +19,26 @@ thread_local int t_bucket = 0;
 // Written only by the counting thread.
 uint64_t g_counts[allocations::kBuckets] = {};
 
+bool g_tracing = false;
+
+void Trace()
+{
+    t_counting = false;
+    void* frames[24];
+    const int depth = backtrace(frames, 24);
+    const char line[] = "allocation:\n";
+    (void)!write(2, line, sizeof line - 1);
+    backtrace_symbols_fd(frames, depth, 2);
+    t_counting = true;
+}
+
 inline void Note()
 {
-    if (t_counting)
+    if (t_counting) {
         ++g_counts[t_bucket];
+        if (g_tracing)
+            Trace();
+    }
 }
 }
 
@@ -28,6 +48,11 @@ bool Available() { return KOVRANT_COUNT_ALLOCATIONS != 0; }
 void SetCounting(bool on) { t_counting = on; }
 bool IsCounting() { return t_counting; }
 void SetBucket(int bucket) { t_bucket = bucket >= 0 && bucket < kBuckets ? bucket : 0; }
+void SetTracing(bool on)
+{
+    static const bool wanted = std::getenv("KOVRANT_BENCH_TRACE_ALLOCATIONS") != nullptr;
+    g_tracing = on && wanted;
+}
 uint64_t Count(int bucket) { return bucket >= 0 && bucket < kBuckets ? g_counts[bucket] : 0; }
 void Reset()
 {

@@ -18,6 +18,9 @@ void SetCounting(bool on);
 bool IsCounting();
 // The bucket the next allocations of the counting thread go to (0..kBuckets-1).
 void SetBucket(int bucket);
+// With KOVRANT_BENCH_TRACE_ALLOCATIONS in the environment, while tracing is
+// on each counted allocation also writes its call stack to stderr.
+void SetTracing(bool on);
 uint64_t Count(int bucket);
 void Reset();
 

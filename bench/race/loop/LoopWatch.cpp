@@ -114,6 +114,8 @@ void LoopWatch::TurnEnded(int64_t nanoseconds)
     }
     std::fill(m_turnNanoseconds.begin(), m_turnNanoseconds.end(), 0);
     allocations::Reset();
+    // The allocations that count are those of the race frames after the lap.
+    allocations::SetTracing(running && m_firstLapFrame >= 0);
 }
 
 void LoopWatch::WriteReport(const std::string& path) const

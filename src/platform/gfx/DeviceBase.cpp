@@ -394,7 +394,8 @@ HRESULT GfxDeviceBase::Clear(uint32_t rectCount, const GfxClearRect* rects, uint
                              uint32_t stencil)
 {
     HRESULT hr = S_OK;
-    std::vector<GfxRect> areas;
+    std::vector<GfxRect>& areas = m_clearAreas;
+    areas.clear();
     const GfxViewport& vp = m_state.viewport;
     const GfxRect view{int32_t(vp.X), int32_t(vp.Y), int32_t(vp.X + vp.Width), int32_t(vp.Y + vp.Height)};
     if ((rectCount > 0 && !rects) || (flags & ~(GFXCLEAR_TARGET | GFXCLEAR_ZBUFFER | GFXCLEAR_STENCIL)) ||

@@ -294,6 +294,8 @@ private:
 
     GfxDirect3D* m_direct3d;
     std::unordered_set<GfxResource*> m_resources;
+    // Clear's areas, kept so a frame's clears allocate nothing.
+    std::vector<GfxRect> m_clearAreas;
     bool m_lost = false;
     bool m_resettable = false;
     bool m_inScene = false;

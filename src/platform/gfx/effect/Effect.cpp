@@ -44,11 +44,49 @@ struct Pass
     int program = -1;                      // index into the effect's programs; -1: fixed function
 };
 
+// What Begin saves for a technique: each state its passes set, once and in
+// order, and whether any pass has a program. Made when the technique is
+// built, so Begin allocates nothing.
+struct SavedKeys
+{
+    std::vector<uint32_t> render;
+    std::vector<std::pair<uint32_t, uint32_t>> stage, sampler; // stage or sampler, type
+    std::vector<uint32_t> textures;
+    bool anyProgram = false;
+};
+
 struct Technique
 {
     std::string name;
     std::vector<Pass> passes;
+    SavedKeys saved;
 };
+
+SavedKeys SavedKeysOf(const std::vector<Pass>& passes)
+{
+    std::set<uint32_t> render;
+    std::set<std::pair<uint32_t, uint32_t>> stage, sampler;
+    std::set<uint32_t> textures;
+    SavedKeys keys;
+    for (const auto& pass : passes) {
+        for (const auto& op : pass.states) {
+            if (op.kind == GfxEffectStateOp::Kind::Render)
+                render.insert(op.type);
+            else if (op.kind == GfxEffectStateOp::Kind::Stage)
+                stage.insert({op.index, op.type});
+            else if (op.kind == GfxEffectStateOp::Kind::Sampler)
+                sampler.insert({op.index, op.type});
+        }
+        for (const auto& b : pass.textures)
+            textures.insert(b.stage);
+        keys.anyProgram = keys.anyProgram || pass.program >= 0;
+    }
+    keys.render.assign(render.begin(), render.end());
+    keys.stage.assign(stage.begin(), stage.end());
+    keys.sampler.assign(sampler.begin(), sampler.end());
+    keys.textures.assign(textures.begin(), textures.end());
+    return keys;
+}
 
 struct SavedState
 {
@@ -151,53 +189,48 @@ struct GfxEffect::Impl
 
     void Save(const Technique& t, uint32_t flags)
     {
-        saved = SavedState();
+        // Cleared, not replaced: the lists keep their room from frame to frame.
+        ClearSaved();
         saving = !(flags & GFXFX_DONOTSAVESTATE);
         if (!saving)
             return;
-        std::set<uint32_t> render;
-        std::set<std::pair<uint32_t, uint32_t>> stage, sampler;
-        std::set<uint32_t> textures;
-        bool anyProgram = false;
-        for (const auto& pass : t.passes) {
-            for (const auto& op : pass.states) {
-                if (op.kind == GfxEffectStateOp::Kind::Render)
-                    render.insert(op.type);
-                else if (op.kind == GfxEffectStateOp::Kind::Stage)
-                    stage.insert({op.index, op.type});
-                else if (op.kind == GfxEffectStateOp::Kind::Sampler)
-                    sampler.insert({op.index, op.type});
-            }
-            for (const auto& b : pass.textures)
-                textures.insert(b.stage);
-            anyProgram = anyProgram || pass.program >= 0;
-        }
-        for (uint32_t s : render) {
+        const SavedKeys& keys = t.saved;
+        for (uint32_t s : keys.render) {
             uint32_t v = 0;
             if (SUCCEEDED(device->GetRenderState(GfxRenderStateType(s), &v)))
                 saved.render.push_back({s, v});
         }
-        for (auto [i, type] : stage) {
+        for (auto [i, type] : keys.stage) {
             uint32_t v = 0;
             if (SUCCEEDED(device->GetTextureStageState(i, GfxTextureStageStateType(type), &v)))
                 saved.stage.emplace_back(i, type, v);
         }
         if (!(flags & GFXFX_DONOTSAVESAMPLERSTATE)) {
-            for (auto [i, type] : sampler) {
+            for (auto [i, type] : keys.sampler) {
                 uint32_t v = 0;
                 if (SUCCEEDED(device->GetSamplerState(i, GfxSamplerStateType(type), &v)))
                     saved.sampler.emplace_back(i, type, v);
             }
-            for (uint32_t s : textures) {
+            for (uint32_t s : keys.textures) {
                 GfxBaseTexture* tex = nullptr;
                 if (SUCCEEDED(device->GetTexture(s, &tex)))
                     saved.textures.push_back({s, tex});
             }
         }
-        if (!(flags & GFXFX_DONOTSAVESHADERSTATE) && anyProgram) {
+        if (!(flags & GFXFX_DONOTSAVESHADERSTATE) && keys.anyProgram) {
             saved.program = true;
             device->GetProgram(&saved.savedProgram);
         }
+    }
+
+    void ClearSaved()
+    {
+        saved.render.clear();
+        saved.stage.clear();
+        saved.sampler.clear();
+        saved.textures.clear();
+        saved.program = false;
+        saved.savedProgram = nullptr;
     }
 
     void RestoreAndForget()
@@ -221,7 +254,7 @@ struct GfxEffect::Impl
             if (saved.savedProgram)
                 saved.savedProgram->Release();
         }
-        saved = SavedState();
+        ClearSaved();
     }
 };
 
@@ -387,6 +420,7 @@ struct Builder
                     return false;
                 technique.passes.push_back(std::move(pass));
             }
+            technique.saved = SavedKeysOf(technique.passes);
             impl.techniques.push_back(std::move(technique));
         }
         return true;

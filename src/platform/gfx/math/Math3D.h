@@ -270,22 +270,22 @@ VECTOR2* Vec2TransformNormal(VECTOR2* out, const VECTOR2* v, const MATRIX* m);
 // ===========================================================================
 // 3-D vectors
 float Vec3Length(const VECTOR3* v);
-float Vec3LengthSq(const VECTOR3* v);
-float Vec3Dot(const VECTOR3* v1, const VECTOR3* v2);
-VECTOR3* Vec3Cross(VECTOR3* out, const VECTOR3* v1, const VECTOR3* v2);
-VECTOR3* Vec3Add(VECTOR3* out, const VECTOR3* v1, const VECTOR3* v2);
-VECTOR3* Vec3Subtract(VECTOR3* out, const VECTOR3* v1, const VECTOR3* v2);
-VECTOR3* Vec3Scale(VECTOR3* out, const VECTOR3* v, float s);
+inline float Vec3LengthSq(const VECTOR3* v);
+inline float Vec3Dot(const VECTOR3* v1, const VECTOR3* v2);
+inline VECTOR3* Vec3Cross(VECTOR3* out, const VECTOR3* v1, const VECTOR3* v2);
+inline VECTOR3* Vec3Add(VECTOR3* out, const VECTOR3* v1, const VECTOR3* v2);
+inline VECTOR3* Vec3Subtract(VECTOR3* out, const VECTOR3* v1, const VECTOR3* v2);
+inline VECTOR3* Vec3Scale(VECTOR3* out, const VECTOR3* v, float s);
 VECTOR3* Vec3Normalize(VECTOR3* out, const VECTOR3* v);
 VECTOR3* Vec3Lerp(VECTOR3* out, const VECTOR3* v1, const VECTOR3* v2, float s);
-VECTOR3* Vec3Minimize(VECTOR3* out, const VECTOR3* v1, const VECTOR3* v2);
-VECTOR3* Vec3Maximize(VECTOR3* out, const VECTOR3* v1, const VECTOR3* v2);
+inline VECTOR3* Vec3Minimize(VECTOR3* out, const VECTOR3* v1, const VECTOR3* v2);
+inline VECTOR3* Vec3Maximize(VECTOR3* out, const VECTOR3* v1, const VECTOR3* v2);
 // (x, y, z, 1) * m, w kept (the caller divides when it wants to).
-VECTOR4* Vec3Transform(VECTOR4* out, const VECTOR3* v, const MATRIX* m);
+inline VECTOR4* Vec3Transform(VECTOR4* out, const VECTOR3* v, const MATRIX* m);
 // (x, y, z, 1) * m, divided by the resulting w.
-VECTOR3* Vec3TransformCoord(VECTOR3* out, const VECTOR3* v, const MATRIX* m);
+inline VECTOR3* Vec3TransformCoord(VECTOR3* out, const VECTOR3* v, const MATRIX* m);
 // (x, y, z, 0) * m: a direction, no translation.
-VECTOR3* Vec3TransformNormal(VECTOR3* out, const VECTOR3* v, const MATRIX* m);
+inline VECTOR3* Vec3TransformNormal(VECTOR3* out, const VECTOR3* v, const MATRIX* m);
 // Array forms; strides are in bytes, so the vectors may sit inside larger
 // records (vertices). out may be the same array as in.
 VECTOR4* Vec3TransformArray(VECTOR4* out, unsigned outStride, const VECTOR3* in, unsigned inStride,
@@ -309,17 +309,17 @@ VECTOR4* Vec4Transform(VECTOR4* out, const VECTOR4* v, const MATRIX* m);
 
 // ===========================================================================
 // Matrices
-MATRIX* MatrixIdentity(MATRIX* out);
+inline MATRIX* MatrixIdentity(MATRIX* out);
 bool MatrixIsIdentity(const MATRIX* m);
 float MatrixDeterminant(const MATRIX* m);
 // out = m1 * m2: m1 applied first.
-MATRIX* MatrixMultiply(MATRIX* out, const MATRIX* m1, const MATRIX* m2);
+inline MATRIX* MatrixMultiply(MATRIX* out, const MATRIX* m1, const MATRIX* m2);
 MATRIX* MatrixTranspose(MATRIX* out, const MATRIX* m);
 // Returns nullptr (out untouched) when m is singular up to float precision
 // (|det| below 1e-7 of the product of the row lengths). determinant may be
 // null; when given it always receives the determinant.
 MATRIX* MatrixInverse(MATRIX* out, float* determinant, const MATRIX* m);
-MATRIX* MatrixTranslation(MATRIX* out, float x, float y, float z);
+inline MATRIX* MatrixTranslation(MATRIX* out, float x, float y, float z);
 MATRIX* MatrixScaling(MATRIX* out, float sx, float sy, float sz);
 MATRIX* MatrixRotationX(MATRIX* out, float angle);
 MATRIX* MatrixRotationY(MATRIX* out, float angle);
@@ -377,16 +377,16 @@ QUATERNION* QuaternionSlerp(QUATERNION* out, const QUATERNION* q1, const QUATERN
 // Planes
 // n = (p1 - p0) x (p2 - p0), d = -(n . p0); not normalised, so |n| is twice the
 // triangle's area.
-PLANE* PlaneFromPoints(PLANE* out, const VECTOR3* p0, const VECTOR3* p1, const VECTOR3* p2);
+inline PLANE* PlaneFromPoints(PLANE* out, const VECTOR3* p0, const VECTOR3* p1, const VECTOR3* p2);
 // (n, -(n . point)); n is used as given.
-PLANE* PlaneFromPointNormal(PLANE* out, const VECTOR3* point, const VECTOR3* normal);
+inline PLANE* PlaneFromPointNormal(PLANE* out, const VECTOR3* point, const VECTOR3* normal);
 PLANE* PlaneNormalize(PLANE* out, const PLANE* p);
 // (a, b, c, d) . v
-float PlaneDot(const PLANE* p, const VECTOR4* v);
+inline float PlaneDot(const PLANE* p, const VECTOR4* v);
 // (a, b, c) . v + d: the signed distance times |n|.
-float PlaneDotCoord(const PLANE* p, const VECTOR3* v);
+inline float PlaneDotCoord(const PLANE* p, const VECTOR3* v);
 // (a, b, c) . v
-float PlaneDotNormal(const PLANE* p, const VECTOR3* v);
+inline float PlaneDotNormal(const PLANE* p, const VECTOR3* v);
 // Intersection of the line through v1 and v2 with the plane; nullptr when the
 // line is parallel to it.
 VECTOR3* PlaneIntersectLine(VECTOR3* out, const PLANE* p, const VECTOR3* v1, const VECTOR3* v2);
@@ -397,3 +397,118 @@ PLANE* PlaneTransform(PLANE* out, const PLANE* p, const MATRIX* m);
 // Colours
 COLORVALUE* ColorLerp(COLORVALUE* out, const COLORVALUE* c1, const COLORVALUE* c2, float s);
 COLORVALUE* ColorModulate(COLORVALUE* out, const COLORVALUE* c1, const COLORVALUE* c2);
+
+// ===========================================================================
+// The small functions every frame calls many thousands of times, defined here
+// so the compiler inlines them (same expressions, so the same results).
+
+inline float Vec3LengthSq(const VECTOR3* v) { return v->x * v->x + v->y * v->y + v->z * v->z; }
+inline float Vec3Dot(const VECTOR3* v1, const VECTOR3* v2) { return v1->x * v2->x + v1->y * v2->y + v1->z * v2->z; }
+
+inline VECTOR3* Vec3Cross(VECTOR3* out, const VECTOR3* v1, const VECTOR3* v2)
+{
+    VECTOR3 r(v1->y * v2->z - v1->z * v2->y,
+              v1->z * v2->x - v1->x * v2->z,
+              v1->x * v2->y - v1->y * v2->x);
+    *out = r;
+    return out;
+}
+
+inline VECTOR3* Vec3Add(VECTOR3* out, const VECTOR3* v1, const VECTOR3* v2)
+{
+    *out = *v1 + *v2;
+    return out;
+}
+
+inline VECTOR3* Vec3Subtract(VECTOR3* out, const VECTOR3* v1, const VECTOR3* v2)
+{
+    *out = *v1 - *v2;
+    return out;
+}
+
+inline VECTOR3* Vec3Scale(VECTOR3* out, const VECTOR3* v, float s)
+{
+    *out = *v * s;
+    return out;
+}
+
+// The smaller of each pair, the first when they compare equal or unordered
+// (as std::min gives it).
+inline VECTOR3* Vec3Minimize(VECTOR3* out, const VECTOR3* v1, const VECTOR3* v2)
+{
+    *out = VECTOR3(v2->x < v1->x ? v2->x : v1->x, v2->y < v1->y ? v2->y : v1->y, v2->z < v1->z ? v2->z : v1->z);
+    return out;
+}
+
+inline VECTOR3* Vec3Maximize(VECTOR3* out, const VECTOR3* v1, const VECTOR3* v2)
+{
+    *out = VECTOR3(v1->x < v2->x ? v2->x : v1->x, v1->y < v2->y ? v2->y : v1->y, v1->z < v2->z ? v2->z : v1->z);
+    return out;
+}
+
+inline VECTOR4* Vec3Transform(VECTOR4* out, const VECTOR3* v, const MATRIX* m)
+{
+    VECTOR4 r(v->x * m->_11 + v->y * m->_21 + v->z * m->_31 + m->_41,
+              v->x * m->_12 + v->y * m->_22 + v->z * m->_32 + m->_42,
+              v->x * m->_13 + v->y * m->_23 + v->z * m->_33 + m->_43,
+              v->x * m->_14 + v->y * m->_24 + v->z * m->_34 + m->_44);
+    *out = r;
+    return out;
+}
+
+inline VECTOR3* Vec3TransformCoord(VECTOR3* out, const VECTOR3* v, const MATRIX* m)
+{
+    VECTOR4 r;
+    Vec3Transform(&r, v, m);
+    *out = VECTOR3(r.x / r.w, r.y / r.w, r.z / r.w);
+    return out;
+}
+
+inline VECTOR3* Vec3TransformNormal(VECTOR3* out, const VECTOR3* v, const MATRIX* m)
+{
+    VECTOR3 r(v->x * m->_11 + v->y * m->_21 + v->z * m->_31,
+              v->x * m->_12 + v->y * m->_22 + v->z * m->_32,
+              v->x * m->_13 + v->y * m->_23 + v->z * m->_33);
+    *out = r;
+    return out;
+}
+
+inline MATRIX* MatrixIdentity(MATRIX* out)
+{
+    *out = MATRIX(1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1);
+    return out;
+}
+
+inline MATRIX* MatrixTranslation(MATRIX* out, float x, float y, float z)
+{
+    *out = MATRIX(1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1, 0, x, y, z, 1);
+    return out;
+}
+
+inline MATRIX* MatrixMultiply(MATRIX* out, const MATRIX* m1, const MATRIX* m2)
+{
+    MATRIX r;
+    for (int i = 0; i < 4; ++i)
+        for (int j = 0; j < 4; ++j)
+            r.m[i][j] = m1->m[i][0] * m2->m[0][j] + m1->m[i][1] * m2->m[1][j] +
+                        m1->m[i][2] * m2->m[2][j] + m1->m[i][3] * m2->m[3][j];
+    *out = r;
+    return out;
+}
+
+inline PLANE* PlaneFromPointNormal(PLANE* out, const VECTOR3* point, const VECTOR3* normal)
+{
+    *out = PLANE(normal->x, normal->y, normal->z, -Vec3Dot(normal, point));
+    return out;
+}
+
+inline PLANE* PlaneFromPoints(PLANE* out, const VECTOR3* p0, const VECTOR3* p1, const VECTOR3* p2)
+{
+    VECTOR3 e1 = *p1 - *p0, e2 = *p2 - *p0, n;
+    Vec3Cross(&n, &e1, &e2);
+    return PlaneFromPointNormal(out, p0, &n);
+}
+
+inline float PlaneDot(const PLANE* p, const VECTOR4* v) { return p->a * v->x + p->b * v->y + p->c * v->z + p->d * v->w; }
+inline float PlaneDotCoord(const PLANE* p, const VECTOR3* v) { return p->a * v->x + p->b * v->y + p->c * v->z + p->d; }
+inline float PlaneDotNormal(const PLANE* p, const VECTOR3* v) { return p->a * v->x + p->b * v->y + p->c * v->z; }

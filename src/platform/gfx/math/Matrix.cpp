@@ -59,28 +59,11 @@ bool MATRIX::operator==(const MATRIX& o) const
 // ---------------------------------------------------------------------------
 // Basics
 
-MATRIX* MatrixIdentity(MATRIX* out)
-{
-    *out = MATRIX(1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1);
-    return out;
-}
-
 bool MatrixIsIdentity(const MATRIX* m)
 {
     MATRIX id;
     MatrixIdentity(&id);
     return *m == id;
-}
-
-MATRIX* MatrixMultiply(MATRIX* out, const MATRIX* m1, const MATRIX* m2)
-{
-    MATRIX r;
-    for (int i = 0; i < 4; ++i)
-        for (int j = 0; j < 4; ++j)
-            r.m[i][j] = m1->m[i][0] * m2->m[0][j] + m1->m[i][1] * m2->m[1][j] +
-                        m1->m[i][2] * m2->m[2][j] + m1->m[i][3] * m2->m[3][j];
-    *out = r;
-    return out;
 }
 
 MATRIX* MatrixTranspose(MATRIX* out, const MATRIX* m)
@@ -177,12 +160,6 @@ MATRIX* MatrixInverse(MATRIX* out, float* determinant, const MATRIX* m)
 
 // ---------------------------------------------------------------------------
 // Affine transforms
-
-MATRIX* MatrixTranslation(MATRIX* out, float x, float y, float z)
-{
-    *out = MATRIX(1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1, 0, x, y, z, 1);
-    return out;
-}
 
 MATRIX* MatrixScaling(MATRIX* out, float sx, float sy, float sz)
 {

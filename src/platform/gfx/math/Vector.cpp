@@ -84,36 +84,6 @@ VECTOR2* Vec2TransformNormal(VECTOR2* out, const VECTOR2* v, const MATRIX* m)
 // 3-D
 
 float Vec3Length(const VECTOR3* v) { return std::sqrt(Vec3LengthSq(v)); }
-float Vec3LengthSq(const VECTOR3* v) { return v->x * v->x + v->y * v->y + v->z * v->z; }
-float Vec3Dot(const VECTOR3* v1, const VECTOR3* v2) { return v1->x * v2->x + v1->y * v2->y + v1->z * v2->z; }
-
-VECTOR3* Vec3Cross(VECTOR3* out, const VECTOR3* v1, const VECTOR3* v2)
-{
-    VECTOR3 r(v1->y * v2->z - v1->z * v2->y,
-              v1->z * v2->x - v1->x * v2->z,
-              v1->x * v2->y - v1->y * v2->x);
-    *out = r;
-    return out;
-}
-
-VECTOR3* Vec3Add(VECTOR3* out, const VECTOR3* v1, const VECTOR3* v2)
-{
-    *out = *v1 + *v2;
-    return out;
-}
-
-VECTOR3* Vec3Subtract(VECTOR3* out, const VECTOR3* v1, const VECTOR3* v2)
-{
-    *out = *v1 - *v2;
-    return out;
-}
-
-VECTOR3* Vec3Scale(VECTOR3* out, const VECTOR3* v, float s)
-{
-    *out = *v * s;
-    return out;
-}
-
 VECTOR3* Vec3Normalize(VECTOR3* out, const VECTOR3* v)
 {
     float len = Vec3Length(v);
@@ -124,45 +94,6 @@ VECTOR3* Vec3Normalize(VECTOR3* out, const VECTOR3* v)
 VECTOR3* Vec3Lerp(VECTOR3* out, const VECTOR3* v1, const VECTOR3* v2, float s)
 {
     *out = *v1 + (*v2 - *v1) * s;
-    return out;
-}
-
-VECTOR3* Vec3Minimize(VECTOR3* out, const VECTOR3* v1, const VECTOR3* v2)
-{
-    *out = VECTOR3(std::min(v1->x, v2->x), std::min(v1->y, v2->y), std::min(v1->z, v2->z));
-    return out;
-}
-
-VECTOR3* Vec3Maximize(VECTOR3* out, const VECTOR3* v1, const VECTOR3* v2)
-{
-    *out = VECTOR3(std::max(v1->x, v2->x), std::max(v1->y, v2->y), std::max(v1->z, v2->z));
-    return out;
-}
-
-VECTOR4* Vec3Transform(VECTOR4* out, const VECTOR3* v, const MATRIX* m)
-{
-    VECTOR4 r(v->x * m->_11 + v->y * m->_21 + v->z * m->_31 + m->_41,
-              v->x * m->_12 + v->y * m->_22 + v->z * m->_32 + m->_42,
-              v->x * m->_13 + v->y * m->_23 + v->z * m->_33 + m->_43,
-              v->x * m->_14 + v->y * m->_24 + v->z * m->_34 + m->_44);
-    *out = r;
-    return out;
-}
-
-VECTOR3* Vec3TransformCoord(VECTOR3* out, const VECTOR3* v, const MATRIX* m)
-{
-    VECTOR4 r;
-    Vec3Transform(&r, v, m);
-    *out = VECTOR3(r.x / r.w, r.y / r.w, r.z / r.w);
-    return out;
-}
-
-VECTOR3* Vec3TransformNormal(VECTOR3* out, const VECTOR3* v, const MATRIX* m)
-{
-    VECTOR3 r(v->x * m->_11 + v->y * m->_21 + v->z * m->_31,
-              v->x * m->_12 + v->y * m->_22 + v->z * m->_32,
-              v->x * m->_13 + v->y * m->_23 + v->z * m->_33);
-    *out = r;
     return out;
 }
 

@@ -1,0 +1,30 @@
+#include "script/ScriptCommandQueue.h"
+
+void CPScriptCommandQueue::PushFront(const ScriptCommand& command)
+{
+    // An empty queue starts again at the same slots, so a script that takes
+    // its commands every frame reuses the few slots whose room fits them.
+    if (m_count == 0)
+        m_front = 0;
+    if (m_count == m_slots.size()) {
+        // Full: the slots are laid out again from the front, with one more
+        // (the commands themselves do not move).
+        std::vector<std::unique_ptr<ScriptCommand>> grown;
+        grown.reserve(m_slots.size() * 2 + 8);
+        grown.push_back(std::make_unique<ScriptCommand>());
+        for (size_t i = 0; i < m_count; ++i)
+            grown.push_back(std::move(m_slots[(m_front + i) % m_slots.size()]));
+        while (grown.size() < grown.capacity())
+            grown.push_back(std::make_unique<ScriptCommand>());
+        m_slots = std::move(grown);
+        m_front = 1;
+    }
+    m_front = (m_front + m_slots.size() - 1) % m_slots.size();
+    ScriptCommand& slot = *m_slots[m_front];
+    // Assigned, not replaced: the slot's strings keep their room.
+    slot.name = command.name;
+    slot.params.resize(command.params.size());
+    for (size_t i = 0; i < command.params.size(); ++i)
+        slot.params[i] = command.params[i];
+    ++m_count;
+}

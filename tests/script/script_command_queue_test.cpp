@@ -1,0 +1,54 @@
+#include <gtest/gtest.h>
+
+#include <deque>
+#include <string>
+
+#include "script/ScriptCommandQueue.h"
+
+namespace
+{
+ScriptCommand Numbered(int n)
+{
+    ScriptCommand command{"c" + std::to_string(n), {}};
+    // Every third command has parameters, so slots are reused by commands
+    // with fewer of them.
+    for (int i = 0; i < n % 3 * 2; ++i)
+        command.params.push_back(std::to_string(n) + "." + std::to_string(i));
+    return command;
+}
+
+// Against a deque: commands come out oldest first through growth and
+// wrap-around, with exactly their own parameters, and the oldest keeps its
+// address while newer ones arrive (a script reads it while others post).
+TEST(ScriptCommandQueue, GivesCommandsInOrderWhileGrowingAndReusingSlots)
+{
+    CPScriptCommandQueue queue;
+    std::deque<ScriptCommand> expected;
+    int next = 0;
+    for (int round = 0; round < 40; ++round) {
+        const int pushes = round % 7 + 1, pops = (round * 5) % 6;
+        const ScriptCommand* oldest = queue.Empty() ? nullptr : &queue.Back();
+        for (int i = 0; i < pushes; ++i) {
+            queue.PushFront(Numbered(next));
+            expected.push_front(Numbered(next++));
+        }
+        if (oldest)
+            EXPECT_EQ(oldest, &queue.Back()) << "round " << round;
+        for (int i = 0; i < pops && !expected.empty(); ++i) {
+            ASSERT_FALSE(queue.Empty());
+            EXPECT_EQ(queue.Back().name, expected.back().name);
+            EXPECT_EQ(queue.Back().params, expected.back().params) << expected.back().name;
+            queue.PopBack();
+            expected.pop_back();
+        }
+        ASSERT_EQ(queue.Size(), expected.size());
+    }
+    while (!expected.empty()) {
+        EXPECT_EQ(queue.Back().name, expected.back().name);
+        EXPECT_EQ(queue.Back().params, expected.back().params);
+        queue.PopBack();
+        expected.pop_back();
+    }
+    EXPECT_TRUE(queue.Empty());
+}
+}
