@@ -27,8 +27,10 @@ bool BroadPhase::Init(PhysicsWorld* world, int32_t axisMask)
     const size_t p = size_t(m_particleCount);
 
     const size_t pairCount = n > 1 ? n * (n - 1) / 2 : 0;
-    m_pairs = static_cast<PairRecord*>(m_allocator->Allocate(sizeof(PairRecord) * std::max<size_t>(pairCount, 1), 0));
-    m_particlePairs = static_cast<PairRecord*>(m_allocator->Allocate(sizeof(PairRecord) * std::max<size_t>(n * p, 1), 0));
+    m_pairs = static_cast<PairRecord*>(
+        m_allocator->AllocateZeroed(sizeof(PairRecord) * std::max<size_t>(pairCount, 1), 0));
+    m_particlePairs = static_cast<PairRecord*>(
+        m_allocator->AllocateZeroed(sizeof(PairRecord) * std::max<size_t>(n * p, 1), 0));
     m_pendingCapacity = int32_t(n + p);
     m_pending = static_cast<PendingEntry*>(
         m_allocator->Allocate(sizeof(PendingEntry) * std::max<size_t>(n + p, 1), 0));
@@ -37,10 +39,6 @@ bool BroadPhase::Init(PhysicsWorld* world, int32_t axisMask)
         Release();
         return false;
     }
-    for (size_t i = 0; i < pairCount; ++i)
-        m_pairs[i] = PairRecord();
-    for (size_t i = 0; i < n * p; ++i)
-        m_particlePairs[i] = PairRecord();
     m_pendingCount = 0;
 
     PoolReporter reporter{&ReportToWorld, world};
@@ -109,7 +107,7 @@ uint8_t BroadPhase::GetPairBits(const PhysicsBody* a, const PhysicsBody* b) cons
 const OverlapPairNode* BroadPhase::GetPairNode(const PhysicsBody* a, const PhysicsBody* b) const
 {
     const PairRecord* p = FindPair(a, b);
-    return p && p->node >= 0 ? m_pairNodes.At(p->node) : nullptr;
+    return p && p->Node() >= 0 ? m_pairNodes.At(p->Node()) : nullptr;
 }
 
 OverlapPairNode* BroadPhase::TakePairNode(PhysicsBody* first, PhysicsBody* second)
@@ -129,8 +127,8 @@ OverlapPairNode* BroadPhase::TakePairNode(PhysicsBody* first, PhysicsBody* secon
 
 void BroadPhase::GivePairNode(PairRecord& pair)
 {
-    OverlapPairNode* node = m_pairNodes.At(pair.node);
-    pair.node = -1;
+    OverlapPairNode* node = m_pairNodes.At(pair.Node());
+    pair.SetNode(-1);
     if (!node)
         return;
     if (node->prev)
@@ -154,14 +152,14 @@ void BroadPhase::Toggle(PhysicsBody* a, PhysicsBody* b, uint8_t axisBit)
     pair->bits = uint8_t(old ^ axisBit);
     if (old == m_axisMask)
     {
-        if (pair->node >= 0)
+        if (pair->Node() >= 0)
             GivePairNode(*pair);
     }
-    else if (pair->bits == m_axisMask && pair->node < 0 &&
+    else if (pair->bits == m_axisMask && pair->Node() < 0 &&
              m_world->GetCollisionGroups().Get(a->collisionGroup, b->collisionGroup) != 0)
     {
         if (OverlapPairNode* node = TakePairNode(a, b))
-            pair->node = m_pairNodes.IndexOf(node);
+            pair->SetNode(m_pairNodes.IndexOf(node));
     }
 }
 
@@ -225,11 +223,12 @@ void BroadPhase::RemoveBody(PhysicsBody* body)
         if (pairNode->bodyA == body || pairNode->bodyB == body)
         {
             PairRecord* pair = FindPair(pairNode->bodyA, pairNode->bodyB);
-            if (pair && m_pairNodes.At(pair->node) == pairNode)
+            if (pair && m_pairNodes.At(pair->Node()) == pairNode)
                 GivePairNode(*pair);
             else
             {
-                PairRecord orphan{m_pairNodes.IndexOf(pairNode), 0};
+                PairRecord orphan;
+                orphan.SetNode(m_pairNodes.IndexOf(pairNode));
                 GivePairNode(orphan);
             }
         }
@@ -389,14 +388,14 @@ void BroadPhase::FullTest(PhysicsBody* a, PhysicsBody* b)
             bits |= uint8_t(1 << axis);
     }
     pair->bits = bits;
-    if (pair->node >= 0)
+    if (pair->Node() >= 0)
         GivePairNode(*pair);
     if (bits != m_axisMask)
         return;
     // Rigid bodies first, then particles, then animated bodies.
     const bool bFirst = !a->IsRigid() || (a->IsParticle() && b->IsRigid() && !b->IsParticle());
     if (OverlapPairNode* node = bFirst ? TakePairNode(b, a) : TakePairNode(a, b))
-        pair->node = m_pairNodes.IndexOf(node);
+        pair->SetNode(m_pairNodes.IndexOf(node));
 }
 
 void BroadPhase::Update()

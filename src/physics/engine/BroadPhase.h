@@ -79,10 +79,15 @@ public:
     const BroadPhaseEndpoint* FirstEndpoint(int axis) const { return m_axisHead[axis]; }
 
 private:
+    // All zero bytes is the empty record, so the tables come zero-filled
+    // from the allocator and only the pages of pairs that met are touched.
     struct PairRecord
     {
-        int32_t node = -1;  // index into the overlap-node pool
+        int32_t nodeSlot = 0;  // index into the overlap-node pool plus one, 0 for none
         uint8_t bits = 0;
+
+        int32_t Node() const { return nodeSlot - 1; }
+        void SetNode(int32_t index) { nodeSlot = index + 1; }
     };
     struct PendingEntry
     {

@@ -3,12 +3,15 @@
 // pools and the few work lists that may grow in steps.
 //
 // A pool is one block from the allocator: the record count, the records, then
-// the free-list links and in-use flags. Nothing is allocated after Init.
+// the free-list links and in-use flags. Nothing is allocated after Init. The
+// block comes zeroed and records are built when first taken, so a pool sized
+// for far more than it holds touches only the pages of records in use.
 // Taking from an empty pool returns null and reports the pool's message;
 // giving back a pointer that is not an in-use record of the pool is refused
 // and changes nothing.
 #include <cstddef>
 #include <cstdint>
+#include <cstring>
 #include <new>
 #include <type_traits>
 
@@ -17,6 +20,16 @@ class PhysicsAllocator
 {
 public:
     virtual void* Allocate(size_t bytes, int32_t flags) = 0;
+    // A block of zero bytes, or null. An allocator that can hand out fresh
+    // zeroed pages (calloc) leaves the untouched ones out of the process's
+    // resident memory.
+    virtual void* AllocateZeroed(size_t bytes, int32_t flags)
+    {
+        void* block = Allocate(bytes, flags);
+        if (block)
+            std::memset(block, 0, bytes);
+        return block;
+    }
     virtual void Free(void* block) = 0;
 
 protected:
@@ -28,6 +41,7 @@ class PhysicsHeapAllocator final : public PhysicsAllocator
 {
 public:
     void* Allocate(size_t bytes, int32_t flags) override;
+    void* AllocateZeroed(size_t bytes, int32_t flags) override;
     void Free(void* block) override;
     size_t GetTotalBytes() const { return m_totalBytes; }
 
@@ -65,7 +79,7 @@ public:
         const size_t linksOffset = AlignUp(recordsOffset + sizeof(T) * size_t(count), alignof(int32_t));
         const size_t flagsOffset = linksOffset + sizeof(int32_t) * size_t(count);
         const size_t bytes = flagsOffset + size_t(count);
-        void* block = allocator->Allocate(bytes, 0);
+        void* block = allocator->AllocateZeroed(bytes, 0);
         if (!block)
             return false;
         m_allocator = allocator;
@@ -75,13 +89,8 @@ public:
         m_nextFree = reinterpret_cast<int32_t*>(m_block + linksOffset);
         m_inUse = m_block + flagsOffset;
         m_count = count;
-        for (int32_t i = 0; i < count; ++i)
-        {
-            new (&m_records[i]) T();
-            m_nextFree[i] = i + 1 < count ? i + 1 : -1;
-            m_inUse[i] = 0;
-        }
-        m_freeHead = count > 0 ? 0 : -1;
+        m_built = 0;
+        m_freeHead = -1;
         m_used = 0;
         m_message = exhaustedMessage;
         m_reporter = reporter;
@@ -93,7 +102,7 @@ public:
     {
         if (!m_block)
             return;
-        for (int32_t i = 0; i < m_count; ++i)
+        for (int32_t i = 0; i < m_built; ++i)
             m_records[i].~T();
         m_allocator->Free(m_block);
         m_block = nullptr;
@@ -101,25 +110,33 @@ public:
         m_nextFree = nullptr;
         m_inUse = nullptr;
         m_count = 0;
+        m_built = 0;
         m_used = 0;
         m_freeHead = -1;
     }
 
     // A freshly constructed record, or null (and the message) when empty.
+    // Records given back are taken again first, last given first; then the
+    // never used ones in order.
     T* Take()
     {
-        if (m_freeHead < 0)
+        int32_t i = m_freeHead;
+        if (i >= 0)
+        {
+            m_freeHead = m_nextFree[i];
+            m_nextFree[i] = -1;
+            m_records[i].~T();
+        }
+        else if (m_built < m_count)
+            i = m_built++;
+        else
         {
             if (m_message && m_reporter.report)
                 m_reporter.report(m_reporter.context, m_message);
             return nullptr;
         }
-        const int32_t i = m_freeHead;
-        m_freeHead = m_nextFree[i];
-        m_nextFree[i] = -1;
         m_inUse[i] = 1;
         ++m_used;
-        m_records[i].~T();
         new (&m_records[i]) T();
         return &m_records[i];
     }
@@ -158,8 +175,9 @@ public:
         return i >= 0 && m_inUse[i] != 0;
     }
 
-    T* At(int32_t i) { return i >= 0 && i < m_count ? &m_records[i] : nullptr; }
-    const T* At(int32_t i) const { return i >= 0 && i < m_count ? &m_records[i] : nullptr; }
+    // Null past the records built so far.
+    T* At(int32_t i) { return i >= 0 && i < m_built ? &m_records[i] : nullptr; }
+    const T* At(int32_t i) const { return i >= 0 && i < m_built ? &m_records[i] : nullptr; }
     int32_t Capacity() const { return m_count; }
     int32_t UsedCount() const { return m_used; }
     int32_t FreeCount() const { return m_count - m_used; }
@@ -174,6 +192,7 @@ private:
     int32_t* m_nextFree = nullptr;
     unsigned char* m_inUse = nullptr;
     int32_t m_count = 0;
+    int32_t m_built = 0;  // records [0, m_built) have been constructed
     int32_t m_used = 0;
     int32_t m_freeHead = -1;
     const char* m_message = nullptr;
