@@ -1,8 +1,10 @@
 #include "platform/gfx/GfxResources.h"
 
 #include <algorithm>
+#include <cstdlib>
 #include <cstring>
 #include <limits>
+#include <new>
 
 #include "platform/gfx/GfxDevice.h"
 
@@ -64,9 +66,16 @@ HRESULT GfxResource::GetDevice(GfxDevice** device) const
 // ---------------------------------------------------------------------------
 GfxBuffer::GfxBuffer(GfxDevice* device, GfxResourceTracker* tracker, GfxResourceType type, uint32_t length,
                      uint32_t usage, GfxPool pool)
-    : GfxResource(device, tracker, type, pool, usage, length), m_data(length, 0), m_validEnd(length)
+    : GfxResource(device, tracker, type, pool, usage, length),
+      m_data(static_cast<uint8_t*>(std::calloc(length ? length : 1, 1))),
+      m_length(length),
+      m_validEnd(length)
 {
+    if (!m_data)
+        throw std::bad_alloc();
 }
+
+void GfxBuffer::FreeBytes::operator()(uint8_t* bytes) const { std::free(bytes); }
 
 HRESULT GfxBuffer::Lock(uint32_t offset, uint32_t size, void** data, uint32_t flags)
 {
@@ -87,7 +96,7 @@ HRESULT GfxBuffer::Lock(uint32_t offset, uint32_t size, void** data, uint32_t fl
     m_discardLock = (flags & GFXLOCK_DISCARD) && (GetUsage() & GFXUSAGE_DYNAMIC);
     if (m_discardLock)
         m_discarded = true;
-    *data = m_data.data() + offset;
+    *data = m_data.get() + offset;
     return S_OK;
 }
 

@@ -116,8 +116,8 @@ public:
     HRESULT Unlock();
 
     bool IsLocked() const { return m_locked; }
-    uint32_t GetLength() const { return uint32_t(m_data.size()); }
-    const uint8_t* GetData() const { return m_data.data(); }
+    uint32_t GetLength() const { return m_length; }
+    const uint8_t* GetData() const { return m_data.get(); }
 
     // For the backend: the range to upload since the last call, [begin, end).
     // False when nothing was written. discarded: a DISCARD lock happened, the
@@ -148,7 +148,14 @@ protected:
     }
 
 private:
-    std::vector<uint8_t> m_data;
+    struct FreeBytes
+    {
+        void operator()(uint8_t* bytes) const;
+    };
+    // Zeroed fresh from the C heap (calloc): pages never written stay out of
+    // the process's resident memory, which counts for large ring buffers.
+    std::unique_ptr<uint8_t[], FreeBytes> m_data;
+    uint32_t m_length = 0;
     bool m_locked = false;
     bool m_discardLock = false;
     uint32_t m_lockBegin = 0, m_lockEnd = 0, m_lockFlags = 0;
