@@ -45,39 +45,42 @@ CPNamedBuffers* CPNamedBufferStore::Get(GfxDevice* device, const std::string& na
     if (!device)
         return nullptr;
 
+    // The mesh is copied only until it is in the buffers: the device keeps it.
     auto record = std::make_unique<CPNamedBuffers>();
+    std::vector<CPVertex> meshVertices;
+    std::vector<uint16_t> meshIndices;
     if (vertices && vertexCount > 0)
-        record->vertices.assign(vertices, vertices + vertexCount);
+        meshVertices.assign(vertices, vertices + vertexCount);
     if (indices && indexCount > 0)
-        record->indices.assign(indices, indices + indexCount);
+        meshIndices.assign(indices, indices + indexCount);
     // Indices that point past the vertices would make the device read
     // outside the buffer: drop the mesh's triangles instead.
-    const size_t count = record->vertices.size();
-    if (std::any_of(record->indices.begin(), record->indices.end(), [count](uint16_t i) { return i >= count; })) {
+    const size_t count = meshVertices.size();
+    if (std::any_of(meshIndices.begin(), meshIndices.end(), [count](uint16_t i) { return i >= count; })) {
         GetMessageLog()->Print(0, "Render: mesh \"%s\" has indices past its %zu vertices; it is not drawn\n",
                                name.c_str(), count);
-        record->indices.clear();
+        meshIndices.clear();
     }
-    record->indices.resize(record->indices.size() / 3 * 3);
-    record->vertexCount = int(record->vertices.size());
-    record->primitiveCount = int(record->indices.size() / 3);
+    meshIndices.resize(meshIndices.size() / 3 * 3);
+    record->vertexCount = int(meshVertices.size());
+    record->primitiveCount = int(meshIndices.size() / 3);
 
-    if (!record->vertices.empty()) {
-        const uint32_t bytes = uint32_t(record->vertices.size() * sizeof(CPVertex));
+    if (!meshVertices.empty()) {
+        const uint32_t bytes = uint32_t(meshVertices.size() * sizeof(CPVertex));
         HRESULT hr = device->CreateVertexBuffer(bytes, GFXUSAGE_WRITEONLY, GFXFVF_SCENEVERTEX, GFXPOOL_MANAGED,
                                                 &record->vertexBuffer, nullptr);
         if (FAILED(hr))
             Report("CreateVertexBuffer", hr);
-        else if (!Fill(record->vertexBuffer, record->vertices.data(), bytes, "VertexBuffer::Lock"))
+        else if (!Fill(record->vertexBuffer, meshVertices.data(), bytes, "VertexBuffer::Lock"))
             ReleaseBuffer(record->vertexBuffer);
     }
-    if (!record->indices.empty()) {
-        const uint32_t bytes = uint32_t(record->indices.size() * sizeof(uint16_t));
+    if (!meshIndices.empty()) {
+        const uint32_t bytes = uint32_t(meshIndices.size() * sizeof(uint16_t));
         HRESULT hr = device->CreateIndexBuffer(bytes, GFXUSAGE_WRITEONLY, GFXFMT_INDEX16, GFXPOOL_MANAGED,
                                                &record->indexBuffer, nullptr);
         if (FAILED(hr))
             Report("CreateIndexBuffer", hr);
-        else if (!Fill(record->indexBuffer, record->indices.data(), bytes, "IndexBuffer::Lock"))
+        else if (!Fill(record->indexBuffer, meshIndices.data(), bytes, "IndexBuffer::Lock"))
             ReleaseBuffer(record->indexBuffer);
     }
     CPNamedBuffers* result = record.get();

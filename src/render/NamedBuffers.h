@@ -17,8 +17,6 @@ struct CPNamedBuffers {
     GfxIndexBuffer* indexBuffer = nullptr;
     int vertexCount = 0;
     int primitiveCount = 0;
-    std::vector<CPVertex> vertices;
-    std::vector<uint16_t> indices;
 };
 
 class CPNamedBufferStore

@@ -340,8 +340,8 @@ TEST_F(FrameTest, BuffersAreRebound)
     // sharing the vertex buffer but not the index buffer, one released
     // record, and a named mesh.
     Submit(Material(30).Get(), 1);
-    CPNamedBuffers first{m_vertices, m_indices, 3, 1, {}, {}};
-    CPNamedBuffers second{m_vertices, otherIndices, 3, 1, {}, {}};
+    CPNamedBuffers first{m_vertices, m_indices, 3, 1};
+    CPNamedBuffers second{m_vertices, otherIndices, 3, 1};
     CPNamedBuffers released;
     std::vector<CPVertex> vertices(3);
     std::vector<uint16_t> indices = {0, 1, 2};

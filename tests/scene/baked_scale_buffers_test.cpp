@@ -2,6 +2,8 @@
 // scale) is drawn from buffers of the baked geometry, so it looks as it
 // collides; meshes baked alike still share one pair, and the unbaked mesh
 // keeps its own.
+#include <cstddef>
+#include <cstring>
 #include <memory>
 
 #include "render/render_fixture.h"
@@ -10,6 +12,18 @@
 
 using render_test::MakeVertex;
 using render_test::RenderTest;
+
+namespace
+{
+// The first vertex's x as uploaded to the record's vertex buffer.
+float FirstX(const CPNamedBuffers* buffers)
+{
+    float x = -1.0f;
+    if (buffers && buffers->vertexBuffer && buffers->vertexBuffer->GetLength() >= sizeof(CPVertex))
+        std::memcpy(&x, buffers->vertexBuffer->GetData() + offsetof(CPVertex, x), sizeof x);
+    return x;
+}
+}  // namespace
 
 TEST_F(RenderTest, ABakedOwnBufferMeshDrawsItsBakedGeometry)
 {
@@ -43,8 +57,8 @@ TEST_F(RenderTest, ABakedOwnBufferMeshDrawsItsBakedGeometry)
     EXPECT_NE(baked, plain->GetNamedBuffers());
     EXPECT_EQ(scaledToo->GetNamedBuffers(), baked);
     EXPECT_NE(other->GetNamedBuffers(), baked);
-    ASSERT_EQ(baked->vertices.size(), 3u);
-    EXPECT_EQ(baked->vertices[0].x, 2.0f);
-    EXPECT_EQ(plain->GetNamedBuffers()->vertices[0].x, 1.0f);
-    EXPECT_EQ(other->GetNamedBuffers()->vertices[0].x, 3.0f);
+    ASSERT_EQ(baked->vertexCount, 3);
+    EXPECT_EQ(FirstX(baked), 2.0f);
+    EXPECT_EQ(FirstX(plain->GetNamedBuffers()), 1.0f);
+    EXPECT_EQ(FirstX(other->GetNamedBuffers()), 3.0f);
 }
