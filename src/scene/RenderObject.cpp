@@ -20,7 +20,21 @@ void CPRenderObject::SetMesh(std::vector<CPVertex> vertices, std::vector<uint16_
 {
     m_sourceVertices = std::move(vertices);
     m_indices = std::move(indices);
-    m_transformedVertices = m_sourceVertices;
+    if (m_ownBuffers)
+        std::vector<CPVertex>().swap(m_transformedVertices);
+    else
+        m_transformedVertices = m_sourceVertices;
+}
+
+void CPRenderObject::SetOwnBuffers(bool ownBuffers)
+{
+    if (ownBuffers == m_ownBuffers)
+        return;
+    m_ownBuffers = ownBuffers;
+    if (ownBuffers)
+        std::vector<CPVertex>().swap(m_transformedVertices);
+    else
+        m_transformedVertices = m_sourceVertices;
 }
 
 void CPRenderObject::TakeMesh(std::vector<CPVertex>& vertices, std::vector<uint16_t>& indices)
@@ -116,8 +130,10 @@ void CPRenderObject::WriteVertices(CPVertex* vertices, uint16_t* indices, uint16
 
 void CPRenderObject::WriteIndices(uint16_t* indices, int32_t unused, uint16_t* firstIndex, uint16_t* lastIndex)
 {
-    // An empty index array has no first or last entry to report.
-    if (m_transformedVertices.empty() || m_indices.empty())
+    // An empty index array has no first or last entry to report. A node
+    // with its own buffers keeps no transformed copy: its source stands in.
+    const bool noVertices = m_ownBuffers ? m_sourceVertices.empty() : m_transformedVertices.empty();
+    if (noVertices || m_indices.empty())
         return;
     std::copy(m_indices.begin(), m_indices.end(), indices);
     if (firstIndex)

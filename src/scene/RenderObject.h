@@ -28,7 +28,9 @@ public:
     std::string GetClassName() const override { return "CPRenderObject"; }
 
     bool HasOwnBuffers() const override { return m_ownBuffers; }
-    void SetOwnBuffers(bool ownBuffers) override { m_ownBuffers = ownBuffers; }
+    // A node drawn from its own buffers keeps no transformed copy; turned
+    // back to the ring, the copy starts again as the source.
+    void SetOwnBuffers(bool ownBuffers) override;
     int32_t GetVertexCount() override { return static_cast<int32_t>(m_sourceVertices.size()); }
     int32_t GetIndexCount() override { return static_cast<int32_t>(m_indices.size()); }
     // Nothing with own buffers or without transformed vertices; otherwise
@@ -56,7 +58,8 @@ public:
     void TransformVertices(const MATRIX& matrix);
 
     // The mesh readers fill the arrays: the transformed copy starts as the
-    // source (so its texture pairs and specular colour are the mesh's).
+    // source (so its texture pairs and specular colour are the mesh's),
+    // unless the node has its own buffers.
     void SetMesh(std::vector<CPVertex> vertices, std::vector<uint16_t> indices);
     // Hands the source arrays to the caller (the node is left without a mesh
     // until the next SetMesh), so a mesh rebuilt every frame keeps its room.

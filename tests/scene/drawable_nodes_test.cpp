@@ -161,6 +161,29 @@ TEST_F(RenderObjectTest, OwnBuffersAndEmptyArraysWriteNothing)
     EXPECT_EQ(last, 2);
 }
 
+TEST_F(RenderObjectTest, OwnBuffersDropTheTransformedCopyAndTheRingGetsItBack)
+{
+    mesh->SetOwnBuffers(true);
+    EXPECT_TRUE(mesh->GetTransformedVertices().empty());
+    mesh->SetMesh({At(2, 0, 0, 0.5f), At(3, 0, 0), At(2, 1, 0)}, {0, 1, 2});
+    EXPECT_TRUE(mesh->GetTransformedVertices().empty());
+    CPGameObject other("other");
+    CPRenderObject copy(&other);
+    copy.CopyFrom(*mesh);
+    EXPECT_TRUE(copy.HasOwnBuffers());
+    EXPECT_TRUE(copy.GetTransformedVertices().empty());
+
+    // Back in the ring: the mesh as it stands now, moved with its owner.
+    mesh->SetOwnBuffers(false);
+    owner.SetPosition(VECTOR3(0, 0, 5));
+    owner.UpdateTransform();
+    std::vector<CPVertex> out = Write();
+    EXPECT_FLOAT_EQ(out[1].x, 3.0f);
+    EXPECT_FLOAT_EQ(out[1].z, 5.0f);
+    EXPECT_FLOAT_EQ(out[0].u0, 0.5f);
+    EXPECT_EQ(out[0].specular, 0x12345678u);
+}
+
 class SpriteTest : public ::testing::Test
 {
 protected:
