@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <array>
+#include <utility>
 #include <cmath>
 #include <vector>
 
@@ -20,6 +21,16 @@ constexpr float kMargin = 0.1f;
 
 float Cross(const VECTOR2& a, const VECTOR2& b) { return a.x * b.y - a.y * b.x; }
 float Dot(const VECTOR2& a, const VECTOR2& b) { return a.x * b.x + a.y * b.y; }
+
+// A road triangle by its vertex numbers, in ascending order.
+using VertexKey = std::array<int32_t, 3>;
+
+// A gathered road triangle that can be laid, and whether it is the first
+// gathered with its vertices.
+struct DecalTriangle {
+    VECTOR3 corners[3];
+    bool taken = true;
+};
 
 // The affine frame of a rectangle: O + u E1 + v E2.
 struct Frame {
@@ -130,25 +141,39 @@ void BuildProjectedQuad(CPGameObject* shadow, const MATRIX& world, const CPPhysi
         // neither is trusted to fit the list or the grid.
         const int32_t count =
             std::clamp(data->GetGatheredCount(), 0, std::min(int32_t(gathered.size()), CPPhysicData::kGatherCapacity));
-        // Kept from call to call (the decals are built one at a time).
-        static thread_local std::vector<std::array<int32_t, 3>> taken;
-        taken.clear();
+        // Kept from call to call (the decals are built one at a time), so a
+        // frame's decals need no new room either.
+        static thread_local std::vector<DecalTriangle> candidates;
+        static thread_local std::vector<std::pair<VertexKey, int32_t>> byKey;
+        candidates.clear();
+        byKey.clear();
         for (int32_t n = 0; n < count; ++n) {
             const int32_t triangle = gathered[size_t(n)];
-            VECTOR3 corners[3];
-            if (!level.GetCorners(triangle, corners))
+            DecalTriangle candidate;
+            if (!level.GetCorners(triangle, candidate.corners))
                 continue;
-            if (!std::all_of(std::begin(corners), std::end(corners), [](const VECTOR3& c) {
+            if (!std::all_of(std::begin(candidate.corners), std::end(candidate.corners), [](const VECTOR3& c) {
                     return std::isfinite(c.x) && std::isfinite(c.y) && std::isfinite(c.z);
                 }))
                 continue;
             const int32_t* index = level.GetTriangles()[triangle].vertexIndex;
-            std::array<int32_t, 3> key = {index[0], index[1], index[2]};
+            VertexKey key = {index[0], index[1], index[2]};
             std::sort(key.begin(), key.end());
-            if (std::find(taken.begin(), taken.end(), key) != taken.end())
+            byKey.emplace_back(key, int32_t(candidates.size()));
+            candidates.push_back(candidate);
+        }
+        // A triangle gathered twice (the same three vertices) is laid once, where
+        // it was first gathered: sorting by vertices, then by place, puts each
+        // first one at the head of its run. The lists run to a thousand entries,
+        // too many to search the taken ones for each.
+        std::sort(byKey.begin(), byKey.end());
+        for (size_t i = 1; i < byKey.size(); ++i)
+            if (byKey[i].first == byKey[i - 1].first)
+                candidates[size_t(byKey[i].second)].taken = false;
+        for (const DecalTriangle& candidate : candidates) {
+            if (!candidate.taken)
                 continue;
-            taken.push_back(key);
-            for (const VECTOR3& corner : corners) {
+            for (const VECTOR3& corner : candidate.corners) {
                 CPVertex v;
                 v.x = corner.x;
                 v.y = corner.y;

@@ -61,6 +61,29 @@ struct Projected {
     }
 };
 
+// A running minimum and maximum of points, all three components at once.
+// MINPS and MAXPS pick as Vec3Minimize(low, low, p) and Vec3Maximize(high,
+// high, p) do (p only where it is strictly beyond; NaN never taken), so a
+// fold in the same order gives the same bits.
+struct Extent {
+    __m128 low, high;
+
+    Extent(const VECTOR3& lo, const VECTOR3& hi)
+        : low(_mm_set_ps(0.0f, lo.z, lo.y, lo.x)), high(_mm_set_ps(0.0f, hi.z, hi.y, hi.x))
+    {
+    }
+    void Add(const Projected& p)
+    {
+        low = _mm_min_ps(p.v, low);
+        high = _mm_max_ps(p.v, high);
+    }
+    void Store(VECTOR3& lo, VECTOR3& hi) const
+    {
+        lo = Projected{low}.Xyz();
+        hi = Projected{high}.Xyz();
+    }
+};
+
 // The eight corners of the box lo..hi (in CornersOf order) through the
 // matrix: fn(index, point). Each component is summed in Vec3Transform's
 // order, so the results are the same to the bit; the product of each corner
@@ -82,6 +105,23 @@ struct Projected {
     float W() const { return v.w; }
     Projected DividedByW() const { return {VECTOR4(v.x / v.w, v.y / v.w, v.z / v.w, 1.0f)}; }
     VECTOR3 Xyz() const { return VECTOR3(v.x, v.y, v.z); }
+};
+
+struct Extent {
+    VECTOR3 low, high;
+
+    Extent(const VECTOR3& lo, const VECTOR3& hi) : low(lo), high(hi) {}
+    void Add(const Projected& p)
+    {
+        const VECTOR3 q = p.Xyz();
+        Vec3Minimize(&low, &low, &q);
+        Vec3Maximize(&high, &high, &q);
+    }
+    void Store(VECTOR3& lo, VECTOR3& hi) const
+    {
+        lo = low;
+        hi = high;
+    }
 };
 
 template <class Fn> void TransformCorners(const VECTOR3& lo, const VECTOR3& hi, const MATRIX& m, Fn fn)
@@ -133,9 +173,14 @@ void CPAxisBox::Recompute()
 
 void CPAxisBox::Merge(const CPAxisBox& other)
 {
+    Extend(other);
+    Recompute();
+}
+
+void CPAxisBox::Extend(const CPAxisBox& other)
+{
     Vec3Minimize(&min, &min, &other.min);
     Vec3Maximize(&max, &max, &other.max);
-    Recompute();
 }
 
 void CPAxisBox::MergeBounds(const CPAxisBox& other)
@@ -173,16 +218,12 @@ void CPAxisBox::GrowByMatrix(const MATRIX& matrix)
 {
     if (IsZeroMatrix(matrix))
         return;
-    VECTOR3 low = min, high = max;
+    Extent extent(min, max);
     TransformCorners(min, max, matrix, [&](int, const Projected& p) {
-        if (!(std::fabs(p.W()) >= kMinimumW))
-            return;
-        const VECTOR3 q = p.DividedByW().Xyz();
-        Vec3Minimize(&low, &low, &q);
-        Vec3Maximize(&high, &high, &q);
+        if (std::fabs(p.W()) >= kMinimumW)
+            extent.Add(p.DividedByW());
     });
-    min = low;
-    max = high;
+    extent.Store(min, max);
 }
 
 bool CPAxisBox::Contains(const VECTOR3& point) const
@@ -264,15 +305,18 @@ void CPBoundingBox::Update()
     m_half.z = std::max(m_half.z, kMinimumHalf);
     // Every rigid transform leaves w exactly one, where the division (which
     // would dominate) changes nothing.
-    TransformCorners(m_centre - m_half, m_centre + m_half, m_world, [this](int i, const Projected& p) {
-        m_corners[i] = p.W() == 1.0f ? p.Xyz() : p.DividedByW().Xyz();
+    // The bounds start from corner 0 (which the fold then leaves alone).
+    Extent extent{VECTOR3(), VECTOR3()};
+    TransformCorners(m_centre - m_half, m_centre + m_half, m_world, [&](int i, const Projected& p) {
+        const Projected corner = p.W() == 1.0f ? p : p.DividedByW();
+        m_corners[i] = corner.Xyz();
+        if (i == 0)
+            extent = Extent(m_corners[0], m_corners[0]);
+        else
+            extent.Add(corner);
     });
     m_planesStale = true;
-    m_worldMin = m_worldMax = m_corners[0];
-    for (int i = 1; i < 8; ++i) {
-        Vec3Minimize(&m_worldMin, &m_worldMin, &m_corners[i]);
-        Vec3Maximize(&m_worldMax, &m_worldMax, &m_corners[i]);
-    }
+    extent.Store(m_worldMin, m_worldMax);
 }
 
 void CPBoundingBox::UpdatePlanes() const

@@ -23,6 +23,9 @@ struct CPAxisBox {
     void Recompute();
     // The union with other, then Recompute.
     void Merge(const CPAxisBox& other);
+    // The same union, centre and half-size left for the caller's Recompute
+    // (a run of unions needs only the last).
+    void Extend(const CPAxisBox& other);
     // The same union, with centre = min + half.
     void MergeBounds(const CPAxisBox& other);
     // The world bounds of an oriented box.

@@ -377,9 +377,11 @@ void CPGameObject::UpdateTransform()
         child->m_parentMatrix = m_worldMatrix;
         child->m_dirty = 1;
         child->UpdateTransform();
-        m_pickBox.Merge(child->m_pickBox);
-        m_boundsBox.Merge(child->m_boundsBox);
+        m_pickBox.Extend(child->m_pickBox);
+        m_boundsBox.Extend(child->m_boundsBox);
     }
+    if (!m_children.empty())
+        m_pickBox.Recompute();
     if (m_shadowCaster)
         m_boundsBox.GrowByMatrix(LevelShadowMatrix);
     m_boundsBox.Recompute();

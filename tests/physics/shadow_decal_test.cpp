@@ -144,23 +144,36 @@ TEST_F(ShadowDecalTest, BadGatheredListsAreClampedAndSkippedAndEachTriangleIsTak
     MATRIX identity;
     MatrixIdentity(&identity);
 
+    // Each case names the triangles the mesh lays, in mesh order: where
+    // each was first gathered.
     struct Case {
         const char* what;
         std::vector<int32_t> gathered;
         int32_t count;
-        size_t vertices;
+        std::vector<int32_t> laid;
     } cases[] = {
-        {"duplicates", {0, 2, 1, 0, 1}, 5, 6},
-        {"indices outside the grid", {-1, 3, 1000000, 1}, 4, 3},
-        {"a count beyond the list", {1}, 5000, 3},
-        {"a negative count", {0, 1}, -7, 0},
+        {"duplicates", {0, 2, 1, 0, 1}, 5, {0, 1}},
+        {"duplicates, the later triangle first", {1, 2, 1, 0}, 4, {1, 2}},
+        {"indices outside the grid", {-1, 3, 1000000, 1}, 4, {1}},
+        {"a count beyond the list", {1}, 5000, {1}},
+        {"a negative count", {0, 1}, -7, {}},
     };
+    const CPLevelCollision& level = physics->GetLevelCollision();
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
         data->GatherBuffer() = c.gathered;
         data->SetGatheredCount(c.count);
         BuildProjectedQuad(shadow.get(), identity, data);
-        EXPECT_EQ(MeshOf(shadow.get()).size(), c.vertices);
+        const std::vector<CPVertex>& mesh = MeshOf(shadow.get());
+        ASSERT_EQ(mesh.size(), c.laid.size() * 3);
+        for (size_t t = 0; t < c.laid.size(); ++t) {
+            VECTOR3 corners[3];
+            ASSERT_TRUE(level.GetCorners(c.laid[t], corners));
+            for (int k = 0; k < 3; ++k) {
+                EXPECT_EQ(mesh[t * 3 + k].x, corners[k].x);
+                EXPECT_EQ(mesh[t * 3 + k].y, corners[k].y);
+            }
+        }
     }
 
     // A footprint without area keeps the last mesh; so does a shadow

@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <limits>
 
 #include "SceneTestHelpers.h"
 #include "scene/BoundingVolumes.h"
@@ -143,6 +144,17 @@ TEST(AxisBox, GrowByMatrixAddsTheShadowAndSkipsMatricesWithoutAPlace)
     atInfinity.GrowByMatrix(noW);
     ExpectVectorNear(atInfinity.min, start.min, 0.0f);
     ExpectVectorNear(atInfinity.max, start.max, 0.0f);
+
+    // An infinite scale makes x not a number where a corner has x = 0: that
+    // corner adds nothing there, the others still do.
+    MATRIX infinite;
+    MatrixIdentity(&infinite);
+    infinite._11 = std::numeric_limits<float>::infinity();
+    CPAxisBox stretched = Box(VECTOR3(0, 0, 0), VECTOR3(1, 1, 1));
+    stretched.GrowByMatrix(infinite);
+    EXPECT_EQ(stretched.min.x, 0.0f);
+    EXPECT_EQ(stretched.max.x, std::numeric_limits<float>::infinity());
+    ExpectVectorNear(stretched.min, VECTOR3(0, 0, 0), 0.0f);
 
     // A light along (1, 0, -1) throws the box's shadow onto z = 0.5 shifted
     // by z - 0.5 along x.
