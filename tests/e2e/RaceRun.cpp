@@ -82,7 +82,7 @@ end
 ActivateInterface(CreateInterface("hud", 0))
 )";
 
-// The computer drives all four cars two laps on level1; then the ruling's
+// The computer drives all four cars two laps on level1; then the game's
 // end of a race: the level stopped, the game and the scores saved.
 const char* const kRollingRace = R"(
 setUp(2)
