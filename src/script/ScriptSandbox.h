@@ -34,7 +34,10 @@ void RestrictScriptLibraries(lua_State* L);
 
 // luaL_loadbuffer for script text: a chunk that starts with the bytecode
 // signature is refused (LUA_ERRSYNTAX with a message naming the chunk) and
-// logged with the script's name.
+// logged with the script's name. The compiler runs no instruction, so its
+// source is charged to the budget as it reads it, and the clock read, a
+// slice at a time: a limit reached fails the load (LUA_ERRRUN with the
+// limit's message).
 int LoadScriptChunk(lua_State* L, const char* data, size_t size, const char* chunkName);
 
 // True when a script may use the game path: not absolute, no drive letter,
@@ -58,6 +61,10 @@ void StepScriptCollector(lua_State* L);
 // string's bytes) against the budget and checks the wall clock; raises the
 // resumption's error when either is spent. Nothing for other states.
 void ChargeScriptWork(lua_State* L, uint64_t units);
+// A whole collection walks the heap: charged by the memory in use, before it
+// runs. CollectScriptGarbage charges and collects.
+void ChargeScriptCollection(lua_State* L);
+void CollectScriptGarbage(lua_State* L);
 // What the memory cap still allows (SIZE_MAX for a state made otherwise).
 size_t GetScriptMemoryLeft(lua_State* L);
 
