@@ -1,6 +1,7 @@
 #include "script/ScriptFiles.h"
 
 #include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -82,11 +83,20 @@ int CloseCountedFile(lua_State* L)
     return PushFailure(L, nullptr, std::strerror(error), error);
 }
 
-// open(2) flags and the stdio mode for a Lua mode ("r", "w+", "ab", ...).
+// open(2) flags and the stdio mode for one of C's modes: "r", "w", "a",
+// each alone or with "+", and a "b" after the letter or at the end ("rb",
+// "r+b", "rb+"). Anything else is refused before any file is touched: an
+// unknown letter ("wx") must not be read as "w" and empty the file.
 bool FlagsOfMode(const char* mode, int* flags, const char** streamMode)
 {
-    const bool update = std::strchr(mode, '+') != nullptr;
-    switch (mode[0]) {
+    const char kind = mode[0];
+    if (kind != 'r' && kind != 'w' && kind != 'a')
+        return false;
+    const char* rest = mode + 1;
+    const bool update = std::strcmp(rest, "+") == 0 || std::strcmp(rest, "+b") == 0 || std::strcmp(rest, "b+") == 0;
+    if (!update && rest[0] != '\0' && std::strcmp(rest, "b") != 0)
+        return false;
+    switch (kind) {
     case 'r':
         *flags = update ? O_RDWR : O_RDONLY;
         *streamMode = update ? "r+" : "r";
@@ -95,12 +105,10 @@ bool FlagsOfMode(const char* mode, int* flags, const char** streamMode)
         *flags = (update ? O_RDWR : O_WRONLY) | O_CREAT | O_TRUNC;
         *streamMode = update ? "w+" : "w";
         return true;
-    case 'a':
+    default:
         *flags = (update ? O_RDWR : O_WRONLY) | O_CREAT | O_APPEND;
         *streamMode = update ? "a+" : "a";
         return true;
-    default:
-        return false;
     }
 }
 
@@ -136,7 +144,7 @@ int PushOpenedFile(lua_State* L, const char* path, const char* mode, int* error)
     const char* streamMode = nullptr;
     if (!FlagsOfMode(mode, &flags, &streamMode)) {
         *error = EINVAL;
-        lua_pushfstring(L, "%s: %s", path, std::strerror(EINVAL));
+        lua_pushfstring(L, "%s: invalid mode '%s' (r, w, a, r+, w+ or a+, with or without b)", path, mode);
         return 0;
     }
     if (!CheckScriptPath(L, path)) {
@@ -375,6 +383,39 @@ int ScriptRead(lua_State* L)
     return CallOnDefaultFile(L);
 }
 
+// Whether the stream, open for writing (not only appending), is a regular
+// file, and its size in bytes (its buffer written out first).
+bool WritableFileSize(FILE* stream, int64_t* size)
+{
+    const int flags = ::fcntl(::fileno(stream), F_GETFL);
+    if (flags < 0 || (flags & O_ACCMODE) == O_RDONLY || (flags & O_APPEND))
+        return false;
+    struct stat st;
+    if (std::fflush(stream) != 0 || ::fstat(::fileno(stream), &st) != 0 || !S_ISREG(st.st_mode))
+        return false;
+    *size = st.st_size;
+    return true;
+}
+
+// file:seek: upvalue 1 is the library's own. A file open for writing may
+// not be sought past its end: one byte written there would make it as large
+// as the position (a sparse file of a terabyte for one byte counted).
+int CountedSeek(lua_State* L)
+{
+    static const char* const origins[] = {"set", "cur", "end", nullptr};
+    FILE** slot = static_cast<FILE**>(luaL_checkudata(L, 1, LUA_FILEHANDLE));
+    const int origin = luaL_checkoption(L, 2, "cur", origins);
+    const lua_Integer offset = OptScriptInteger(L, 3, 0);
+    int64_t size = 0;
+    if (*slot && WritableFileSize(*slot, &size)) {
+        const int64_t from = origin == 0 ? 0 : origin == 1 ? static_cast<int64_t>(std::ftell(*slot)) : size;
+        int64_t target = 0;
+        if (from < 0 || __builtin_add_overflow(from, static_cast<int64_t>(offset), &target) || target > size)
+            return PushFailure(L, nullptr, "cannot seek past the end of a file open for writing", EINVAL);
+    }
+    return CallLibraryFunction(L);
+}
+
 // true, or nil, "<path>: <reason>" and the error number, for what the file
 // function (given a place for its reason) did. The reason is copied out
 // before Lua is called again.
@@ -438,6 +479,7 @@ void InstallScriptFileFunctions(lua_State* L)
 
     WrapLibraryFunction(L, files, "write", CountedWrite);
     WrapLibraryFunction(L, files, "read", CountedRead);
+    WrapLibraryFunction(L, files, "seek", CountedSeek);
     lua_pushcfunction(L, FileLines);
     lua_setfield(L, files, "lines");
     lua_getfield(L, io, "output");

@@ -466,6 +466,50 @@ TEST_F(SandboxTest, WritesAreCappedPerScript)
     EXPECT_TRUE(LogHas("Script 's'", "further writes are refused"));
 }
 
+// A file open for writing cannot be sought past its end, so a byte written
+// there cannot make it as large as the position; reading files and
+// appending are as in Lua. io.open takes only C's modes, and refuses the
+// rest before it touches the file.
+TEST_F(SandboxTest, WritesCannotReachPastAFilesEndAndOnlyCsModesOpen)
+{
+    WriteFile("Data/kept.txt", "kept");
+    ASSERT_TRUE(LoadScripts({{"s", "local f = assert(io.open('Data\\\\new.bin', 'w+b'))\n"
+                                   "f:write('abc')\n"
+                                   "Record(f:seek('set', 2^40))\n"
+                                   "Record(f:seek('end', 1))\n"
+                                   "Record(f:seek('cur', 1))\n"
+                                   "Record(f:seek('set', 3), f:write('d'))\n"
+                                   "Record(f:seek('set', 1), f:write('B'), f:seek('end'))\n"
+                                   "f:close()\n"
+                                   "local r = assert(io.open('Data\\\\kept.txt'))\n"
+                                   "Record(r:seek('set', 100), r:read('*a'))\n"
+                                   "r:close()\n"
+                                   "local a = assert(io.open('Data\\\\new.bin', 'a'))\n"
+                                   "Record(a:seek('set', 100), a:write('e'), a:seek('end'))\n"
+                                   "a:close()\n"
+                                   "local u = assert(io.open('Data\\\\new.bin', 'r+'))\n"
+                                   "Record(u:seek('end', 10))\n"
+                                   "u:close()\n"
+                                   "for _, mode in ipairs({'wx', 'x', '', 'rw', 'r++', 'wb+x', 'w+bb', 'bw', 'a+ '}) do\n"
+                                   "  Record(io.open('Data\\\\kept.txt', mode))\n"
+                                   "end\n"
+                                   "for _, mode in ipairs({'r', 'rb', 'r+', 'r+b', 'rb+'}) do\n"
+                                   "  Record(io.open('Data\\\\kept.txt', mode):read('*a'))\n"
+                                   "end\n"}}));
+    ASSERT_TRUE(StartScript("s"));
+    RunPasses(1);
+    const std::string past = "nil|cannot seek past the end of a file open for writing|22";
+    Records expected = {past, past, past, "3|true", "1|true|4", "100|", "100|true|5", past};
+    for (const char* mode : {"wx", "x", "", "rw", "r++", "wb+x", "w+bb", "bw", "a+ "})
+        expected.push_back(std::string("nil|Data\\kept.txt: invalid mode '") + mode +
+                           "' (r, w, a, r+, w+ or a+, with or without b)|22");
+    for (int i = 0; i < 5; ++i)
+        expected.push_back("kept");
+    EXPECT_EQ(records(), expected) << ::testing::PrintToString(log);
+    EXPECT_EQ(ReadText("Data/new.bin"), "aBcde");
+    EXPECT_EQ(ReadText("Data/kept.txt"), "kept");
+}
+
 // list.dat names scripts; one whose name climbs out of the folder or is
 // absolute is not loaded, and the others are.
 TEST_F(SandboxTest, ListNamesOutsideTheGameFolderAreRefused)
