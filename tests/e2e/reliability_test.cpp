@@ -160,8 +160,9 @@ TEST(ReliabilityProgram, HostileScriptsEndWhileASteadyOneKeepsRunning)
         // write cap, even as a file's size.
         EXPECT_EQ(game.Read("Data/Scripts/list.dat"), "main t_system\r\nh t_system\r\n");
         for (const auto& entry : std::filesystem::recursive_directory_iterator(game.Path())) {
-            if (entry.is_regular_file())
+            if (entry.is_regular_file()) {
                 EXPECT_LE(entry.file_size(), 64u << 20) << entry.path();
+            }
         }
     }
 }
