@@ -2,6 +2,7 @@
 // during start-up, read back at 45 percent and measured.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdint>
 #include <filesystem>
 #include <string>
@@ -47,7 +48,12 @@ TEST(RenderProgram, TheLoadingBarAt45PercentScalesWithTheScreen)
         const std::filesystem::path shot = game.Path() / "loading45.png";
         ProgramResult run = game.Run({{"KOVRANT_TEST_SAVE_LOADING", "45:" + shot.string()}});
         ASSERT_EQ(run.exitCode, 0) << run.log;
-        EXPECT_TRUE(run.Said("Инициализация рендеринга")) << run.log;
+        EXPECT_TRUE(run.Said("Render: initialising")) << run.log;
+        // The script prints nothing: every word is the program's own, in English.
+        const std::string said = run.log + run.out;
+        const size_t foreign = std::find_if(said.begin(), said.end(), [](unsigned char c) { return c >= 0x80; }) -
+                               said.begin();
+        EXPECT_EQ(foreign, said.size()) << said.substr(foreign > 40 ? foreign - 40 : 0, 80);
         ASSERT_TRUE(std::filesystem::exists(shot)) << run.log;
 
         Picture picture = LoadPicture(shot);
