@@ -113,6 +113,31 @@ TEST_F(LapTest, TheWrappedStepCorrectsByTheRingLessOne)
     EXPECT_EQ(level->NearestCheckpoint((a + b) * 0.5f), 11);
 }
 
+TEST_F(LapTest, OnASmallRingFifteenBackAtOnceIsTheWayOnRound)
+{
+    // With fewer than 31 checkpoints the first correction of a step of 15
+    // back leaves less than 15, which the second does not undo.
+    LevelFile file = RingLevel();
+    file.splines = {CircleSpline("c_path", 40.0f), CircleSpline("left", 33.0f), CircleSpline("right", 47.0f)};
+    for (LevelObject& object : file.objects) {
+        if (object.name == "player")
+            object.position = OnCircle(40.0f, -20.0f, 1.0f);
+        if (object.name == "stolb_start_left")
+            object.position = OnCircle(32.0f, 0.0f);
+        if (object.name == "stolb_start_right")
+            object.position = OnCircle(48.0f, 0.0f);
+    }
+    WriteLevel("level1", file);
+    CPLevel* level = Init("level1");
+    ASSERT_TRUE(level->IsLoaded());
+    level->Start();
+    const int c = Count(*level);
+    ASSERT_LT(c, 31);
+    ASSERT_GT(c, 16);
+    EXPECT_EQ(level->WrappedStep(16, 1), c - 16);
+    EXPECT_EQ(level->WrappedStep(15, 1), -14);
+}
+
 TEST_F(LapTest, AnExactTieOfDistanceGoesToTheLaterCheckpoint)
 {
     // Two neighbouring pieces moved to whole coordinates 10 apart: the
