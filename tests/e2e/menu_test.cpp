@@ -4,7 +4,6 @@
 // Quit. A frame of the main menu is saved and must show its title.
 #include <gtest/gtest.h>
 
-#include <algorithm>
 #include <cstring>
 #include <string>
 #include <utility>
@@ -143,6 +142,5 @@ TEST(MenuProgram, UpAndDownMoveRowByRowAndLeftAndRightChangeTheRowsValue)
         EXPECT_NEAR(std::stod(config.substr(at + std::strlen(key))), value, 1e-3) << key << config;
     }
     // The program's own words and the shipped menus' are English.
-    const std::string said = run.log + run.out;
-    EXPECT_EQ(std::count_if(said.begin(), said.end(), [](unsigned char c) { return c >= 0x80; }), 0) << said;
+    EXPECT_EQ(run.FirstNonAscii(), std::string::npos) << run.log;
 }

@@ -2,7 +2,6 @@
 // during start-up, read back at 45 percent and measured.
 #include <gtest/gtest.h>
 
-#include <algorithm>
 #include <cstdint>
 #include <filesystem>
 #include <string>
@@ -50,10 +49,7 @@ TEST(RenderProgram, TheLoadingBarAt45PercentScalesWithTheScreen)
         ASSERT_EQ(run.exitCode, 0) << run.log;
         EXPECT_TRUE(run.Said("Render: initialising")) << run.log;
         // The script prints nothing: every word is the program's own, in English.
-        const std::string said = run.log + run.out;
-        const size_t foreign = std::find_if(said.begin(), said.end(), [](unsigned char c) { return c >= 0x80; }) -
-                               said.begin();
-        EXPECT_EQ(foreign, said.size()) << said.substr(foreign > 40 ? foreign - 40 : 0, 80);
+        EXPECT_EQ(run.FirstNonAscii(), std::string::npos) << run.log;
         ASSERT_TRUE(std::filesystem::exists(shot)) << run.log;
 
         Picture picture = LoadPicture(shot);
