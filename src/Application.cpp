@@ -89,8 +89,10 @@ void LoadingScreen(int percent)
 CPGlobalTimer* g_timer = nullptr;
 
 // KOVRANT_FIXED_FRAME=1 makes every frame last exactly 1/60 s, and
-// KOVRANT_SEED=n seeds the game's random numbers, so that a whole-game run
-// repeats itself: the same log and the same saved files.
+// KOVRANT_SEED=n seeds the game's random numbers for the whole run (the
+// reseeds from the clock at a level's load leave them alone), so that a
+// whole-game run repeats itself, the same log and the same saved files, and
+// another seed gives another run. Without it the game seeds from the clock.
 bool FixedFrameRequested()
 {
     const char* v = std::getenv("KOVRANT_FIXED_FRAME");
@@ -105,10 +107,11 @@ void ApplySeedRequest()
     char* end = nullptr;
     const unsigned long seed = std::strtoul(v, &end, 10);
     if (*end != '\0') {
-        GetMessageLog()->Print(0, "Start-up: KOVRANT_SEED \"%s\" is not a number; the seed stays 1\n", v);
+        GetMessageLog()->Print(0, "Start-up: KOVRANT_SEED \"%s\" is not a number; the game seeds from the clock\n",
+                               v);
         return;
     }
-    SeedRand(static_cast<unsigned int>(seed));
+    HoldRandSeed(static_cast<unsigned int>(seed));
     Trace("random numbers seeded with %lu", seed);
 }
 }

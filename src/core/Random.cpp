@@ -1,9 +1,8 @@
 #include "core/Random.h"
 
-#include <cstdint>
-
 namespace {
 uint32_t g_next = 1;
+bool g_held = false;
 }
 
 int Rand()
@@ -13,3 +12,19 @@ int Rand()
 }
 
 void SeedRand(unsigned int seed) { g_next = seed; }
+
+void HoldRandSeed(unsigned int seed)
+{
+    g_next = seed;
+    g_held = true;
+}
+
+void ReleaseRandSeed() { g_held = false; }
+
+bool IsRandSeedHeld() { return g_held; }
+
+void SeedRandFromClock(uint32_t milliseconds)
+{
+    if (!g_held)
+        g_next = milliseconds;
+}

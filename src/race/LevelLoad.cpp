@@ -140,7 +140,7 @@ bool CPLevel::Load(const std::string& name, CPFileReader& file, bool singleRace,
         drivers->Clear();
         drivers->CreateDrivers(m_transportCount);
     }
-    SeedRand(GetTimerMilliseconds());
+    SeedRandFromClock(GetTimerMilliseconds());
     m_levelNumber = LevelNumberFromName(name);
     if (m_timeAttack && gameData)
         if (const LevelRecord* record = gameData->GetLevelRecord(m_levelNumber - 1))
@@ -149,7 +149,7 @@ bool CPLevel::Load(const std::string& name, CPFileReader& file, bool singleRace,
     if (CPRender* render = GetRender())
         render->LoadSkyscape(m_levelNumber);
     m_rolling = rolling != 0 ? 1 : 0;
-    SeedRand(GetTimerMilliseconds());
+    SeedRandFromClock(GetTimerMilliseconds());
     m_levelFailedSent = 0;
 
     // The whole file, checked before anything is built from it.

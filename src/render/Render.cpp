@@ -116,7 +116,7 @@ bool CPRender::Start()
         return false;
     }
 
-    GetMessageLog()->Print(0, "Инициализация рендеринга\n");
+    GetMessageLog()->Print(0, "Render: initialising\n");
     if (!m_direct3d)
         m_direct3d = GfxDirect3D::Create(GFX_SDK_VERSION);
     if (!m_direct3d)
@@ -292,7 +292,7 @@ void CPRender::EnumerateVideoModes()
             m_videoModes.push_back(VideoMode{mode.Width, mode.Height, format});
         }
     }
-    GetMessageLog()->Print(0, "\nДоступные видеорежимы\n");
+    GetMessageLog()->Print(0, "\nRender: available video modes\n");
     for (const VideoMode& mode : m_videoModes)
         GetMessageLog()->Print(0, "%ux%ux%d\n", mode.width, mode.height, mode.format == m_format16 ? 16 : 32);
     GetMessageLog()->Print(0, "\n");

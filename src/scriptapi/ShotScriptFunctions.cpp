@@ -80,7 +80,7 @@ int SetBonus(lua_State* L)
         return 0;
     const MissionRecord& record = (*records)[size_t(index)];
     const double chance = std::trunc(double(gameData->GetBonusCoefficient()) * double(record.extra));
-    SeedRand(GetTimerMilliseconds());
+    SeedRandFromClock(GetTimerMilliseconds());
     if (!(chance >= double(Rand() % 100)))
         return 0;
     if (const WeightedName* bonus = PickWeighted(record.secondList, Rand() % 100))

@@ -454,4 +454,29 @@ TEST(Random, ClassicSequenceRangeAndSeed)
     SeedRand(1);
 }
 
+TEST(Random, AHeldSeedOutlastsTheClockReseeds)
+{
+    // Without a held seed the clock reseeds: the clock's value is the seed.
+    ASSERT_FALSE(IsRandSeedHeld());
+    SeedRandFromClock(1);
+    EXPECT_EQ(Rand(), 16838);
+
+    // Held, the seed given is the seed used, whatever the clock says.
+    HoldRandSeed(2);
+    SeedRand(2);
+    const int fromTwo[] = {Rand(), Rand(), Rand()};
+    HoldRandSeed(2);
+    EXPECT_EQ(Rand(), fromTwo[0]);
+    SeedRandFromClock(1);
+    EXPECT_EQ(Rand(), fromTwo[1]);
+    SeedRandFromClock(777);
+    EXPECT_EQ(Rand(), fromTwo[2]);
+    EXPECT_TRUE(IsRandSeedHeld());
+
+    ReleaseRandSeed();
+    SeedRandFromClock(1);
+    EXPECT_EQ(Rand(), 16838);
+    SeedRand(1);
+}
+
 } // namespace

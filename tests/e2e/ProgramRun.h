@@ -15,6 +15,16 @@ struct ProgramResult
     bool Said(const std::string& text) const { return log.find(text) != std::string::npos; }
     // Position of the first occurrence in the log, or npos.
     size_t Where(const std::string& text) const { return log.find(text); }
+    // The first byte outside ASCII in the log and the output (counted on
+    // from the log into the output), or npos when there is none.
+    size_t FirstNonAscii() const
+    {
+        const std::string said = log + out;
+        for (size_t i = 0; i < said.size(); ++i)
+            if (static_cast<unsigned char>(said[i]) >= 0x80)
+                return i;
+        return std::string::npos;
+    }
     // The first text that the log lacks after the texts before it, or ""
     // when they all stand there in this order.
     std::string FirstMissingInOrder(std::span<const char* const> texts) const

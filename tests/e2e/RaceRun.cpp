@@ -128,9 +128,9 @@ void RaceGame::WriteMain(const std::string& body, int frameCap)
                    "local kFrameCap = " + std::to_string(frameCap) + "\n" + kMainHelpers + body);
 }
 
-ProgramResult RaceGame::Run(int timeoutSeconds)
+ProgramResult RaceGame::Run(int timeoutSeconds, const std::string& seed)
 {
-    return m_folder.Run({{"KOVRANT_GFX", "recording"}, {"KOVRANT_FIXED_FRAME", "1"}, {"KOVRANT_SEED", "1"}},
+    return m_folder.Run({{"KOVRANT_GFX", "recording"}, {"KOVRANT_FIXED_FRAME", "1"}, {"KOVRANT_SEED", seed}},
                         timeoutSeconds);
 }
 

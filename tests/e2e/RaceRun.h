@@ -2,10 +2,11 @@
 // Whole-game race runs: a private game folder whose scripts are the race
 // harness's own (list.dat, main.lua, the car's, the display's and the
 // pick-ups' scripts), run headless on the recording device with the fixed
-// 1/60 s frame and seed 1. The scripts say what they received and what they
-// found in the message log ("hud: ...", "jeep: ...", "race: ok ...",
-// "race: FAILED ..."), and the test reads it from there; the save slots and
-// the score tables are read back with the game's own readers.
+// 1/60 s frame and seed 1 (unless a run asks for another). The scripts say
+// what they received and what they found in the message log ("hud: ...",
+// "jeep: ...", "race: ok ...", "race: FAILED ..."), and the test reads it
+// from there; the save slots and the score tables are read back with the
+// game's own readers.
 #include <string>
 #include <vector>
 
@@ -22,8 +23,9 @@ public:
     // main.lua: the harness's helpers, then the body. The body ends the
     // program with KillAllTasks; the helpers end it after frameCap frames.
     void WriteMain(const std::string& body, int frameCap);
-    // Runs the program, killing it after timeoutSeconds of wall time.
-    ProgramResult Run(int timeoutSeconds = 60);
+    // Runs the program with that KOVRANT_SEED, killing it after
+    // timeoutSeconds of wall time.
+    ProgramResult Run(int timeoutSeconds = 60, const std::string& seed = "1");
 
     GameFolder& Folder() { return m_folder; }
     // The slot file decoded; Missing when the file is not there.

@@ -21,7 +21,7 @@ bool QuietStart(const ProgramResult& run)
     if (end == std::string::npos)
         return false;
     std::string start = run.log.substr(0, end);
-    for (const char* line : {"Инициализация рендеринга\n", "main: started\n"}) {
+    for (const char* line : {"Render: initialising\n", "main: started\n"}) {
         const size_t at = start.find(line);
         if (at != std::string::npos)
             start.erase(at, std::string(line).size());

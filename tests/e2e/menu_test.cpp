@@ -4,8 +4,11 @@
 // Quit. A frame of the main menu is saved and must show its title.
 #include <gtest/gtest.h>
 
+#include <cstring>
 #include <string>
+#include <utility>
 
+#include "GameSession.h"
 #include "Picture.h"
 #include "ProgramRun.h"
 
@@ -84,4 +87,60 @@ TEST(MenuProgram, KeysAndMouseWalkTheMenusRebindAKeyTypeANameAndQuit)
     EXPECT_GT(WhitePixels(keys, 525, 309, 640, 332), 100);
     EXPECT_GT(WhitePixels(keys, 463, 229, 520, 252), 50);
     EXPECT_EQ(WhitePixels(keys, 525, 229, 640, 252), 0);
+}
+
+// The rows of a value (a minus and a plus button) by keys alone: Up and Down
+// move a whole row at a time, Left and Right press the row's minus and plus.
+// In the settings three rows stand above Keys...; in the single race four
+// rows above Start, so from the first row four presses of Down reach Start.
+TEST(MenuProgram, UpAndDownMoveRowByRowAndLeftAndRightChangeTheRowsValue)
+{
+    GameFolder game;
+    ScriptedPlayer player;
+    auto keys = [&player](const char* key, int times) {
+        for (int i = 0; i < times; ++i)
+            player.Key(key);
+    };
+    // The main menu: Down gives New game the focus, five more reach Settings.
+    keys("Down", 6);
+    player.Enter().Wait(10);
+    // The settings: the music row up a tenth, the sound row down a tenth, the
+    // mouse row up two; Down to Keys..., Up back on the mouse row (its minus)
+    // and down a tenth; Down twice reaches Back.
+    keys("Down", 1), keys("Right", 1);
+    keys("Down", 1), keys("Left", 1);
+    keys("Down", 1), keys("Right", 2);
+    keys("Down", 1), keys("Up", 1), keys("Left", 1);
+    keys("Down", 2);
+    player.Enter().Wait(10);
+    // The main menu again: Single race is its third button.
+    keys("Down", 3);
+    player.Enter().Wait(10);
+    // The single race: the second level, the standard car, two laps, two
+    // opponents (3 - 1 - 1 + 1); Start one press below the last row, Up back
+    // onto the opponents' row and Down to Start again.
+    keys("Down", 1), keys("Right", 1);
+    keys("Down", 2), keys("Left", 1);
+    keys("Down", 1), keys("Left", 2), keys("Right", 1);
+    keys("Down", 1), keys("Up", 1), keys("Down", 1);
+    player.Enter().Wait(20);
+    const std::string events = player.Text() + ";" + std::to_string(player.Pass()) + ":close";
+
+    ProgramResult run = game.Run({{"KOVRANT_TEST_EVENTS", events}, {"KOVRANT_GFX", "recording"}});
+    ASSERT_EQ(run.exitCode, 0) << run.log;
+    const char* steps[] = {
+        "main: showing settings",
+        "main: showing mainmenu",
+        "main: showing single",
+        "main: race on level2, single, 2 laps, 2 opponents",
+    };
+    ASSERT_EQ(run.FirstMissingInOrder(steps), "") << "missing or out of order\n" << run.log;
+    const std::string config = game.Read("config.cfg");
+    for (const auto& [key, value] : {std::pair{"musicVolume = ", 0.6}, {"soundVolume = ", 0.4}, {"mouse = ", 0.1}}) {
+        const size_t at = config.find(key);
+        ASSERT_NE(at, std::string::npos) << key << config;
+        EXPECT_NEAR(std::stod(config.substr(at + std::strlen(key))), value, 1e-3) << key << config;
+    }
+    // The program's own words and the shipped menus' are English.
+    EXPECT_EQ(run.FirstNonAscii(), std::string::npos) << run.log;
 }

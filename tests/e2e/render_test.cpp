@@ -47,7 +47,9 @@ TEST(RenderProgram, TheLoadingBarAt45PercentScalesWithTheScreen)
         const std::filesystem::path shot = game.Path() / "loading45.png";
         ProgramResult run = game.Run({{"KOVRANT_TEST_SAVE_LOADING", "45:" + shot.string()}});
         ASSERT_EQ(run.exitCode, 0) << run.log;
-        EXPECT_TRUE(run.Said("Инициализация рендеринга")) << run.log;
+        EXPECT_TRUE(run.Said("Render: initialising")) << run.log;
+        // The script prints nothing: every word is the program's own, in English.
+        EXPECT_EQ(run.FirstNonAscii(), std::string::npos) << run.log;
         ASSERT_TRUE(std::filesystem::exists(shot)) << run.log;
 
         Picture picture = LoadPicture(shot);

@@ -4,12 +4,14 @@
 // divisors and values that are not finite do.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <limits>
 #include <memory>
 
 #include "RaceParticipantDouble.h"
 #include "core/GlobalTimer.h"
+#include "core/Random.h"
 #include "core/Settings.h"
 #include "race/Camera.h"
 #include "render/Camera.h"
@@ -256,6 +258,151 @@ TEST_F(ChaseCameraTest, EndTurnAndPauseOrbitTurnTheEyeRoundTheCar)
         Frames(1);
         EXPECT_NEAR(camera->GetYaw(), c.raceEnded ? c.expectedYaw : 0.0f, 1e-5f);
         ExpectNear(camera->GetEyePosition(), SettledEye(c.expectedYaw, 7.0f, 0.0f), 1e-3f);
+    }
+}
+
+TEST_F(ChaseCameraTest, ACrashSwaysTheLookAtPointAlongTheRightAxisAsTheCrashAges)
+{
+    // Below the hardest difficulty: right x (3 - c) x dt x 0.5 x sin(30 c),
+    // c the seconds since the crash; without a crash no sway.
+    struct Case
+    {
+        bool crashed;
+        float sinceCrash, sway;
+    };
+    const Case cases[] = {
+        {true, 0.05f, 2.95f / 120.0f * std::sin(1.5f)},
+        {true, 0.5f, 2.5f / 120.0f * std::sin(15.0f)},
+        {true, 1.0f, 2.0f / 120.0f * std::sin(30.0f)},
+        {true, 2.9f, 0.1f / 120.0f * std::sin(87.0f)},
+        {false, 0.5f, 0.0f},
+    };
+    for (int difficulty : {0, 2}) {
+        for (const Case& c : cases) {
+            SCOPED_TRACE(testing::Message() << "difficulty " << difficulty << " crashed " << c.crashed << " after "
+                                            << c.sinceCrash);
+            Reset();
+            cam_speed = difficulty;
+            Frames(600);
+            const VECTOR3 right = camera->GetRightVector();
+            car.crashed = c.crashed;
+            car.timeSinceCrash = c.sinceCrash;
+            Frames(1);
+            ExpectNear(camera->GetSwayOffset(), right * c.sway, 1e-6f);
+            EXPECT_EQ(camera->GetSwayAmplitude(), 0.0f) << "the hard crash's sway stays off";
+            // The sway moves the look-at point, not the eye's distance.
+            EXPECT_NEAR(camera->GetTargetDistance(), feed.distance, 1e-6f);
+        }
+    }
+}
+
+TEST_F(ChaseCameraTest, AHardCrashDrawsTheCameraBackTurnsItAndSwaysWithTheSpeedsJumps)
+{
+    // Only a crash at the hardest difficulty (3) takes the camera half as
+    // far again and turns it three eighths of a turn off the track.
+    struct Case
+    {
+        int difficulty;
+        bool crashed;
+        float distance;
+        bool turned;
+    };
+    const Case cases[] = {{3, true, 10.5f, true}, {3, false, 7.0f, false}, {2, true, 7.0f, false}, {4, true, 7.0f, false}};
+    const float track = 0.5f;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << "difficulty " << c.difficulty << " crashed " << c.crashed);
+        Reset();
+        cam_speed = c.difficulty;
+        car.crashed = c.crashed;
+        feed.trackDirection = track;
+        Frames(1);
+        EXPECT_NEAR(camera->GetTargetDistance(), c.distance, 1e-6f);
+        EXPECT_NEAR(camera->GetYaw(), c.turned ? track + 2.3561945f : 0.0f, 1e-5f);
+    }
+
+    // The hard sway's amplitude: a change of speed faster than 3 a second
+    // pulls it toward the speed by dt, a slower one lets it fade by dt, and
+    // a speed at or below it ends it.
+    Reset();
+    cam_speed = 3;
+    car.crashed = true;
+    SeedRand(1);
+    const struct
+    {
+        float speed, amplitude;
+    } frames[] = {
+        {30.0f, 0.5f},                                  // 30 a frame from rest
+        {30.04f, 0.5f * 59.0f / 60.0f},                 // 2.4 a second: fades
+        {30.1f, 0.4916667f + (30.1f - 0.4916667f) / 60.0f}, // 3.6 a second: pulled up
+        {0.98f, 0.0f},                                  // down to it: ended
+    };
+    for (const auto& f : frames) {
+        SCOPED_TRACE(f.speed);
+        car.velocity = VECTOR3(f.speed, 0.0f, 0.0f);
+        Frames(1);
+        EXPECT_NEAR(camera->GetSwayAmplitude(), f.amplitude, 1e-5f);
+        // The first frame draws the goal from the amplitude 0.5 (the first
+        // three random numbers from seed 1); being nearer than a step, the
+        // second frame moves the look-at point 1.8 times the way to it.
+        if (&f == &frames[1]) {
+            const VECTOR3 goal(2.0f * 16838.0f / 32767.0f - 1.0f, 2.0f * 5758.0f / 32767.0f - 1.0f,
+                               2.0f * 10113.0f / 32767.0f - 1.0f);
+            ExpectNear(camera->GetSwayOffset(), goal * (0.5f * 0.001f * 1.8f), 1e-8f);
+        }
+    }
+    // The look-at point wanders toward random goals within a thousandth of
+    // the amplitude on each axis; stepping 1.8 times its way it overshoots,
+    // but stays within a few goals' lengths.
+    car.velocity = VECTOR3(30.0f, 0.0f, 0.0f);
+    float furthest = 0.0f, loudest = 0.0f;
+    for (int i = 0; i < 120; ++i) {
+        car.velocity.x += i % 2 ? 0.2f : -0.1f;
+        Frames(1);
+        furthest = std::max(furthest, Vec3Length(&camera->GetSwayOffset()));
+        loudest = std::max(loudest, camera->GetSwayAmplitude());
+    }
+    EXPECT_GT(loudest, 10.0f);
+    EXPECT_GT(furthest, loudest * 0.001f);
+    EXPECT_LT(furthest, 5.0f * loudest * 0.001f * std::sqrt(3.0f));
+}
+
+TEST_F(ChaseCameraTest, TheRollingViewsAimLowFromFarOrbitTheCarOrLookFromAhead)
+{
+    // View 1: the point two thirds of the height up, the distance grown by
+    // the car's speed over it; in a hard crash both by half again. The yaw
+    // orbits at 0.3 radians a real second on the side drawn.
+    struct Case
+    {
+        int view;
+        bool hardCrash;
+        float pointHeight, distance;
+    };
+    const Case cases[] = {
+        {1, false, 2.0f, 7.0f + 14.0f / 7.0f},
+        {1, true, 2.0f, 10.5f + 14.0f / 10.5f},
+        {0, false, 3.0f, 7.0f},
+        {2, false, 3.0f, 7.0f},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << "view " << c.view << " hard crash " << c.hardCrash);
+        Reset();
+        feed.height = 3.0f;
+        feed.rollingView = c.view;
+        feed.sideSign = -1.0f;
+        feed.realTime = 2.0f;
+        cam_speed = c.hardCrash ? 3 : 0;
+        car.crashed = c.hardCrash;
+        car.carSpeed = 14.0f;
+        car.Place(VECTOR3(10.0f, 20.0f, 1.0f), 0.5f);
+        camera->Feed(car, feed);
+        ExpectNear(camera->GetTargetPoint(), VECTOR3(10.0f, 20.0f, 1.0f + c.pointHeight), 1e-5f);
+        EXPECT_NEAR(camera->GetTargetDistance(), c.distance, 1e-5f);
+        camera->Aim(feed);
+        if (c.view == 1)
+            EXPECT_NEAR(camera->GetYaw(), -0.6f, 1e-6f);
+        // Views 0 and 2 mark the car's heading, view 2 turned round to look from ahead.
+        else
+            EXPECT_NEAR(camera->GetYawMark(), c.view == 2 ? 0.5f + kPi : 0.5f, 1e-5f);
     }
 }
 

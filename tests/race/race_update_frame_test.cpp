@@ -74,6 +74,47 @@ TEST_F(RaceUpdateTest, TheRoadAtThePlayerGivesTheOffRoadDistanceAndTheTrackDirec
     EXPECT_TRUE(level->IsPlayerMovingBackwards());
 }
 
+TEST_F(RaceUpdateTest, TheRoadIsSearchedWithinFortyUnitsOfThePlayerAndOnePieceBack)
+{
+    // A piece of the ring is found while one of its ends lies within 40
+    // units of the player along both axes; the track direction is the angle
+    // of the piece before it. Out of reach, the piece found last holds.
+    CPLevel* level = StartLevel(RingLevel());
+    CPSpline* path = level->GetCentrePath();
+    const int count = path->GetPieceCount();
+    auto before = [&](const CPLine* piece) { return path->GetPiece((path->IndexOf(piece) + count - 1) % count); };
+    // The pieces at the top and at the left of the ring, where it runs
+    // along x and along y; the player stands out from the ring beside one's
+    // start, 2 units along it.
+    const struct
+    {
+        const char* side;
+        VECTOR3 out;
+        float beyond;
+        bool found;
+    } cases[] = {{"north", {0, 1, 0}, 39.9f, true}, {"north", {0, 1, 0}, 40.1f, false},
+                 {"west", {-1, 0, 0}, 39.9f, true}, {"west", {-1, 0, 0}, 40.1f, false}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(testing::Message() << c.side << " " << c.beyond);
+        int side = 0;
+        for (int i = 1; i < count; ++i)
+            if (Vec3Dot(&path->GetPiece(i)->start, &c.out) > Vec3Dot(&path->GetPiece(side)->start, &c.out))
+                side = i;
+        const CPLine* piece = path->GetPiece(side);
+        const CPLine* away = path->GetPiece((side + count / 2) % count);
+        PlaceOnPiece(*level, level->GetPlayer(), (side + count / 2) % count);
+        level->Update();
+        ASSERT_EQ(level->GetPathHint(0), away);
+        VECTOR3 along = piece->end - piece->start;
+        Vec3Normalize(&along, &along);
+        Double(level->GetPlayer())->Place(piece->start + along * 2.0f + c.out * c.beyond, 0.0f);
+        level->Update();
+        const CPLine* found = c.found ? piece : away;
+        EXPECT_EQ(level->GetPathHint(0), found);
+        EXPECT_NEAR(level->GetTrackDirection(), before(found)->angle, 1e-6f);
+    }
+}
+
 TEST_F(RaceUpdateTest, OpponentsAreDrawnInOrderThenThePlayerOnce)
 {
     WriteModel("zil_130__enemy", "model=box.x\ndescription=car.xml\n");

@@ -49,8 +49,6 @@ menu.Run({
             level = math.max(1, math.min(table.getn(career.levels), tonumber(param) or 1))
             SetTextString(me, "notice", params[2] and "results_record" or "blank")
             refresh()
-        elseif (command == "menu_left" or command == "menu_right") and string.find(menu.focused, "^level_") then
-            turn(command == "menu_left" and -1 or 1)
         elseif command == "button" then
             if param == "level_down" or param == "level_up" then
                 turn(param == "level_down" and -1 or 1)

@@ -1,7 +1,7 @@
 -- The settings: music and sound volume and mouse sensitivity step by a
--- tenth with their minus and plus buttons (or Left and Right while one of
--- them has the focus), the player's name is typed into its edit box, "Keys..."
--- opens the key assignment and "Back" the main menu. The volumes need the
+-- tenth with their minus and plus buttons (or Left and Right while the row
+-- has the focus, menu.lua), the player's name is typed into its edit box,
+-- "Keys..." opens the key assignment and "Back" the main menu. The volumes need the
 -- music functions; without them they show "n/a" and do nothing.
 local menu = require "menu"
 local me = nil
@@ -42,8 +42,8 @@ end
 
 -- "music_down" -> "music", -0.1
 local function stepOf(button)
-    local _, _, name, way = string.find(button, "^(%a+)_(%a+)$")
-    if name and settings[name] ~= nil and (way == "down" or way == "up") then
+    local name, way = menu.RowOf(button)
+    if name and settings[name] ~= nil then
         return name, way == "down" and -0.1 or 0.1
     end
 end
@@ -59,12 +59,7 @@ menu.Run({
     end,
     hidden = reportName,
     command = function(_, command, param)
-        if command == "menu_left" or command == "menu_right" then
-            local name = stepOf(menu.focused)
-            if name then
-                step(name, command == "menu_left" and -0.1 or 0.1)
-            end
-        elseif command == "key" then
+        if command == "key" then
             EditBoxProcessKey(me, "name", tonumber(param))
         elseif command == "button" then
             local name, delta = stepOf(param)

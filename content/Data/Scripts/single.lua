@@ -1,9 +1,9 @@
 -- The set-up of a single race or a time attack (main opens it with the
 -- mode "single" or "time"): the level, the car, the laps (1 to 5) and the
--- opponents (1 to 3), each stepped by its minus and plus buttons, or by Left
--- and Right while one of them has the focus. A time attack is one car on
--- one lap against the ghost of the level's best: it shows that best time
--- instead of laps and opponents. Start asks main for the race.
+-- opponents (1 to 3), each a row stepped by its minus and plus buttons (by
+-- Left and Right while the row has the focus, menu.lua). A time attack is
+-- one car on one lap against the ghost of the level's best: it shows that
+-- best time instead of laps and opponents. Start asks main for the race.
 local menu = require "menu"
 local career = require "career"
 local me = nil
@@ -68,8 +68,8 @@ end
 
 -- "laps_down" -> "laps", -1
 local function stepOf(button)
-    local _, _, name, way = string.find(button or "", "^(%a+)_(%a+)$")
-    if rows[name] and (way == "down" or way == "up") then
+    local name, way = menu.RowOf(button)
+    if name and rows[name] then
         return name, way == "down" and -1 or 1
     end
 end
@@ -92,11 +92,6 @@ menu.Run({
         if command == "open" then
             mode = param == "time" and "time" or "single"
             refresh()
-        elseif command == "menu_left" or command == "menu_right" then
-            local name = stepOf(menu.focused)
-            if name then
-                step(name, command == "menu_left" and -1 or 1)
-            end
         elseif command == "button" then
             local name, delta = stepOf(param)
             if name then
