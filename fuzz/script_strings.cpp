@@ -3,7 +3,9 @@
 // the first three 0xFF bytes (the parts may hold zeros). find, match, gmatch
 // and gsub run on the bounded functions; whenever they finish within their
 // limits, Lua's own functions (which take the same steps, so they cannot
-// crash there) run too and must give exactly the same results or error.
+// crash there) run too and must give exactly the same results or error. So
+// must sub, byte, upper, lower, reverse and format (the pattern as the
+// format), unless the bounded format refused a number past its type.
 #include "FuzzSupport.h"
 
 #include <lua5.1/lua.hpp>
@@ -100,6 +102,14 @@ std::string Rep(lua_State* L, const std::string& piece, int times)
 
 bool HitALimit(const std::string& result) { return result.find("pattern too complex") != std::string::npos; }
 
+// function(arguments...) from the string table, the arguments pushed by push
+// (which returns their count).
+template <class Push> std::string CallString(lua_State* L, const char* function, Push push)
+{
+    PushFunction(L, function);
+    return Call(L, push(L));
+}
+
 } // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
@@ -122,6 +132,36 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
             continue;
         FUZZ_CHECK(mine == Run(lua, function, parts, init));
     }
+    // sub and byte between positions from the bytes, the byte functions, and
+    // format with the pattern part as the format: where Lua's own would cast
+    // a number past its type, the bounded one refuses it.
+    for (const char* function : {"sub", "byte"}) {
+        auto push = [&](lua_State* L) {
+            PushString(L, parts[0]);
+            lua_pushinteger(L, init);
+            lua_pushinteger(L, -init / 2);
+            return 3;
+        };
+        FUZZ_CHECK(CallString(bounded, function, push) == CallString(lua, function, push));
+    }
+    for (const char* function : {"upper", "lower", "reverse"}) {
+        auto push = [&](lua_State* L) {
+            PushString(L, parts[0]);
+            return 1;
+        };
+        FUZZ_CHECK(CallString(bounded, function, push) == CallString(lua, function, push));
+    }
+    auto format = [&](lua_State* L) {
+        PushString(L, parts[1]);
+        PushString(L, parts[0]);
+        lua_pushinteger(L, init);
+        lua_pushnumber(L, init * 1e17);
+        PushString(L, parts[2]);
+        return 5;
+    };
+    const std::string formatted = CallString(bounded, "format", format);
+    if (formatted.find("number out of range") == std::string::npos)
+        FUZZ_CHECK(formatted == CallString(lua, "format", format));
     // rep of the pattern part, a few times over, is what Lua's gives.
     for (int times : {-1, 0, 1, 3, 1000})
         FUZZ_CHECK(Rep(bounded, parts[1], times) == Rep(lua, parts[1], times));

@@ -4,6 +4,7 @@
 
 #include "core/FileReader.h"
 #include "script/ScriptSandbox.h"
+#include "script/ScriptTableFunctions.h"
 
 namespace
 {
@@ -23,6 +24,14 @@ local sizes = setmetatable({}, { __mode = "k" })
 local function checktable(t, fname)
   if type(t) ~= "table" then
     error("bad argument #1 to '" .. fname .. "' (table expected, got " .. type(t) .. ")", 3)
+  end
+end
+
+-- A position must fit the int 5.0's own functions read it as: past it, a
+-- shift loop would run for billions of steps.
+local function checkposition(pos, fname)
+  if not (pos >= -2147483648 and pos <= 2147483647) then
+    error("bad argument #2 to '" .. fname .. "' (number out of range)", 3)
   end
 end
 
@@ -69,6 +78,7 @@ function table.insert(t, ...)
   else
     pos = tonumber((...))
     if not pos then error("bad argument #2 to 'insert' (number expected)", 2) end
+    checkposition(pos, "insert")
     pos = floor(pos)
     value = select(2, ...)
     if pos > n then n = pos end
@@ -82,6 +92,7 @@ function table.remove(t, pos)
   checktable(t, "remove")
   local n = getn(t)
   pos = pos and floor(tonumber(pos) or n) or n
+  checkposition(pos, "remove")
   if n <= 0 then return nil end
   resize(t, n - 1)
   local value = rawget(t, pos)
@@ -90,33 +101,17 @@ function table.remove(t, pos)
   return value
 end
 
-local concat, foreachi, raw_unpack = table.concat, table.foreachi, unpack
-function table.concat(t, sep, i, j)
-  return concat(t, sep or "", i or 1, j or getn(t))
-end
+-- unpack and table.concat (the host's) take the prelude's getn, handed back
+-- at the end, for an end that is not given.
 function table.foreachi(t, f)
   for i = 1, getn(t) do
     local r = f(i, t[i])
     if r ~= nil then return r end
   end
 end
-function unpack(t, i, j)
-  return raw_unpack(t, i or 1, j or getn(t))
-end
 
 string.gfind = string.gfind or string.gmatch
 math.mod = math.mod or math.fmod
-
--- collectgarbage(limit) set a threshold in kilobytes in 5.0; a limit at or
--- below the memory in use collected at once.
-local raw_collect = collectgarbage
-function collectgarbage(opt, arg)
-  if opt == nil or type(opt) == "number" then
-    if opt == nil or opt <= raw_collect("count") then raw_collect("collect") end
-    return
-  end
-  return raw_collect(opt, arg)
-end
 
 -- Files: scripts name them with "\" and any letter case.
 function loadfile(path)
@@ -160,6 +155,7 @@ function require(name)
   error("could not load package `" .. name .. "' from path `" .. path .. "'", 2)
 end
 
+return getn
 )lua";
 
 // loadfile through the game's reader: the chunk, or nil, a message and
@@ -209,5 +205,6 @@ void RunLuaPrelude(lua_State* L)
     if (luaL_loadbuffer(L, kPrelude, std::char_traits<char>::length(kPrelude), "=prelude") != 0)
         lua_error(L);
     lua_pushcfunction(L, HostLoadFile);
-    lua_call(L, 1, 0);
+    lua_call(L, 1, 1);
+    SetScriptTableSize(L);
 }

@@ -1,6 +1,7 @@
 #include "script/ScriptFiles.h"
 
 #include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -10,6 +11,7 @@
 
 #include "platform/system/FileIO.h"
 #include "platform/system/PathResolver.h"
+#include "script/ScriptLibrary.h"
 #include "script/ScriptSandbox.h"
 
 // A native here may raise a Lua error (a longjmp) wherever it calls into
@@ -21,6 +23,14 @@ namespace
 // been asked to free forgotten handles since the last open.
 char kCountedFilesKey;
 char kCollectedKey;
+
+// What reading and writing cost the instruction budget: a call, and its
+// bytes. Writes to the game's standard streams cost as print does: they may
+// go to a terminal.
+constexpr uint64_t kCallCost = 16;
+constexpr uint64_t kReadBytesPerUnit = 1;
+constexpr uint64_t kWriteBytesPerUnit = 8;
+constexpr uint64_t kStreamCostPerByte = 16;
 
 // nil, "<path>: <reason>" and the error number, as the io library fails.
 int PushFailure(lua_State* L, const char* path, const char* reason, int error)
@@ -73,11 +83,20 @@ int CloseCountedFile(lua_State* L)
     return PushFailure(L, nullptr, std::strerror(error), error);
 }
 
-// open(2) flags and the stdio mode for a Lua mode ("r", "w+", "ab", ...).
+// open(2) flags and the stdio mode for one of C's modes: "r", "w", "a",
+// each alone or with "+", and a "b" after the letter or at the end ("rb",
+// "r+b", "rb+"). Anything else is refused before any file is touched: an
+// unknown letter ("wx") must not be read as "w" and empty the file.
 bool FlagsOfMode(const char* mode, int* flags, const char** streamMode)
 {
-    const bool update = std::strchr(mode, '+') != nullptr;
-    switch (mode[0]) {
+    const char kind = mode[0];
+    if (kind != 'r' && kind != 'w' && kind != 'a')
+        return false;
+    const char* rest = mode + 1;
+    const bool update = std::strcmp(rest, "+") == 0 || std::strcmp(rest, "+b") == 0 || std::strcmp(rest, "b+") == 0;
+    if (!update && rest[0] != '\0' && std::strcmp(rest, "b") != 0)
+        return false;
+    switch (kind) {
     case 'r':
         *flags = update ? O_RDWR : O_RDONLY;
         *streamMode = update ? "r+" : "r";
@@ -86,12 +105,10 @@ bool FlagsOfMode(const char* mode, int* flags, const char** streamMode)
         *flags = (update ? O_RDWR : O_WRONLY) | O_CREAT | O_TRUNC;
         *streamMode = update ? "w+" : "w";
         return true;
-    case 'a':
+    default:
         *flags = (update ? O_RDWR : O_WRONLY) | O_CREAT | O_APPEND;
         *streamMode = update ? "a+" : "a";
         return true;
-    default:
-        return false;
     }
 }
 
@@ -108,7 +125,7 @@ bool CollectForgottenFiles(lua_State* L)
     lua_pushlightuserdata(L, &kCollectedKey);
     lua_pushboolean(L, 1);
     lua_rawset(L, LUA_REGISTRYINDEX);
-    lua_gc(L, LUA_GCCOLLECT, 0);
+    CollectScriptGarbage(L);
     return true;
 }
 
@@ -127,7 +144,7 @@ int PushOpenedFile(lua_State* L, const char* path, const char* mode, int* error)
     const char* streamMode = nullptr;
     if (!FlagsOfMode(mode, &flags, &streamMode)) {
         *error = EINVAL;
-        lua_pushfstring(L, "%s: %s", path, std::strerror(EINVAL));
+        lua_pushfstring(L, "%s: invalid mode '%s' (r, w, a, r+, w+ or a+, with or without b)", path, mode);
         return 0;
     }
     if (!CheckScriptPath(L, path)) {
@@ -197,8 +214,10 @@ void PushOpenedFileOrRaise(lua_State* L, const char* mode)
         luaL_argerror(L, 1, lua_tostring(L, -1));
 }
 
-// The iterator of io.lines(name): the lines, then the file is closed.
-int ReadLineAndCloseAtEnd(lua_State* L)
+// The iterator of io.lines and file:lines: upvalue 1 is the file, 2
+// whether it is closed at the end (a file io.lines opened by name). The
+// lines are read through the file's read, so they are charged as reads.
+int ReadLineIterator(lua_State* L)
 {
     lua_settop(L, 0);
     lua_pushvalue(L, lua_upvalueindex(1));
@@ -206,7 +225,7 @@ int ReadLineAndCloseAtEnd(lua_State* L)
     lua_pushvalue(L, 1);
     lua_pushliteral(L, "*l");
     lua_call(L, 2, 1);
-    if (!lua_isnil(L, -1))
+    if (!lua_isnil(L, -1) || !lua_toboolean(L, lua_upvalueindex(2)))
         return 1;
     lua_getfield(L, 1, "close");
     lua_pushvalue(L, 1);
@@ -214,17 +233,36 @@ int ReadLineAndCloseAtEnd(lua_State* L)
     return 0;
 }
 
-// io.lines: upvalue 1 is the library's own, for the default input.
+// Pushes the iterator over the file on top of the stack (which it takes).
+void PushLineIterator(lua_State* L, bool closeAtEnd)
+{
+    lua_pushboolean(L, closeAtEnd);
+    lua_pushcclosure(L, ReadLineIterator, 2);
+}
+
+// io.lines: upvalue 1 is the library's io.input, for the default input.
 int ScriptLines(lua_State* L)
 {
     if (lua_isnoneornil(L, 1)) {
         lua_settop(L, 0);
         lua_pushvalue(L, lua_upvalueindex(1));
         lua_call(L, 0, 1);
+        PushLineIterator(L, false);
         return 1;
     }
     PushOpenedFileOrRaise(L, "r");
-    lua_pushcclosure(L, ReadLineAndCloseAtEnd, 1);
+    PushLineIterator(L, true);
+    return 1;
+}
+
+// file:lines. A closed file fails here, as in Lua.
+int FileLines(lua_State* L)
+{
+    FILE** slot = static_cast<FILE**>(luaL_checkudata(L, 1, LUA_FILEHANDLE));
+    if (!*slot)
+        return luaL_error(L, "attempt to use a closed file");
+    lua_settop(L, 1);
+    PushLineIterator(L, false);
     return 1;
 }
 
@@ -273,24 +311,24 @@ void CheckWritable(lua_State* L, int from)
 }
 
 // file:write: upvalue 1 is the library's own. What goes into a file the
-// script opened counts against its cap; the standard streams do not.
+// script opened counts against its write cap; the standard streams do not.
+// Every write costs the instruction budget its bytes.
 int CountedWrite(lua_State* L)
 {
     luaL_checkudata(L, 1, LUA_FILEHANDLE);
     CheckWritable(L, 2);
-    if (IsCountedFile(L, 1) && !ChargeScriptWrite(L, BytesToWrite(L)))
+    const uint64_t bytes = BytesToWrite(L);
+    const bool counted = IsCountedFile(L, 1);
+    ChargeScriptWork(L, kCallCost + (counted ? bytes / kWriteBytesPerUnit : bytes * kStreamCostPerByte));
+    if (counted && !ChargeScriptWrite(L, bytes))
         return PushFailure(L, nullptr, "the script's write limit is reached", EFBIG);
-    lua_pushvalue(L, lua_upvalueindex(1));
-    lua_insert(L, 1);
-    lua_call(L, lua_gettop(L) - 1, LUA_MULTRET);
-    return lua_gettop(L);
+    return CallLibraryFunction(L);
 }
 
-// io.write: the counted write on the default output (upvalue 1 is the
-// library's io.output, upvalue 2 the counted write).
-int ScriptWrite(lua_State* L)
+// io.write and io.read: the counted method (upvalue 2) on the default file
+// (upvalue 1 is the library's io.output or io.input).
+int CallOnDefaultFile(lua_State* L)
 {
-    CheckWritable(L, 1);
     lua_pushvalue(L, lua_upvalueindex(1));
     lua_call(L, 0, 1);
     lua_insert(L, 1);
@@ -298,6 +336,84 @@ int ScriptWrite(lua_State* L)
     lua_insert(L, 1);
     lua_call(L, lua_gettop(L) - 1, LUA_MULTRET);
     return lua_gettop(L);
+}
+
+int ScriptWrite(lua_State* L)
+{
+    CheckWritable(L, 1);
+    return CallOnDefaultFile(L);
+}
+
+// The library's own argument errors for read's formats from index from on,
+// raised here where the call's name is known; a negative count (which 5.1
+// reads as "everything") is refused.
+void CheckReadFormats(lua_State* L, int from)
+{
+    for (int i = from; i <= lua_gettop(L); ++i) {
+        if (lua_type(L, i) == LUA_TNUMBER) {
+            luaL_argcheck(L, CheckScriptInteger(L, i) >= 0, i, "number out of range");
+            continue;
+        }
+        const char* format = lua_tostring(L, i);
+        luaL_argcheck(L, format && format[0] == '*', i, "invalid option");
+        if (format[1] != 'n' && format[1] != 'l' && format[1] != 'a')
+            luaL_argerror(L, i, "invalid format");
+    }
+}
+
+// file:read: upvalue 1 is the library's own. What it read costs the budget
+// once it is read (the memory cap bounds one call).
+int CountedRead(lua_State* L)
+{
+    luaL_checkudata(L, 1, LUA_FILEHANDLE);
+    CheckReadFormats(L, 2);
+    ChargeScriptWork(L, kCallCost);
+    const int results = CallLibraryFunction(L);
+    uint64_t bytes = 0;
+    for (int i = 1; i <= results; ++i)
+        if (lua_type(L, i) == LUA_TSTRING)
+            bytes += lua_objlen(L, i);
+    ChargeScriptWork(L, bytes / kReadBytesPerUnit);
+    return results;
+}
+
+int ScriptRead(lua_State* L)
+{
+    CheckReadFormats(L, 1);
+    return CallOnDefaultFile(L);
+}
+
+// Whether the stream, open for writing (not only appending), is a regular
+// file, and its size in bytes (its buffer written out first).
+bool WritableFileSize(FILE* stream, int64_t* size)
+{
+    const int flags = ::fcntl(::fileno(stream), F_GETFL);
+    if (flags < 0 || (flags & O_ACCMODE) == O_RDONLY || (flags & O_APPEND))
+        return false;
+    struct stat st;
+    if (std::fflush(stream) != 0 || ::fstat(::fileno(stream), &st) != 0 || !S_ISREG(st.st_mode))
+        return false;
+    *size = st.st_size;
+    return true;
+}
+
+// file:seek: upvalue 1 is the library's own. A file open for writing may
+// not be sought past its end: one byte written there would make it as large
+// as the position (a sparse file of a terabyte for one byte counted).
+int CountedSeek(lua_State* L)
+{
+    static const char* const origins[] = {"set", "cur", "end", nullptr};
+    FILE** slot = static_cast<FILE**>(luaL_checkudata(L, 1, LUA_FILEHANDLE));
+    const int origin = luaL_checkoption(L, 2, "cur", origins);
+    const lua_Integer offset = OptScriptInteger(L, 3, 0);
+    int64_t size = 0;
+    if (*slot && WritableFileSize(*slot, &size)) {
+        const int64_t from = origin == 0 ? 0 : origin == 1 ? static_cast<int64_t>(std::ftell(*slot)) : size;
+        int64_t target = 0;
+        if (from < 0 || __builtin_add_overflow(from, static_cast<int64_t>(offset), &target) || target > size)
+            return PushFailure(L, nullptr, "cannot seek past the end of a file open for writing", EINVAL);
+    }
+    return CallLibraryFunction(L);
 }
 
 // true, or nil, "<path>: <reason>" and the error number, for what the file
@@ -342,15 +458,6 @@ int ScriptRename(lua_State* L)
     });
 }
 
-// Replaces table[name] (table at index) with a closure of function over the
-// old value.
-void WrapField(lua_State* L, int table, const char* name, lua_CFunction function)
-{
-    lua_getfield(L, table, name);
-    lua_pushcclosure(L, function, 1);
-    lua_setfield(L, table, name);
-}
-
 } // namespace
 
 void InstallScriptFileFunctions(lua_State* L)
@@ -370,14 +477,24 @@ void InstallScriptFileFunctions(lua_State* L)
     const int os = io + 1;
     const int files = io + 2;
 
-    WrapField(L, files, "write", CountedWrite);
+    WrapLibraryFunction(L, files, "write", CountedWrite);
+    WrapLibraryFunction(L, files, "read", CountedRead);
+    WrapLibraryFunction(L, files, "seek", CountedSeek);
+    lua_pushcfunction(L, FileLines);
+    lua_setfield(L, files, "lines");
     lua_getfield(L, io, "output");
     lua_getfield(L, files, "write");
     lua_pushcclosure(L, ScriptWrite, 2);
     lua_setfield(L, io, "write");
-    WrapField(L, io, "lines", ScriptLines);
-    WrapField(L, io, "input", ScriptInput);
-    WrapField(L, io, "output", ScriptOutput);
+    lua_getfield(L, io, "input");
+    lua_getfield(L, files, "read");
+    lua_pushcclosure(L, ScriptRead, 2);
+    lua_setfield(L, io, "read");
+    lua_getfield(L, io, "input");
+    lua_pushcclosure(L, ScriptLines, 1);
+    lua_setfield(L, io, "lines");
+    WrapLibraryFunction(L, io, "input", ScriptInput);
+    WrapLibraryFunction(L, io, "output", ScriptOutput);
     lua_pushcfunction(L, ScriptOpen);
     lua_setfield(L, io, "open");
     lua_pushcfunction(L, ScriptRemove);

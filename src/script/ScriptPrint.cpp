@@ -2,38 +2,50 @@
 
 #include <lua5.1/lua.hpp>
 
+#include <cstdint>
 #include <string>
 
 #include "core/MessageLog.h"
+#include "script/ScriptSandbox.h"
 #include "script/ScriptTables.h"
 
 namespace
 {
+// The log may go to a terminal, which takes tens of nanoseconds a byte: a
+// byte printed costs the budget as much.
+constexpr uint64_t kPrintCostPerByte = 16;
+// The line's buffer is kept between calls, unless a huge line grew it.
+constexpr size_t kKeptLineCapacity = 64 * 1024;
+
 // Like the standard print: every argument through tostring, tab-separated.
+// The texts replace the arguments and are charged before the line is built,
+// so no error can leave the function while the line exists.
 int ScriptPrint(lua_State* L)
 {
-    int n = lua_gettop(L);
+    const int n = lua_gettop(L);
     lua_getglobal(L, "tostring");
-    // The line is built in a kept buffer, taken for the call (a print from a
-    // __tostring inside it gets a new one) and handed back after it.
-    static std::string kept;
-    std::string line;
-    line.swap(kept);
-    line.clear();
+    uint64_t bytes = 1;
     for (int i = 1; i <= n; ++i) {
-        lua_pushvalue(L, -1);
+        lua_pushvalue(L, n + 1);
         lua_pushvalue(L, i);
         lua_call(L, 1, 1);
+        bytes += lua_objlen(L, -1) + 1;
+        lua_replace(L, i);
+    }
+    ChargeScriptWork(L, bytes * kPrintCostPerByte);
+    static std::string line;
+    line.clear();
+    for (int i = 1; i <= n; ++i) {
         size_t length = 0;
-        const char* text = lua_tolstring(L, -1, &length);
+        const char* text = lua_type(L, i) == LUA_TSTRING ? lua_tolstring(L, i, &length) : nullptr;
         if (i > 1)
             line += '\t';
         if (text)
             line.append(text, length);
-        lua_pop(L, 1);
     }
     GetMessageLog()->PrintText(0, line);
-    kept.swap(line);
+    if (line.capacity() > kKeptLineCapacity)
+        std::string().swap(line);
     return 0;
 }
 

@@ -8,9 +8,11 @@
 #include "core/MessageLog.h"
 #include "platform/system/Clock.h"
 #include "platform/system/PathResolver.h"
+#include "script/ScriptBaseFunctions.h"
 #include "script/ScriptBlockPool.h"
 #include "script/ScriptFiles.h"
 #include "script/ScriptStrings.h"
+#include "script/ScriptTableFunctions.h"
 
 namespace
 {
@@ -32,6 +34,16 @@ constexpr int kHookInterval = 1000;
 constexpr int kCoroutineHookInterval = kHookInterval;
 // Work charged from outside the virtual machine reads the clock this often.
 constexpr uint64_t kClockCheckInterval = 10000;
+// The compiler runs no instruction and some sources cost it time in the
+// square of their length (a long chain of "or"), so it is given its source
+// in slices this small, each charged and followed by a look at the clock.
+constexpr size_t kCompileSlice = 256;
+constexpr uint64_t kCompileCostPerByte = 4;
+// A piece of load's reader costs this besides its bytes: the reader may be a
+// library function, which runs no instruction either.
+constexpr uint64_t kReaderCallCost = 16;
+// A collection walks the heap: about a unit for every four bytes of it.
+constexpr size_t kCollectedBytesPerUnit = 4;
 
 // Refusals a script may have logged; a script that tries in a loop would
 // otherwise flood the log and stall the game writing it.
@@ -195,6 +207,81 @@ int PushLoadResult(lua_State* L, int status)
     return 2;
 }
 
+// The source handed to lua_load a slice at a time. Once the current piece
+// is used up, load's reader function (stack index 1) gives the next one,
+// kept at index 3; a source given whole has no reader.
+struct ChunkSource
+{
+    const char* data = nullptr;
+    size_t left = 0;
+    bool fromReader = false;
+    bool started = false;
+    // The first byte was the bytecode signature: nothing was handed on.
+    bool precompiled = false;
+};
+
+// Each slice is charged and the clock read; the limit's error raised here
+// comes back from lua_load as its failure, and the next instruction of the
+// script fails too.
+void ChargeSlice(lua_State* L, size_t bytes, uint64_t extra)
+{
+    ChargeScriptWork(L, bytes * kCompileCostPerByte + extra);
+    if (Sandbox* sandbox = SandboxOf(L))
+        CheckLimits(L, sandbox, true);
+}
+
+// The next piece from load's reader function, or false at its end.
+bool NextReaderPiece(lua_State* L, ChunkSource* source)
+{
+    luaL_checkstack(L, 2, "too many nested functions");
+    lua_pushvalue(L, 1);
+    lua_call(L, 0, 1);
+    if (lua_isnil(L, -1)) {
+        lua_pop(L, 1);
+        return false;
+    }
+    if (!lua_isstring(L, -1))
+        luaL_error(L, "reader function must return a string");
+    lua_replace(L, 3);
+    source->data = lua_tolstring(L, 3, &source->left);
+    ChargeSlice(L, 0, kReaderCallCost);
+    return source->left > 0;
+}
+
+const char* ReadChunkSlice(lua_State* L, void* ud, size_t* size)
+{
+    auto* source = static_cast<ChunkSource*>(ud);
+    *size = 0;
+    if (source->left == 0 && !(source->fromReader && NextReaderPiece(L, source)))
+        return nullptr;
+    if (!source->started) {
+        source->started = true;
+        if (source->data[0] == LUA_SIGNATURE[0]) {
+            // The compiler may ask again after the end: it stays the end.
+            source->precompiled = true;
+            source->left = 0;
+            source->fromReader = false;
+            return nullptr;
+        }
+    }
+    const size_t slice = source->left < kCompileSlice ? source->left : kCompileSlice;
+    ChargeSlice(L, slice, 0);
+    const char* data = source->data;
+    source->data += slice;
+    source->left -= slice;
+    *size = slice;
+    return data;
+}
+
+int LoadChunk(lua_State* L, ChunkSource* source, const char* chunkName)
+{
+    const int status = lua_load(L, ReadChunkSlice, source, chunkName);
+    if (status != 0 || !source->precompiled)
+        return status;
+    lua_pop(L, 1);
+    return RefuseChunk(L, chunkName);
+}
+
 int SandboxLoadString(lua_State* L)
 {
     size_t size = 0;
@@ -203,33 +290,17 @@ int SandboxLoadString(lua_State* L)
     return PushLoadResult(L, LoadScriptChunk(L, text, size, chunkName));
 }
 
-// load(reader [, name]): the pieces are joined first, so the signature check
-// sees the whole chunk's start.
+// load(reader [, name]): the reader's pieces go to the compiler as they
+// come, in slices; the first byte of the first one decides whether the
+// chunk is precompiled.
 int SandboxLoad(lua_State* L)
 {
     luaL_checktype(L, 1, LUA_TFUNCTION);
     const char* chunkName = luaL_optstring(L, 2, "=(load)");
-    lua_settop(L, 2);
-    int pieces = 0;
-    for (;;) {
-        luaL_checkstack(L, 2, "too many pieces");
-        lua_pushvalue(L, 1);
-        lua_call(L, 0, 1);
-        if (lua_isnil(L, -1) || (lua_isstring(L, -1) && lua_objlen(L, -1) == 0)) {
-            lua_pop(L, 1);
-            break;
-        }
-        if (!lua_isstring(L, -1))
-            return luaL_error(L, "reader function must return a string");
-        if (++pieces == 64) {
-            lua_concat(L, pieces);
-            pieces = 1;
-        }
-    }
-    lua_concat(L, pieces);
-    size_t size = 0;
-    const char* text = lua_tolstring(L, -1, &size);
-    return PushLoadResult(L, LoadScriptChunk(L, text, size, chunkName));
+    lua_settop(L, 3);
+    ChunkSource source;
+    source.fromReader = true;
+    return PushLoadResult(L, LoadChunk(L, &source, chunkName));
 }
 
 // xpcall(f, handler): the handler runs once the error has unwound, as
@@ -399,6 +470,8 @@ void RestrictScriptLibraries(lua_State* L)
     lua_setfield(L, LUA_GLOBALSINDEX, "xpcall");
     InstallCountedCoroutines(L);
     InstallScriptStringFunctions(L);
+    InstallScriptTableFunctions(L);
+    InstallScriptBaseFunctions(L);
     InstallScriptFileFunctions(L);
     // A script that reached the file handles' metatable could give them a
     // finalizer of its own, or take the uncounted write back.
@@ -412,9 +485,10 @@ void RestrictScriptLibraries(lua_State* L)
 
 int LoadScriptChunk(lua_State* L, const char* data, size_t size, const char* chunkName)
 {
-    if (size > 0 && data[0] == LUA_SIGNATURE[0])
-        return RefuseChunk(L, chunkName);
-    return luaL_loadbuffer(L, data, size, chunkName);
+    ChunkSource source;
+    source.data = data;
+    source.left = size;
+    return LoadChunk(L, &source, chunkName);
 }
 
 bool CheckScriptPath(lua_State* L, const char* path)
@@ -465,6 +539,18 @@ void ChargeScriptWork(lua_State* L, uint64_t units)
     if (readClock)
         sandbox->nextClockCheck = sandbox->executed + kClockCheckInterval;
     CheckLimits(L, sandbox, readClock);
+}
+
+void ChargeScriptCollection(lua_State* L)
+{
+    if (Sandbox* sandbox = SandboxOf(L))
+        ChargeScriptWork(L, sandbox->used / kCollectedBytesPerUnit + 1);
+}
+
+void CollectScriptGarbage(lua_State* L)
+{
+    ChargeScriptCollection(L);
+    lua_gc(L, LUA_GCCOLLECT, 0);
 }
 
 size_t GetScriptMemoryLeft(lua_State* L)

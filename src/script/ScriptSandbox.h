@@ -2,12 +2,12 @@
 // What keeps a script, which is data a player may download, inside its own
 // state: a memory cap per state; an instruction budget and a wall-clock
 // limit per resumption, covering the coroutines it runs and the work of the
-// string functions; no shell or process functions; no precompiled chunks; no
-// script code outside the budget (no finalizers, error handlers run after
-// the error); file names only inside the game folder; and caps on what a
-// script takes from the host (open files, bytes written, programs started).
-// Each breach ends or refuses only the script that made it, with a log line
-// naming the script.
+// library functions it calls; no shell or process functions; no precompiled
+// chunks; no script code outside the budget (no finalizers, error handlers
+// run after the error); file names only inside the game folder; and caps on
+// what a script takes from the host (open files, bytes written, programs
+// started). Each breach ends or refuses only the script that made it, with
+// a log line naming the script.
 #include <cstddef>
 #include <cstdint>
 #include <string>
@@ -25,16 +25,20 @@ void CloseSandboxedState(lua_State* L);
 // os.execute, os.exit, os.getenv, os.tmpname, os.setlocale, io.popen,
 // io.tmpfile and newproxy; gives loadstring and load that refuse
 // precompiled chunks, xpcall that runs its handler after the error, the
-// bounded string functions, coroutines whose work is counted, the file
-// functions of the game folder (ScriptFiles.h); locks the file handles'
-// metatable; and points the default input at an empty stream (reading the
-// game's standard input would stop the game). Raises a Lua error on
-// failure: call it protected.
+// bounded string, table and base functions (ScriptStrings.h,
+// ScriptTableFunctions.h, ScriptBaseFunctions.h), coroutines whose work is
+// counted, the file functions of the game folder (ScriptFiles.h); locks the
+// file handles' metatable; and points the default input at an empty stream
+// (reading the game's standard input would stop the game). Raises a Lua
+// error on failure: call it protected.
 void RestrictScriptLibraries(lua_State* L);
 
 // luaL_loadbuffer for script text: a chunk that starts with the bytecode
 // signature is refused (LUA_ERRSYNTAX with a message naming the chunk) and
-// logged with the script's name.
+// logged with the script's name. The compiler runs no instruction, so its
+// source is charged to the budget as it reads it, and the clock read, a
+// slice at a time: a limit reached fails the load (LUA_ERRRUN with the
+// limit's message).
 int LoadScriptChunk(lua_State* L, const char* data, size_t size, const char* chunkName);
 
 // True when a script may use the game path: not absolute, no drive letter,
@@ -58,6 +62,10 @@ void StepScriptCollector(lua_State* L);
 // string's bytes) against the budget and checks the wall clock; raises the
 // resumption's error when either is spent. Nothing for other states.
 void ChargeScriptWork(lua_State* L, uint64_t units);
+// A whole collection walks the heap: charged by the memory in use, before it
+// runs. CollectScriptGarbage charges and collects.
+void ChargeScriptCollection(lua_State* L);
+void CollectScriptGarbage(lua_State* L);
 // What the memory cap still allows (SIZE_MAX for a state made otherwise).
 size_t GetScriptMemoryLeft(lua_State* L);
 

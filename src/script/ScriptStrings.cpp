@@ -1,9 +1,11 @@
 #include "script/ScriptStrings.h"
 
 #include <cctype>
+#include <climits>
 #include <cstddef>
 #include <cstring>
 
+#include "script/ScriptLibrary.h"
 #include "script/ScriptSandbox.h"
 
 // Every function here may raise a Lua error (a longjmp) at any step, so none
@@ -390,7 +392,7 @@ int FindOrMatch(lua_State* L, bool find)
     size_t length = 0, patternLength = 0;
     const char* s = luaL_checklstring(L, 1, &length);
     const char* p = luaL_checklstring(L, 2, &patternLength);
-    ptrdiff_t init = RelativePosition(luaL_optinteger(L, 3, 1), length) - 1;
+    ptrdiff_t init = RelativePosition(OptScriptInteger(L, 3, 1), length) - 1;
     if (init < 0)
         init = 0;
     else if (static_cast<size_t>(init) > length)
@@ -535,7 +537,7 @@ int Gsub(lua_State* L)
     const char* s = luaL_checklstring(L, 1, &length);
     const char* p = luaL_checkstring(L, 2);
     const int type = lua_type(L, 3);
-    const int limit = luaL_optint(L, 4, static_cast<int>(length + 1));
+    const int limit = OptScriptInt(L, 4, static_cast<int>(length + 1));
     luaL_argcheck(L, type == LUA_TNUMBER || type == LUA_TSTRING || type == LUA_TFUNCTION || type == LUA_TTABLE, 3,
                   "string/function/table expected");
     const bool anchored = *p == '^';
@@ -575,7 +577,7 @@ int Rep(lua_State* L)
 {
     size_t length = 0;
     const char* s = luaL_checklstring(L, 1, &length);
-    const int count = luaL_checkint(L, 2);
+    const int count = CheckScriptInt(L, 2);
     if (count <= 0 || length == 0) {
         lua_pushliteral(L, "");
         return 1;
@@ -618,19 +620,206 @@ int Rep(lua_State* L)
     return 1;
 }
 
+// --- the functions whose cost is their string's length ---
+
+// The part of a string from one position to another, as 5.1 reads them
+// (negative ones from the end); false when it is empty.
+bool Slice(lua_Integer from, lua_Integer to, size_t length, size_t* start, size_t* count)
+{
+    const ptrdiff_t first = RelativePosition(from, length) > 0 ? RelativePosition(from, length) : 1;
+    ptrdiff_t last = RelativePosition(to, length);
+    if (last > static_cast<ptrdiff_t>(length))
+        last = static_cast<ptrdiff_t>(length);
+    if (first > last)
+        return false;
+    *start = static_cast<size_t>(first - 1);
+    *count = static_cast<size_t>(last - first + 1);
+    return true;
+}
+
+int Sub(lua_State* L)
+{
+    size_t length = 0;
+    const char* s = luaL_checklstring(L, 1, &length);
+    const lua_Integer from = CheckScriptInteger(L, 2);
+    const lua_Integer to = OptScriptInteger(L, 3, -1);
+    size_t start = 0, count = 0;
+    if (!Slice(from, to, length, &start, &count)) {
+        lua_pushliteral(L, "");
+        return 1;
+    }
+    ChargeScriptWork(L, count / 16 + 1);
+    lua_pushlstring(L, s + start, count);
+    return 1;
+}
+
+int Byte(lua_State* L)
+{
+    size_t length = 0;
+    const char* s = luaL_checklstring(L, 1, &length);
+    const lua_Integer from = OptScriptInteger(L, 2, 1);
+    // The end defaults to the start, after a negative start is resolved.
+    const lua_Integer to = OptScriptInteger(L, 3, RelativePosition(from, length));
+    size_t start = 0, count = 0;
+    if (!Slice(from, to, length, &start, &count))
+        return 0;
+    if (count >= size_t(INT_MAX))
+        return luaL_error(L, "string slice too long");
+    luaL_checkstack(L, static_cast<int>(count), "string slice too long");
+    ChargeScriptWork(L, count);
+    for (size_t i = 0; i < count; ++i)
+        lua_pushinteger(L, static_cast<unsigned char>(s[start + i]));
+    return static_cast<int>(count);
+}
+
+int Char(lua_State* L)
+{
+    const int count = lua_gettop(L);
+    luaL_Buffer b;
+    luaL_buffinit(L, &b);
+    for (int i = 1; i <= count; ++i) {
+        const int c = CheckScriptInt(L, i);
+        luaL_argcheck(L, c >= 0 && c <= UCHAR_MAX, i, "invalid value");
+        luaL_addchar(&b, static_cast<char>(c));
+    }
+    ChargeScriptWork(L, static_cast<uint64_t>(count) + 1);
+    luaL_pushresult(&b);
+    return 1;
+}
+
+// upper, lower, reverse: a byte a unit (the case functions go through the
+// locale for every byte), charged before the work.
+template <int (*Convert)(int)> int MapBytes(lua_State* L)
+{
+    size_t length = 0;
+    const char* s = luaL_checklstring(L, 1, &length);
+    ChargeScriptWork(L, length + 1);
+    luaL_Buffer b;
+    luaL_buffinit(L, &b);
+    for (size_t i = 0; i < length; ++i)
+        luaL_addchar(&b, static_cast<char>(Convert(static_cast<unsigned char>(s[i]))));
+    luaL_pushresult(&b);
+    return 1;
+}
+
+int Reverse(lua_State* L)
+{
+    size_t length = 0;
+    const char* s = luaL_checklstring(L, 1, &length);
+    ChargeScriptWork(L, length + 1);
+    luaL_Buffer b;
+    luaL_buffinit(L, &b);
+    while (length > 0)
+        luaL_addchar(&b, s[--length]);
+    luaL_pushresult(&b);
+    return 1;
+}
+
+// string.format: the library's own (upvalue 1), once every argument its
+// items take is checked (an integer conversion of a number past its type
+// refused: 5.1 casts it) and the work charged: the format's length, its
+// items, the bytes of the strings it copies. Where 5.1 would refuse an item
+// itself (too many flags, a width or precision of three digits, an unknown
+// conversion), the checking stops and the library's own raises the error.
+int Format(lua_State* L)
+{
+    // The flags 5.1 takes, at most five, and two digits of width and of
+    // precision.
+    constexpr const char* kFlags = "-+ #0";
+    constexpr ptrdiff_t kMaxFlags = 5;
+    size_t length = 0;
+    const char* p = luaL_checklstring(L, 1, &length);
+    const char* end = p + length;
+    const int top = lua_gettop(L);
+    int arg = 1;
+    uint64_t units = length + 1;
+    auto digits = [](const char*& at) {
+        for (int i = 0; i < 2 && std::isdigit(static_cast<unsigned char>(*at)); ++i)
+            ++at;
+    };
+    while (p < end) {
+        if (*p++ != kEscape)
+            continue;
+        if (*p == kEscape) {
+            ++p;
+            continue;
+        }
+        if (++arg > top)
+            return luaL_argerror(L, arg, "no value");
+        const char* item = p;
+        while (*p != '\0' && std::strchr(kFlags, *p))
+            ++p;
+        if (p - item > kMaxFlags)
+            break;
+        digits(p);
+        if (*p == '.') {
+            ++p;
+            digits(p);
+        }
+        if (std::isdigit(static_cast<unsigned char>(*p)))
+            break;
+        units += 32;
+        switch (*p++) {
+        case 'c':
+            CheckScriptInt(L, arg);
+            continue;
+        case 'd': case 'i': case 'o': case 'u': case 'x': case 'X':
+            CheckScriptInteger(L, arg);
+            continue;
+        case 'e': case 'E': case 'f': case 'g': case 'G':
+            luaL_checknumber(L, arg);
+            continue;
+        case 'q': {
+            size_t bytes = 0;
+            luaL_checklstring(L, arg, &bytes);
+            units += bytes;
+            continue;
+        }
+        case 's': {
+            size_t bytes = 0;
+            luaL_checklstring(L, arg, &bytes);
+            units += bytes / 16;
+            continue;
+        }
+        default:
+            break;
+        }
+        break;
+    }
+    ChargeScriptWork(L, units);
+    return CallLibraryFunction(L);
+}
+
+// string.dump: the library's own, its result's bytes charged after it (the
+// function's size bounds the work, and it is not known before).
+int Dump(lua_State* L)
+{
+    luaL_checktype(L, 1, LUA_TFUNCTION);
+    lua_settop(L, 1);
+    CallLibraryFunction(L);
+    ChargeScriptWork(L, lua_objlen(L, -1) / 16 + 1);
+    return 1;
+}
+
 } // namespace
 
 void InstallScriptStringFunctions(lua_State* L)
 {
     static const luaL_Reg functions[] = {
-        {"find", Find}, {"match", Match}, {"gmatch", Gmatch}, {"gfind", Gmatch}, {"gsub", Gsub}, {"rep", Rep},
+        {"find", Find},   {"match", Match}, {"gmatch", Gmatch},
+        {"gfind", Gmatch}, {"gsub", Gsub},  {"rep", Rep},
+        {"sub", Sub},     {"byte", Byte},   {"char", Char},
+        {"upper", MapBytes<std::toupper>}, {"lower", MapBytes<std::tolower>}, {"reverse", Reverse},
     };
     lua_getfield(L, LUA_GLOBALSINDEX, LUA_STRLIBNAME);
     if (!lua_istable(L, -1))
         luaL_error(L, "no string library");
+    const int strings = lua_gettop(L);
     for (const luaL_Reg& function : functions) {
         lua_pushcfunction(L, function.func);
-        lua_setfield(L, -2, function.name);
+        lua_setfield(L, strings, function.name);
     }
+    WrapLibraryFunction(L, strings, "format", Format);
+    WrapLibraryFunction(L, strings, "dump", Dump);
     lua_pop(L, 1);
 }

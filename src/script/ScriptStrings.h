@@ -6,8 +6,10 @@
 // overflows the C stack on a long pattern of optional items), a call takes
 // at most kMaxMatchSteps steps, every step counts against the script's
 // instruction budget and wall clock, and rep refuses a result larger than
-// the memory the script has left before it starts. A limit fails the call
-// with a Lua error the script sees.
+// the memory the script has left before it starts. sub, byte, char, upper,
+// lower, reverse, format and dump give 5.1's results too, with their bytes
+// charged to the budget; every count and position must fit its type (see
+// ScriptLibrary.h). A limit fails the call with a Lua error the script sees.
 #include <cstdint>
 
 #include <lua5.1/lua.hpp>

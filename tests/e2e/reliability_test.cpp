@@ -123,6 +123,29 @@ TEST(ReliabilityProgram, HostileScriptsEndWhileASteadyOneKeepsRunning)
          "newproxy"},
         {"a finalizer on the file handles, run at shut-down",
          "getmetatable(io.stdout).__gc = function() while true do end end", "index"},
+        // Counts past an int, work inside one library call, bytes that reach
+        // the folder uncounted.
+        {"unpack of a count past an int", "unpack({}, -2^31, 2^31 - 1)", "too many results to unpack"},
+        {"sorting a million numbers, without end",
+         "local t = {} for i = 1, 1e6 do t[i] = (i * 7919) % 1e6 end while true do table.sort(t) end",
+         "without yielding"},
+        {"compiling a long chunk, without end", "local s = ('a = a + 1\\n'):rep(1e5) while true do loadstring(s) end",
+         "without yielding"},
+        {"a library function as load's reader", "load(os.time)", "without yielding"},
+        {"printing long strings, without end", "local s = ('x'):rep(1e6) while true do print(s) end",
+         "without yielding"},
+        {"upper and reverse of long strings, without end",
+         "local s = ('x'):rep(1e7) while true do local u = s:upper() local r = s:reverse() end", "without yielding"},
+        {"collections of a big heap, without end",
+         "local t = {} for i = 1, 3e5 do t[i] = {} end while true do collectgarbage('collect') end",
+         "without yielding"},
+        {"a step multiplier that makes every step a collection", "collectgarbage('setstepmul', 0)",
+         "step multiplier out of range"},
+        {"a byte written a terabyte past the end",
+         "local f = assert(io.open('Data\\\\far.bin', 'w')) assert(f:seek('set', 2^40)) f:write('x')",
+         "cannot seek past the end"},
+        {"a mode C does not have, on the script list", "assert(io.open('Data\\\\Scripts\\\\list.dat', 'wx'))",
+         "invalid mode 'wx'"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
@@ -133,6 +156,14 @@ TEST(ReliabilityProgram, HostileScriptsEndWhileASteadyOneKeepsRunning)
         const size_t line = run.Where("Script 'h'");
         ASSERT_NE(line, std::string::npos) << run.log;
         EXPECT_NE(run.log.find(c.logged, line), std::string::npos) << run.log;
+        // Nothing the script did reaches the game's files or passes the
+        // write cap, even as a file's size.
+        EXPECT_EQ(game.Read("Data/Scripts/list.dat"), "main t_system\r\nh t_system\r\n");
+        for (const auto& entry : std::filesystem::recursive_directory_iterator(game.Path())) {
+            if (entry.is_regular_file()) {
+                EXPECT_LE(entry.file_size(), 64u << 20) << entry.path();
+            }
+        }
     }
 }
 

@@ -48,6 +48,18 @@ TEST_F(PreludeTest, TableSizeFunctionsFollowTheOldRules)
         {"local t = {'a', 'b'} table.remove(t) t[#t + 1] = 'c' Record(table.concat(t, ','))", "a,c"},
         {"local t = {} table.setn(t, 2) table.insert(t, 'x') Record(table.getn(t), t[3], t.n)", "3|x|nil"},
         {"local t = {} table.setn(t, 3) table.remove(t) Record(table.getn(t))", "2"},
+        // A position past an int is refused: inserting at -2^40 would shift
+        // elements for 2^40 steps, one at 2^31 set a size no int holds.
+        {"Record(pcall(table.insert, {}, 2^31, 'x'))", "false|bad argument #2 to 'insert' (number out of range)"},
+        {"Record(pcall(table.insert, {'a'}, -2^40, 'x'))", "false|bad argument #2 to 'insert' (number out of range)"},
+        {"Record(pcall(table.insert, {}, 0/0, 'x'))", "false|bad argument #2 to 'insert' (number out of range)"},
+        {"Record(pcall(table.remove, {1, 2}, -1/0))", "false|bad argument #2 to 'remove' (number out of range)"},
+        {"Record(pcall(table.remove, {1, 2}, 2^31))", "false|bad argument #2 to 'remove' (number out of range)"},
+        // A size set past an int is refused where unpack and concat take it.
+        {"local t = {} table.setn(t, 2^40) Record(pcall(function() local r = unpack(t) return r end))",
+         "false|[string \"t\"]:1: bad argument #3 to 'unpack' (number out of range)"},
+        {"local t = {} table.setn(t, 2^40) Record(pcall(function() local r = table.concat(t) return r end))",
+         "false|[string \"t\"]:1: bad argument #4 to 'concat' (number out of range)"},
     };
     for (const Case& c : cases)
         EXPECT_EQ(Run(c.source), (Records{c.result})) << c.source;

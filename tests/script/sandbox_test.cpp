@@ -17,6 +17,7 @@
 #include "core/FileReader.h"
 #include "platform/system/PathResolver.h"
 #include "script/LuaScript.h"
+#include "script/ScriptPrint.h"
 #include "script/ScriptSandbox.h"
 
 namespace
@@ -246,6 +247,82 @@ TEST_F(SandboxTest, HostileScriptsEndWithALineNamingThemWhileAnotherKeepsRunning
     }
 }
 
+// Library functions that do a lot of work in one call (one instruction):
+// the work counts against the budget (before it, or as it goes), so a call
+// or a few calls worth more than the whole budget end the script inside
+// them, at any speed. Lua's own ran each of these to the end: in a loop,
+// the clock was read only every thousand calls.
+TEST_F(SandboxTest, WorkInsideOneLibraryCallCountsAgainstTheBudget)
+{
+    // The game's print, which writes to the log; the memory a script has in
+    // the game, so the long strings fit.
+    RegisterScriptPrint();
+    SetScriptMemoryLimit(kDefaultScriptMemoryLimit);
+    WriteFile("Data/big.txt", std::string(1 << 20, 'x'));
+    const struct
+    {
+        const char* what;
+        const char* setup;
+        const char* work;
+    } cases[] = {
+        {"sorting numbers", "local t = {} for i = 1, 2e5 do t[i] = (i * 7919) % 2e5 end", "table.sort(t)"},
+        {"sorting with a library function as the order", "local t = {} for i = 1, 2e5 do t[i] = i end",
+         "table.sort(t, rawequal)"},
+        {"compiling a long chunk", "local s = ('a = 1\\n'):rep(2e5)", "loadstring(s)"},
+        {"compiling from a library function's pieces", "", "load(os.time)"},
+        {"printing a long string", "local s = ('x'):rep(1e6)", "print(s)"},
+        {"upper of a long string", "local s = ('x'):rep(3e6)", "s:upper()"},
+        {"lower of a long string", "local s = ('X'):rep(3e6)", "s:lower()"},
+        {"reverse of a long string", "local s = ('x'):rep(3e6)", "s:reverse()"},
+        {"sub of a long string", "local s = ('x'):rep(1e6)", "for i = 1, 100 do s:sub(2) end"},
+        {"format of a long string", "local s = ('x'):rep(1e6)", "for i = 1, 100 do string.format('%s', s) end"},
+        {"tonumber of many digits", "local s = ('1'):rep(3e6)", "for i = 1, 10 do tonumber(s) end"},
+        {"a date of many items", "local f = ('%c'):rep(1e4)", "for i = 1, 10 do os.date(f) end"},
+        {"whole collections", "local t = {} for i = 1, 3e4 do t[i] = {} end",
+         "for i = 1, 100 do collectgarbage('collect') end"},
+        {"collection steps", "local t = {} for i = 1, 3e4 do t[i] = {} end",
+         "for i = 1, 100 do collectgarbage('step', 1e6) end"},
+        {"concat of many elements", "local t = {} for i = 1, 1e5 do t[i] = 'x' end",
+         "for i = 1, 10 do table.concat(t) end"},
+        {"maxn of many elements", "local t = {} for i = 1, 1e5 do t[i] = true end", "for i = 1, 10 do table.maxn(t) end"},
+        {"foreach with a library function", "local t = {} for i = 1, 1e5 do t[i] = true end",
+         "for i = 1, 10 do table.foreach(t, math.randomseed) end"},
+        {"reading a file whole", "local f = assert(io.open('Data\\\\big.txt'))",
+         "for i = 1, 20 do f:seek('set') f:read('*a') end"},
+        {"reading long lines", "local f = assert(io.open('Data\\\\big.txt'))",
+         "for i = 1, 20 do f:seek('set') for l in f:lines() do end end"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        manager = std::make_unique<CPScriptManager>();
+        records().clear();
+        log.clear();
+        ASSERT_TRUE(LoadScripts({{"steady", kSteadyScript},
+                                 {"s", std::string(c.setup) + "\nRecord('ready')\n" + c.work + "\nRecord('done')"}}));
+        ASSERT_TRUE(StartScript("steady"));
+        ASSERT_TRUE(StartScript("s"));
+        RunPasses(2);
+        EXPECT_EQ(records(), (Records{"steady|1", "ready", "steady|2"})) << ::testing::PrintToString(log);
+        EXPECT_TRUE(LogHas("Script 's'", "without yielding")) << ::testing::PrintToString(log);
+        manager.reset();
+    }
+}
+
+// The compiler can take time in the square of its source's length (a long
+// chain of "or"): it reads the clock as it reads the source, so even a chunk
+// charged far less than the budget is stopped at the wall-clock limit.
+TEST_F(SandboxTest, ACompileOfQuadraticCostIsStoppedByTheClock)
+{
+    const uint64_t budget = SetScriptInstructionBudget(1'000'000'000);
+    ASSERT_TRUE(LoadScripts({{"s", "local s = 'return ' .. ('a or '):rep(2e5) .. 'a'\nRecord('ready')\n"
+                                   "loadstring(s)\nRecord('done')"}}));
+    SetScriptInstructionBudget(budget);
+    ASSERT_TRUE(StartScript("s"));
+    RunPasses(1);
+    EXPECT_EQ(records(), (Records{"ready"}));
+    EXPECT_TRUE(LogHas("Script 's'", "ran longer than 1 s")) << ::testing::PrintToString(log);
+}
+
 // What stays allowed: files inside the game folder in any case and with
 // "\", text chunks, and a budget that is per resumption, not per script.
 TEST_F(SandboxTest, WorkInsideTheLimitsGoesOn)
@@ -387,6 +464,50 @@ TEST_F(SandboxTest, WritesAreCappedPerScript)
     EXPECT_EQ(fs::file_size("Data/a.bin"), 9u * 65536);
     EXPECT_EQ(fs::file_size("Data/b.bin"), 7u * 65536);
     EXPECT_TRUE(LogHas("Script 's'", "further writes are refused"));
+}
+
+// A file open for writing cannot be sought past its end, so a byte written
+// there cannot make it as large as the position; reading files and
+// appending are as in Lua. io.open takes only C's modes, and refuses the
+// rest before it touches the file.
+TEST_F(SandboxTest, WritesCannotReachPastAFilesEndAndOnlyCsModesOpen)
+{
+    WriteFile("Data/kept.txt", "kept");
+    ASSERT_TRUE(LoadScripts({{"s", "local f = assert(io.open('Data\\\\new.bin', 'w+b'))\n"
+                                   "f:write('abc')\n"
+                                   "Record(f:seek('set', 2^40))\n"
+                                   "Record(f:seek('end', 1))\n"
+                                   "Record(f:seek('cur', 1))\n"
+                                   "Record(f:seek('set', 3), f:write('d'))\n"
+                                   "Record(f:seek('set', 1), f:write('B'), f:seek('end'))\n"
+                                   "f:close()\n"
+                                   "local r = assert(io.open('Data\\\\kept.txt'))\n"
+                                   "Record(r:seek('set', 100), r:read('*a'))\n"
+                                   "r:close()\n"
+                                   "local a = assert(io.open('Data\\\\new.bin', 'a'))\n"
+                                   "Record(a:seek('set', 100), a:write('e'), a:seek('end'))\n"
+                                   "a:close()\n"
+                                   "local u = assert(io.open('Data\\\\new.bin', 'r+'))\n"
+                                   "Record(u:seek('end', 10))\n"
+                                   "u:close()\n"
+                                   "for _, mode in ipairs({'wx', 'x', '', 'rw', 'r++', 'wb+x', 'w+bb', 'bw', 'a+ '}) do\n"
+                                   "  Record(io.open('Data\\\\kept.txt', mode))\n"
+                                   "end\n"
+                                   "for _, mode in ipairs({'r', 'rb', 'r+', 'r+b', 'rb+'}) do\n"
+                                   "  Record(io.open('Data\\\\kept.txt', mode):read('*a'))\n"
+                                   "end\n"}}));
+    ASSERT_TRUE(StartScript("s"));
+    RunPasses(1);
+    const std::string past = "nil|cannot seek past the end of a file open for writing|22";
+    Records expected = {past, past, past, "3|true", "1|true|4", "100|", "100|true|5", past};
+    for (const char* mode : {"wx", "x", "", "rw", "r++", "wb+x", "w+bb", "bw", "a+ "})
+        expected.push_back(std::string("nil|Data\\kept.txt: invalid mode '") + mode +
+                           "' (r, w, a, r+, w+ or a+, with or without b)|22");
+    for (int i = 0; i < 5; ++i)
+        expected.push_back("kept");
+    EXPECT_EQ(records(), expected) << ::testing::PrintToString(log);
+    EXPECT_EQ(ReadText("Data/new.bin"), "aBcde");
+    EXPECT_EQ(ReadText("Data/kept.txt"), "kept");
 }
 
 // list.dat names scripts; one whose name climbs out of the folder or is

@@ -8,63 +8,22 @@
 #include <chrono>
 #include <string>
 
+#include "AgainstLuasOwn.h"
 #include "script/ScriptStrings.h"
 
 namespace
 {
 
-// Runs "return <expression>" and describes every result (or the error).
-std::string Evaluate(lua_State* L, const std::string& expression)
-{
-    const std::string chunk = "return " + expression;
-    if (luaL_loadbuffer(L, chunk.data(), chunk.size(), "case") != 0) {
-        std::string error = lua_tostring(L, -1);
-        lua_pop(L, 1);
-        return "compile error: " + error;
-    }
-    const int base = lua_gettop(L) - 1;
-    if (lua_pcall(L, 0, LUA_MULTRET, 0) != 0) {
-        std::string error = lua_isstring(L, -1) ? lua_tostring(L, -1) : "(not a string)";
-        lua_settop(L, base);
-        return "error: " + error;
-    }
-    std::string results;
-    for (int i = base + 1; i <= lua_gettop(L); ++i) {
-        results += i > base + 1 ? " | " : "";
-        results += lua_typename(L, lua_type(L, i));
-        if (lua_isstring(L, i)) {
-            size_t length = 0;
-            const char* text = lua_tolstring(L, i, &length);
-            results += ":" + std::string(text, length);
-        }
-    }
-    lua_settop(L, base);
-    return results;
-}
-
-class StringFunctionsTest : public ::testing::Test
+class StringFunctionsTest : public AgainstLuasOwnTest
 {
 protected:
-    void SetUp() override
+    void Install(lua_State* L) override { InstallScriptStringFunctions(L); }
+    // Collects every result of an iterator, for gmatch.
+    const char* Helpers() const override
     {
-        lua = luaL_newstate();
-        luaL_openlibs(lua);
-        bounded = luaL_newstate();
-        luaL_openlibs(bounded);
-        InstallScriptStringFunctions(bounded);
-        // Collects every result of an iterator, for gmatch.
-        const char* collect = "function all(...) local t = {} for a, b in ... do t[#t + 1] = tostring(a) .. "
-                              "(b and ('/' .. tostring(b)) or '') end return table.concat(t, ',') end";
-        for (lua_State* L : {lua, bounded})
-            ASSERT_EQ(luaL_dostring(L, collect), 0);
+        return "function all(...) local t = {} for a, b in ... do t[#t + 1] = tostring(a) .. "
+               "(b and ('/' .. tostring(b)) or '') end return table.concat(t, ',') end";
     }
-    void TearDown() override
-    {
-        lua_close(lua);
-        lua_close(bounded);
-    }
-    lua_State* lua = nullptr;
-    lua_State* bounded = nullptr;
 };
 
 TEST_F(StringFunctionsTest, GiveTheSameResultsAndErrorsAsLuasOwn)
@@ -117,8 +76,35 @@ TEST_F(StringFunctionsTest, GiveTheSameResultsAndErrorsAsLuasOwn)
         "string.rep('ab', 3)", "string.rep('ab', 0)", "string.rep('ab', -2)", "string.rep('', 5)",
         "#string.rep('xyz', 10000)", "string.rep('xyz', 10001) == ('xyz'):rep(5000) .. ('xyz'):rep(5001)",
         "#string.rep(string.rep('q', 9000), 3)", "string.rep('x', 2.7)", "string.rep()", "string.rep('x')",
+        // sub and byte: positions from either end, clamped, in numeric strings
+        "string.sub('hello', 2)", "string.sub('hello', 2, 3)", "string.sub('hello', -3)", "string.sub('hello', -3, -2)",
+        "string.sub('hello', 0)", "string.sub('hello', 10)", "string.sub('hello', 3, 2)", "string.sub('hello', -100, 100)",
+        "string.sub('hello', '2', '3.9')", "string.sub('hello', 2^40)", "string.sub('hello', 1, -2^40)", "string.sub('')",
+        "string.sub('hello')", "string.sub('hello', {})", "string.sub('a\\0b', 2)",
+        "string.byte('hello')", "string.byte('hello', 2)", "string.byte('hello', -1)", "string.byte('hello', 2, 4)",
+        "string.byte('hello', 0, 100)", "string.byte('hello', 4, 2)", "string.byte('')", "string.byte('hello', -2, -1)",
+        "string.byte(string.rep('x', 100000), 1, -1)", "string.byte('hello', 'x')",
+        // char, the case functions and reverse
+        "string.char()", "string.char(72, 105)", "string.char(0, 255)", "string.char(256)", "string.char(-1)",
+        "string.char(65.9)", "string.char('66')", "string.char('x')", "string.upper('MiXeD 123')",
+        "string.lower('MiXeD 123')", "string.upper('caf\\233\\0z')", "string.reverse('abc')", "string.reverse('')",
+        "string.reverse('a\\0b')", "string.upper()", "string.lower(12)", "#string.reverse(string.rep('ab', 10000))",
+        // format: every conversion, flags, widths, precisions, and its errors
+        "string.format('%d %5d %-5d| %05d %+d', 1, 2, 3, 4, 5)", "string.format('%i %o %u %x %X', 10, 8, 7, 255, 255)",
+        "string.format('%c%c%c', 76, 117, 97)", "string.format('%e %E %.3f %g %G', 1.5, 1.5, 2/3, 1e20, 1e-20)",
+        "string.format('%q', 'a\\nb\\\\\\\"c\\0d\\r')", "string.format('%s|%10s|%-10s|%.2s', 'x', 'y', 'z', 'abc')",
+        "string.format('%s', 12)", "string.format('%d', '42')", "string.format('%5.1f', -0.25)", "string.format('%%')",
+        "string.format('%99.99f', 1e308)", "string.format('%#x %#o', 255, 8)", "string.format('% d', 7)",
+        "string.format('%d', 3.99)", "string.format('%x', -1)", "string.format('%d', 2^53)", "string.format('a\\0b%d', 1)",
+        "string.format('%100d', 1)", "string.format('%.100f', 1)", "string.format('%------d', 1)", "string.format('%y', 1)",
+        "string.format('%', 1)", "string.format('%d')", "string.format('%d %d', 1)", "string.format('%d', 'x')",
+        "string.format('%s', {})", "string.format('%q', {})", "string.format('%c', 'x')", "string.format()",
+        "string.format('%5$d', 1)", "string.format('%ld', 1)",
+        // dump gives a chunk (its bytes are the library's own)
+        "type(string.dump(function() return 1 end))", "string.dump(print)", "string.dump()",
         // methods through the string metatable
         "('a,b'):find(',')", "('x1y2'):gsub('%d', '#')", "('key'):match('k(e)y')", "('ab'):rep(2)",
+        "('abc'):sub(2)", "('abc'):upper()", "('%d'):format(5)",
     };
     for (const char* expression : cases)
         EXPECT_EQ(Evaluate(bounded, expression), Evaluate(lua, expression)) << expression;

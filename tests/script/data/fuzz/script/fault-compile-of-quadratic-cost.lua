@@ -1,0 +1,1 @@
+loadstring('return ' .. ('a or '):rep(4e4) .. 'a')

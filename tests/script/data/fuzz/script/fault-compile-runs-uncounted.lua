@@ -1,0 +1,2 @@
+local s = ('a = a + 1\n'):rep(5e4)
+while true do loadstring(s) end
