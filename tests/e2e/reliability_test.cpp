@@ -123,6 +123,17 @@ TEST(ReliabilityProgram, HostileScriptsEndWhileASteadyOneKeepsRunning)
          "newproxy"},
         {"a finalizer on the file handles, run at shut-down",
          "getmetatable(io.stdout).__gc = function() while true do end end", "index"},
+        // Objects deleted while the frame still had them queued for drawing.
+        {"lightnings in flight when the level stops",
+         "InitLevel('none', true)\n"
+         "for i = 1, 3 do StartLighting('l', 0, 0, 0, 1, 0, 0) Update() StopLevel() end\n"
+         "error('the level stopped under its lightnings')",
+         "the level stopped under its lightnings"},
+        {"a clone drawn, then deleted with its level",
+         "local crate = assert(LoadRenderObject('crate.rdf', 0))\n"
+         "for i = 1, 3 do InitLevel('none', true) DrawDynamicObject(Clone(crate)) DeleteLevel() Update() end\n"
+         "error('the clones went with their levels')",
+         "the clones went with their levels"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
