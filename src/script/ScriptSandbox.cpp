@@ -417,15 +417,31 @@ int LoadScriptChunk(lua_State* L, const char* data, size_t size, const char* chu
     return luaL_loadbuffer(L, data, size, chunkName);
 }
 
+std::string LoggedScriptText(std::string_view text)
+{
+    std::string shown(text.substr(0, kLoggedTextLength));
+    for (char& c : shown)
+        if (static_cast<unsigned char>(c) < 0x20)
+            c = '?';
+    if (text.size() > kLoggedTextLength)
+        shown += "...";
+    return shown;
+}
+
 bool CheckScriptPath(lua_State* L, const char* path)
 {
+    const std::string shown = LoggedScriptText(path ? path : "");
+    if (const char* fault = path ? GamePathBoundFault(path) : nullptr) {
+        LogRefusal(L, "\"" + shown + "\" is " + fault + "; refused");
+        return false;
+    }
     if (path && IsInsideGameFolder(path)) {
         if (ResolveGamePath(path, nullptr) != GamePathStatus::LeadsOutside)
             return true;
-        LogRefusal(L, std::string("\"") + path + "\" leads outside the game folder; refused");
+        LogRefusal(L, "\"" + shown + "\" leads outside the game folder; refused");
         return false;
     }
-    LogRefusal(L, std::string("\"") + (path ? path : "") + "\" is outside the game folder; refused");
+    LogRefusal(L, "\"" + shown + "\" is outside the game folder; refused");
     return false;
 }
 

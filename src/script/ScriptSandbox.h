@@ -11,6 +11,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <string>
+#include <string_view>
 
 #include <lua5.1/lua.hpp>
 
@@ -37,10 +38,16 @@ void RestrictScriptLibraries(lua_State* L);
 // logged with the script's name.
 int LoadScriptChunk(lua_State* L, const char* data, size_t size, const char* chunkName);
 
-// True when a script may use the game path: not absolute, no drive letter,
-// no ".." component, and not leading out of the game folder through a link.
-// Otherwise logs a line naming the script and the path, pushes nothing and
-// returns false.
+// A script's text as a log line shows it: control characters as "?", cut
+// after kLoggedTextLength characters (a script may hand over any length).
+constexpr size_t kLoggedTextLength = 200;
+std::string LoggedScriptText(std::string_view text);
+
+// True when a script may use the game path: within the bounds of game paths
+// (kMaxGamePathLength, kMaxGamePathComponents), not absolute, no drive
+// letter, no ".." component, and not leading out of the game folder through
+// a link. Otherwise logs a line naming the script, the path and why, pushes
+// nothing and returns false.
 bool CheckScriptPath(lua_State* L, const char* path);
 
 // Arms the instruction budget and the wall clock on the script's coroutine

@@ -134,6 +134,17 @@ TEST(ReliabilityProgram, HostileScriptsEndWhileASteadyOneKeepsRunning)
          "for i = 1, 3 do InitLevel('none', true) DrawDynamicObject(Clone(crate)) DeleteLevel() Update() end\n"
          "error('the clones went with their levels')",
          "the clones went with their levels"},
+        // Paths too long or too deep for anything of the game: each call is
+        // refused at once.
+        {"file functions given a path of half a million components",
+         "local path = ('a\\\\'):rep(5e5) .. 'x'\n"
+         "print(io.open(path), os.remove(path), os.rename(path, 'x'), IsFileExists(path))\n"
+         "InitLevel(path, true) CreateInterface(path, 0)",
+         "is longer than 1024 characters; refused"},
+        {"file functions given a path of a hundred components",
+         "local path = ('a\\\\'):rep(100) .. 'x'\n"
+         "print(io.open(path, 'w'), os.remove(path), IsFileExists(path))",
+         "is more than 64 components; refused"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
