@@ -229,8 +229,10 @@ TEST(ReliabilityProgram, WhatAScriptTakesFromTheHostIsCapped)
                            "local chunk = ('x'):rep(1048576)\n"
                            "local f = assert(io.open('Data\\\\flood.bin', 'w'))\n"
                            "while true do assert(f:write(chunk)) end\n");
-    // No program to open links with: nothing can start a browser here.
-    ProgramResult run = game.Run({{"PATH", game.Path().string()}}, 60);
+    // No program to open links with: nothing can start a browser here. On
+    // the stepped clock the loop's calls all fall in one game second, at any
+    // speed of the machine.
+    ProgramResult run = game.Run({{"PATH", game.Path().string()}, {"KOVRANT_FIXED_FRAME", "1"}}, 60);
     ExpectSteadyToTheEnd(run);
     EXPECT_TRUE(run.Said("hostile held 64")) << run.log;
     EXPECT_TRUE(run.Said("Script 'h': has 64 files open; no more are opened")) << run.log;
