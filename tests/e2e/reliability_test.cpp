@@ -96,6 +96,19 @@ void ExpectSteadyToTheEnd(const ProgramResult& run)
     EXPECT_EQ(run.exitCode, 0) << run.log;
     EXPECT_TRUE(run.Said("steady pass 40")) << run.log;
 }
+
+// Runs the hostile source as "h" beside the steady "main": the program ends
+// as asked, and a line naming the script (named) holds the logged text.
+void ExpectHostileEndsBesideASteadyScript(const char* source, const char* logged, const char* named)
+{
+    GameFolder game;
+    WriteHostileGame(game, source);
+    ProgramResult run = game.Run({}, 60);
+    ExpectSteadyToTheEnd(run);
+    const size_t line = run.Where(std::string("Script '") + named + "'");
+    ASSERT_NE(line, std::string::npos) << run.log;
+    EXPECT_NE(run.log.find(logged, line), std::string::npos) << run.log;
+}
 }
 
 // Scripts that crashed the game, stalled it past the budget or ran code
@@ -148,13 +161,44 @@ TEST(ReliabilityProgram, HostileScriptsEndWhileASteadyOneKeepsRunning)
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
-        GameFolder game;
-        WriteHostileGame(game, c.source);
-        ProgramResult run = game.Run({}, 60);
-        ExpectSteadyToTheEnd(run);
-        const size_t line = run.Where("Script 'h'");
-        ASSERT_NE(line, std::string::npos) << run.log;
-        EXPECT_NE(run.log.find(c.logged, line), std::string::npos) << run.log;
+        ExpectHostileEndsBesideASteadyScript(c.source, c.logged, "h");
+    }
+}
+
+// What the host keeps because a script asked (queued commands, interfaces,
+// models and copies, shots in flight, entries for names): each is bounded
+// per script, and reaching a bound is one line naming the script.
+TEST(ReliabilityProgram, WhatAScriptMakesTheHostKeepIsBoundedWhileASteadyOneKeepsRunning)
+{
+    const struct
+    {
+        const char* what;
+        const char* source;
+        const char* logged;
+        // The script the line names, when it is not the hostile one.
+        const char* named = "h";
+    } cases[] = {
+        {"a flood of long commands to a script that reads none",
+         "local s = ('x,'):rep(30000) for i = 1, 20000 do SendCommandByName('main', 'flood', s) end",
+         "commands sent to it are dropped", "main"},
+        {"interfaces in a loop", "for i = 1, 2000 do CreateInterface('h', 0) end",
+         "CreateInterface: a script keeps at most 256 interfaces"},
+        {"models and copies in a loop",
+         "local crate = LoadRenderObject('crate.rdf', 0)\n"
+         "for i = 1, 1000 do Clone(crate) LoadRenderObject('crate.rdf', 0) end",
+         "a script keeps at most 1024 models and clones"},
+        {"lightnings and explosions in a loop",
+         "for i = 1, 2000 do StartLighting('l', 0, 0, 0, 1, 0, 0) Explosion('sparks', 0, 0, 0) end",
+         "a script keeps at most 256 shots in flight"},
+        {"shots, sounds and texts of names nothing has, in a loop",
+         "local m = CreateInterface('h', 0)\n"
+         "for n = 1, 100000 do Explosion('x' .. n, 0, 0, 0) PlaySpecialSound('s' .. n) SetTextString(m, 't', 'k' .. n) end\n"
+         "error('nothing is kept of 100000 names')",
+         "nothing is kept of 100000 names"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        ExpectHostileEndsBesideASteadyScript(c.source, c.logged, c.named);
     }
 }
 
