@@ -184,7 +184,7 @@ bool HasRoomFor(const CPLuaScript* script, size_t characters)
 }
 } // namespace
 
-bool CPScriptManager::FitsACommand(const std::vector<CPLuaScript*>& targets, const std::string& command,
+bool CPScriptManager::FitsACommand(std::span<CPLuaScript* const> targets, const std::string& command,
                                    const std::string& params)
 {
     const size_t length = command.size() + params.size();
@@ -215,9 +215,10 @@ void CPScriptManager::PostToScript(const std::string& scriptName, const std::str
                                    const std::string& params)
 {
     auto it = m_scripts.find(scriptName);
-    if (it == m_scripts.end() || !it->second->IsRunning() || !FitsACommand({it->second.Get()}, command, params))
+    CPLuaScript* const target = it == m_scripts.end() ? nullptr : it->second.Get();
+    if (!target || !target->IsRunning() || !FitsACommand({&target, 1}, command, params))
         return;
-    Deliver(it->second.Get(), Message(command, params));
+    Deliver(target, Message(command, params));
 }
 
 void CPScriptManager::PostToSubscribers(const std::string& subscription, const std::string& command,
@@ -234,8 +235,9 @@ void CPScriptManager::PostToSubscribers(const std::string& subscription, const s
 void CPScriptManager::PostToObject(CPSmartPtr<CPLuaScript> script, const std::string& command,
                                    const std::string& params)
 {
-    if (!script || !script->IsRunning() || !FitsACommand({script.Get()}, command, params))
+    CPLuaScript* const target = script.Get();
+    if (!target || !target->IsRunning() || !FitsACommand({&target, 1}, command, params))
         return;
-    Deliver(script.Get(), Message(command, params));
+    Deliver(target, Message(command, params));
     script = nullptr;
 }

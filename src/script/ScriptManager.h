@@ -2,6 +2,7 @@
 // The script manager: owns every script of "Data\Scripts\list.dat", knows
 // them by name and by the subscriptions they declared, and delivers commands
 // into their queues.
+#include <span>
 #include <string>
 #include <unordered_map>
 #include <vector>
@@ -59,8 +60,7 @@ private:
     // False when no running target can take the command (it is too long, or
     // every target's queue is full), so it is not even split; each refusal
     // is reported.
-    bool FitsACommand(const std::vector<CPLuaScript*>& targets, const std::string& command,
-                      const std::string& params);
+    bool FitsACommand(std::span<CPLuaScript* const> targets, const std::string& command, const std::string& params);
 };
 
 // The one manager, or null when none exists.
