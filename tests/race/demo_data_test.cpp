@@ -3,6 +3,7 @@
 // there; the sound table has every sound the race asks for by name; the
 // text table has a text for every word the race posts and for every goods
 // name; config.cfg holds the race's settings.
+#include "BuiltGameFiles.h"
 #include <gtest/gtest.h>
 
 #include <filesystem>
@@ -55,8 +56,7 @@ class DemoDataTest : public ::testing::Test
 protected:
     void SetUp() override
     {
-        if (!fs::is_regular_file(kGame / "Data" / "shots.txt"))
-            GTEST_SKIP() << "the game folder is not assembled";
+        ASSERT_TRUE(GameFolderHas("Data/shots.txt"));
     }
 };
 

@@ -179,7 +179,7 @@ protected:
     void SetUp() override
     {
         scene_test::DemoModelTest::SetUp();
-        if (IsSkipped())
+        if (HasFatalFailure())
             return;
         m_loopback = UseLoopbackAudioOutput(true);
         audio = std::make_unique<CNAudio>();
@@ -243,7 +243,7 @@ protected:
     void SetUp() override
     {
         CarTest::SetUp();
-        if (!IsSkipped())
+        if (!HasFatalFailure())
             FlatRoad();
     }
 };
