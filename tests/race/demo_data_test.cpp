@@ -186,6 +186,25 @@ TEST_F(DemoDataTest, TheCarsHaveNamesOfTheirOwnAndNoShownTextNamesACarMaker)
         EXPECT_FALSE(std::regex_search(text, maker)) << text;
 }
 
+// No car carries or drops mines: what the shop says of each one it sells.
+TEST_F(DemoDataTest, TheShopSaysAMineIsNeverDropped)
+{
+    CPGameData data;
+    LoadGameStrings(data);
+    size_t mines = 0;
+    for (const std::string& line : Lines(ReadText(kGame / "Data" / "shop.txt"))) {
+        const std::vector<std::string> f = Fields(line);
+        if (f[0] != "mine")
+            continue;
+        SCOPED_TRACE(f[1]);
+        ++mines;
+        const std::string text = data.GetString(f[f.size() - 2]);
+        EXPECT_NE(text.find("No car drops mines in a race"), std::string::npos) << text;
+        EXPECT_NE(text.find("sells back for its price"), std::string::npos) << text;
+    }
+    EXPECT_GE(mines, 1u);
+}
+
 TEST_F(DemoDataTest, ConfigHoldsTheRaceSettings)
 {
     std::map<std::string, std::string> values;
