@@ -128,7 +128,12 @@ HRESULT VertexObject::SetGeometry(const std::vector<CPVertex>& vertices, const s
     const uint32_t indexBytes = uint32_t(m_indices.size() * sizeof(uint16_t));
     const uint32_t vertexBytes = uint32_t(m_source.size() * kStride);
     void* data = nullptr;
-    if (m_indexBuffer && indexBytes > 0 && SUCCEEDED(m_indexBuffer->Lock(0, indexBytes, &data, 0))) {
+    // The dome gives the same indices every frame: the buffer that already
+    // holds them is left alone.
+    const bool indicesHeld = m_indexBuffer && indexBytes > 0 && m_indexBuffer->GetValidBegin() == 0 &&
+                             m_indexBuffer->GetValidEnd() >= indexBytes && m_indexBuffer->GetData() &&
+                             std::memcmp(m_indexBuffer->GetData(), m_indices.data(), indexBytes) == 0;
+    if (m_indexBuffer && indexBytes > 0 && !indicesHeld && SUCCEEDED(m_indexBuffer->Lock(0, indexBytes, &data, 0))) {
         std::memcpy(data, m_indices.data(), indexBytes);
         m_indexBuffer->Unlock();
     }
