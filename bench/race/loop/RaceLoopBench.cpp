@@ -20,7 +20,9 @@
 //
 //   race_loop_bench [--quick] [--drawn-frames=N] [--keep-folder]
 // --keep-folder only makes the game folder, leaves it and prints its path,
-// for running the game there by hand (under a profiler, say).
+// for running the game there by hand (under a profiler, say). With
+// KOVRANT_BENCH_FRAME_HASHES naming a file, the measured run (--child=loop)
+// writes a hash of the physics objects after every race frame into it.
 #include <fcntl.h>
 #include <poll.h>
 #include <sched.h>
@@ -203,7 +205,7 @@ int RunChild(const std::string& mode)
 {
     const bool drawn = mode.rfind("drawn:", 0) == 0;
     const int frames = drawn ? std::atoi(mode.c_str() + 6) : 0;
-    LoopWatch watch(frames, drawn);
+    LoopWatch watch(frames, drawn, std::getenv("KOVRANT_BENCH_FRAME_HASHES"));
     SetKernelObserverForNewKernels(&watch);
     auto* application = new CPApplication();
     application->Run(nullptr, 1);
