@@ -364,18 +364,25 @@ private:
     // Calls fn on the objects of the linked entries after the first.
     template <class Fn> void ForEachLinked(Fn fn) const;
 
+    // What every update reads and writes comes first and together: the
+    // trees of parts are walked every frame.
+    MATRIX m_parentMatrix;
+    MATRIX m_localMatrix;
+    MATRIX m_worldMatrix;
+    VECTOR3 m_position;
+    QUATERNION m_orientation{0.0f, 0.0f, 0.0f, 1.0f};
+    // The pose m_localMatrix was built from.
+    VECTOR3 m_localPosition;
+    QUATERNION m_localOrientation;
+    std::vector<CPSmartPtr<CPGameObject>> m_children;                        // owned
     std::vector<std::pair<CPSmartPtr<CPGameObject>, int32_t>> m_linkedObjects;
-    TiXmlDocument m_description;
-    int32_t m_flameType = -1;
-    uint8_t m_active = 0;
-    uint8_t m_hasAnimations = 0;
-    std::unordered_map<std::string, CPSmartPtr<IPPartAnimation>> m_animations; // owned
-    CPSmartPtr<IPPartAnimation> m_ownTask;                                    // one of m_animations
-    // Worked out when asked for (see UpdateTransform), hence mutable.
-    mutable CPAxisBox m_pickBox;
-    mutable CPAxisBox m_boundsBox;
-    mutable CPBoundingBox m_objectBox;
-    mutable std::vector<CPBoundingBox> m_partBoxes;
+    CPRenderObject* m_meshDrawable = nullptr; // m_drawable when it is a mesh
+    int32_t m_kind = kRenderNodeGroup;
+    // The shadow projection in force at the last update.
+    uint32_t m_shadowGeneration = 0;
+    bool m_localMatrixValid = false;
+    uint8_t m_dirty = 1;
+    uint8_t m_transformChanged = 1;
     mutable uint8_t m_stale = 0;
     // Which of this object's boxes went aside for its parent (kStaleBounds,
     // kStalePick).
@@ -385,8 +392,6 @@ private:
     uint8_t m_height = 1;
     // Which loose boxes are known (kStaleBounds, kStalePick).
     uint8_t m_looseKnown = 0;
-    // The shadow projection in force at the last update.
-    uint32_t m_shadowGeneration = 0;
     // The unions of the world boxes round the subtree's object boxes and part
     // boxes at the last update, before any shadow (see GetLooseBoundsBox).
     // x, y, z and a fourth value that means nothing, for whole-register work.
@@ -398,17 +403,17 @@ private:
     mutable uint8_t m_spheresKnown = 0; // kSpheresMeasured, and which are usable
     VECTOR3 m_objectSphereCentre, m_partSphereCentre;
     float m_objectSphereRadius = 0.0f, m_partSphereRadius = -1.0f;
-    MATRIX m_parentMatrix;
-    MATRIX m_localMatrix;
-    // The pose m_localMatrix was built from.
-    VECTOR3 m_localPosition;
-    QUATERNION m_localOrientation;
-    bool m_localMatrixValid = false;
-    MATRIX m_worldMatrix;
-    VECTOR3 m_position;
-    QUATERNION m_orientation{0.0f, 0.0f, 0.0f, 1.0f};
-    uint8_t m_dirty = 1;
-    std::vector<CPSmartPtr<CPGameObject>> m_children;                        // owned
+    TiXmlDocument m_description;
+    int32_t m_flameType = -1;
+    uint8_t m_active = 0;
+    uint8_t m_hasAnimations = 0;
+    std::unordered_map<std::string, CPSmartPtr<IPPartAnimation>> m_animations; // owned
+    CPSmartPtr<IPPartAnimation> m_ownTask;                                    // one of m_animations
+    // Worked out when asked for (see UpdateTransform), hence mutable.
+    mutable CPAxisBox m_pickBox;
+    mutable CPAxisBox m_boundsBox;
+    mutable CPBoundingBox m_objectBox;
+    mutable std::vector<CPBoundingBox> m_partBoxes;
     std::unordered_map<std::string, CPSmartPtr<CPGameObject>> m_childNames; // entries of m_children
     CPGameObject* m_parent = nullptr;                                         // not owned
     // The object whose linked-object list owns this one, if any.
@@ -426,11 +431,8 @@ private:
     std::vector<VECTOR3> m_pointList;
     GfxColor m_colour = 0xff4e4e4e;
     std::string m_textField2;
-    uint8_t m_transformChanged = 1;
     uint8_t m_shadowCaster = 1;
     IPMMObject* m_drawable = nullptr; // owned: render node, light or particle system
-    CPRenderObject* m_meshDrawable = nullptr; // m_drawable when it is a mesh
-    int32_t m_kind = kRenderNodeGroup;
     IPPhysicsData* m_physicsData = nullptr; // owned
     CPSmartPtr<IPMMObject> m_extension;     // not owned
 };

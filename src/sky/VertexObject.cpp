@@ -88,8 +88,21 @@ HRESULT VertexObject::LoadEffectInto(GfxEffect*& slot, const std::string& fileNa
     return hr;
 }
 
+std::vector<CPVertex>& VertexObject::Drawn()
+{
+    if (m_drawnIsSource) {
+        m_drawn = m_source;
+        m_drawnIsSource = false;
+    }
+    return m_drawn;
+}
+
 void VertexObject::MatchDrawnToSource()
 {
+    if (m_drawnIsSource) {
+        Drawn();
+        return;
+    }
     if (m_drawn.size() == m_source.size())
         return;
     const size_t had = std::min(m_drawn.size(), m_source.size());
@@ -119,7 +132,7 @@ HRESULT VertexObject::SetGeometry(const std::vector<CPVertex>& vertices, const s
     if (&vertices != &m_source)
         m_source = vertices;
     if (!keepDrawn)
-        m_drawn = m_source;
+        m_drawnIsSource = true;
     else
         MatchDrawnToSource();
     if (&indices != &m_indices)
@@ -138,7 +151,7 @@ HRESULT VertexObject::SetGeometry(const std::vector<CPVertex>& vertices, const s
         m_indexBuffer->Unlock();
     }
     if (m_vertexBuffer && vertexBytes > 0 && SUCCEEDED(m_vertexBuffer->Lock(0, vertexBytes, &data, 0))) {
-        std::memcpy(data, m_drawn.data(), vertexBytes);
+        std::memcpy(data, GetDrawnVertices().data(), vertexBytes);
         m_vertexBuffer->Unlock();
     }
     return S_OK;
