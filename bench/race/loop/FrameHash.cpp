@@ -3,7 +3,10 @@
 #include <cstring>
 
 #include "physics/Physics.h"
+#include "race/Level.h"
 #include "scene/GameObject.h"
+#include "scene/RenderObject.h"
+#include "vehicles/Player.h"
 
 namespace
 {
@@ -45,6 +48,18 @@ void HashTree(Fnv& hash, const CPGameObject& object)
         if (child)
             HashTree(hash, *child);
 }
+
+// The shadow decal a car laid under it this frame (its mesh, as drawn).
+void HashShadow(Fnv& hash, IPParticipant* participant)
+{
+    const auto* car = dynamic_cast<CPPlayer*>(participant);
+    const CPGameObject* shadow = car ? car->GetShadow() : nullptr;
+    const auto* mesh = shadow ? dynamic_cast<const CPRenderObject*>(shadow->GetRenderNode()) : nullptr;
+    if (!mesh)
+        return;
+    hash.Bytes(mesh->GetSourceVertices().data(), mesh->GetSourceVertices().size() * sizeof(CPVertex));
+    hash.Bytes(mesh->GetIndices().data(), mesh->GetIndices().size() * sizeof(uint16_t));
+}
 }
 
 uint64_t HashPhysicsObjects()
@@ -54,5 +69,10 @@ uint64_t HashPhysicsObjects()
         for (const CPGameObject* object : physics->GetPhysicsObjects())
             if (object)
                 HashTree(hash, *object);
+    if (CPLevel* level = GetLevel()) {
+        for (IPParticipant* participant : level->GetParticipants())
+            HashShadow(hash, participant);
+        HashShadow(hash, level->GetPlayer());
+    }
     return hash.value;
 }
