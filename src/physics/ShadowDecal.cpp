@@ -194,8 +194,13 @@ void BuildProjectedQuad(CPGameObject* shadow, const MATRIX& world, const CPPhysi
         // decals are built one at a time), so a frame's decals need no new room.
         KeyTable& laid = LaidTriangles();
         laid.Start(count);
-        vertices.reserve(size_t(count) * 3);
-        indices.reserve(size_t(count) * 3);
+        // Room grows by halves up to the most a decal can hold, so that a
+        // decal a little larger than the ones before does not take new room.
+        const size_t room = size_t(count) * 3, most = size_t(CPPhysicData::kGatherCapacity) * 3;
+        if (vertices.capacity() < room)
+            vertices.reserve(std::min(std::max(room, vertices.capacity() * 3 / 2), most));
+        if (indices.capacity() < room)
+            indices.reserve(std::min(std::max(room, indices.capacity() * 3 / 2), most));
         for (int32_t n = 0; n < count; ++n) {
             const int32_t triangle = gathered[size_t(n)];
             VECTOR3 corners[3];
