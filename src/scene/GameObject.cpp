@@ -718,6 +718,7 @@ void CPGameObject::UpdateLooseBoxes()
     StoreQuad(m_loosePartMin, partMin);
     StoreQuad(m_loosePartMax, partMax);
     m_looseKnown = known;
+    m_looseBoundsState = kLooseUnknown;
     m_height = uint8_t(std::min<uint32_t>(height, 255));
 }
 
@@ -725,6 +726,17 @@ bool CPGameObject::GetLooseBoundsBox(CPAxisBox& out) const
 {
     if (!(m_stale & kStaleBounds) || !(m_looseKnown & kStaleBounds))
         return false;
+    // Worked out once an update: a car asks for it more than once a frame.
+    if (m_looseBoundsState == kLooseUnknown)
+        m_looseBoundsState = GrowLooseBounds(m_looseBounds) ? kLooseHeld : kLooseNone;
+    if (m_looseBoundsState != kLooseHeld)
+        return false;
+    out = m_looseBounds;
+    return true;
+}
+
+bool CPGameObject::GrowLooseBounds(CPAxisBox& out) const
+{
     out.min = VECTOR3(m_looseObjectMin);
     out.max = VECTOR3(m_looseObjectMax);
     // Each level of the subtree may grow the bounds by the shadow of the

@@ -343,6 +343,8 @@ private:
     void FreezeForParent();
     // Forgets what went aside for the parent.
     void DropFrozen();
+    // The loose bounds box of the last update, grown by the shadow.
+    bool GrowLooseBounds(CPAxisBox& out) const;
     // The spheres round this object's boxes in its own space.
     void MeasureSpheres();
     // The loose boxes of this object's own boxes and its children's.
@@ -403,6 +405,10 @@ private:
     mutable uint8_t m_spheresKnown = 0; // kSpheresMeasured, and which are usable
     VECTOR3 m_objectSphereCentre, m_partSphereCentre;
     float m_objectSphereRadius = 0.0f, m_partSphereRadius = -1.0f;
+    // The loose bounds box as GetLooseBoundsBox last grew it, this update.
+    enum : uint8_t { kLooseUnknown, kLooseHeld, kLooseNone };
+    mutable uint8_t m_looseBoundsState = kLooseUnknown;
+    mutable CPAxisBox m_looseBounds;
     TiXmlDocument m_description;
     int32_t m_flameType = -1;
     uint8_t m_active = 0;
