@@ -18,7 +18,7 @@ PACKAGES=(
   libavformat-dev libavcodec-dev libswscale-dev libswresample-dev libavutil-dev
   libstb-dev libjpeg62-turbo-dev libpng-dev libfreetype-dev fonts-dejavu-core
 )
-BENCH_PACKAGES=(libbullet-dev libode-dev)
+BENCH_PACKAGES=(libbullet-dev libode-dev torcs)
 FUZZ_PACKAGES=(clang libclang-rt-dev)
 
 install_missing() {

@@ -25,12 +25,59 @@ float Dot(const VECTOR2& a, const VECTOR2& b) { return a.x * b.x + a.y * b.y; }
 // A road triangle by its vertex numbers, in ascending order.
 using VertexKey = std::array<int32_t, 3>;
 
-// A gathered road triangle that can be laid, and whether it is the first
-// gathered with its vertices.
-struct DecalTriangle {
-    VECTOR3 corners[3];
-    bool taken = true;
+// A set of vertex keys, emptied in one step: each slot holds the stamp of
+// the use it was filled in.
+class KeyTable
+{
+public:
+    // Room for count keys at most, and none held.
+    void Start(int32_t count)
+    {
+        size_t wanted = 16;
+        while (wanted < size_t(std::max(count, 1)) * 2)
+            wanted *= 2;
+        if (wanted > m_slots.size()) {
+            m_slots.assign(wanted, Slot());
+            m_stamp = 0;
+        }
+        if (++m_stamp == 0) {
+            std::fill(m_slots.begin(), m_slots.end(), Slot());
+            m_stamp = 1;
+        }
+    }
+    // False when the key is held already; otherwise it is now.
+    bool Insert(const VertexKey& key)
+    {
+        const size_t mask = m_slots.size() - 1;
+        uint32_t hash = uint32_t(key[0]) * 0x9E3779B1u;
+        hash = (hash ^ uint32_t(key[1])) * 0x85EBCA77u;
+        hash = (hash ^ uint32_t(key[2])) * 0xC2B2AE3Du;
+        for (size_t at = (hash ^ (hash >> 15)) & mask;; at = (at + 1) & mask) {
+            Slot& slot = m_slots[at];
+            if (slot.stamp != m_stamp) {
+                slot.stamp = m_stamp;
+                slot.key = key;
+                return true;
+            }
+            if (slot.key == key)
+                return false;
+        }
+    }
+
+private:
+    struct Slot {
+        VertexKey key{};
+        uint32_t stamp = 0;
+    };
+    std::vector<Slot> m_slots;
+    uint32_t m_stamp = 0;
 };
+
+KeyTable& LaidTriangles()
+{
+    static thread_local KeyTable table;
+    return table;
+}
 
 // The affine frame of a rectangle: O + u E1 + v E2.
 struct Frame {
@@ -141,39 +188,34 @@ void BuildProjectedQuad(CPGameObject* shadow, const MATRIX& world, const CPPhysi
         // neither is trusted to fit the list or the grid.
         const int32_t count =
             std::clamp(data->GetGatheredCount(), 0, std::min(int32_t(gathered.size()), CPPhysicData::kGatherCapacity));
-        // Kept from call to call (the decals are built one at a time), so a
-        // frame's decals need no new room either.
-        static thread_local std::vector<DecalTriangle> candidates;
-        static thread_local std::vector<std::pair<VertexKey, int32_t>> byKey;
-        candidates.clear();
-        byKey.clear();
+        // A triangle gathered twice (the same three vertices) is laid once,
+        // where it was first gathered: the vertices of those laid so far are
+        // kept in a table that is cleared by stamp, kept from call to call (the
+        // decals are built one at a time), so a frame's decals need no new room.
+        KeyTable& laid = LaidTriangles();
+        laid.Start(count);
+        // Room grows by halves up to the most a decal can hold, so that a
+        // decal a little larger than the ones before does not take new room.
+        const size_t room = size_t(count) * 3, most = size_t(CPPhysicData::kGatherCapacity) * 3;
+        if (vertices.capacity() < room)
+            vertices.reserve(std::min(std::max(room, vertices.capacity() * 3 / 2), most));
+        if (indices.capacity() < room)
+            indices.reserve(std::min(std::max(room, indices.capacity() * 3 / 2), most));
         for (int32_t n = 0; n < count; ++n) {
             const int32_t triangle = gathered[size_t(n)];
-            DecalTriangle candidate;
-            if (!level.GetCorners(triangle, candidate.corners))
+            VECTOR3 corners[3];
+            if (!level.GetCorners(triangle, corners))
                 continue;
-            if (!std::all_of(std::begin(candidate.corners), std::end(candidate.corners), [](const VECTOR3& c) {
+            if (!std::all_of(std::begin(corners), std::end(corners), [](const VECTOR3& c) {
                     return std::isfinite(c.x) && std::isfinite(c.y) && std::isfinite(c.z);
                 }))
                 continue;
             const int32_t* index = level.GetTriangles()[triangle].vertexIndex;
             VertexKey key = {index[0], index[1], index[2]};
             std::sort(key.begin(), key.end());
-            byKey.emplace_back(key, int32_t(candidates.size()));
-            candidates.push_back(candidate);
-        }
-        // A triangle gathered twice (the same three vertices) is laid once, where
-        // it was first gathered: sorting by vertices, then by place, puts each
-        // first one at the head of its run. The lists run to a thousand entries,
-        // too many to search the taken ones for each.
-        std::sort(byKey.begin(), byKey.end());
-        for (size_t i = 1; i < byKey.size(); ++i)
-            if (byKey[i].first == byKey[i - 1].first)
-                candidates[size_t(byKey[i].second)].taken = false;
-        for (const DecalTriangle& candidate : candidates) {
-            if (!candidate.taken)
+            if (!laid.Insert(key))
                 continue;
-            for (const VECTOR3& corner : candidate.corners) {
+            for (const VECTOR3& corner : corners) {
                 CPVertex v;
                 v.x = corner.x;
                 v.y = corner.y;

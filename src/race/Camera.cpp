@@ -213,8 +213,7 @@ void CPCamera::PlaceListener() const
     const VECTOR3 velocity = Finite(m_state.velocity) ? m_state.velocity : VECTOR3();
     if (!Finite(front) || !Finite(eye))
         return;
-    audio->SetListenerOrientation(VECTOR3(0.0f, 0.0f, 1.0f), front);
-    audio->SetListenerPosition(eye, velocity);
+    audio->SetListener(VECTOR3(0.0f, 0.0f, 1.0f), front, eye, velocity);
 }
 
 void CPCamera::Aim(const ChaseFeed& feed)

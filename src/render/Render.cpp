@@ -701,6 +701,7 @@ void CPRender::DrawPass(CPRenderQueue::PassNode& pass, const MATRIX& view, const
         CPRenderQueue::EffectNode& effectNode = **eit;
         if (effectNode.childCount < 1) {
             if (frame - effectNode.frameStamp > kExpiryFrames) {
+                m_queue.Recycle(std::move(*eit));
                 eit = effects.erase(eit);
                 continue;
             }
@@ -726,6 +727,7 @@ void CPRender::DrawPass(CPRenderQueue::PassNode& pass, const MATRIX& view, const
                 if (frame - textureNode.frameStamp > kExpiryFrames) {
                     if (material)
                         material->SetQueued(false);
+                    m_queue.Recycle(std::move(*tit));
                     tit = textures.erase(tit);
                     --effectNode.childCount;
                     --pass.childCount;

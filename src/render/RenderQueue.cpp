@@ -40,7 +40,7 @@ void CPRenderQueue::QueueMaterial(CPMaterial* material)
         if (node->effect.Get() == effect)
             effectNode = node.get();
     if (!effectNode) {
-        pass.effectNodes.push_back(std::make_unique<EffectNode>());
+        pass.effectNodes.push_back(NewEffectNode());
         effectNode = pass.effectNodes.back().get();
         effectNode->effect = effect;
         effectNode->frameStamp = g_FrameCount;  // made for a use in this frame
@@ -53,13 +53,52 @@ void CPRenderQueue::QueueMaterial(CPMaterial* material)
         if (node->textures.Get() == textures)
             textureNode = node.get();
     if (!textureNode) {
-        effectNode->textureNodes.push_back(std::make_unique<TextureNode>());
+        effectNode->textureNodes.push_back(NewTextureNode());
         textureNode = effectNode->textureNodes.back().get();
         textureNode->textures = textures;
         textureNode->material = material;
         textureNode->frameStamp = g_FrameCount;
     }
     ++textureNode->childCount;
+}
+
+std::unique_ptr<CPRenderQueue::TextureNode> CPRenderQueue::NewTextureNode()
+{
+    if (m_spareTextureNodes.empty())
+        return std::make_unique<TextureNode>();
+    std::unique_ptr<TextureNode> node = std::move(m_spareTextureNodes.back());
+    m_spareTextureNodes.pop_back();
+    return node;
+}
+
+std::unique_ptr<CPRenderQueue::EffectNode> CPRenderQueue::NewEffectNode()
+{
+    if (m_spareEffectNodes.empty())
+        return std::make_unique<EffectNode>();
+    std::unique_ptr<EffectNode> node = std::move(m_spareEffectNodes.back());
+    m_spareEffectNodes.pop_back();
+    return node;
+}
+
+void CPRenderQueue::Recycle(std::unique_ptr<TextureNode> node)
+{
+    if (!node)
+        return;
+    *node = TextureNode();
+    m_spareTextureNodes.push_back(std::move(node));
+}
+
+void CPRenderQueue::Recycle(std::unique_ptr<EffectNode> node)
+{
+    if (!node)
+        return;
+    for (auto& texture : node->textureNodes)
+        Recycle(std::move(texture));
+    node->textureNodes.clear();
+    node->frameStamp = 0;
+    node->childCount = 0;
+    node->effect = nullptr;
+    m_spareEffectNodes.push_back(std::move(node));
 }
 
 void CPRenderQueue::SetPassCamera(int key, CPBaseCamera* camera)

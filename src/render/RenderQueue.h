@@ -64,7 +64,16 @@ public:
     // Number of texture nodes (queued materials) over all passes.
     size_t GetMaterialNodeCount() const;
     size_t GetEffectNodeCount() const;
+    // An expired node (with what it held let go) is kept for the next new
+    // node, so that a material seen again after its expiry takes no new room.
+    void Recycle(std::unique_ptr<TextureNode> node);
+    void Recycle(std::unique_ptr<EffectNode> node);
 
 private:
+    std::unique_ptr<TextureNode> NewTextureNode();
+    std::unique_ptr<EffectNode> NewEffectNode();
+
     std::map<int, PassNode> m_passes;
+    std::vector<std::unique_ptr<TextureNode>> m_spareTextureNodes;
+    std::vector<std::unique_ptr<EffectNode>> m_spareEffectNodes;
 };

@@ -188,8 +188,10 @@ public:
     // --- transform ---
     void SetPosition(const VECTOR3& position);
     void SetOrientation(const QUATERNION& orientation);
-    // Recomputes the matrices and the boxes of a dirty object and all its
-    // children; nothing when clean.
+    // Recomputes the matrices of a dirty object and all its children; nothing
+    // when clean. Their boxes follow the matrices of this update: each is
+    // worked out when it is first asked for (most moving parts' boxes are
+    // never read before the next move), from what held at this update.
     void UpdateTransform();
     const MATRIX& GetParentMatrix() const { return m_parentMatrix; }
     void SetParentMatrix(const MATRIX& matrix) { m_parentMatrix = matrix; }
@@ -200,14 +202,52 @@ public:
     void BakeVertices(const MATRIX& matrix);
 
     // --- bounds and picking ---
-    const CPAxisBox& GetPickBox() const { return m_pickBox; }
-    const CPAxisBox& GetBoundsBox() const { return m_boundsBox; }
-    const CPBoundingBox& GetObjectBox() const { return m_objectBox; }
+    // The union of the part boxes' world bounds of this subtree.
+    const CPAxisBox& GetPickBox() const
+    {
+        if (m_stale & kStalePick)
+            SettlePick();
+        return m_pickBox;
+    }
+    // The object box's world bounds with the children's, grown by the level's
+    // shadow projection where the object casts a shadow.
+    const CPAxisBox& GetBoundsBox() const
+    {
+        if (m_stale & kStaleBounds)
+            SettleBounds();
+        return m_boundsBox;
+    }
+    const CPBoundingBox& GetObjectBox() const
+    {
+        if (m_stale & kStaleObjectBox)
+            SettleObjectBox();
+        return m_objectBox;
+    }
     // Copies the box whole and rebuilds the bounds box from its bounds.
     void SetObjectBox(const CPBoundingBox& box);
-    const std::vector<CPBoundingBox>& GetPartBoxes() const { return m_partBoxes; }
-    std::vector<CPBoundingBox>& GetPartBoxes() { return m_partBoxes; }
-    void AddPartBox(const CPBoundingBox& box) { m_partBoxes.push_back(box); }
+    // While the bounds box (or the pick box) is still to be worked out: a box
+    // sure to hold it, with room to spare, that costs next to nothing, for
+    // tests that can answer "no" without the box itself. False when there is
+    // none (the box is worked out already, or an object of the subtree moves
+    // by a matrix that is not affine): then ask for the box itself.
+    bool GetLooseBoundsBox(CPAxisBox& out) const;
+    bool GetLoosePickBox(CPAxisBox& out) const;
+    const std::vector<CPBoundingBox>& GetPartBoxes() const
+    {
+        if (m_stale & kStalePartBoxes)
+            SettlePartBoxes();
+        return m_partBoxes;
+    }
+    std::vector<CPBoundingBox>& GetPartBoxes()
+    {
+        BeforeBoxesChange();
+        return m_partBoxes;
+    }
+    void AddPartBox(const CPBoundingBox& box)
+    {
+        BeforeBoxesChange();
+        m_partBoxes.push_back(box);
+    }
     // The nearest part-box hit in this subtree; see RayQuery.
     bool IntersectRay(RayQuery& query);
 
@@ -277,6 +317,39 @@ protected:
     void Rename(const std::string& name);
 
 private:
+    // What an update left to be worked out when asked for.
+    enum : uint8_t {
+        kStaleObjectBox = 1,
+        kStaleBounds = 2,
+        kStalePartBoxes = 4,
+        kStalePick = 8,
+        kStaleAll = 15,
+    };
+    // The matrices of this object and its subtree; every box is left stale.
+    void UpdateMatrices();
+    // Each works out what it names from the matrices and boxes of the last
+    // update (the bounds and the pick box from the whole subtree's).
+    void SettleObjectBox() const;
+    void SettleBounds() const;
+    void SettlePartBoxes() const;
+    void SettlePick() const;
+    // This object's boxes, flags or children are about to change: what is
+    // still to be worked out from them, here and above, is worked out first.
+    void BeforeBoxesChange() const;
+    // The same for what lies above this object only.
+    void SettleAncestors() const;
+    // This object is about to move while its parent's boxes are still to be
+    // worked out: its boxes as they are go aside for the parent's.
+    void FreezeForParent();
+    // Forgets what went aside for the parent.
+    void DropFrozen();
+    // The loose bounds box of the last update, grown by the shadow.
+    bool GrowLooseBounds(CPAxisBox& out) const;
+    // The spheres round this object's boxes in its own space.
+    void MeasureSpheres();
+    // The loose boxes of this object's own boxes and its children's.
+    void UpdateLooseBoxes();
+
     void DeleteDrawable();
     // Every change of the drawable goes through here, so the mesh view of it
     // stays true.
@@ -293,28 +366,60 @@ private:
     // Calls fn on the objects of the linked entries after the first.
     template <class Fn> void ForEachLinked(Fn fn) const;
 
+    // What every update reads and writes comes first and together: the
+    // trees of parts are walked every frame.
+    MATRIX m_parentMatrix;
+    MATRIX m_localMatrix;
+    MATRIX m_worldMatrix;
+    VECTOR3 m_position;
+    QUATERNION m_orientation{0.0f, 0.0f, 0.0f, 1.0f};
+    // The pose m_localMatrix was built from.
+    VECTOR3 m_localPosition;
+    QUATERNION m_localOrientation;
+    std::vector<CPSmartPtr<CPGameObject>> m_children;                        // owned
     std::vector<std::pair<CPSmartPtr<CPGameObject>, int32_t>> m_linkedObjects;
+    CPRenderObject* m_meshDrawable = nullptr; // m_drawable when it is a mesh
+    int32_t m_kind = kRenderNodeGroup;
+    // The shadow projection in force at the last update.
+    uint32_t m_shadowGeneration = 0;
+    bool m_localMatrixValid = false;
+    uint8_t m_dirty = 1;
+    uint8_t m_transformChanged = 1;
+    mutable uint8_t m_stale = 0;
+    // Which of this object's boxes went aside for its parent (kStaleBounds,
+    // kStalePick).
+    mutable uint8_t m_frozen = 0;
+    // The levels of the subtree at the last update (each may grow the bounds
+    // by the shadow projection once more).
+    uint8_t m_height = 1;
+    // Which loose boxes are known (kStaleBounds, kStalePick).
+    uint8_t m_looseKnown = 0;
+    // The unions of the world boxes round the subtree's object boxes and part
+    // boxes at the last update, before any shadow (see GetLooseBoundsBox).
+    // x, y, z and a fourth value that means nothing, for whole-register work.
+    alignas(16) float m_looseObjectMin[4] = {}, m_looseObjectMax[4] = {};
+    alignas(16) float m_loosePartMin[4] = {}, m_loosePartMax[4] = {};
+    // Spheres round the object box and round the part boxes (radius below 0:
+    // none) in this object's own space, measured again after the boxes change.
+    static constexpr uint8_t kSpheresMeasured = 128;
+    mutable uint8_t m_spheresKnown = 0; // kSpheresMeasured, and which are usable
+    VECTOR3 m_objectSphereCentre, m_partSphereCentre;
+    float m_objectSphereRadius = 0.0f, m_partSphereRadius = -1.0f;
+    // The loose bounds box as GetLooseBoundsBox last grew it, this update.
+    enum : uint8_t { kLooseUnknown, kLooseHeld, kLooseNone };
+    mutable uint8_t m_looseBoundsState = kLooseUnknown;
+    mutable CPAxisBox m_looseBounds;
     TiXmlDocument m_description;
     int32_t m_flameType = -1;
     uint8_t m_active = 0;
     uint8_t m_hasAnimations = 0;
     std::unordered_map<std::string, CPSmartPtr<IPPartAnimation>> m_animations; // owned
     CPSmartPtr<IPPartAnimation> m_ownTask;                                    // one of m_animations
-    CPAxisBox m_pickBox;
-    CPAxisBox m_boundsBox;
-    CPBoundingBox m_objectBox;
-    std::vector<CPBoundingBox> m_partBoxes;
-    MATRIX m_parentMatrix;
-    MATRIX m_localMatrix;
-    // The pose m_localMatrix was built from.
-    VECTOR3 m_localPosition;
-    QUATERNION m_localOrientation;
-    bool m_localMatrixValid = false;
-    MATRIX m_worldMatrix;
-    VECTOR3 m_position;
-    QUATERNION m_orientation{0.0f, 0.0f, 0.0f, 1.0f};
-    uint8_t m_dirty = 1;
-    std::vector<CPSmartPtr<CPGameObject>> m_children;                        // owned
+    // Worked out when asked for (see UpdateTransform), hence mutable.
+    mutable CPAxisBox m_pickBox;
+    mutable CPAxisBox m_boundsBox;
+    mutable CPBoundingBox m_objectBox;
+    mutable std::vector<CPBoundingBox> m_partBoxes;
     std::unordered_map<std::string, CPSmartPtr<CPGameObject>> m_childNames; // entries of m_children
     CPGameObject* m_parent = nullptr;                                         // not owned
     // The object whose linked-object list owns this one, if any.
@@ -332,11 +437,8 @@ private:
     std::vector<VECTOR3> m_pointList;
     GfxColor m_colour = 0xff4e4e4e;
     std::string m_textField2;
-    uint8_t m_transformChanged = 1;
     uint8_t m_shadowCaster = 1;
     IPMMObject* m_drawable = nullptr; // owned: render node, light or particle system
-    CPRenderObject* m_meshDrawable = nullptr; // m_drawable when it is a mesh
-    int32_t m_kind = kRenderNodeGroup;
     IPPhysicsData* m_physicsData = nullptr; // owned
     CPSmartPtr<IPMMObject> m_extension;     // not owned
 };

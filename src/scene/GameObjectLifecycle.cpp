@@ -95,8 +95,9 @@ void CPGameObject::CopyFrom(CPGameObject* prototype)
         return;
 
     // 1. Boxes, kind, description.
-    m_boundsBox = prototype->m_boundsBox;
-    m_objectBox = prototype->m_objectBox;
+    BeforeBoxesChange();
+    m_boundsBox = prototype->GetBoundsBox();
+    m_objectBox = prototype->GetObjectBox();
     m_kind = prototype->m_kind;
     m_description = prototype->m_description;
 
@@ -147,7 +148,7 @@ void CPGameObject::CopyFrom(CPGameObject* prototype)
 
     // 3. Part boxes from centre and half-size only.
     m_partBoxes.clear();
-    for (const CPBoundingBox& box : prototype->m_partBoxes)
+    for (const CPBoundingBox& box : prototype->GetPartBoxes())
         m_partBoxes.emplace_back(box.GetCentre(), box.GetHalf());
 
     // 4. Animations of its own, moving this object.

@@ -3,6 +3,8 @@
 // of shadow-casting objects by where their shadow falls. The level sets it
 // once when it loads; before any level it is all zeros, and a zero matrix
 // grows nothing.
+#include <cstdint>
+
 #include "platform/gfx/math/Math3D.h"
 
 extern MATRIX LevelShadowMatrix;
@@ -12,3 +14,8 @@ extern MATRIX LevelShadowMatrix;
 void SetLevelShadowLight(const VECTOR3& direction);
 // Back to all zeros (no level).
 void ClearLevelShadowMatrix();
+// Every change of the matrix above starts a generation; the matrix of each
+// is kept, so a box worked out after a change is grown as it was when its
+// object moved. Generation 0 is the zero matrix before any level.
+uint32_t LevelShadowGeneration();
+const MATRIX& LevelShadowMatrixOf(uint32_t generation);

@@ -20,10 +20,15 @@ void CPRenderObject::SetMesh(std::vector<CPVertex> vertices, std::vector<uint16_
 {
     m_sourceVertices = std::move(vertices);
     m_indices = std::move(indices);
-    if (m_ownBuffers)
+    if (m_ownBuffers) {
         std::vector<CPVertex>().swap(m_transformedVertices);
-    else
-        m_transformedVertices = m_sourceVertices;
+        return;
+    }
+    // A mesh set again every frame (a shadow decal) grows its copy by halves,
+    // so a slightly larger one takes no new room.
+    if (m_transformedVertices.capacity() < m_sourceVertices.size())
+        m_transformedVertices.reserve(std::max(m_sourceVertices.size(), m_transformedVertices.capacity() * 3 / 2));
+    m_transformedVertices = m_sourceVertices;
 }
 
 void CPRenderObject::SetOwnBuffers(bool ownBuffers)

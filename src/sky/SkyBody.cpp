@@ -103,7 +103,7 @@ void SkyBody::NextTexture()
 void SkyBody::SetAlpha(int alpha)
 {
     const GfxColor colour = GfxColor(uint32_t(alpha) << 24) | 0x14u;
-    for (CPVertex& v : m_drawn)
+    for (CPVertex& v : Drawn())
         v.diffuse = colour;
 }
 

@@ -11,8 +11,6 @@ namespace
 constexpr float kByteToFraction = 0.003921569f;
 }
 
-uint32_t SkyColourByte(float component) { return uint32_t(ClampToInt32(component)) & 0xffu; }
-
 GfxColor SkyColourWord(const VECTOR3& c)
 {
     return 0xFF000000u | SkyColourByte(c.x) << 16 | SkyColourByte(c.y) << 8 | SkyColourByte(c.z);

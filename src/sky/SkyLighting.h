@@ -3,10 +3,11 @@
 // sky keeps them.
 #include "platform/gfx/GfxTypes.h"
 #include "platform/gfx/math/Math3D.h"
+#include "platform/system/NumberCast.h"
 
 // A colour component truncated to an integer and kept to its low 8 bits
-// (NaN gives 0).
-uint32_t SkyColourByte(float component);
+// (NaN gives 0). Inline: the dome colours thousands of vertices a frame.
+inline uint32_t SkyColourByte(float component) { return uint32_t(ClampToInt32(component)) & 0xffu; }
 // 0xFF000000 | R << 16 | G << 8 | B of the components' bytes.
 GfxColor SkyColourWord(const VECTOR3& colour);
 // The renderer's ambient light: the word and the components / 255.

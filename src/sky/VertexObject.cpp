@@ -88,8 +88,21 @@ HRESULT VertexObject::LoadEffectInto(GfxEffect*& slot, const std::string& fileNa
     return hr;
 }
 
+std::vector<CPVertex>& VertexObject::Drawn()
+{
+    if (m_drawnIsSource) {
+        m_drawn = m_source;
+        m_drawnIsSource = false;
+    }
+    return m_drawn;
+}
+
 void VertexObject::MatchDrawnToSource()
 {
+    if (m_drawnIsSource) {
+        Drawn();
+        return;
+    }
     if (m_drawn.size() == m_source.size())
         return;
     const size_t had = std::min(m_drawn.size(), m_source.size());
@@ -119,7 +132,7 @@ HRESULT VertexObject::SetGeometry(const std::vector<CPVertex>& vertices, const s
     if (&vertices != &m_source)
         m_source = vertices;
     if (!keepDrawn)
-        m_drawn = m_source;
+        m_drawnIsSource = true;
     else
         MatchDrawnToSource();
     if (&indices != &m_indices)
@@ -128,12 +141,17 @@ HRESULT VertexObject::SetGeometry(const std::vector<CPVertex>& vertices, const s
     const uint32_t indexBytes = uint32_t(m_indices.size() * sizeof(uint16_t));
     const uint32_t vertexBytes = uint32_t(m_source.size() * kStride);
     void* data = nullptr;
-    if (m_indexBuffer && indexBytes > 0 && SUCCEEDED(m_indexBuffer->Lock(0, indexBytes, &data, 0))) {
+    // The dome gives the same indices every frame: the buffer that already
+    // holds them is left alone.
+    const bool indicesHeld = m_indexBuffer && indexBytes > 0 && m_indexBuffer->GetValidBegin() == 0 &&
+                             m_indexBuffer->GetValidEnd() >= indexBytes && m_indexBuffer->GetData() &&
+                             std::memcmp(m_indexBuffer->GetData(), m_indices.data(), indexBytes) == 0;
+    if (m_indexBuffer && indexBytes > 0 && !indicesHeld && SUCCEEDED(m_indexBuffer->Lock(0, indexBytes, &data, 0))) {
         std::memcpy(data, m_indices.data(), indexBytes);
         m_indexBuffer->Unlock();
     }
     if (m_vertexBuffer && vertexBytes > 0 && SUCCEEDED(m_vertexBuffer->Lock(0, vertexBytes, &data, 0))) {
-        std::memcpy(data, m_drawn.data(), vertexBytes);
+        std::memcpy(data, GetDrawnVertices().data(), vertexBytes);
         m_vertexBuffer->Unlock();
     }
     return S_OK;

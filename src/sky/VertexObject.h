@@ -56,7 +56,7 @@ public:
     void OnDeviceLost() override;
     void OnDeviceReset() override;
 
-    const std::vector<CPVertex>& GetDrawnVertices() const { return m_drawn; }
+    const std::vector<CPVertex>& GetDrawnVertices() const { return m_drawnIsSource ? m_source : m_drawn; }
     const std::vector<CPVertex>& GetSourceVertices() const { return m_source; }
     const std::vector<uint16_t>& GetIndices() const { return m_indices; }
     GfxTexture* GetTexture() const { return m_texture; }
@@ -68,11 +68,18 @@ public:
     GfxIndexBuffer* GetIndexBuffer() const { return m_indexBuffer; }
 
 protected:
-    std::vector<CPVertex> m_drawn;
+    // The drawn list, to change in place.
+    std::vector<CPVertex>& Drawn();
+
     std::vector<CPVertex> m_source;
     std::vector<uint16_t> m_indices;
 
 private:
+    std::vector<CPVertex> m_drawn;
+    // The drawn list is the source list as it is (the dome's, recoloured and
+    // uploaded every frame): no copy is kept until one is changed apart.
+    bool m_drawnIsSource = false;
+
     // The drawn list must hold one vertex per source vertex: one that is
     // short takes the missing ones from the source, one that is long is cut.
     void MatchDrawnToSource();

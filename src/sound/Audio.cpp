@@ -199,6 +199,32 @@ void CNAudio::SetListenerOrientation(const VECTOR3& top, const VECTOR3& front)
     WriteListener();
 }
 
+void CNAudio::SetListener(const VECTOR3& top, const VECTOR3& front, const VECTOR3& position, const VECTOR3& velocity)
+{
+    if (!m_listener) {
+        // Without a device the parameters are kept all the same.
+        m_listenerParameters.front = front;
+        m_listenerParameters.top = top;
+        m_listenerParameters.position = position;
+        m_listenerParameters.velocity = velocity;
+        return;
+    }
+    m_listener->GetAllParameters(&m_listenerParameters);
+    Listener3DParameters both = m_listenerParameters;
+    both.front = front;
+    both.top = top;
+    both.position = position;
+    both.velocity = velocity;
+    if (SUCCEEDED(m_listener->SetAllParameters(both, DS3D_IMMEDIATE))) {
+        m_listenerParameters = both;
+        return;
+    }
+    // A refused orientation still lets the position through: one at a time,
+    // each reported as it fails.
+    SetListenerOrientation(top, front);
+    SetListenerPosition(position, velocity);
+}
+
 void CNAudio::SetSoundVolume(float v)
 {
     soundVolume = v;

@@ -53,6 +53,9 @@ public:
     void SetListenerPosition(const VECTOR3& position, const VECTOR3& velocity);
     // Top first, then front.
     void SetListenerOrientation(const VECTOR3& top, const VECTOR3& front);
+    // The orientation, then the position, in one change of the listener
+    // (the sounds follow it once); what the two calls above leave.
+    void SetListener(const VECTOR3& top, const VECTOR3& front, const VECTOR3& position, const VECTOR3& velocity);
 
     // Store the setting as given and apply it (to every sound, to the music).
     void SetSoundVolume(float v);

@@ -178,6 +178,8 @@ public:
     // The car in the main view, its shadow within 100 units of the eye, and
     // the camera target's respawn fade.
     void Render(const CPPerspectiveCamera* mainView) override;
+    // The car's bounds box reaches into the view.
+    bool IsInView(const CPPerspectiveCamera* view) const;
     // The shadow object (re)made; also clears the wreck and the nitro period
     // and takes the engine rates. Called once per level load.
     void CreateShadow() override;

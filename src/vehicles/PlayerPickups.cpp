@@ -68,6 +68,23 @@ bool InContact(const CPAxisBox& a, const CPAxisBox& b, float divisor)
            std::fabs(a.centre.z - b.centre.z) <= (a.half.z + b.half.z) / divisor;
 }
 
+// Whether a box may be in contact (as InContact has it) with any box held in
+// the loose box: its centre lies in the loose box and its half-size is at
+// most the loose one's. Rounding is given a wide margin: "no" must be sure.
+bool MayTouch(const CPAxisBox& a, const CPAxisBox& loose, float divisor)
+{
+    for (int axis = 0; axis < 3; ++axis) {
+        const float c = (&a.centre.x)[axis], h = (&a.half.x)[axis];
+        const float lo = (&loose.min.x)[axis], hi = (&loose.max.x)[axis], lh = (&loose.half.x)[axis];
+        const float gap = c < lo ? lo - c : (c > hi ? c - hi : 0.0f);
+        const float reach = (h + lh) / divisor;
+        const float margin = 1e-4f * (std::fabs(c) + std::fabs(lo) + std::fabs(hi) + std::fabs(h)) + 1e-2f;
+        if (!(gap <= reach + margin))
+            return false;
+    }
+    return true;
+}
+
 // The bonus's sound at its place, from its start.
 void PlayBonusSound(const char* name, const VECTOR3& at)
 {
@@ -164,7 +181,13 @@ void CPPlayer::HandlePickups()
     for (const BonusEntry& entry : data->GetBonusList())
         objects.push_back(entry.object.Get());
 
-    const CPAxisBox& own = m_carName == "uaz" ? GetPickBox() : GetBoundsBox();
+    // The car's own box is worked out only when a bonus may touch it: one
+    // that does not reach its loose box does not touch it.
+    const bool byParts = m_carName == "uaz";
+    CPAxisBox loose;
+    // Until the first bonus that may touch, nothing moves the car; from it
+    // on, its own box is read at each bonus as before.
+    bool exact = !(byParts ? GetLoosePickBox(loose) : GetLooseBoundsBox(loose));
     const bool darkRules = (m_flags & (kDarkSide | kTraffic)) != 0;
     const bool lightRules = (m_flags & (kLightSide | kTraffic)) != 0;
     for (CPGameObject* object : objects) {
@@ -193,7 +216,12 @@ void CPPlayer::HandlePickups()
             SetHalf(box, box.half.x / kHaloShrink, box.half.y / kHaloShrink);
             divisor = kHaloDivisor;
         }
-        if (!InContact(box, own, divisor))
+        if (!exact) {
+            if (!MayTouch(box, loose, divisor))
+                continue;
+            exact = true;
+        }
+        if (!InContact(box, byParts ? GetPickBox() : GetBoundsBox(), divisor))
             continue;
 
         const PickupKind kind = ClassifyPickup(*object);

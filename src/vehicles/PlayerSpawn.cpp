@@ -217,12 +217,26 @@ void CPPlayer::Respawn()
 
 // --- drawing ---
 
+bool CPPlayer::IsInView(const CPPerspectiveCamera* view) const
+{
+    // Its bounds hold its loose box's and hold its object box's world bounds:
+    // a loose box out of view or an object box in view answers without them.
+    CPAxisBox loose;
+    if (GetLooseBoundsBox(loose)) {
+        if (!IsBoxInFrustum(view, loose.min, loose.max))
+            return false;
+        if (IsBoxInFrustum(view, GetObjectBox().GetWorldMin(), GetObjectBox().GetWorldMax()))
+            return true;
+    }
+    const CPAxisBox& box = GetBoundsBox();
+    return IsBoxInFrustum(view, box.min, box.max);
+}
+
 void CPPlayer::Render(const CPPerspectiveCamera* mainView)
 {
     CPRender* render = GetRender();
     CPRenderBlock* block = render ? render->GetRootBlock() : nullptr;
-    const CPAxisBox& box = GetBoundsBox();
-    if (block && IsBoxInFrustum(mainView, box.min, box.max)) {
+    if (block && IsInView(mainView)) {
         block->SubmitRenderTree(this);
         if (m_shadow && (!mainView || DistanceSquared(mainView->GetEye(), GetPosition()) < kShadowDistanceSquared)) {
             BuildProjectedQuad(m_shadow.get(), GetWorldMatrix(), GetPhysicData());

@@ -1,9 +1,11 @@
 #include "vehicles/ShotManager.h"
 
 #include <algorithm>
+#include <iterator>
 
 #include "core/FileReader.h"
 #include "core/MessageLog.h"
+#include "race/Level.h"
 #include "race/RaceStopHook.h"
 #include "render/Render.h"
 #include "render/RenderBlock.h"
@@ -69,6 +71,17 @@ bool CPShotManager::Start()
 
 void CPShotManager::Update()
 {
+    // Once a race runs, its shots come ready from the pools: one more pool
+    // is filled each frame.
+    if (m_readyPools < m_pools.size()) {
+        const CPLevel* level = GetLevel();
+        if (level && level->IsRaceRunning()) {
+            auto pool = m_pools.begin();
+            std::advance(pool, std::ptrdiff_t(m_readyPools));
+            ReadyPool(pool->second);
+            ++m_readyPools;
+        }
+    }
     CPRender* render = GetRender();
     Step(render ? render->GetRootBlock() : nullptr);
 }
@@ -89,6 +102,19 @@ void CPShotManager::Step(CPRenderBlock* block)
         }
     }
     m_live.resize(kept);
+}
+
+void CPShotManager::ReadyPool(std::vector<CPShot*>& pool, size_t copies)
+{
+    if (pool.empty())
+        return;
+    pool.reserve(1 + 2 * copies);
+    while (pool.size() < 1 + copies) {
+        CPShot* copy = pool.front()->Clone();
+        if (!copy)
+            break;
+        pool.push_back(copy);
+    }
 }
 
 void CPShotManager::Retire(const LiveShot& entry)
@@ -141,6 +167,7 @@ void CPShotManager::AddPrototype(CPShot* shot)
     pool.clear();
     pool.push_back(shot);
     m_unknownNames.erase(shot->GetName());
+    m_readyPools = 0;
     // Copies in flight were made from the old prototype: they end for good.
     for (LiveShot& entry : m_live)
         if (entry.pooled && entry.shot->GetName() == shot->GetName())

@@ -7,8 +7,11 @@
 //
 // Pools: a pool holds its prototype first and then the spent copies it can
 // fire again, so that a running race fires, steps and recycles its shots
-// without allocating once its pools are warm. A pool of one is cloned; a
-// pool of more gives up its last shot.
+// without allocating once its pools are warm. Once a race runs, each pool in
+// turn (one a frame, so that no frame takes long) is filled with kReadyShots
+// copies of its prototype (a race seldom has more of one kind in flight), so
+// that later frames need not make them. A pool of one is cloned; a pool of
+// more gives up its last shot.
 //
 // Ownership: the manager owns every pooled and every live shot (also those
 // handed to AddLiveShot) and deletes them with itself. Shots never hold
@@ -32,6 +35,8 @@ class CPShotManager : public IPTask
 public:
     static constexpr int32_t kPriority = 450;
     static constexpr const char* kShotsFile = "Data\\shots.txt";
+    // The copies each pool holds ready once a race runs.
+    static constexpr size_t kReadyShots = 8;
 
     // Becomes the one manager (GetShotManager).
     CPShotManager();
@@ -52,6 +57,9 @@ public:
     // that are over leave the live list, the others are submitted to the
     // block (none when it is null).
     void Step(CPRenderBlock* block);
+    // The pool holds its prototype and at least the copies (with room for as
+    // many more to come back); a kind that cannot be copied is left alone.
+    void ReadyPool(std::vector<CPShot*>& pool, size_t copies = kReadyShots);
 
     // --- prototypes ---
     // The prototypes of a shots file (see vehicles/ShotFile.h); bad lines
@@ -108,6 +116,9 @@ private:
     void ReportUnknownName(const std::string& name);
 
     std::unordered_map<std::string, std::vector<CPShot*>> m_pools;
+    // How many pools (in the map's order) were filled since the prototypes
+    // last changed (see Update).
+    size_t m_readyPools = 0;
     std::vector<LiveShot> m_live;
     // Names fired without a prototype, each reported once (up to
     // kMaxReportedUnknownNames).

@@ -290,8 +290,10 @@ void CPWeaponSet::FireAt(const VECTOR3& aim, CPGameObject* target)
     // Blocked once the load cannot pay for another shot.
     if (m_slot < 0 || !(cost > 0.0f) || load - cost + kAmmunitionSlack < cost)
         m_blocked = 1;
+    // Named once: a command name made for every shot would take new room.
+    static const std::string menu = "gamemenu", update = "update_game_interface", none;
     if (CPScriptManager* scripts = GetScriptManager())
-        scripts->PostToScript("gamemenu", "update_game_interface", "");
+        scripts->PostToScript(menu, update, none);
 }
 
 VECTOR3 CPWeaponSet::Aim(const VECTOR3& aim, CPGameObject* target, float& elevation)

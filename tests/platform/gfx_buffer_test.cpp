@@ -1,11 +1,12 @@
 // The buffer paths of the devices: indexed draws are checked against the
 // index range a buffer keeps per run of indices (brought up to date at each
-// Unlock), only the defined part of a buffer after a discard may be drawn,
+// Unlock; any stretch's range is its true lowest and highest index), only the defined part of a buffer after a discard may be drawn,
 // the GL device uploads just what was written and still draws the right
 // pixels, and its filtered GL state calls stay right across textures and
 // programs that come and go.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstring>
 #include <vector>
 
@@ -131,6 +132,47 @@ TEST_F(BufferCheckTest, AfterADiscardOnlyWhatWasWrittenSinceMayBeDrawn)
     EXPECT_TRUE(discarded);
     EXPECT_EQ(begin, 0u);
     EXPECT_EQ(end, 36u) << "the gap is uploaded with it";
+}
+
+TEST_F(BufferCheckTest, TheIndexRangeOfAnyStretchIsItsLowestAndHighestIndex)
+{
+    // Indices over the whole range of each size (16-bit ones above 0x7fff
+    // too), read by stretches that start and end inside runs, cover whole
+    // runs, or stay within one.
+    for (GfxFormat format : {GFXFMT_INDEX16, GFXFMT_INDEX32}) {
+        SCOPED_TRACE(format == GFXFMT_INDEX16 ? "16-bit" : "32-bit");
+        const uint32_t size = format == GFXFMT_INDEX16 ? 2 : 4;
+        const uint32_t count = 1500;
+        GfxIndexBuffer* buffer = nullptr;
+        ASSERT_EQ(S_OK, device->CreateIndexBuffer(count * size, GFXUSAGE_WRITEONLY, format, GFXPOOL_MANAGED, &buffer,
+                                                  nullptr));
+        std::vector<uint32_t> values(count);
+        uint32_t state = 12345;
+        for (uint32_t& v : values) {
+            state = state * 1103515245u + 12345u;
+            v = format == GFXFMT_INDEX16 ? (state >> 8) & 0xFFFFu : state ^ (state >> 13);
+        }
+        values[700] = 0;
+        values[701] = format == GFXFMT_INDEX16 ? 0xFFFFu : 0xFFFFFFFFu;
+        std::vector<uint8_t> bytes(count * size);
+        for (uint32_t i = 0; i < count; ++i)
+            std::memcpy(bytes.data() + i * size, &values[i], size);
+        Write(buffer, 0, bytes.data(), uint32_t(bytes.size()), 0);
+        const uint32_t stretches[][2] = {{0, 1},     {0, 15},   {0, 16},   {3, 17},   {0, 256},  {1, 255},
+                                         {250, 30},  {256, 512}, {100, 900}, {255, 258}, {690, 20}, {701, 1},
+                                         {0, count}, {1, count - 1}, {1487, 13}, {1280, 220}};
+        for (const auto& stretch : stretches) {
+            SCOPED_TRACE(testing::Message() << stretch[0] << "+" << stretch[1]);
+            uint32_t lowest = 0, highest = 0;
+            ASSERT_TRUE(buffer->FindIndexRange(stretch[0], stretch[1], lowest, highest));
+            const auto begin = values.begin() + stretch[0], end = begin + stretch[1];
+            EXPECT_EQ(lowest, *std::min_element(begin, end));
+            EXPECT_EQ(highest, *std::max_element(begin, end));
+        }
+        uint32_t lowest = 0, highest = 0;
+        EXPECT_FALSE(buffer->FindIndexRange(count - 2, 3, lowest, highest)) << "past the end";
+        buffer->Release();
+    }
 }
 
 // ---------------------------------------------------------------------------

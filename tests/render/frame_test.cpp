@@ -206,12 +206,19 @@ TEST_F(FrameTest, AMaterialUnusedForMoreThanTenFramesLeavesTheQueue)
     Frame();
     EXPECT_TRUE(pass->effectNodes.empty());
 
-    // The next submission queues it again and it is drawn.
+    // The next submission queues it again (in the nodes that went, made over
+    // afresh) and it is drawn.
     Submit(material.Get(), 9);
     Device()->ClearTrace();
     Frame();
     EXPECT_TRUE(material->IsQueued());
     EXPECT_EQ(DrawTags(), std::vector<float>{9});
+    ASSERT_EQ(pass->effectNodes.size(), 1u);
+    ASSERT_EQ(pass->effectNodes[0]->textureNodes.size(), 1u);
+    EXPECT_EQ(pass->effectNodes[0]->childCount, 1);
+    EXPECT_EQ(pass->effectNodes[0]->textureNodes[0]->childCount, 1);
+    EXPECT_EQ(pass->effectNodes[0]->textureNodes[0]->material.Get(), material.Get());
+    EXPECT_EQ(pass->effectNodes[0]->frameStamp, g_FrameCount);
 }
 
 TEST_F(FrameTest, AMaterialUsedWhileItCouldNotBeDrawnStillGetsTenIdleFrames)

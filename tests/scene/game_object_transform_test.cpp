@@ -1,7 +1,9 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <functional>
 #include <memory>
+#include <vector>
 
 #include "SceneTestHelpers.h"
 #include "scene/GameObject.h"
@@ -297,5 +299,148 @@ TEST(GameObjectTransform, BakedScaleReachesThePartAndObjectBoxes)
     // The pick box follows in the world: x from 10 to 14, y within 3, z within 4.
     EXPECT_TRUE(object.GetPickBox().Contains(VECTOR3(13.9f, 2.9f, 3.9f)));
     EXPECT_FALSE(object.GetPickBox().Contains(VECTOR3(14.1f, 0, 0)));
+}
+
+// A tree's boxes are those of its last update, whenever they are read: a
+// part that moves on its own afterwards (a weapon turned to aim) shows in
+// its own boxes at once and in the tree's at the tree's next update, as
+// when every box was worked out during the update.
+TEST(GameObjectTransform, APartThatMovesAfterItsTreeShowsInTheTreesBoxesAtTheTreesNextUpdate)
+{
+    struct Case {
+        const char* what;
+        bool handMoves; // else the arm, with the hand on it
+        bool readBefore;
+    } cases[] = {
+        {"the arm, the tree's boxes not read before", false, false},
+        {"the arm, the tree's boxes read before", false, true},
+        {"the hand on the arm", true, false},
+        {"the hand on the arm, the boxes read before", true, true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        CPGameObject root("root");
+        root.SetObjectBox(BoxAt(VECTOR3(0, 0, 0), VECTOR3(1, 1, 1)));
+        auto* arm = AddNew(root, "arm");
+        arm->SetPosition(VECTOR3(3, 0, 0));
+        auto* hand = AddNew(*arm, "hand");
+        hand->SetObjectBox(BoxAt(VECTOR3(0, 0, 0), VECTOR3(1, 1, 1)));
+        hand->AddPartBox(BoxAt(VECTOR3(0, 0, 0), VECTOR3(1, 1, 1)));
+        root.SetShadowCaster(0);
+        root.UpdateTransform();
+        if (c.readBefore) {
+            EXPECT_FLOAT_EQ(root.GetBoundsBox().max.x, 4);
+            EXPECT_FLOAT_EQ(arm->GetPickBox().max.x, 4);
+        }
+        // It moves twice, each time updated alone.
+        CPGameObject* moving = c.handMoves ? hand : arm;
+        for (float x : {10.0f, 20.0f}) {
+            moving->SetPosition(VECTOR3(c.handMoves ? x - 3 : x, 0, 0));
+            moving->UpdateTransform();
+        }
+        EXPECT_FLOAT_EQ(hand->GetPickBox().max.x, 21) << "the moved part's own boxes follow it";
+        EXPECT_FLOAT_EQ(hand->GetBoundsBox().min.x, 19);
+        EXPECT_FLOAT_EQ(root.GetBoundsBox().max.x, 4) << "the tree's stay as its update left them";
+        EXPECT_FLOAT_EQ(root.GetPickBox().max.x, 4);
+        if (c.handMoves) {
+            EXPECT_FLOAT_EQ(arm->GetPickBox().max.x, 4);
+        }
+        root.MarkDirty();
+        root.UpdateTransform();
+        EXPECT_FLOAT_EQ(root.GetBoundsBox().max.x, 21);
+        EXPECT_FLOAT_EQ(root.GetPickBox().min.x, 19);
+    }
+}
+
+// The loose boxes that let a test answer "no" without a tree's bounds or
+// pick box must hold those boxes, in trees of any shape: turned, scaled and
+// shifted part and object boxes, turns that are not of unit length, nested
+// shadow casters under a slanting light.
+TEST(GameObjectTransform, LooseBoxesHoldTheBoxesTheyStandFor)
+{
+    uint32_t state = 7;
+    auto random = [&](float lo, float hi) {
+        state = state * 1664525u + 1013904223u;
+        return lo + (hi - lo) * float(state >> 8) / float(1u << 24);
+    };
+    auto randomBox = [&]() {
+        CPBoundingBox box(VECTOR3(random(-2, 2), random(-2, 2), random(-2, 2)),
+                          VECTOR3(random(0, 2), random(0, 2), random(0, 0.5f)));
+        MATRIX turn, scale, local;
+        MatrixRotationYawPitchRoll(&turn, random(-3, 3), random(-3, 3), random(-3, 3));
+        MatrixScaling(&scale, random(0.5f, 2), random(0.5f, 2), random(0.5f, 2));
+        MatrixMultiply(&local, &scale, &turn);
+        local._41 = random(-1, 1);
+        local._42 = random(-1, 1);
+        box.SetLocalMatrix(local);
+        return box;
+    };
+    std::function<void(CPGameObject&, int)> grow = [&](CPGameObject& node, int depth) {
+        node.SetObjectBox(randomBox());
+        const int parts = int(random(0, 3));
+        for (int i = 0; i < parts; ++i)
+            node.AddPartBox(randomBox());
+        node.SetPosition(VECTOR3(random(-5, 5), random(-5, 5), random(0, 3)));
+        QUATERNION q(random(-1, 1), random(-1, 1), random(-1, 1), random(-1, 1));
+        node.SetOrientation(q * random(0.5f, 1.5f) / std::max(std::sqrt(q.x * q.x + q.y * q.y + q.z * q.z + q.w * q.w), 0.1f));
+        if (depth < 4)
+            for (int i = int(random(0, 3)); i > 0; --i)
+                grow(*AddNew(node, "part"), depth + 1);
+    };
+    std::function<void(CPGameObject&, std::vector<CPGameObject*>&)> walk = [&](CPGameObject& node,
+                                                                               std::vector<CPGameObject*>& out) {
+        out.push_back(&node);
+        for (const auto& child : node.GetChildren())
+            walk(*child, out);
+    };
+    for (int tree = 0; tree < 40; ++tree) {
+        SCOPED_TRACE(testing::Message() << "tree " << tree);
+        const bool light = tree % 2 == 0;
+        if (light)
+            SetLevelShadowLight(VECTOR3(random(-1, 1), random(-1, 1), -1));
+        CPGameObject root("root");
+        grow(root, 0);
+        root.SetPosition(VECTOR3(random(-1000, 1000), random(-1000, 1000), random(0, 50)));
+        std::vector<CPGameObject*> nodes;
+        walk(root, nodes);
+        for (CPGameObject* node : nodes)
+            node->SetShadowCaster(random(0, 1) < 0.7f ? 1 : 0);
+        root.UpdateTransform();
+        for (int round = 0; round < 2; ++round) {
+            // Loose boxes first: an exact one read works out its subtree's.
+            std::vector<CPAxisBox> bounds(nodes.size()), picks(nodes.size());
+            std::vector<bool> pickKnown(nodes.size());
+            for (size_t i = 0; i < nodes.size(); ++i) {
+                ASSERT_TRUE(nodes[i]->GetLooseBoundsBox(bounds[i])) << "node " << i;
+                pickKnown[i] = nodes[i]->GetLoosePickBox(picks[i]);
+            }
+            for (size_t i = 0; i < nodes.size(); ++i) {
+                SCOPED_TRACE(testing::Message() << "node " << i << " round " << round);
+                const CPAxisBox& exact = nodes[i]->GetBoundsBox();
+                EXPECT_LE(bounds[i].min.x, exact.min.x);
+                EXPECT_LE(bounds[i].min.y, exact.min.y);
+                EXPECT_LE(bounds[i].min.z, exact.min.z);
+                EXPECT_GE(bounds[i].max.x, exact.max.x);
+                EXPECT_GE(bounds[i].max.y, exact.max.y);
+                EXPECT_GE(bounds[i].max.z, exact.max.z);
+                const CPAxisBox& pick = nodes[i]->GetPickBox();
+                if (!pickKnown[i]) {
+                    EXPECT_EQ(pick.min, CPAxisBox::Empty().min) << "no loose pick box only for no part boxes";
+                    continue;
+                }
+                EXPECT_LE(picks[i].min.x, pick.min.x);
+                EXPECT_LE(picks[i].min.y, pick.min.y);
+                EXPECT_LE(picks[i].min.z, pick.min.z);
+                EXPECT_GE(picks[i].max.x, pick.max.x);
+                EXPECT_GE(picks[i].max.y, pick.max.y);
+                EXPECT_GE(picks[i].max.z, pick.max.z);
+            }
+            EXPECT_FALSE(root.GetLooseBoundsBox(bounds[0])) << "worked out: no loose box";
+            // The tree moves again.
+            root.SetPosition(VECTOR3(random(-1000, 1000), random(-1000, 1000), random(0, 50)));
+            root.UpdateTransform();
+        }
+        ClearLevelShadowMatrix();
+    }
 }
 }

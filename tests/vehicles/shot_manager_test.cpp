@@ -1,6 +1,9 @@
 // The shot manager: a pool's prototype is copied, spent copies are fired
-// again, an unknown name fires nothing and is reported once, and a race that
+// again, a running race fills the pools with ready copies, an unknown name fires nothing and is reported once, and a race that
 // stops or goes takes its shots in flight with it.
+#include <algorithm>
+#include <vector>
+
 #include "ShotFixture.h"
 
 using namespace shot_test;
@@ -30,6 +33,45 @@ TEST_F(ShotTest, APoolCopiesItsPrototypeAndFiresItsSpentCopiesAgain)
     EXPECT_NE(third, nullptr);
     EXPECT_NE(third, prototype);
     EXPECT_TRUE(shots->IsLive(third));
+}
+
+// A race's frames fire shots that are ready: once the race runs, each pool
+// in turn (one a frame) gets its copies, which are then fired before any new
+// one is made; a prototype given again starts the filling over.
+TEST_F(ShotTest, OnceARaceRunsThePoolsFillOneAFrameWithReadyCopies)
+{
+    LoadShots("tracer;bullet;60;1;1;sparks;none;none\nsparks;burst;sparks;4;1;0;none\n");
+    shots->Update();
+    EXPECT_EQ(shots->GetPoolSize("tracer"), 1u) << "no race runs yet";
+    CPLevel* level = LoadShotLevel();
+    level->Start();
+    level->SetRaceRunning(true);
+    shots->Update();
+    const size_t afterOne = shots->GetPoolSize("tracer") + shots->GetPoolSize("sparks");
+    EXPECT_EQ(afterOne, 2 + CPShotManager::kReadyShots) << "one pool a frame";
+    shots->Update();
+    shots->Update();
+    EXPECT_EQ(shots->GetPoolSize("tracer"), 1 + CPShotManager::kReadyShots);
+    EXPECT_EQ(shots->GetPoolSize("sparks"), 1 + CPShotManager::kReadyShots);
+    // The ready copies are fired, each once, before a new one is made.
+    CPShot* prototype = shots->FindPrototype("tracer");
+    std::vector<CPShot*> inFlight;
+    for (size_t i = 0; i < CPShotManager::kReadyShots; ++i) {
+        CPShot* shot = shots->FireShot("tracer", VECTOR3(), VECTOR3(0, 1, 0), -1.0f, nullptr);
+        ASSERT_NE(shot, nullptr);
+        EXPECT_NE(shot, prototype);
+        EXPECT_EQ(std::count(inFlight.begin(), inFlight.end(), shot), 0);
+        inFlight.push_back(shot);
+    }
+    EXPECT_EQ(shots->GetPoolSize("tracer"), 1u);
+    EXPECT_NE(shots->FireShot("tracer", VECTOR3(), VECTOR3(0, 1, 0), -1.0f, nullptr), nullptr) << "then copied";
+    // A prototype given again empties its pool; the next frames fill it again.
+    LoadShots("tracer;bullet;60;1;1;sparks;none;none\n");
+    EXPECT_EQ(shots->GetPoolSize("tracer"), 1u);
+    shots->Update();
+    shots->Update();
+    EXPECT_EQ(shots->GetPoolSize("tracer"), 1 + CPShotManager::kReadyShots);
+    DeleteLevel();
 }
 
 TEST_F(ShotTest, AnUnknownNameFiresNothingAndIsReportedOnce)

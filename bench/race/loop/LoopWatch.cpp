@@ -7,6 +7,7 @@
 
 #include "../../StepStatistics.h"
 #include "AllocationCounter.h"
+#include "FrameHash.h"
 #include "core/ObjUpdater.h"
 #include "race/GameData.h"
 #include "race/Level.h"
@@ -17,9 +18,11 @@ namespace
 constexpr size_t kFramesReserved = 40000;
 }
 
-LoopWatch::LoopWatch(int frameLimit, bool readRenderer)
+LoopWatch::LoopWatch(int frameLimit, bool readRenderer, const char* hashPath)
     : m_turnNanoseconds(kMaxLabels, 0), m_frameLimit(frameLimit), m_readRenderer(readRenderer)
 {
+    if (hashPath && *hashPath)
+        m_hashes = std::fopen(hashPath, "w");
     m_labels.reserve(kMaxLabels);
     m_labels.push_back({"loop (messages, deferred deletes)", {}, 0});
     m_labels.back().perFrameMicroseconds.reserve(kFramesReserved);
@@ -108,6 +111,9 @@ void LoopWatch::TurnEnded(int64_t nanoseconds)
         } else if (const CPGameData* gameData = GetGameData(); gameData && gameData->GetCurrentRound() >= 2) {
             m_firstLapFrame = int(m_raceTurns.size());
         }
+        if (m_hashes)
+            std::fprintf(m_hashes, "%zu %016llx\n", m_raceTurns.size(),
+                         static_cast<unsigned long long>(HashPhysicsObjects()));
         if (m_frameLimit > 0 && int(m_raceTurns.size()) == m_frameLimit)
             if (CPKernel* kernel = GetKernel())
                 kernel->KillAllTasks();
@@ -116,6 +122,12 @@ void LoopWatch::TurnEnded(int64_t nanoseconds)
     allocations::Reset();
     // The allocations that count are those of the race frames after the lap.
     allocations::SetTracing(running && m_firstLapFrame >= 0);
+}
+
+LoopWatch::~LoopWatch()
+{
+    if (m_hashes)
+        std::fclose(m_hashes);
 }
 
 void LoopWatch::WriteReport(const std::string& path) const

@@ -4,8 +4,11 @@
 // each task's time per turn of the loop, keeps the turns of the race (a
 // turn that begins and ends with the level running), counts the heap
 // allocations of each race turn after the player's first lap by task, and
-// writes what it found to a report file of "key value" lines.
+// writes what it found to a report file of "key value" lines. Given a file
+// for them, it writes a hash of the physics objects after each race turn
+// (FrameHash.h) there, one "turn hash" line each.
 #include <cstdint>
+#include <cstdio>
 #include <string>
 #include <typeinfo>
 #include <vector>
@@ -16,7 +19,10 @@ class LoopWatch : public IPKernelObserver
 {
 public:
     // frameLimit > 0: the loop is ended after that many race turns.
-    LoopWatch(int frameLimit, bool readRenderer);
+    LoopWatch(int frameLimit, bool readRenderer, const char* hashPath = nullptr);
+    ~LoopWatch() override;
+    LoopWatch(const LoopWatch&) = delete;
+    LoopWatch& operator=(const LoopWatch&) = delete;
 
     void TaskStarting(IPTask& task) override;
     void TaskEnded(int64_t nanoseconds) override;
@@ -54,4 +60,5 @@ private:
     int m_allocationFrames = 0;
     int m_framesWithAllocations = 0;
     uint64_t m_mostInAFrame = 0;
+    FILE* m_hashes = nullptr;
 };

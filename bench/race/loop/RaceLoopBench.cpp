@@ -3,7 +3,10 @@
 // the computer), headless on the recording device, with the fixed 1/60 s
 // frame (unpaced: a frame takes what it costs) and seed 1, each run pinned
 // to one processor. Four kinds of run, one after the other:
-//   - the game itself, start to end: wall time and peak resident memory;
+//   - the game itself, start to end: wall time and peak resident memory,
+//     three times, each beside a race of the peer racer (TORCS, when it is
+//     installed) on the same processor: simulated seconds per wall second
+//     of each whole program, and the ratio of the medians;
 //   - the same race inside this program with the kernel's observer: the
 //     simulated seconds per wall second of the race frames, the frame's
 //     mean and 99th percentile, each task's mean and 99th percentile per
@@ -11,12 +14,15 @@
 //     player's first lap, by task;
 //   - the game from exec to its first race frame, five times (start-up);
 //   - the race drawn on the GL device with the software driver at 800x600
-//     for a number of frames (frames per second), inside this program.
+//     for a number of frames (frames per second), inside this program, on
+//     one processor and then with the driver's own threads on any.
 // It ends with the goal lines, worked out from its own figures.
 //
 //   race_loop_bench [--quick] [--drawn-frames=N] [--keep-folder]
 // --keep-folder only makes the game folder, leaves it and prints its path,
-// for running the game there by hand (under a profiler, say).
+// for running the game there by hand (under a profiler, say). With
+// KOVRANT_BENCH_FRAME_HASHES naming a file, the measured run (--child=loop)
+// writes a hash of the physics objects after every race frame into it.
 #include <fcntl.h>
 #include <poll.h>
 #include <sched.h>
@@ -39,6 +45,8 @@
 #include <vector>
 
 #include "Application.h"
+#include "ChildProcess.h"
+#include "PeerRacer.h"
 #include "LoopWatch.h"
 #include "RaceFolder.h"
 #include "core/AppState.h"
@@ -48,94 +56,20 @@ namespace fs = std::filesystem;
 namespace
 {
 using Clock = std::chrono::steady_clock;
-using Environment = std::map<std::string, std::string>;
 
 double SecondsSince(Clock::time_point start) { return std::chrono::duration<double>(Clock::now() - start).count(); }
 
 // The environment of every run: headless, OpenAL's null device, the fixed
 // frame and the seed; the recording device unless drawn.
-Environment RunEnvironment(bool drawn)
+ChildEnvironment RunEnvironment(bool drawn)
 {
-    Environment env{{"KOVRANT_HEADLESS", "1"}, {"ALSOFT_DRIVERS", "null"}, {"KOVRANT_FIXED_FRAME", "1"},
+    ChildEnvironment env{{"KOVRANT_HEADLESS", "1"}, {"ALSOFT_DRIVERS", "null"}, {"KOVRANT_FIXED_FRAME", "1"},
                     {"KOVRANT_SEED", "1"}};
     if (drawn)
         env["LIBGL_ALWAYS_SOFTWARE"] = "1";
     else
         env["KOVRANT_GFX"] = "recording";
     return env;
-}
-
-// In the forked child: the folder, the environment, one processor (none
-// chosen when cpu is negative), the output files; then the program.
-[[noreturn]] void Become(const std::vector<std::string>& command, const Environment& env, const fs::path& folder,
-                         int cpu, int errFd, int outFd)
-{
-    if (chdir(folder.c_str()) != 0)
-        _exit(126);
-    for (const auto& [key, value] : env)
-        setenv(key.c_str(), value.c_str(), 1);
-    if (env.find("KOVRANT_GFX") == env.end())
-        unsetenv("KOVRANT_GFX");
-    if (cpu >= 0) {
-        cpu_set_t set;
-        CPU_ZERO(&set);
-        CPU_SET(cpu, &set);
-        sched_setaffinity(0, sizeof set, &set);
-    }
-    dup2(errFd, 2);
-    dup2(outFd, 1);
-    std::vector<char*> argv;
-    for (const std::string& part : command)
-        argv.push_back(const_cast<char*>(part.c_str()));
-    argv.push_back(nullptr);
-    execv(argv[0], argv.data());
-    _exit(127);
-}
-
-struct Finished {
-    bool exited = false;
-    int code = -1;
-    double wallSeconds = 0.0;
-    long peakKiB = 0;
-    std::string log;
-};
-
-Finished Spawn(const std::vector<std::string>& command, const Environment& env, const fs::path& folder, int cpu,
-               int timeoutSeconds)
-{
-    const fs::path logPath = folder.string() + ".log";
-    const int err = ::open(logPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
-    const int out = ::open("/dev/null", O_WRONLY);
-    const Clock::time_point start = Clock::now();
-    const pid_t pid = fork();
-    if (pid == 0)
-        Become(command, env, folder, cpu, err, out);
-    ::close(err);
-    ::close(out);
-    Finished result;
-    int status = 0;
-    rusage usage{};
-    while (true) {
-        const pid_t done = wait4(pid, &status, WNOHANG, &usage);
-        if (done == pid)
-            break;
-        if (SecondsSince(start) > timeoutSeconds) {
-            kill(pid, SIGKILL);
-            wait4(pid, &status, 0, &usage);
-            break;
-        }
-        usleep(2000);
-    }
-    result.wallSeconds = SecondsSince(start);
-    result.exited = WIFEXITED(status);
-    result.code = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-    result.peakKiB = usage.ru_maxrss;
-    std::ifstream log(logPath);
-    std::stringstream text;
-    text << log.rdbuf();
-    result.log = text.str();
-    fs::remove(logPath);
-    return result;
 }
 
 // Seconds from the fork that execs the game to the line its script prints
@@ -150,7 +84,7 @@ double MeasureStartUp(const fs::path& folder, int cpu)
     const pid_t pid = fork();
     if (pid == 0) {
         ::close(pipeFds[0]);
-        Become({KOVRANT_PROGRAM}, RunEnvironment(false), folder, cpu, pipeFds[1], out);
+        BecomeChild({KOVRANT_PROGRAM}, RunEnvironment(false), folder, cpu, pipeFds[1], out);
     }
     ::close(pipeFds[1]);
     ::close(out);
@@ -221,18 +155,18 @@ std::vector<TaskLine> ParseTasks(const std::vector<std::string>& lines)
 // With driverThreads the software GL driver rasterises on that many threads
 // of its own and the run may use any processor.
 std::map<std::string, std::string> RunMeasured(const fs::path& folder, int cpu, bool drawn, int frames,
-                                               std::vector<TaskLine>& tasks, Finished& finished,
+                                               std::vector<TaskLine>& tasks, ChildResult& finished,
                                                int driverThreads = 0)
 {
     const fs::path report = folder.string() + ".report";
-    Environment env = RunEnvironment(drawn);
+    ChildEnvironment env = RunEnvironment(drawn);
     if (driverThreads > 0) {
         env["LP_NUM_THREADS"] = std::to_string(driverThreads);
-        cpu = -1;
+        cpu = kAnyProcessor;
     }
     env["KOVRANT_BENCH_REPORT"] = report.string();
     const std::string mode = drawn ? "--child=drawn:" + std::to_string(frames) : std::string("--child=loop");
-    finished = Spawn({fs::canonical("/proc/self/exe").string(), mode}, env, folder, cpu, 600);
+    finished = RunProgram({fs::canonical("/proc/self/exe").string(), mode}, env, folder, cpu, 600);
     std::vector<std::string> lines;
     auto values = ReadReport(report, lines);
     tasks = ParseTasks(lines);
@@ -256,6 +190,14 @@ void PrintTasks(const std::vector<TaskLine>& tasks, double frameMean, bool withA
     }
 }
 
+double Median(std::vector<double> values)
+{
+    if (values.empty())
+        return 0.0;
+    std::sort(values.begin(), values.end());
+    return values[values.size() / 2];
+}
+
 const char* Verdict(bool met) { return met ? "met" : "MISSED"; }
 
 // The measured run inside this process: the whole program with the observer.
@@ -263,7 +205,7 @@ int RunChild(const std::string& mode)
 {
     const bool drawn = mode.rfind("drawn:", 0) == 0;
     const int frames = drawn ? std::atoi(mode.c_str() + 6) : 0;
-    LoopWatch watch(frames, drawn);
+    LoopWatch watch(frames, drawn, std::getenv("KOVRANT_BENCH_FRAME_HASHES"));
     SetKernelObserverForNewKernels(&watch);
     auto* application = new CPApplication();
     application->Run(nullptr, 1);
@@ -298,6 +240,7 @@ int main(int argc, char** argv)
     if (quick)
         drawnFrames = std::min(drawnFrames, 120);
     const int startUpRuns = quick ? 2 : 5;
+    const int wholeRuns = quick ? 1 : 3;
     const int cpu = std::max(sched_getcpu(), 0);
 
     RaceFolder folder;
@@ -311,21 +254,57 @@ int main(int argc, char** argv)
                 folder.GetOpponentCount() + 1, folder.GetOpponentCount(), cpu);
     std::fflush(stdout);
 
-    // 1. The game itself, start to end.
-    const Finished plain = Spawn({KOVRANT_PROGRAM}, RunEnvironment(false), folder.Path(), cpu, 600);
-    const bool raced = plain.log.find("bench: race over") != std::string::npos;
-    int plainFrames = 0;
-    if (const size_t at = plain.log.find("bench: race over in frame "); at != std::string::npos)
-        plainFrames = std::atoi(plain.log.c_str() + at + std::strlen("bench: race over in frame "));
-    std::printf("## The game, start to end (headless, recording device)\n\n");
-    std::printf("| exit | race frames | wall s (whole program) | peak resident MiB |\n|---|---|---|---|\n");
-    std::printf("| %s | %d | %.2f | %.1f |\n\n", plain.exited && plain.code == 0 && raced ? "0, race over" : "FAILED",
-                plainFrames, plain.wallSeconds, double(plain.peakKiB) / 1024.0);
+    // 1. The game itself, start to end, and the peer racer's race beside it
+    // on the same processor, in turn (the medians are compared).
+    PeerRacer peer;
+    std::vector<ChildResult> plainRuns;
+    std::vector<PeerRun> peerRuns;
+    for (int round = 0; round < wholeRuns; ++round) {
+        plainRuns.push_back(RunProgram({KOVRANT_PROGRAM}, RunEnvironment(false), folder.Path(), cpu, 600));
+        if (peer.IsAvailable())
+            peerRuns.push_back(peer.Race(cpu));
+    }
+    std::printf("## The game, start to end (headless, recording device), beside %s\n\n", peer.GetName().c_str());
+    std::printf("| run | exit | race frames | simulated s | wall s (whole program) | simulated s per wall s | peak "
+                "resident MiB |\n|---|---|---|---|---|---|---|\n");
+    bool raced = true;
+    std::vector<double> oursPerWall, peerPerWall;
+    long peakKiB = 0;
+    for (size_t i = 0; i < plainRuns.size(); ++i) {
+        const ChildResult& plain = plainRuns[i];
+        const bool over = plain.exited && plain.code == 0 && plain.log.find("bench: race over") != std::string::npos;
+        raced = raced && over;
+        int plainFrames = 0;
+        if (const size_t at = plain.log.find("bench: race over in frame "); at != std::string::npos)
+            plainFrames = std::atoi(plain.log.c_str() + at + std::strlen("bench: race over in frame "));
+        const double perWall = over && plain.wallSeconds > 0 ? plainFrames / 60.0 / plain.wallSeconds : 0.0;
+        oursPerWall.push_back(perWall);
+        peakKiB = std::max(peakKiB, plain.peakKiB);
+        std::printf("| ours %zu | %s | %d | %.1f | %.2f | %.1f | %.1f |\n", i + 1, over ? "0, race over" : "FAILED",
+                    plainFrames, plainFrames / 60.0, plain.wallSeconds, perWall, double(plain.peakKiB) / 1024.0);
+        if (i < peerRuns.size()) {
+            const PeerRun& run = peerRuns[i];
+            peerPerWall.push_back(run.SimulatedPerWall());
+            std::printf("| %s %zu, %d robots, %s, %d lap | %s | | %.1f | %.2f | %.1f | %.1f |\n", peer.GetName().c_str(),
+                        i + 1, PeerRacer::kRobots, PeerRacer::kTrack, PeerRacer::kLaps,
+                        run.raced ? "0, race over" : ("FAILED: " + run.failure).c_str(), run.simulatedSeconds,
+                        run.wallSeconds, run.SimulatedPerWall(), double(run.peakKiB) / 1024.0);
+        }
+    }
+    const double ours = Median(oursPerWall);
+    const double theirs = Median(peerPerWall);
+    const double ratio = theirs > 0 ? ours / theirs : 0.0;
+    if (peer.IsAvailable())
+        std::printf("\nMedians: ours %.1f simulated s per wall s, %s %.1f; ours / theirs %.2f.\n\n", ours,
+                    peer.GetName().c_str(), theirs, ratio);
+    else
+        std::printf("\nMedian: ours %.1f simulated s per wall s; TORCS not available (Debian's torcs is not "
+                    "installed).\n\n", ours);
     std::fflush(stdout);
 
     // 2. The race with its tasks timed.
     std::vector<TaskLine> tasks;
-    Finished measuredRun;
+    ChildResult measuredRun;
     const auto loop = RunMeasured(folder.Path(), cpu, false, 0, tasks, measuredRun);
     const double frames = Number(loop, "race_frames");
     const double wall = Number(loop, "race_wall_seconds");
@@ -353,9 +332,7 @@ int main(int argc, char** argv)
     std::vector<double> startUps;
     for (int i = 0; i < startUpRuns; ++i)
         startUps.push_back(MeasureStartUp(folder.Path(), cpu));
-    std::vector<double> sorted = startUps;
-    std::sort(sorted.begin(), sorted.end());
-    const double startUp = sorted[sorted.size() / 2];
+    const double startUp = Median(startUps);
     std::printf("## Start-up: exec to the first race frame (headless)\n\n| runs | median s | all s |\n|---|---|---|\n"
                 "| %d | %.3f |",
                 startUpRuns, startUp);
@@ -366,7 +343,7 @@ int main(int argc, char** argv)
 
     // 4. Drawn.
     std::vector<TaskLine> drawnTasks;
-    Finished drawnRun;
+    ChildResult drawnRun;
     const auto drawn = RunMeasured(folder.Path(), cpu, true, drawnFrames, drawnTasks, drawnRun);
     const double drawnFramesDone = Number(drawn, "race_frames");
     const double drawnWall = Number(drawn, "race_wall_seconds");
@@ -384,7 +361,7 @@ int main(int argc, char** argv)
     // driver with its own rasterising threads, the processors unpinned.
     const int driverThreads = int(std::clamp(std::thread::hardware_concurrency(), 1u, 4u));
     std::vector<TaskLine> threadedTasks;
-    Finished threadedRun;
+    ChildResult threadedRun;
     const auto threaded =
         RunMeasured(folder.Path(), cpu, true, drawnFrames, threadedTasks, threadedRun, driverThreads);
     const double threadedWall = Number(threaded, "race_wall_seconds");
@@ -397,11 +374,20 @@ int main(int argc, char** argv)
                 Number(threaded, "turn_max_us") * 1e-3);
 
     // The goals.
-    const double peakMiB = double(plain.peakKiB) / 1024.0;
+    const double peakMiB = double(peakKiB) / 1024.0;
     std::printf("\n## Goals\n\n| goal | measured | |\n|---|---|---|\n");
-    std::printf("| headless, 12 cars: at least 120 simulated s per wall s | %.1f | %s |\n", speed,
-                Verdict(speed >= 120.0));
-    std::printf("| no frame over 1 ms at p99 | p99 %.1f us | %s |\n", p99, Verdict(p99 > 0 && p99 <= 1000.0));
+    if (peer.IsAvailable())
+        std::printf("| headless, 12 cars, whole program: at least 1.2 times %s's simulated s per wall s | ours %.1f, "
+                    "%s %.1f: %.2f times | %s |\n",
+                    peer.GetName().c_str(), ours, peer.GetName().c_str(), theirs, ratio, Verdict(ratio >= 1.2));
+    else
+        std::printf("| headless, 12 cars, whole program: at least 1.2 times TORCS's simulated s per wall s | ours %.1f, "
+                    "TORCS not available | not measured |\n",
+                    ours);
+    const double overOneMs = Number(loop, "turns_over_1ms");
+    std::printf("| p99 frame under 1 ms headless, no frame over 1 ms | p99 %.1f us, %.0f frames over 1 ms (the "
+                "slowest %.1f us) | %s |\n",
+                p99, overOneMs, Number(loop, "turn_max_us"), Verdict(p99 > 0 && p99 < 1000.0 && overOneMs == 0));
     std::printf("| start-up to the first race frame under 0.2 s | %.3f s | %s |\n", startUp,
                 Verdict(startUp > 0 && startUp < 0.2));
     std::printf("| peak resident memory under 100 MiB headless | %.1f MiB | %s |\n", peakMiB,

@@ -1,5 +1,6 @@
 #include <algorithm>
 #include <cmath>
+#include <limits>
 
 #include "platform/audio/AudioCore.h"
 #include "platform/audio/AudioDevice.h"
@@ -16,17 +17,47 @@ ALenum AlFormat(const WaveFormat& format)
     return format.bitsPerSample == 8 ? AL_FORMAT_STEREO8 : AL_FORMAT_STEREO16;
 }
 
-void AddSpatial(AudioDeviceCore& core, SpatialVoice* voice)
-{
-    if (std::find(core.spatialVoices.begin(), core.spatialVoices.end(), voice) == core.spatialVoices.end())
-        core.spatialVoices.push_back(voice);
-}
-
 void RemoveSpatial(AudioDeviceCore& core, SpatialVoice* voice)
 {
     core.spatialVoices.erase(std::remove(core.spatialVoices.begin(), core.spatialVoices.end(), voice),
                              core.spatialVoices.end());
 }
+
+// What an OpenAL source was last given, so that a value given again is not
+// sent again: every call goes through OpenAL's lock, and the 3D voices are
+// given their whole state at every move and every listener change. A value
+// that is not a number is "not known" (never equal), as after an error.
+struct SourceSettings
+{
+    static constexpr float kUnknown = std::numeric_limits<float>::quiet_NaN();
+    ALint relative = -1;
+    ALfloat position[3] = {kUnknown, kUnknown, kUnknown};
+    ALfloat direction[3] = {kUnknown, kUnknown, kUnknown};
+    ALfloat rolloff = kUnknown, referenceDistance = kUnknown, maxDistance = kUnknown;
+    ALfloat coneInner = kUnknown, coneOuter = kUnknown, coneOuterGain = kUnknown;
+
+    static void Float(ALuint source, ALenum name, ALfloat& given, ALfloat value)
+    {
+        if (!(given == value)) {
+            alSourcef(source, name, value);
+            given = value;
+        }
+    }
+    static void Vector(ALuint source, ALenum name, ALfloat (&given)[3], const ALfloat (&value)[3])
+    {
+        if (!(given[0] == value[0] && given[1] == value[1] && given[2] == value[2])) {
+            alSourcefv(source, name, value);
+            std::copy(value, value + 3, given);
+        }
+    }
+    void Relative(ALuint source, ALint value)
+    {
+        if (relative != value) {
+            alSourcei(source, AL_SOURCE_RELATIVE, value);
+            relative = value;
+        }
+    }
+};
 }
 
 // The OpenAL source and buffer of one sound buffer, with the state the
@@ -45,6 +76,12 @@ struct SoundBuffer::Voice : AudioDeviceChild, SpatialVoice
     bool attached = false;  // OpenAL holds the samples
     bool locked = false;
     bool looping = false;
+    // Set when the source is started and cleared when it is paused or seen
+    // not playing: a source only starts to play when told to, so while this
+    // is clear it is known not to play without asking OpenAL.
+    bool mayPlay = false;
+    bool spatial = false;  // in the core's spatial voices
+    SourceSettings given;
     uint32_t frequency = 0;
     float doppler = 1.0f;
     float pitch = 1.0f;  // what the source was given last
@@ -64,6 +101,7 @@ struct SoundBuffer::Voice : AudioDeviceChild, SpatialVoice
         AlScope al(*core);
         if (al.alive()) {
             RemoveSpatial(*core, this);
+            spatial = false;
             if (source) {
                 alSourceStop(source);
                 alSourcei(source, AL_BUFFER, 0);
@@ -82,6 +120,25 @@ struct SoundBuffer::Voice : AudioDeviceChild, SpatialVoice
         ALint state = AL_INITIAL;
         alGetSourcei(source, AL_SOURCE_STATE, &state);
         return state;
+    }
+
+    // The state, without asking OpenAL while the source is known not to
+    // play (then it is paused or was never started, or it stopped).
+    bool IsPlaying()
+    {
+        if (!mayPlay)
+            return false;
+        const ALint state = State();
+        if (state != AL_PLAYING && state != AL_PAUSED)
+            mayPlay = false;
+        return state == AL_PLAYING;
+    }
+
+    // Everything OpenAL was given is forgotten (after an error).
+    void ForgetGiven()
+    {
+        given = SourceSettings();
+        pitch = std::numeric_limits<float>::quiet_NaN();
     }
 
     // Hands the samples to OpenAL (whole frames only), keeping the voice's
@@ -113,21 +170,40 @@ struct SoundBuffer::Voice : AudioDeviceChild, SpatialVoice
         return float(double(hertz) / double(format.samplesPerSecond) * double(doppler));
     }
 
-    // Gives the source the pitch of the frequency and the Doppler shift.
+    // Gives the source the pitch of the frequency and the Doppler shift. A
+    // source that does not play gets it when it starts (Play).
     void ApplyPitch()
     {
         const float wanted = PitchFor(frequency);
-        if (wanted != pitch) {
+        if (!(wanted == pitch) && mayPlay) {
             alSourcef(source, AL_PITCH, wanted);
             pitch = wanted;
         }
     }
 
+    void StartPlaying()
+    {
+        mayPlay = true;
+        ApplyPitch();
+        alSourcePlay(source);
+    }
+
     void FollowListener() override
     {
-        alSourcef(source, AL_ROLLOFF_FACTOR, core->listenerParameters.rolloffFactor);
+        SourceSettings::Float(source, AL_ROLLOFF_FACTOR, given.rolloff, core->listenerParameters.rolloffFactor);
         doppler = DopplerShift(core->listenerParameters, parameters);
         ApplyPitch();
+    }
+
+    void JoinSpatial(bool join)
+    {
+        if (join == spatial)
+            return;
+        if (join)
+            core->spatialVoices.push_back(this);
+        else
+            RemoveSpatial(*core, this);
+        spatial = join;
     }
 
     void Apply3D()
@@ -141,24 +217,27 @@ struct SoundBuffer::Voice : AudioDeviceChild, SpatialVoice
         if (disabled) {
             // Heard as if at the listener's head, without distance.
             const ALfloat origin[3] = {0.0f, 0.0f, 0.0f};
-            alSourcei(source, AL_SOURCE_RELATIVE, AL_TRUE);
-            alSourcefv(source, AL_POSITION, origin);
-            alSourcef(source, AL_ROLLOFF_FACTOR, 0.0f);
-            RemoveSpatial(*core, this);
+            given.Relative(source, AL_TRUE);
+            SourceSettings::Vector(source, AL_POSITION, given.position, origin);
+            SourceSettings::Float(source, AL_ROLLOFF_FACTOR, given.rolloff, 0.0f);
+            JoinSpatial(false);
         } else {
-            alSourcei(source, AL_SOURCE_RELATIVE, parameters.mode == DS3DMODE_HEADRELATIVE ? AL_TRUE : AL_FALSE);
-            alSourcefv(source, AL_POSITION, position);
-            alSourcef(source, AL_ROLLOFF_FACTOR, core->listenerParameters.rolloffFactor);
-            AddSpatial(*core, this);
+            given.Relative(source, parameters.mode == DS3DMODE_HEADRELATIVE ? AL_TRUE : AL_FALSE);
+            SourceSettings::Vector(source, AL_POSITION, given.position, position);
+            SourceSettings::Float(source, AL_ROLLOFF_FACTOR, given.rolloff, core->listenerParameters.rolloffFactor);
+            JoinSpatial(true);
         }
         doppler = DopplerShift(core->listenerParameters, parameters);
         ApplyPitch();
-        alSourcef(source, AL_REFERENCE_DISTANCE, parameters.minDistance);
-        alSourcef(source, AL_MAX_DISTANCE, parameters.maxDistance);
-        alSourcefv(source, AL_DIRECTION, direction);
-        alSourcef(source, AL_CONE_INNER_ANGLE, ALfloat(std::min<uint32_t>(parameters.insideConeAngle, 360)));
-        alSourcef(source, AL_CONE_OUTER_ANGLE, ALfloat(std::min<uint32_t>(parameters.outsideConeAngle, 360)));
-        alSourcef(source, AL_CONE_OUTER_GAIN, VolumeToGain(parameters.coneOutsideVolume));
+        SourceSettings::Float(source, AL_REFERENCE_DISTANCE, given.referenceDistance, parameters.minDistance);
+        SourceSettings::Float(source, AL_MAX_DISTANCE, given.maxDistance, parameters.maxDistance);
+        SourceSettings::Vector(source, AL_DIRECTION, given.direction, direction);
+        SourceSettings::Float(source, AL_CONE_INNER_ANGLE, given.coneInner,
+                              ALfloat(std::min<uint32_t>(parameters.insideConeAngle, 360)));
+        SourceSettings::Float(source, AL_CONE_OUTER_ANGLE, given.coneOuter,
+                              ALfloat(std::min<uint32_t>(parameters.outsideConeAngle, 360)));
+        SourceSettings::Float(source, AL_CONE_OUTER_GAIN, given.coneOuterGain,
+                              VolumeToGain(parameters.coneOutsideVolume));
     }
 };
 
@@ -213,9 +292,9 @@ HRESULT AudioDevice::CreateSoundBuffer(const SoundBufferDesc& desc, std::unique_
         } else {
             // A plain voice sits at the listener's head, without distance.
             const ALfloat origin[3] = {0.0f, 0.0f, 0.0f};
-            alSourcei(voice->source, AL_SOURCE_RELATIVE, AL_TRUE);
-            alSourcefv(voice->source, AL_POSITION, origin);
-            alSourcef(voice->source, AL_ROLLOFF_FACTOR, 0.0f);
+            voice->given.Relative(voice->source, AL_TRUE);
+            SourceSettings::Vector(voice->source, AL_POSITION, voice->given.position, origin);
+            SourceSettings::Float(voice->source, AL_ROLLOFF_FACTOR, voice->given.rolloff, 0.0f);
         }
         if (al.TakeError() != AL_NO_ERROR)
             return E_FAIL;
@@ -257,10 +336,15 @@ HRESULT SoundBuffer::GetStatus(uint32_t* status) const
     if (!status)
         return DSERR_INVALIDPARAM;
     *status = 0;
+    if (!m_voice->mayPlay) {
+        // Known not to play: nothing to ask OpenAL.
+        std::lock_guard<std::recursive_mutex> lock(AlMutex());
+        return m_voice->core->alive && m_voice->source ? S_OK : DSERR_NODRIVER;
+    }
     AlScope al(*m_voice->core);
     if (!al.alive() || !m_voice->source)
         return DSERR_NODRIVER;
-    if (m_voice->State() == AL_PLAYING)
+    if (m_voice->IsPlaying())
         *status = DSBSTATUS_PLAYING | (m_voice->looping ? DSBSTATUS_LOOPING : 0u);
     return S_OK;
 }
@@ -291,8 +375,10 @@ HRESULT SoundBuffer::SetFrequency(uint32_t hertz)
         return DSERR_NODRIVER;
     const float pitch = v.PitchFor(hertz);
     alSourcef(v.source, AL_PITCH, pitch);
-    if (al.TakeError() != AL_NO_ERROR)
+    if (al.TakeError() != AL_NO_ERROR) {
+        v.ForgetGiven();
         return E_FAIL;
+    }
     // The frequency reported stays the one asked for, whatever the shift.
     v.frequency = hertz;
     v.pitch = pitch;
@@ -371,12 +457,16 @@ HRESULT SoundBuffer::Play(uint32_t, uint32_t, uint32_t flags)
         if (FAILED(hr))
             return hr;
     }
-    if (v.State() == AL_PLAYING)
+    if (v.IsPlaying())
         return S_OK;
     v.looping = (flags & DSBPLAY_LOOPING) != 0;
     alSourcei(v.source, AL_LOOPING, v.looping ? AL_TRUE : AL_FALSE);
-    alSourcePlay(v.source);
-    return al.TakeError() == AL_NO_ERROR ? S_OK : E_FAIL;
+    v.StartPlaying();
+    if (al.TakeError() != AL_NO_ERROR) {
+        v.ForgetGiven();
+        return E_FAIL;
+    }
+    return S_OK;
 }
 
 HRESULT SoundBuffer::Stop()
@@ -387,8 +477,9 @@ HRESULT SoundBuffer::Stop()
         return DSERR_NODRIVER;
     // Pausing, not stopping: a stopped voice forgets where it was, and the
     // next Play must go on from here.
-    if (v.State() == AL_PLAYING)
+    if (v.IsPlaying())
         alSourcePause(v.source);
+    v.mayPlay = false;
     return al.TakeError() == AL_NO_ERROR ? S_OK : E_FAIL;
 }
 
@@ -424,6 +515,7 @@ HRESULT SoundBuffer::Set3DParameters(const Buffer3DParameters& p, uint32_t)
     v.Apply3D();
     if (al.TakeError() != AL_NO_ERROR) {
         v.parameters = previous;
+        v.ForgetGiven();
         v.Apply3D();
         return E_FAIL;
     }

@@ -1,5 +1,9 @@
 #include "platform/gfx/GfxResources.h"
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 #include <algorithm>
 #include <cstdlib>
 #include <cstring>
@@ -195,25 +199,55 @@ void GfxIndexBuffer::OnUnlocked(uint32_t begin, uint32_t end)
         return;
     const uint32_t firstRun = (begin / size) / kSummaryRun;
     const uint32_t lastRun = std::min((end - 1) / size, count - 1) / kSummaryRun;
-    auto summarise = [&](auto indexType) {
-        using Index = decltype(indexType);
-        for (uint32_t run = firstRun; run <= lastRun; ++run) {
-            const uint32_t from = run * kSummaryRun, to = std::min(from + kSummaryRun, count);
-            Index lowest = std::numeric_limits<Index>::max(), highest = 0;
-            for (uint32_t i = from; i < to; ++i) {
-                Index index;
-                std::memcpy(&index, GetData() + size_t(i) * sizeof(Index), sizeof(Index));
-                lowest = std::min(lowest, index);
-                highest = std::max(highest, index);
+    for (uint32_t run = firstRun; run <= lastRun; ++run) {
+        const uint32_t from = run * kSummaryRun, to = std::min(from + kSummaryRun, count);
+        uint32_t lowest = size == 2 ? 0xFFFFu : 0xFFFFFFFFu, highest = 0;
+        FoldIndices(from, to, lowest, highest);
+        m_runLowest[run] = lowest;
+        m_runHighest[run] = highest;
+    }
+}
+
+void GfxIndexBuffer::FoldIndices(uint32_t from, uint32_t to, uint32_t& lowest, uint32_t& highest) const
+{
+    const uint8_t* data = GetData();
+    if (GetIndexSize() == 2) {
+        uint32_t i = from;
+#if defined(__SSE2__)
+        // Eight at a time: SSE2 compares signed words, so the indices are
+        // moved by 0x8000 into the signed range and back.
+        if (to > i && to - i >= 16) {
+            const __m128i bias = _mm_set1_epi16(int16_t(-0x8000));
+            __m128i low = _mm_set1_epi16(0x7FFF), high = _mm_set1_epi16(int16_t(-0x8000));
+            for (; i + 8 <= to; i += 8) {
+                const __m128i v =
+                    _mm_xor_si128(_mm_loadu_si128(reinterpret_cast<const __m128i*>(data + size_t(i) * 2)), bias);
+                low = _mm_min_epi16(low, v);
+                high = _mm_max_epi16(high, v);
             }
-            m_runLowest[run] = lowest;
-            m_runHighest[run] = highest;
+            alignas(16) uint16_t lows[8], highs[8];
+            _mm_store_si128(reinterpret_cast<__m128i*>(lows), _mm_xor_si128(low, bias));
+            _mm_store_si128(reinterpret_cast<__m128i*>(highs), _mm_xor_si128(high, bias));
+            for (int k = 0; k < 8; ++k) {
+                lowest = std::min<uint32_t>(lowest, lows[k]);
+                highest = std::max<uint32_t>(highest, highs[k]);
+            }
         }
-    };
-    if (size == 2)
-        summarise(uint16_t());
-    else
-        summarise(uint32_t());
+#endif
+        for (; i < to; ++i) {
+            uint16_t index;
+            std::memcpy(&index, data + size_t(i) * 2, 2);
+            lowest = std::min<uint32_t>(lowest, index);
+            highest = std::max<uint32_t>(highest, index);
+        }
+        return;
+    }
+    for (uint32_t i = from; i < to; ++i) {
+        uint32_t index;
+        std::memcpy(&index, data + size_t(i) * 4, 4);
+        lowest = std::min(lowest, index);
+        highest = std::max(highest, index);
+    }
 }
 
 bool GfxIndexBuffer::FindIndexRange(uint32_t first, uint32_t count, uint32_t& lowest, uint32_t& highest) const
@@ -226,21 +260,20 @@ bool GfxIndexBuffer::FindIndexRange(uint32_t first, uint32_t count, uint32_t& lo
         return false;
     lowest = 0xFFFFFFFFu;
     highest = 0;
-    uint32_t i = first;
-    // Whole runs from their summary, the ends index by index.
-    while (i < end) {
-        if (i % kSummaryRun == 0 && i + kSummaryRun <= end) {
-            const uint32_t run = i / kSummaryRun;
-            lowest = std::min(lowest, m_runLowest[run]);
-            highest = std::max(highest, m_runHighest[run]);
-            i += kSummaryRun;
-        } else {
-            const uint32_t index = IndexAt(i);
-            lowest = std::min(lowest, index);
-            highest = std::max(highest, index);
-            ++i;
-        }
+    // The whole runs from their summary, the ends index by index.
+    const uint32_t last = uint32_t(end);
+    const uint32_t firstWhole = (first + kSummaryRun - 1) / kSummaryRun;
+    const uint32_t endWhole = last / kSummaryRun;
+    if (firstWhole >= endWhole) {
+        FoldIndices(first, last, lowest, highest);
+        return true;
     }
+    FoldIndices(first, firstWhole * kSummaryRun, lowest, highest);
+    for (uint32_t run = firstWhole; run < endWhole; ++run) {
+        lowest = std::min(lowest, m_runLowest[run]);
+        highest = std::max(highest, m_runHighest[run]);
+    }
+    FoldIndices(endWhole * kSummaryRun, last, lowest, highest);
     return true;
 }
 

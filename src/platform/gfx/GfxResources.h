@@ -199,6 +199,9 @@ protected:
     void OnUnlocked(uint32_t begin, uint32_t end) override;
 
 private:
+    // Folds indices [from, to) into lowest and highest.
+    void FoldIndices(uint32_t from, uint32_t to, uint32_t& lowest, uint32_t& highest) const;
+
     GfxFormat m_format;
     std::vector<uint32_t> m_runLowest, m_runHighest;
 };

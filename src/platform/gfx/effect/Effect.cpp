@@ -126,18 +126,41 @@ struct GfxEffect::Impl
             device->Release();
     }
 
+    // The renderer names its parameters by literal strings every draw: the
+    // parameter last found for a pointer is tried first (its name still
+    // compared, since the text behind a pointer may change).
+    struct NameHit {
+        GfxHandle name = nullptr;
+        uint32_t index = 0;
+    };
+    static constexpr size_t kNameHits = 32;
+    mutable NameHit nameHits[kNameHits];
+
+    static size_t NameHitSlot(GfxHandle h) { return (reinterpret_cast<uintptr_t>(h) >> 3) % kNameHits; }
+
     // --- handles ---
     const Parameter* FindParameter(GfxHandle h) const
     {
         if (!h)
             return nullptr;
+        NameHit& hit = nameHits[NameHitSlot(h)];
+        if (hit.name == h && hit.index < parameters.size() && parameters[hit.index].name == h)
+            return &parameters[hit.index];
+        const Parameter* found = nullptr;
         for (const auto& p : parameters)
-            if (p.name.c_str() == h)
-                return &p;
-        for (const auto& p : parameters)
-            if (p.name == h)
-                return &p;
-        return nullptr;
+            if (p.name.c_str() == h) {
+                found = &p;
+                break;
+            }
+        if (!found)
+            for (const auto& p : parameters)
+                if (p.name == h) {
+                    found = &p;
+                    break;
+                }
+        if (found)
+            hit = {h, uint32_t(found - parameters.data())};
+        return found;
     }
     Parameter* FindParameter(GfxHandle h) { return const_cast<Parameter*>(std::as_const(*this).FindParameter(h)); }
 
