@@ -47,11 +47,13 @@ int LoadScriptChunk(lua_State* L, const char* data, size_t size, const char* chu
 // returns false.
 bool CheckScriptPath(lua_State* L, const char* path);
 
-// Arms the instruction budget and the wall clock on the script's coroutine
-// for one resumption. A resumption that runs past either without yielding
+// lua_resume(thread, 0) under the instruction budget and the wall clock
+// (the limits set now). A resumption that runs past either without yielding
 // fails with an error, and from then on every instruction it tries fails
-// too, so a pcall cannot swallow it.
-void BeginScriptResumption(lua_State* thread);
+// too, so a pcall cannot swallow it. The clock is read with the count and
+// besides watched from another thread (ScriptWatchdog.h), so a resumption
+// is stopped soon after its time even inside slow instructions.
+int ResumeScript(lua_State* thread);
 // One step of the collector, from a script's allocation until two cycles
 // have finished after it, so its garbage goes back to its block pool within
 // some frames rather than once its heap has doubled. Called from inside a
@@ -94,7 +96,8 @@ bool ChargeScriptWrite(lua_State* L, uint64_t bytes);
 bool AllowScriptLaunch(lua_State* L, const char* function);
 constexpr uint32_t kScriptLaunchInterval = 1000; // milliseconds
 
-// The limits new states and resumptions get; tests lower them.
+// The limits new states get (the wall clock: each resumption when it starts);
+// tests lower them.
 constexpr size_t kDefaultScriptMemoryLimit = size_t(64) << 20;
 constexpr uint64_t kDefaultScriptInstructionBudget = 100'000'000;
 constexpr uint32_t kDefaultScriptWallClockLimit = 10'000; // milliseconds per resumption

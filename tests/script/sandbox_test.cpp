@@ -37,7 +37,22 @@ int Stall(lua_State* L)
     ::nanosleep(&pause, nullptr);
     return 0;
 }
-constexpr luaL_Reg kStallTable[] = {{"Stall", Stall}, {nullptr, nullptr}};
+// SetClockLimit(ms): the wall-clock limit of the resumptions that start
+// from now on, so a script can set itself up under a generous one.
+int SetClockLimit(lua_State* L)
+{
+    SetScriptWallClockLimit(static_cast<uint32_t>(luaL_checknumber(L, 1)));
+    return 0;
+}
+constexpr luaL_Reg kStallTable[] = {{"Stall", Stall}, {"SetClockLimit", SetClockLimit}, {nullptr, nullptr}};
+
+std::string Repeat(const std::string& text, int times)
+{
+    std::string repeated;
+    for (int i = 0; i < times; ++i)
+        repeated += text;
+    return repeated;
+}
 
 std::string ReadText(const fs::path& path)
 {
@@ -321,6 +336,54 @@ TEST_F(SandboxTest, ACompileOfQuadraticCostIsStoppedByTheClock)
     RunPasses(1);
     EXPECT_EQ(records(), (Records{"ready"}));
     EXPECT_TRUE(LogHas("Script 's'", "ran longer than 1 s")) << ::testing::PrintToString(log);
+}
+
+// Single instructions that take milliseconds each, with no library call
+// among them: fewer than a thousand of them never reached the count hook,
+// which alone read the clock, so a resumption of them ran seconds past the
+// limit and then went on. The watchdog stops it soon after the limit, inside
+// the run of them, in a coroutine as in the script's own. Each script sets
+// itself up in one resumption and runs the slow ones in the next, under a
+// limit far below what they take at any speed.
+TEST_F(SandboxTest, SlowInstructionsAreStoppedSoonAfterTheClockLimit)
+{
+    SetScriptMemoryLimit(kDefaultScriptMemoryLimit);
+    SetScriptInstructionBudget(kDefaultScriptInstructionBudget);
+    const struct
+    {
+        const char* what;
+        std::string setup;
+        std::string slow;  // fewer than a thousand instructions
+    } cases[] = {
+        {"arithmetic on a long numeric string", "local s, x = ('1'):rep(1e7)", Repeat("x = s + 0 ", 990)},
+        {"concatenation of long strings", "local a, x = ('x'):rep(1e7)", Repeat("x = a .. a ", 330)},
+        {"the length of a table whose border is searched one by one",
+         "local t, n, x = {}, 2^21\nlocal k = n + 1\nwhile k <= 2^31 do t[k] = true k = k * 2 end\n"
+         "for i = 1, n do t[i] = true end",
+         Repeat("x = #t ", 990)},
+        {"a table rehashed at every insertion",
+         "local t, n = {}, 2^19\nfor i = 1, n do t[i + 0.5] = true end\nlocal lo, hi = 1, n",
+         Repeat("t[lo + 0.5] = nil lo = lo + 1 hi = hi + 1 t[hi + 0.5] = true ", 165)},
+        {"arithmetic on a long numeric string in a coroutine", "local s, x = ('1'):rep(1e7)",
+         "coroutine.wrap(function() " + Repeat("x = s + 0 ", 990) + "end)()"},
+        {"one call of a native past the limit", "", "Stall(500)"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        manager = std::make_unique<CPScriptManager>();
+        records().clear();
+        log.clear();
+        SetScriptWallClockLimit(10000);
+        ASSERT_TRUE(LoadScripts({{"s", c.setup + "\nRecord('ready') SetClockLimit(50) Update()\n" + c.slow +
+                                           "\nRecord('survived')"},
+                                 {"steady", kSteadyScript}}));
+        ASSERT_TRUE(StartScript("s"));
+        ASSERT_TRUE(StartScript("steady"));
+        RunPasses(3);
+        EXPECT_EQ(records(), (Records{"ready", "steady|1", "steady|2", "steady|3"})) << ::testing::PrintToString(log);
+        EXPECT_TRUE(LogHas("Script 's'", "ran longer than 50 ms without yielding")) << ::testing::PrintToString(log);
+        manager.reset();
+    }
 }
 
 // What stays allowed: files inside the game folder in any case and with
