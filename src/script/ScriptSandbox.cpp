@@ -626,6 +626,23 @@ size_t GetScriptMemoryLeft(lua_State* L)
     return sandbox->used < sandbox->limit ? sandbox->limit - sandbox->used : 0;
 }
 
+bool HoldScriptMemory(lua_State* L, size_t bytes)
+{
+    Sandbox* sandbox = SandboxOf(L);
+    if (!sandbox)
+        return true;
+    if (bytes > GetScriptMemoryLeft(L))
+        return false;
+    sandbox->used += bytes;
+    return true;
+}
+
+void ReleaseScriptMemory(lua_State* L, size_t bytes)
+{
+    if (Sandbox* sandbox = SandboxOf(L))
+        sandbox->used -= bytes;
+}
+
 std::string ScriptNameOfState(lua_State* L)
 {
     Sandbox* sandbox = SandboxOf(L);

@@ -70,6 +70,12 @@ void ChargeScriptCollection(lua_State* L);
 void CollectScriptGarbage(lua_State* L);
 // What the memory cap still allows (SIZE_MAX for a state made otherwise).
 size_t GetScriptMemoryLeft(lua_State* L);
+// Counts bytes the host holds for the script (a file read for it to
+// compile) against its memory cap, as if the script had allocated them,
+// until they are given back. False, and nothing counted, when they do not
+// fit what is left.
+bool HoldScriptMemory(lua_State* L, size_t bytes);
+void ReleaseScriptMemory(lua_State* L, size_t bytes);
 
 // The name given to NewSandboxedState for this state (or any of its
 // threads); "" for a state made otherwise.

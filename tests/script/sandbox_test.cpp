@@ -323,6 +323,25 @@ TEST_F(SandboxTest, WorkInsideOneLibraryCallCountsAgainstTheBudget)
     }
 }
 
+// dofile and loadfile read the file whole before compiling it: the bytes
+// count against the script's memory while it compiles, so a file larger
+// than what the script has left is not read at all (a file of a long
+// comment, which compiles to nothing, took that much memory outside the cap).
+TEST_F(SandboxTest, FilesCompiledForAScriptCountAgainstItsMemory)
+{
+    WriteFile("Data/big.lua", "--[[" + std::string(size_t(9) << 20, 'x') + "]] Record('big ran')");
+    WriteFile("Data/small.lua", "--[[" + std::string(size_t(64) << 10, 'x') + "]] Record('small ran')");
+    ASSERT_TRUE(LoadScripts({{"s", "Record(loadfile('Data\\\\big.lua'))\n"
+                                   "Record(pcall(dofile, 'Data\\\\big.lua'))\n"
+                                   "Record(pcall(require, 'Data\\\\big'))\n"
+                                   "dofile('Data\\\\small.lua')\n"}}));
+    ASSERT_TRUE(StartScript("s"));
+    RunPasses(1);
+    EXPECT_EQ(records(), (Records{"nil|Data\\big.lua: not enough memory", "false|Data\\big.lua: not enough memory",
+                                  "false|Data\\big.lua: not enough memory", "small ran"}))
+        << ::testing::PrintToString(log);
+}
+
 // The compiler can take time in the square of its source's length (a long
 // chain of "or"): it reads the clock as it reads the source, so even a chunk
 // charged far less than the budget is stopped at the wall-clock limit.
