@@ -455,7 +455,13 @@ TEST_F(SandboxTest, CoroutinesAndErrorHandlersWorkAsInLua)
         "Record(pcall(function() return w() end))\n"
         "Record(pcall(function() local r = w() return r end))\n"
         "Record(pcall(coroutine.resume, 5))\n"
-        "Record(pcall(coroutine.wrap, print))\n";
+        "Record(pcall(coroutine.wrap, print))\n"
+        "local outer\n"
+        "outer = coroutine.create(function()\n"
+        "  return coroutine.resume(coroutine.create(function() return coroutine.resume(outer) end))\n"
+        "end)\n"
+        "Record(coroutine.resume(outer))\n"
+        "Record(coroutine.resume(coroutine.create(function() return coroutine.resume(coroutine.running()) end)))\n";
     ASSERT_TRUE(LoadScripts({{"s", source}}));
     ASSERT_TRUE(StartScript("s"));
     RunPasses(1);
@@ -467,7 +473,9 @@ TEST_F(SandboxTest, CoroutinesAndErrorHandlersWorkAsInLua)
                                   "false|[string \"s\"]:15: [string \"s\"]:14: x",
                                   "false|[string \"s\"]:16: cannot resume dead coroutine",
                                   "false|bad argument #1 to '?' (coroutine expected)",
-                                  "false|bad argument #1 to '?' (Lua function expected)"}))
+                                  "false|bad argument #1 to '?' (Lua function expected)",
+                                  "true|true|false|cannot resume normal coroutine",
+                                  "true|false|cannot resume running coroutine"}))
         << ::testing::PrintToString(log);
 }
 
