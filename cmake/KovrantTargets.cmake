@@ -97,6 +97,9 @@ function(kovrant_tests)
       set(lib kovrant_scriptapi)
     endif()
     add_executable(test_${folder} ${sources})
+    # Tests read the assembled game folder and run the tools: both are made
+    # before any test program, so a test never finds them missing.
+    add_dependencies(test_${folder} game)
     target_link_libraries(test_${folder} PRIVATE ${lib} ${KOVRANT_TEST_LIBS_${folder}}
                           GTest::gtest GTest::gmock GTest::gtest_main)
     target_include_directories(test_${folder} PRIVATE ${CMAKE_SOURCE_DIR}/tests)

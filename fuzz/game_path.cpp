@@ -79,6 +79,8 @@ void Exercise(const std::string& gamePath, const std::string& other)
     std::vector<char> bytes;
     const HRESULT read = ReadGameFile(real, bytes);
     FUZZ_CHECK(status != GamePathStatus::LeadsOutside || FAILED(read));
+    // A path beyond the bounds of game paths is never walked: it is missing.
+    FUZZ_CHECK(!GamePathBoundFault(gamePath) || status == GamePathStatus::Missing);
     // What the resolver calls an existing regular file can be read.
     if (status == GamePathStatus::Exists && IsRegularFile(gamePath))
         FUZZ_CHECK(SUCCEEDED(read));

@@ -115,8 +115,15 @@ void CPInterface::LoadLayout(const char* data, size_t size, const std::string& f
     ReadHeader(reader, number, texture, referenceWidth, referenceHeight);
 
     std::string line;
+    size_t records = 0;
     while (reader.NextLine(line)) {
         ToLowerCase(line);
+        const bool record = line == "window" || line == "button" || line == "textedit" || line == "text";
+        if (record && ++records > kMaxLayoutRecords) {
+            reader.Report("a layout holds at most " + std::to_string(kMaxLayoutRecords) +
+                          " windows, buttons and texts; the rest are passed over");
+            break;
+        }
         if (line == "window")
             ReadWindow(reader, texture, referenceWidth, referenceHeight);
         else if (line == "button")
@@ -465,8 +472,9 @@ std::vector<CPEditBox*> CPInterface::GetEditBoxes() const
 void CPInterface::SetFieldText(const std::string& name, const std::string& text)
 {
     if (SPTextField* field = FindTextField(name)) {
-        field->text = text;
-        LayoutText(field->object.Get(), field->x, field->y, field->font, field->text);
+        LayoutText(field->object.Get(), field->x, field->y, field->font, text);
+        // What is never laid out is not kept either.
+        field->text = text.substr(0, CPFontManager::kMaxGlyphs);
     }
 }
 

@@ -37,6 +37,10 @@ public:
     static constexpr int kCursorPassKey = 205;
     // The priority the script functions activate interfaces at.
     static constexpr int32_t kScriptPriority = 450;
+    // A layout's records (windows, buttons, texts) past this many are passed
+    // over: the game's largest has about a hundred, and a script makes its
+    // interfaces from layouts it may have written itself.
+    static constexpr size_t kMaxLayoutRecords = 4096;
 
     CPInterface();
     ~CPInterface() override;

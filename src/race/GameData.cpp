@@ -91,7 +91,14 @@ void CPGameData::LoadStrings()
     }
 }
 
-const std::string& CPGameData::GetString(const std::string& key) { return m_strings[key]; }
+const std::string& CPGameData::GetString(const std::string& key)
+{
+    // Looked up, never entered: a script asking for keys the table does not
+    // hold must leave nothing behind.
+    static const std::string kNone;
+    auto found = m_strings.find(key);
+    return found == m_strings.end() ? kNone : found->second;
+}
 
 void CPGameData::InitPlayer()
 {

@@ -82,7 +82,7 @@ public:
     // (lines of key "~" text; a later key replaces an earlier one). A file
     // that cannot be read leaves the table as it was.
     void LoadStrings();
-    // The text under the key; a missing key is added with an empty text.
+    // The text under the key; "" for a missing key (nothing is added).
     const std::string& GetString(const std::string& key);
     size_t GetStringCount() const { return m_strings.size(); }
 

@@ -8,14 +8,54 @@
 #include "render/Material.h"
 #include "render/Render.h"
 
-CPIVBlock::CPIVBlock(CPMaterial* material, CPIVertexBuffer* ring) : m_ring(ring), m_material(material) {}
+namespace
+{
+// Every material block there is, so that a node deleted in the middle of a
+// frame can be taken off the lists that hold it.
+std::vector<CPIVBlock*>& LiveMaterialBlocks()
+{
+    // Never destroyed: a block may outlive the static objects at exit.
+    static auto* blocks = new std::vector<CPIVBlock*>();
+    return *blocks;
+}
+} // namespace
 
-CPIVBlock::~CPIVBlock() = default;
+IPRenderNode::~IPRenderNode()
+{
+    if (m_blockListings > 0)
+        CPIVBlock::ForgetNode(this);
+}
+
+CPIVBlock::CPIVBlock(CPMaterial* material, CPIVertexBuffer* ring) : m_ring(ring), m_material(material)
+{
+    LiveMaterialBlocks().push_back(this);
+}
+
+CPIVBlock::~CPIVBlock()
+{
+    Reset();
+    std::vector<CPIVBlock*>& blocks = LiveMaterialBlocks();
+    blocks.erase(std::find(blocks.begin(), blocks.end(), this));
+}
+
+void CPIVBlock::ForgetNode(IPRenderNode* node)
+{
+    for (CPIVBlock* block : LiveMaterialBlocks()) {
+        if (node->m_blockListings <= 0)
+            return;
+        auto listed = [node](const CPSmartPtr<IPRenderNode>& entry) { return entry.Get() == node; };
+        const auto gone = std::remove_if(block->m_dynamicList.begin(), block->m_dynamicList.end(), listed);
+        node->m_blockListings -= int32_t(block->m_dynamicList.end() - gone);
+        block->m_dynamicList.erase(gone, block->m_dynamicList.end());
+        std::erase_if(block->m_ownBufferNodes, listed);
+    }
+}
 
 void CPIVBlock::AddObject(IPRenderNode* node)
 {
     if (!node)
         return;
+    ++node->m_blockListings;
     m_dynamicList.emplace_back(node);
     if (node->HasOwnBuffers())
         return;
@@ -31,6 +71,8 @@ void CPIVBlock::AddObject(IPRenderNode* node)
 
 void CPIVBlock::Reset()
 {
+    for (const CPSmartPtr<IPRenderNode>& entry : m_dynamicList)
+        --entry->m_blockListings;
     m_dynamicList.clear();
     // Nodes listed last frame may be gone by the next one.
     m_ownBufferNodes.clear();

@@ -35,6 +35,9 @@ public:
 
     // Lists the node for this frame; ring nodes add their counts to the totals.
     void AddObject(IPRenderNode* node);
+    // Takes the node off the lists of every material block (it is being
+    // deleted); what the fill already wrote of it stays in the ring.
+    static void ForgetNode(IPRenderNode* node);
     // Forgets this frame: both lists emptied, counts zero, not written.
     void Reset();
 

@@ -16,6 +16,18 @@ struct CPNamedBuffers;
 class IPRenderNode : public IPMMObject
 {
 public:
+    IPRenderNode() = default;
+    IPRenderNode(const IPRenderNode& other) : IPMMObject(other) {}
+    IPRenderNode& operator=(const IPRenderNode& other)
+    {
+        IPMMObject::operator=(other);
+        return *this;
+    }
+    // A node that goes while material blocks still list it for the frame
+    // (its owner was deleted after it was submitted) leaves those lists, so
+    // the frame never reads it.
+    ~IPRenderNode() override;
+
     // True when the geometry lives in the node's own named buffers and is
     // drawn with its world matrix instead of being written into a ring.
     virtual bool HasOwnBuffers() const { return false; }
@@ -36,4 +48,9 @@ public:
     // they are drawn with. Null for nodes written into a ring.
     virtual CPNamedBuffers* GetNamedBuffers() const { return nullptr; }
     virtual const MATRIX* GetWorldMatrix() const { return nullptr; }
+
+private:
+    friend class CPIVBlock;
+    // Entries of this node in the material blocks' lists of the frame.
+    int32_t m_blockListings = 0;
 };

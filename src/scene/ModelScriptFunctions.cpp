@@ -7,6 +7,7 @@
 #include "scene/RenderObjectManager.h"
 #include "script/LuaScript.h"
 #include "script/ScriptObjects.h"
+#include "script/ScriptSandbox.h"
 #include "script/ScriptTables.h"
 
 // Arguments are read and checked before any C++ object is built; objects
@@ -23,10 +24,13 @@ int LoadRenderObject(lua_State* L)
     const char* name = luaL_checkstring(L, 1);
     const int32_t base = SaturateToInt32(lua_tonumber(L, 2));
     CPRenderObjectManager* library = GetRenderObjectManager();
-    CPGameObject* root = library ? library->LoadRenderObject(name, base) : nullptr;
+    CPGameObject* root = library && AdmitScriptObject(L, ScriptKept::Models, "LoadRenderObject")
+                             ? library->LoadRenderObject(name, base)
+                             : nullptr;
     if (root) {
         root->AddRef();
         library->AdoptScriptTree(root);
+        KeepScriptObject(L, ScriptKept::Models, root->GetSerial());
     }
     PushScriptObject(L, root);
     return 1;

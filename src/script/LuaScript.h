@@ -53,6 +53,7 @@ public:
     // The current command, or null.
     const ScriptCommand* GetCurrentCommand() const { return m_current; }
     size_t GetQueueSize() const { return m_queue.Size(); }
+    const CPScriptCommandQueue& GetQueue() const { return m_queue; }
 
 private:
     void CloseState();

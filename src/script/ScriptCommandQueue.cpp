@@ -1,7 +1,20 @@
 #include "script/ScriptCommandQueue.h"
 
-void CPScriptCommandQueue::PushFront(const ScriptCommand& command)
+#include <string>
+
+size_t CPScriptCommandQueue::Cost(const ScriptCommand& command)
 {
+    size_t bytes = sizeof(ScriptCommand) + command.name.size();
+    for (const std::string& param : command.params)
+        bytes += sizeof(std::string) + param.size();
+    return bytes;
+}
+
+bool CPScriptCommandQueue::PushFront(const ScriptCommand& command)
+{
+    const size_t cost = Cost(command);
+    if (m_count >= kMaxCommands || cost > kMaxBytes - m_bytes)
+        return false;
     // An empty queue starts again at the same slots, so a script that takes
     // its commands every frame reuses the few slots whose room fits them.
     if (m_count == 0)
@@ -27,4 +40,19 @@ void CPScriptCommandQueue::PushFront(const ScriptCommand& command)
     for (size_t i = 0; i < command.params.size(); ++i)
         slot.params[i] = command.params[i];
     ++m_count;
+    m_bytes += cost;
+    return true;
+}
+
+void CPScriptCommandQueue::PopBack()
+{
+    ScriptCommand& slot = Back();
+    m_bytes -= Cost(slot);
+    --m_count;
+    // A large command's room goes with it; the usual small ones keep theirs.
+    size_t room = slot.name.capacity() + slot.params.capacity() * sizeof(std::string);
+    for (const std::string& param : slot.params)
+        room += param.capacity();
+    if (room > kKeptRoom)
+        slot = ScriptCommand();
 }

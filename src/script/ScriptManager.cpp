@@ -5,6 +5,7 @@
 #include "core/StringUtils.h"
 #include "core/TextReader.h"
 #include "core/Tokenizer.h"
+#include "script/ScriptSandbox.h"
 
 namespace
 {
@@ -154,30 +155,89 @@ const ScriptCommand& CPScriptManager::Message(const std::string& command, const 
     return m_message;
 }
 
+namespace
+{
+void ReportDroppedCommands(const CPLuaScript* script, const std::string& why)
+{
+    if (lua_State* state = script->GetState())
+        ReportScriptLimit(state, ScriptLimit::Commands,
+                          "commands sent to it are dropped: " + why + " (this is logged once)");
+}
+
+void ReportFullQueue(const CPLuaScript* script)
+{
+    ReportDroppedCommands(script, "its queue holds " + std::to_string(script->GetQueueSize()) +
+                                      " commands, at most " + std::to_string(CPScriptCommandQueue::kMaxCommands) +
+                                      " or " + std::to_string(CPScriptCommandQueue::kMaxBytes >> 20) + " MiB");
+}
+
+// False (reported) when the script's queue cannot take a command of that
+// many characters whatever its parameters: then it is not even split.
+bool HasRoomFor(const CPLuaScript* script, size_t characters)
+{
+    const CPScriptCommandQueue& queue = script->GetQueue();
+    if (queue.Size() < CPScriptCommandQueue::kMaxCommands &&
+        queue.Bytes() + sizeof(ScriptCommand) + characters <= CPScriptCommandQueue::kMaxBytes)
+        return true;
+    ReportFullQueue(script);
+    return false;
+}
+} // namespace
+
+bool CPScriptManager::FitsACommand(std::span<CPLuaScript* const> targets, const std::string& command,
+                                   const std::string& params)
+{
+    const size_t length = command.size() + params.size();
+    bool anyRoom = false;
+    for (const CPLuaScript* script : targets) {
+        if (!script->IsRunning())
+            continue;
+        if (length > kMaxCommandText)
+            ReportDroppedCommands(script, "one of " + std::to_string(length) + " characters is longer than " +
+                                              std::to_string(kMaxCommandText));
+        else
+            anyRoom = HasRoomFor(script, length) || anyRoom;
+    }
+    return anyRoom;
+}
+
+void CPScriptManager::Deliver(CPLuaScript* script, const ScriptCommand& message)
+{
+    if (!script->IsRunning())
+        return;
+    const size_t queued = script->GetQueueSize();
+    script->PostCommand(message);
+    if (script->GetQueueSize() == queued)
+        ReportFullQueue(script);
+}
+
 void CPScriptManager::PostToScript(const std::string& scriptName, const std::string& command,
                                    const std::string& params)
 {
     auto it = m_scripts.find(scriptName);
-    if (it != m_scripts.end())
-        it->second->PostCommand(Message(command, params));
+    CPLuaScript* const target = it == m_scripts.end() ? nullptr : it->second.Get();
+    if (!target || !target->IsRunning() || !FitsACommand({&target, 1}, command, params))
+        return;
+    Deliver(target, Message(command, params));
 }
 
 void CPScriptManager::PostToSubscribers(const std::string& subscription, const std::string& command,
                                         const std::string& params)
 {
     auto it = m_subscribers.find(subscription);
-    if (it == m_subscribers.end())
+    if (it == m_subscribers.end() || !FitsACommand(it->second, command, params))
         return;
     const ScriptCommand& message = Message(command, params);
     for (CPLuaScript* script : it->second)
-        script->PostCommand(message);
+        Deliver(script, message);
 }
 
 void CPScriptManager::PostToObject(CPSmartPtr<CPLuaScript> script, const std::string& command,
                                    const std::string& params)
 {
-    if (!script)
+    CPLuaScript* const target = script.Get();
+    if (!target || !target->IsRunning() || !FitsACommand({&target, 1}, command, params))
         return;
-    script->PostCommand(Message(command, params));
+    Deliver(target, Message(command, params));
     script = nullptr;
 }

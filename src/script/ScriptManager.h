@@ -2,6 +2,7 @@
 // The script manager: owns every script of "Data\Scripts\list.dat", knows
 // them by name and by the subscriptions they declared, and delivers commands
 // into their queues.
+#include <span>
 #include <string>
 #include <unordered_map>
 #include <vector>
@@ -33,7 +34,13 @@ public:
     std::vector<CPLuaScript*> GetSubscribers(const std::string& subscription) const;
     size_t GetScriptCount() const { return m_scripts.size(); }
 
+    // A command whose name and parameters are longer than this is dropped
+    // before it is split: split, it would take many times its length.
+    static constexpr size_t kMaxCommandText = 65536;
+
     // Queue a command in running targets only; anything unknown is dropped.
+    // A command too long, or one a target's full queue refuses, is dropped
+    // too, with one line naming that target (once per target).
     void PostToScript(const std::string& scriptName, const std::string& command, const std::string& params);
     void PostToSubscribers(const std::string& subscription, const std::string& command, const std::string& params);
     void PostToObject(CPSmartPtr<CPLuaScript> script, const std::string& command, const std::string& params);
@@ -48,6 +55,12 @@ private:
     ScriptCommand m_message;
     // m_message with the command and its split parameters.
     const ScriptCommand& Message(const std::string& command, const std::string& params);
+    // Posts the message to a running script; a refusal is reported.
+    void Deliver(CPLuaScript* script, const ScriptCommand& message);
+    // False when no running target can take the command (it is too long, or
+    // every target's queue is full), so it is not even split; each refusal
+    // is reported.
+    bool FitsACommand(std::span<CPLuaScript* const> targets, const std::string& command, const std::string& params);
 };
 
 // The one manager, or null when none exists.

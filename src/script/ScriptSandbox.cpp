@@ -3,8 +3,10 @@
 #include <cstdio>
 #include <cstdlib>
 #include <utility>
+#include <vector>
 
 #include "core/GlobalTimer.h"
+#include "core/MMObject.h"
 #include "core/MessageLog.h"
 #include "platform/system/Clock.h"
 #include "platform/system/PathResolver.h"
@@ -86,6 +88,8 @@ struct Sandbox
     bool launched = false;
     uint32_t lastLaunch = 0; // the game's milliseconds
     unsigned limitsReported = 0; // one bit per ScriptLimit
+    // Serials of what the script made, per ScriptKept.
+    std::vector<int32_t> kept[2];
 };
 
 // Lua 5.1 frees with nsize 0 and never lets a shrink fail; a growth that
@@ -551,15 +555,31 @@ int LoadScriptChunk(lua_State* L, const char* data, size_t size, const char* chu
     return LoadChunk(L, &source, chunkName);
 }
 
+std::string LoggedScriptText(std::string_view text)
+{
+    std::string shown(text.substr(0, kLoggedTextLength));
+    for (char& c : shown)
+        if (static_cast<unsigned char>(c) < 0x20)
+            c = '?';
+    if (text.size() > kLoggedTextLength)
+        shown += "...";
+    return shown;
+}
+
 bool CheckScriptPath(lua_State* L, const char* path)
 {
+    const std::string shown = LoggedScriptText(path ? path : "");
+    if (const char* fault = path ? GamePathBoundFault(path) : nullptr) {
+        LogRefusal(L, "\"" + shown + "\" is " + fault + "; refused");
+        return false;
+    }
     if (path && IsInsideGameFolder(path)) {
         if (ResolveGamePath(path, nullptr) != GamePathStatus::LeadsOutside)
             return true;
-        LogRefusal(L, std::string("\"") + path + "\" leads outside the game folder; refused");
+        LogRefusal(L, "\"" + shown + "\" leads outside the game folder; refused");
         return false;
     }
-    LogRefusal(L, std::string("\"") + (path ? path : "") + "\" is outside the game folder; refused");
+    LogRefusal(L, "\"" + shown + "\" is outside the game folder; refused");
     return false;
 }
 
@@ -715,6 +735,60 @@ bool AllowScriptLaunch(lua_State* L, const char* function)
     sandbox->lastLaunch = now;
     return true;
 }
+
+namespace
+{
+struct KeptBound
+{
+    ScriptLimit limit;
+    size_t bound;
+    const char* what;
+};
+constexpr KeptBound kKeptBounds[] = {
+    {ScriptLimit::Interfaces, kMaxScriptInterfaces, "interfaces"},
+    {ScriptLimit::Models, kMaxScriptModels, "models and clones"},
+};
+
+void ReportKeptBound(lua_State* L, ScriptLimit limit, const char* function, size_t bound, const char* what)
+{
+    ReportScriptLimit(L, limit,
+                      std::string(function) + ": a script keeps at most " + std::to_string(bound) + " " + what +
+                          "; no more are made (this is logged once)");
+}
+} // namespace
+
+bool AdmitScriptObject(lua_State* L, ScriptKept kind, const char* function)
+{
+    Sandbox* sandbox = SandboxOf(L);
+    if (!sandbox)
+        return true;
+    const KeptBound& bound = kKeptBounds[static_cast<size_t>(kind)];
+    std::vector<int32_t>& kept = sandbox->kept[static_cast<size_t>(kind)];
+    // Those that are gone are forgotten once the bound is reached, so a
+    // call costs a look at each only that often.
+    if (kept.size() >= bound.bound)
+        std::erase_if(kept, [](int32_t serial) { return ObjectRegistry::Find(serial) == nullptr; });
+    if (kept.size() < bound.bound)
+        return true;
+    ReportKeptBound(L, bound.limit, function, bound.bound, bound.what);
+    return false;
+}
+
+void KeepScriptObject(lua_State* L, ScriptKept kind, int32_t serial)
+{
+    if (Sandbox* sandbox = SandboxOf(L))
+        sandbox->kept[static_cast<size_t>(kind)].push_back(serial);
+}
+
+bool AdmitScriptShot(lua_State* L, size_t inFlight, const char* function)
+{
+    if (!SandboxOf(L) || inFlight < kMaxScriptShotsInFlight)
+        return true;
+    ReportKeptBound(L, ScriptLimit::Shots, function, kMaxScriptShotsInFlight, "shots in flight");
+    return false;
+}
+
+const void* ScriptIdentity(lua_State* L) { return SandboxOf(L); }
 
 size_t SetScriptMemoryLimit(size_t bytes) { return std::exchange(g_memoryLimit, bytes); }
 uint64_t SetScriptInstructionBudget(uint64_t instructions) { return std::exchange(g_instructionBudget, instructions); }

@@ -11,6 +11,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <string>
+#include <string_view>
 
 #include <lua5.1/lua.hpp>
 
@@ -41,10 +42,16 @@ void RestrictScriptLibraries(lua_State* L);
 // limit's message).
 int LoadScriptChunk(lua_State* L, const char* data, size_t size, const char* chunkName);
 
-// True when a script may use the game path: not absolute, no drive letter,
-// no ".." component, and not leading out of the game folder through a link.
-// Otherwise logs a line naming the script and the path, pushes nothing and
-// returns false.
+// A script's text as a log line shows it: control characters as "?", cut
+// after kLoggedTextLength characters (a script may hand over any length).
+constexpr size_t kLoggedTextLength = 200;
+std::string LoggedScriptText(std::string_view text);
+
+// True when a script may use the game path: within the bounds of game paths
+// (kMaxGamePathLength, kMaxGamePathComponents), not absolute, no drive
+// letter, no ".." component, and not leading out of the game folder through
+// a link. Otherwise logs a line naming the script, the path and why, pushes
+// nothing and returns false.
 bool CheckScriptPath(lua_State* L, const char* path);
 
 // lua_resume(thread, 0) under the instruction budget and the wall clock
@@ -88,6 +95,12 @@ enum class ScriptLimit
     OpenFiles,
     Writes,
     Launches,
+    // What the host keeps because a script asked (see ScriptKept below);
+    // Commands is the bound of the script's own command queue.
+    Commands,
+    Interfaces,
+    Models,
+    Shots,
 };
 void ReportScriptLimit(lua_State* L, ScriptLimit limit, const std::string& what);
 // Takes one of the script's open-file handles: false (reported) at the cap.
@@ -101,6 +114,31 @@ bool ChargeScriptWrite(lua_State* L, uint64_t bytes);
 // reported, naming what asked.
 bool AllowScriptLaunch(lua_State* L, const char* function);
 constexpr uint32_t kScriptLaunchInterval = 1000; // milliseconds
+
+// What a script makes the host keep, bounded per script: a loop of calls
+// would otherwise take the machine's memory outside the script's own cap.
+// The game's own scripts stay far below every bound.
+enum class ScriptKept
+{
+    Interfaces, // CreateInterface: an interface lives until the program ends
+    Models,     // LoadRenderObject, CreateArrow, Clone: trees the script made that live
+};
+constexpr size_t kMaxScriptInterfaces = 256;
+constexpr size_t kMaxScriptModels = 1024;
+// Shots in flight that the script fired or started (Shot, Explosion,
+// DirectionalExplosion, SetBonus, SmartBomb, StartLighting).
+constexpr size_t kMaxScriptShotsInFlight = 256;
+// True when the script may make one more object of the kind: those it made
+// that are gone no longer count. At the bound false, reported once per
+// script and kind, naming the function.
+bool AdmitScriptObject(lua_State* L, ScriptKept kind, const char* function);
+// Counts the object made (by its serial) against the script's bound.
+void KeepScriptObject(lua_State* L, ScriptKept kind, int32_t serial);
+// The same test for shots: inFlight is how many of the script's own fly.
+bool AdmitScriptShot(lua_State* L, size_t inFlight, const char* function);
+// Who asked, for keepers that count per script (the shot manager): the same
+// for every thread of a script, null for a state made otherwise.
+const void* ScriptIdentity(lua_State* L);
 
 // The limits new states get (the wall clock: each resumption when it starts);
 // tests lower them.

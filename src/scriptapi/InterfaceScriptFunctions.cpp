@@ -22,13 +22,19 @@
 
 namespace
 {
-// CreateInterface(layout name, number) -> interface
+// CreateInterface(layout name, number) -> interface; nil once the script
+// keeps kMaxScriptInterfaces.
 int CreateInterface(lua_State* L)
 {
     const char* layout = ArgString(L, 1);
     const int32_t number = ArgInt(L, 2);
+    if (!AdmitScriptObject(L, ScriptKept::Interfaces, "CreateInterface")) {
+        PushObject(L, nullptr);
+        return 1;
+    }
     auto* interface = new CPInterface();
     interface->AddRef();
+    KeepScriptObject(L, ScriptKept::Interfaces, interface->GetSerial());
     // A layout name is a file name: it stays inside the game folder.
     if (CheckScriptPath(L, layout))
         interface->Load(layout, number);
@@ -261,11 +267,12 @@ int CreateArrow(lua_State* L)
     const int64_t base = int64_t(ArgInt(L, 2)) + 205;
     CPRenderObjectManager* library = GetRenderObjectManager();
     CPGameObject* arrow = nullptr;
-    if (library && CheckScriptPath(L, name))
+    if (library && CheckScriptPath(L, name) && AdmitScriptObject(L, ScriptKept::Models, "CreateArrow"))
         arrow = library->LoadRenderObject(name, static_cast<int32_t>(std::min<int64_t>(base, INT32_MAX)));
     if (arrow) {
         arrow->AddRef();
         library->AdoptScriptTree(arrow);
+        KeepScriptObject(L, ScriptKept::Models, arrow->GetSerial());
     }
     PushObject(L, arrow);
     return 1;

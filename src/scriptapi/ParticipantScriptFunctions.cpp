@@ -13,6 +13,7 @@
 #include "render/Camera.h"
 #include "scene/RenderObjectManager.h"
 #include "script/ScriptManager.h"
+#include "script/ScriptSandbox.h"
 #include "scriptapi/RaceScriptHelpers.h"
 #include "scriptapi/ScriptSounds.h"
 
@@ -154,11 +155,12 @@ int Clone(lua_State* L)
     CPGameObject* original = ArgObject<CPGameObject>(L, 1);
     CPLevel* level = GetLevel();
     CPRenderObjectManager* library = GetRenderObjectManager();
-    if (!original || (!level && !library)) {
+    if (!original || (!level && !library) || !AdmitScriptObject(L, ScriptKept::Models, "Clone")) {
         PushObject(L, nullptr);
         return 1;
     }
     auto* copy = new CPGameObject(original->GetName());
+    KeepScriptObject(L, ScriptKept::Models, copy->GetSerial());
     copy->CopyFrom(original);
     copy->AddRef();
     if (level)

@@ -7,17 +7,10 @@
 
 namespace
 {
-// Names in the log are cut here: a script may hand over any length.
-constexpr size_t kLoggedLength = 200;
-
 void Refuse(lua_State* L, const char* function, const std::string& name, const char* why)
 {
-    std::string shown = name.substr(0, kLoggedLength);
-    for (char& c : shown)
-        if (static_cast<unsigned char>(c) < 0x20)
-            c = '?';
     GetMessageLog()->Print(0, "Script '%s': %s(\"%s\") refused: %s\n", ScriptNameOfState(L).c_str(), function,
-                           shown.c_str(), why);
+                           LoggedScriptText(name).c_str(), why);
 }
 } // namespace
 
@@ -36,6 +29,10 @@ bool CheckScriptFilePath(lua_State* L, const char* function, const std::string& 
     }
     if (path.empty()) {
         Refuse(L, function, path, "no file is named");
+        return false;
+    }
+    if (const char* fault = GamePathBoundFault(path)) {
+        Refuse(L, function, path, (std::string("the name is ") + fault).c_str());
         return false;
     }
     if (!IsInsideGameFolder(path)) {

@@ -13,8 +13,9 @@
 // its text; "" for anything else.
 std::string ArgText(lua_State* L, int index);
 
-// A game path that stays inside the game folder: not empty, not absolute,
-// no ".." component and no zero byte.
+// A game path that stays inside the game folder: not empty, within the
+// bounds of game paths (PathResolver.h), not absolute, no ".." component
+// and no zero byte.
 bool CheckScriptFilePath(lua_State* L, const char* function, const std::string& path);
 
 // The name of one file of a folder the caller chooses: a game path as above

@@ -10,6 +10,7 @@
 #include "render/Render.h"
 #include "render/RenderBlock.h"
 #include "script/ScriptManager.h"
+#include "script/ScriptSandbox.h"
 #include "scriptapi/RaceScriptHelpers.h"
 #include "vehicles/Lightning.h"
 #include "vehicles/ShotManager.h"
@@ -26,12 +27,22 @@ const std::vector<std::string> kLightningParams = {"enemy",           "10",  "1.
 constexpr float kLightningValue = 10.0f;
 const char* const kSuperWeaponShot = "super";
 
-// Fires a shot of the named prototype without an owner; nothing without a
-// shot manager, a name, or a place and direction that are numbers.
-void Fire(const std::string& name, const VECTOR3& position, const VECTOR3& direction)
+// Whether the script may put one more shot in flight (reported once at the
+// bound).
+bool MayFire(lua_State* L, CPShotManager* shots, const char* function)
 {
-    if (CPShotManager* shots = GetShotManager(); shots && !name.empty() && IsFinitePoint(position) && IsFinitePoint(direction))
-        shots->FireShot(name, position, direction, -1.0f, nullptr);
+    return AdmitScriptShot(L, shots->GetLiveCountOf(ScriptIdentity(L)), function);
+}
+
+// Fires a shot of the named prototype without an owner, counted as the
+// script's; nothing without a shot manager, a name, or a place and direction
+// that are numbers, nor past the script's bound of shots in flight.
+void Fire(lua_State* L, const char* function, const std::string& name, const VECTOR3& position,
+          const VECTOR3& direction)
+{
+    CPShotManager* shots = GetShotManager();
+    if (shots && !name.empty() && IsFinitePoint(position) && IsFinitePoint(direction) && MayFire(L, shots, function))
+        shots->FireShot(name, position, direction, -1.0f, nullptr, ScriptIdentity(L));
 }
 
 // Shot(name, object, x, y, z, ...): the shot at the point in the object's
@@ -47,7 +58,7 @@ int Shot(lua_State* L)
         return 0;
     VECTOR3 point;
     Vec3TransformCoord(&point, &local, &object->GetWorldMatrix());
-    Fire(name, point, VECTOR3(0, 0, 0));
+    Fire(L, "Shot", name, point, VECTOR3(0, 0, 0));
     return 0;
 }
 
@@ -55,14 +66,14 @@ int Shot(lua_State* L)
 int Explosion(lua_State* L)
 {
     const std::string name = ArgString(L, 1);
-    Fire(name, ArgVector(L, 2), VECTOR3(0, 0, 0));
+    Fire(L, "Explosion", name, ArgVector(L, 2), VECTOR3(0, 0, 0));
     return 0;
 }
 
 int DirectionalExplosion(lua_State* L)
 {
     const std::string name = ArgString(L, 1);
-    Fire(name, ArgVector(L, 2), ArgVector(L, 5));
+    Fire(L, "DirectionalExplosion", name, ArgVector(L, 2), ArgVector(L, 5));
     return 0;
 }
 
@@ -84,21 +95,21 @@ int SetBonus(lua_State* L)
     if (!(chance >= double(Rand() % 100)))
         return 0;
     if (const WeightedName* bonus = PickWeighted(record.secondList, Rand() % 100))
-        Fire(bonus->name, VECTOR3(x, y, 0), VECTOR3(x, y, 0));
+        Fire(L, "SetBonus", bonus->name, VECTOR3(x, y, 0), VECTOR3(x, y, 0));
     return 0;
 }
 
 // SmartBomb(): with a charge of the super weapon left, the "super" shot
 // from the followed car along its heading, one charge less, and the
 // display of "gamemenu" told.
-int SmartBomb(lua_State*)
+int SmartBomb(lua_State* L)
 {
     CPGameData* gameData = GetGameData();
     const int32_t charges = gameData ? gameData->GetCommittedSetup().superWeaponCount : 0;
     if (charges <= 0)
         return 0;
     const IPParticipant* target = LevelTarget(GetLevel());
-    Fire(kSuperWeaponShot, target ? target->GetPosition() : VECTOR3(0, 0, 0),
+    Fire(L, "SmartBomb", kSuperWeaponShot, target ? target->GetPosition() : VECTOR3(0, 0, 0),
          target ? ForwardDirection(target->GetOrientation()) : VECTOR3(0, 0, 0));
     gameData->SetCommittedSuperWeaponCount(charges - 1);
     if (CPScriptManager* scripts = GetScriptManager())
@@ -109,13 +120,14 @@ int SmartBomb(lua_State*)
 // StartLighting(name, x, y, z, dx, dy, dz) -> the lightning, launched from
 // the point along the direction; the shot manager steps and draws it and
 // deletes it once it is over. Nil without a name, a manager, or a point and
-// direction that are numbers.
+// direction that are numbers, nor past the script's bound of shots in flight.
 int StartLighting(lua_State* L)
 {
     const std::string name = ArgString(L, 1);
     const VECTOR3 position = ArgVector(L, 2), direction = ArgVector(L, 5);
     CPShotManager* shots = GetShotManager();
-    if (!shots || name.empty() || !IsFinitePoint(position) || !IsFinitePoint(direction)) {
+    if (!shots || name.empty() || !IsFinitePoint(position) || !IsFinitePoint(direction) ||
+        !MayFire(L, shots, "StartLighting")) {
         PushObject(L, nullptr);
         return 1;
     }
@@ -123,7 +135,7 @@ int StartLighting(lua_State* L)
     lightning->AddRef();
     lightning->SetParams(kLightningParams);
     lightning->Launch(position, direction, kLightningValue, nullptr);
-    shots->AddLiveShot(lightning);
+    shots->AddLiveShot(lightning, ScriptIdentity(L));
     PushObject(L, lightning);
     return 1;
 }

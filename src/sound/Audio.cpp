@@ -131,7 +131,13 @@ void CNAudio::CreateSound(CPSmartPtr<CNSound>& out, const std::string& file, int
     out = m_loader->LoadSound(file, mode, newCopy != 0);
 }
 
-CPSmartPtr<CNSound> CNAudio::GetSound(const std::string& name) { return m_sounds[name]; }
+CPSmartPtr<CNSound> CNAudio::GetSound(const std::string& name)
+{
+    // Looked up, never entered: a script asking for names the table does not
+    // hold must leave nothing behind.
+    auto found = m_sounds.find(name);
+    return found == m_sounds.end() ? CPSmartPtr<CNSound>() : found->second;
+}
 
 void CNAudio::ChangeSoundParameters(const CPSmartPtr<CNSound>& sound, int line, const char* call,
                                     const std::function<void(Buffer3DParameters&)>& change)

@@ -43,8 +43,8 @@ public:
     // A sound of "Data\Sounds\<file>" through the loader; out is null when it
     // does not load or there is no device.
     void CreateSound(CPSmartPtr<CNSound>& out, const std::string& file, int32_t mode, int32_t newCopy);
-    // The table's sound of that name, or null; an unknown name is added to
-    // the table with no sound.
+    // The table's sound of that name, or null (nothing is added for an
+    // unknown name).
     CPSmartPtr<CNSound> GetSound(const std::string& name);
 
     // Nothing happens for a null sound or one without a 3D buffer.

@@ -6,6 +6,7 @@
 #include "core/MessageLog.h"
 #include "race/Level.h"
 #include "race/Participant.h"
+#include "vehicles/Car.h"
 #include "vehicles/Player.h"
 
 namespace
@@ -24,6 +25,12 @@ DriverRace RaceNow()
     race.playerPiece = level->GetPathHint(0);
     const auto* target = dynamic_cast<const CPPlayer*>(level->GetCameraTarget());
     race.targetNitro = target && target->IsNitroRunning();
+    const auto* player = dynamic_cast<const CPPlayer*>(level->GetPlayer());
+    if (const CPCar* car = player ? player->GetCar() : nullptr) {
+        race.pace.topSpeed = std::max(car->GetParams().maxFrontSpeed, 0.0f);
+        race.pace.sideGrip = car->GetSideGripLimit();
+        race.pace.pull = car->GetFullPull();
+    }
     return race;
 }
 }

@@ -28,11 +28,15 @@ constexpr float kHardestBrake = 0.6f;
 // Used when a car has no top speed of its own.
 constexpr float kDefaultTopSpeed = 40.0f;
 // The speed for the road ahead: a bend of curvature k (its pieces' turn per
-// metre) is taken at no more than sqrt(grip / k), and the driver starts
-// braking for it in time, at the braking rate below; it looks this many
-// pieces ahead (m/s^2 of simulated time).
-constexpr float kCornerGrip = 7.0f;
-constexpr float kCornerBraking = 6.0f;
+// metre) is taken at no more than sqrt(grip / k), grip being this share of
+// the car's side grip (no more than the player's car's), and the driver
+// starts braking for it in time, at this share of the car's full braking; it
+// looks this many pieces ahead. A car that tells neither (no mass) is taken
+// to have the rates after them (m/s^2 of simulated time).
+constexpr float kCornerGripShare = 0.7f;
+constexpr float kCornerBrakingShare = 0.375f;
+constexpr float kDefaultCornerGrip = 7.0f;
+constexpr float kDefaultCornerBraking = 6.0f;
 constexpr int32_t kSpeedLookAhead = 16;
 // The drivers' pace swells and ebbs, each on a phase of its own, so that
 // they close on one another and pass: driver i drives at 1 - spread x (1 +
@@ -214,8 +218,14 @@ CPLine* AI_Vehicle::Ahead(CPLine* piece, int32_t steps) const
     return piece;
 }
 
-float AI_Vehicle::SpeedForTheRoadAhead() const
+float AI_Vehicle::SpeedForTheRoadAhead(const CPCar* car, const DriverPace& pace) const
 {
+    float sideGrip = car ? car->GetSideGripLimit() : 0.0f;
+    if (sideGrip > 0.0f && pace.sideGrip > 0.0f)
+        sideGrip = std::min(sideGrip, pace.sideGrip);
+    const float braking = car ? car->GetFullBraking() : 0.0f;
+    const float grip = sideGrip > 0.0f ? sideGrip * 7.0f / 10.0f : kDefaultCornerGrip;
+    const float slowing = braking > 0.0f ? kCornerBrakingShare * braking : kDefaultCornerBraking;
     float most = 1.0e9f;
     const CPLine* piece = m_routes[kCentre];
     float distance = 0.0f;
@@ -228,8 +238,8 @@ float AI_Vehicle::SpeedForTheRoadAhead() const
             turn = 2.0f * kPi - turn;
         const float length = std::max(CPSpline::kPieceSpacing, 1.0f);
         if (turn > 1e-4f) {
-            const float bend = std::sqrt(kCornerGrip * length / turn);
-            most = std::min(most, std::sqrt(bend * bend + 2.0f * kCornerBraking * distance));
+            const float bend = std::sqrt(grip * length / turn);
+            most = std::min(most, std::sqrt(bend * bend + 2.0f * slowing * distance));
         }
         distance += length;
         piece = next;
@@ -341,7 +351,7 @@ bool AI_Vehicle::Recover(float dt, float error, CPPlayer& driven)
     return true;
 }
 
-void AI_Vehicle::Drive(CPPlayer& driven, float throttle, float speedCap)
+void AI_Vehicle::Drive(CPPlayer& driven, float throttle, float speedCap, const DriverPace& pace)
 {
     CPCar* car = driven.GetCar();
     if (!car) {
@@ -350,11 +360,18 @@ void AI_Vehicle::Drive(CPPlayer& driven, float throttle, float speedCap)
         return;
     }
     const CarParams& params = car->GetParams();
-    const float top = params.maxFrontSpeed > 0.0f ? params.maxFrontSpeed : kDefaultTopSpeed;
+    float top = params.maxFrontSpeed > 0.0f ? params.maxFrontSpeed : kDefaultTopSpeed;
+    // A car faster than the player's keeps to the player's car's top speed,
+    // pull (and grip in the bends), so that a race of mixed cars stays close
+    // and the player's car can win it.
+    if (pace.topSpeed > 0.0f)
+        top = std::min(top, pace.topSpeed);
+    const float pull = car->GetFullPull();
+    const float mostPedal = pace.pull > 0.0f && pull > pace.pull ? pace.pull / pull : 1.0f;
     const float share = std::clamp(throttle / kFullPush, 0.0f, 1.0f);
     m_targetSpeed = std::min(top * std::cbrt(share), speedCap) * PaceOf(m_index, m_stepTime);
     const float speed = car->GetForwardSpeed();
-    m_pedal = std::clamp((m_targetSpeed - speed) * kPedalGain, -kHardestBrake, 1.0f);
+    m_pedal = std::clamp((m_targetSpeed - speed) * kPedalGain, -kHardestBrake, mostPedal);
     const float accel = m_pedal >= 0.0f ? params.accelFront : params.accelBack;
     driven.SetControls(accel > 0.0f ? m_pedal * kFullPush / accel : m_pedal, m_steering);
 }
@@ -403,7 +420,7 @@ void AI_Vehicle::Step(float dt, const DriverRace& race, const std::vector<std::u
     // 6. A bend ahead: brake lights, no boost.
     bool boostAllowed = true;
     bool brakes = false;
-    const float speedCap = SpeedForTheRoadAhead();
+    const float speedCap = SpeedForTheRoadAhead(driven->GetCar(), race.pace);
     if (m_speed > kBendSpeed) {
         CPLine* piece = m_routes[kCentre];
         for (int32_t i = 1; i <= kBendLast && piece; ++i) {
@@ -497,5 +514,5 @@ void AI_Vehicle::Step(float dt, const DriverRace& race, const std::vector<std::u
     // 13.
     const int32_t level = std::clamp<int32_t>(race.levelNumber, 1, 12);
     m_throttle = (0.95f - float(36 - 3 * level) * 0.01f) * m_throttleFactor * kFullPush;
-    Drive(*driven, m_throttle, speedCap);
+    Drive(*driven, m_throttle, speedCap, race.pace);
 }

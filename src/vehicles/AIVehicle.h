@@ -26,10 +26,20 @@
 #include "vehicles/AIGunner.h"
 #include "platform/gfx/math/Math3D.h"
 
+class CPCar;
 class CPLine;
 class CPPlayer;
 class CPSpline;
 class IPParticipant;
+
+// What the player's car can do (CPCar's top speed, side grip and full
+// pull; 0 where it has none): no driver drives its car beyond it, so a
+// faster car keeps to the player's car's pace.
+struct DriverPace {
+    float topSpeed = 0.0f;
+    float sideGrip = 0.0f;
+    float pull = 0.0f;
+};
 
 // What every driver of a step reads of the race (the task takes it from the
 // running level once per frame).
@@ -43,6 +53,8 @@ struct DriverRace {
     const CPLine* playerPiece = nullptr;
     // The participant the camera follows has its nitro running.
     bool targetNitro = false;
+    // The player's car's pace.
+    DriverPace pace;
 };
 
 class AI_Vehicle : public IPMMObject
@@ -138,8 +150,9 @@ private:
     // Steps the pieces of the ring in the driving direction (backward for a
     // negative count).
     CPLine* Ahead(CPLine* piece, int32_t steps) const;
-    // The fastest the car may go for the bends ahead (m/s).
-    float SpeedForTheRoadAhead() const;
+    // The fastest the car may go for the bends ahead (m/s), by its grip (no
+    // more than the pace's) and its brakes.
+    float SpeedForTheRoadAhead(const CPCar* car, const DriverPace& pace) const;
     // How far the road reaches to either side of the car, from the edges.
     void MeasureRoad(float& leftRoom, float& rightRoom);
     // The line across the road it wants: a side to pass a car ahead. bend:
@@ -150,8 +163,9 @@ private:
     // does (the step then ends).
     bool Recover(float dt, float error, CPPlayer& driven);
     // Hands the speed the throttle asks for to the car (or the throttle
-    // itself to a participant without a car).
-    void Drive(CPPlayer& driven, float throttle, float speedCap);
+    // itself to a participant without a car), on the slower of the car's top
+    // speed and the pace's, with no more pull than the pace's.
+    void Drive(CPPlayer& driven, float throttle, float speedCap, const DriverPace& pace);
 
     int32_t m_index = 0;
     float m_steering = 0.0f;

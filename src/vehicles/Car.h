@@ -149,6 +149,14 @@ public:
     bool HasWheelContact(int32_t ray) const { return ValidRay(ray) && m_wheelContact[ray]; }
     // The number of rays built (a missing anchor or sensor leaves a gap).
     int32_t GetRayCount() const;
+    // What the description and the mass give on the flat, in m/s^2 of
+    // simulated time (0 before the car is built on a body with mass): the
+    // sideways pull at which the rays of the smaller grip give out (every ray
+    // that grip, over the mass), the pull of full throttle from a standstill
+    // and the slowing of full brakes.
+    float GetSideGripLimit() const;
+    float GetFullPull() const;
+    float GetFullBraking() const;
     const Sensor* GetSensor(int32_t ray) const { return ValidRay(ray) ? m_wheelSensors[ray] : nullptr; }
     const ControllerNode* GetControllerNode() const { return m_node; }
     CNSound* GetEngineSound() const { return m_mainSound.Get(); }

@@ -1,5 +1,6 @@
 // The car's construction: its description, its rays and controller on the
 // chassis body, the children it poses and its sounds.
+#include <algorithm>
 #include <cstdio>
 #include <string>
 
@@ -242,6 +243,24 @@ int32_t CPCar::GetRayCount() const
     for (const Sensor* sensor : m_wheelSensors)
         count += sensor ? 1 : 0;
     return count;
+}
+
+// Each ray carries twice the grip share of the mass, so rays over mass is one
+// over twice the share.
+float CPCar::GetSideGripLimit() const
+{
+    return m_gripMassShare > 0.0f ? std::min(m_params.frictionFront, m_params.frictionBack) / (2.0f * m_gripMassShare)
+                                  : 0.0f;
+}
+
+float CPCar::GetFullPull() const
+{
+    return m_gripMassShare > 0.0f ? m_params.accelFront / (2.0f * m_gripMassShare) : 0.0f;
+}
+
+float CPCar::GetFullBraking() const
+{
+    return m_gripMassShare > 0.0f ? m_params.accelBack / (2.0f * m_gripMassShare) : 0.0f;
 }
 
 VECTOR3 CPCar::BodyRow(int row) const

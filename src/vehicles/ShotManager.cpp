@@ -93,6 +93,11 @@ void CPShotManager::Step(CPRenderBlock* block)
 
 void CPShotManager::Retire(const LiveShot& entry)
 {
+    if (entry.origin) {
+        auto counted = m_liveByOrigin.find(entry.origin);
+        if (counted != m_liveByOrigin.end() && --counted->second == 0)
+            m_liveByOrigin.erase(counted);
+    }
     if (entry.pooled) {
         auto pool = m_pools.find(entry.shot->GetName());
         if (pool != m_pools.end() && !pool->second.empty()) {
@@ -155,29 +160,61 @@ size_t CPShotManager::GetPoolSize(const std::string& name) const
 }
 
 CPShot* CPShotManager::FireShot(const std::string& name, const VECTOR3& position, const VECTOR3& direction,
-                                float value, CPGameObject* owner)
+                                float value, CPGameObject* owner, const void* origin)
 {
-    std::vector<CPShot*>& pool = m_pools[name];
+    // Only names with a pool are looked up into one: a name fired without a
+    // prototype must leave nothing behind.
+    auto found = m_pools.find(name);
+    if (found == m_pools.end() || found->second.empty()) {
+        ReportUnknownName(name);
+        return nullptr;
+    }
+    std::vector<CPShot*>& pool = found->second;
     CPShot* shot = nullptr;
     if (pool.size() == 1) {
         shot = pool.front()->Clone();
-    } else if (pool.size() > 1) {
+    } else {
         shot = pool.back();
         pool.pop_back();
-    } else if (m_unknownNames.insert(name).second) {
-        GetMessageLog()->Print(0, "Shots: no shot \"%s\" is known; nothing is fired\n", name.c_str());
     }
     if (!shot)
         return nullptr;
     shot->Launch(position, direction, value, owner);
-    m_live.push_back({shot, true});
+    AddLive({shot, true, origin});
     return shot;
 }
 
-void CPShotManager::AddLiveShot(CPShot* shot)
+void CPShotManager::ReportUnknownName(const std::string& name)
+{
+    if (m_unknownNamesCapped || m_unknownNames.count(name))
+        return;
+    if (m_unknownNames.size() == kMaxReportedUnknownNames) {
+        GetMessageLog()->Print(0, "Shots: %zu names without a shot were fired; further ones are not reported\n",
+                               kMaxReportedUnknownNames);
+        m_unknownNamesCapped = true;
+        return;
+    }
+    m_unknownNames.insert(name);
+    GetMessageLog()->Print(0, "Shots: no shot \"%s\" is known; nothing is fired\n", name.c_str());
+}
+
+void CPShotManager::AddLiveShot(CPShot* shot, const void* origin)
 {
     if (shot && !IsLive(shot))
-        m_live.push_back({shot, false});
+        AddLive({shot, false, origin});
+}
+
+void CPShotManager::AddLive(const LiveShot& entry)
+{
+    m_live.push_back(entry);
+    if (entry.origin)
+        ++m_liveByOrigin[entry.origin];
+}
+
+size_t CPShotManager::GetLiveCountOf(const void* origin) const
+{
+    auto counted = m_liveByOrigin.find(origin);
+    return counted == m_liveByOrigin.end() ? 0 : counted->second;
 }
 
 bool CPShotManager::IsLive(const CPShot* shot) const

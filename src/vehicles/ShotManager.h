@@ -69,15 +69,22 @@ public:
     size_t GetPoolCount() const { return m_pools.size(); }
 
     // --- firing ---
+    // Names without a prototype reported one by one; later ones are not
+    // (and nothing is kept of them).
+    static constexpr size_t kMaxReportedUnknownNames = 64;
+
     // Launches a shot of the named pool (value -1 keeps the prototype's own
     // value) and puts it on the live list; the fired shot, or null when the
-    // name has no prototype (reported once per name) or its prototype cannot
-    // be copied.
+    // name has no prototype (reported once per name, nothing kept of it) or
+    // its prototype cannot be copied. origin (optional, never dereferenced)
+    // names who asked, for GetLiveCountOf.
     CPShot* FireShot(const std::string& name, const VECTOR3& position, const VECTOR3& direction, float value,
-                     CPGameObject* owner);
+                     CPGameObject* owner, const void* origin = nullptr);
     // A shot launched elsewhere (a lightning) joins the live list; the
     // manager owns it from now on and deletes it when it is over.
-    void AddLiveShot(CPShot* shot);
+    void AddLiveShot(CPShot* shot, const void* origin = nullptr);
+    // Live shots fired or added with that origin.
+    size_t GetLiveCountOf(const void* origin) const;
 
     // Every live shot ends at once (the level stops or goes): pooled copies
     // go back to their pools, the others are deleted.
@@ -93,14 +100,21 @@ private:
         CPShot* shot = nullptr;
         // A copy of a pool, which goes back to it when it is over.
         bool pooled = false;
+        const void* origin = nullptr;
     };
 
     void Retire(const LiveShot& entry);
+    void AddLive(const LiveShot& entry);
+    void ReportUnknownName(const std::string& name);
 
     std::unordered_map<std::string, std::vector<CPShot*>> m_pools;
     std::vector<LiveShot> m_live;
-    // Names fired without a prototype, each reported once.
+    // Names fired without a prototype, each reported once (up to
+    // kMaxReportedUnknownNames).
     std::unordered_set<std::string> m_unknownNames;
+    bool m_unknownNamesCapped = false;
+    // Live shots per origin, for those that have one.
+    std::unordered_map<const void*, size_t> m_liveByOrigin;
 };
 
 // The one manager, or null.

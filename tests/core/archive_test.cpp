@@ -1,3 +1,4 @@
+#include "BuiltGameFiles.h"
 #include "core/ArchiveBuilder.h"
 #include "core/Archives.h"
 #include "core/FileReader.h"
@@ -444,8 +445,7 @@ TEST_F(ArchiveTest, ExtractRefusesNamesThatLeaveTheFolder)
 TEST_F(ArchiveTest, PackerToolMakesArchivesAndScrambledFiles)
 {
     const std::string kpack = std::string(KOVRANT_TOOLS_DIR) + "/kpack";
-    if (::access(kpack.c_str(), X_OK) != 0)
-        GTEST_SKIP() << "kpack is not built";
+    ASSERT_TRUE(ToolIsBuilt("kpack"));
     WriteFile("src/Data/Sub/x.txt", Text("tool"));
     WriteFile("plain.txt", Text("link one\r\nlink two\r\n"));
     const std::string quoted = "'" + kpack + "'";

@@ -97,6 +97,27 @@ void ExpectSteadyToTheEnd(const ProgramResult& run)
     EXPECT_EQ(run.exitCode, 0) << run.log;
     EXPECT_TRUE(run.Said("steady pass 40")) << run.log;
 }
+
+// Runs the hostile source as "h" beside the steady "main": the program ends
+// as asked, and a line naming the script (named) holds the logged text.
+void ExpectHostileEndsBesideASteadyScript(const char* source, const char* logged, const char* named)
+{
+    GameFolder game;
+    WriteHostileGame(game, source);
+    ProgramResult run = game.Run({}, 60);
+    ExpectSteadyToTheEnd(run);
+    const size_t line = run.Where(std::string("Script '") + named + "'");
+    ASSERT_NE(line, std::string::npos) << run.log;
+    EXPECT_NE(run.log.find(logged, line), std::string::npos) << run.log;
+    // Nothing the script did reaches the game's files or passes the write
+    // cap, even as a file's size.
+    EXPECT_EQ(game.Read("Data/Scripts/list.dat"), "main t_system\r\nh t_system\r\n");
+    for (const auto& entry : std::filesystem::recursive_directory_iterator(game.Path())) {
+        if (entry.is_regular_file()) {
+            EXPECT_LE(entry.file_size(), 64u << 20) << entry.path();
+        }
+    }
+}
 }
 
 // Scripts that crashed the game, stalled it past the budget or ran code
@@ -147,24 +168,69 @@ TEST(ReliabilityProgram, HostileScriptsEndWhileASteadyOneKeepsRunning)
          "cannot seek past the end"},
         {"a mode C does not have, on the script list", "assert(io.open('Data\\\\Scripts\\\\list.dat', 'wx'))",
          "invalid mode 'wx'"},
+        // Objects deleted while the frame still had them queued for drawing.
+        {"lightnings in flight when the level stops",
+         "InitLevel('none', true)\n"
+         "for i = 1, 3 do StartLighting('l', 0, 0, 0, 1, 0, 0) Update() StopLevel() end\n"
+         "error('the level stopped under its lightnings')",
+         "the level stopped under its lightnings"},
+        {"a clone drawn, then deleted with its level",
+         "local crate = assert(LoadRenderObject('crate.rdf', 0))\n"
+         "for i = 1, 3 do InitLevel('none', true) DrawDynamicObject(Clone(crate)) DeleteLevel() Update() end\n"
+         "error('the clones went with their levels')",
+         "the clones went with their levels"},
+        // Paths too long or too deep for anything of the game: each call is
+        // refused at once.
+        {"file functions given a path of half a million components",
+         "local path = ('a\\\\'):rep(5e5) .. 'x'\n"
+         "print(io.open(path), os.remove(path), os.rename(path, 'x'), IsFileExists(path))\n"
+         "InitLevel(path, true) CreateInterface(path, 0)",
+         "is longer than 1024 characters; refused"},
+        {"file functions given a path of a hundred components",
+         "local path = ('a\\\\'):rep(100) .. 'x'\n"
+         "print(io.open(path, 'w'), os.remove(path), IsFileExists(path))",
+         "is more than 64 components; refused"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
-        GameFolder game;
-        WriteHostileGame(game, c.source);
-        ProgramResult run = game.Run({}, 60);
-        ExpectSteadyToTheEnd(run);
-        const size_t line = run.Where("Script 'h'");
-        ASSERT_NE(line, std::string::npos) << run.log;
-        EXPECT_NE(run.log.find(c.logged, line), std::string::npos) << run.log;
-        // Nothing the script did reaches the game's files or passes the
-        // write cap, even as a file's size.
-        EXPECT_EQ(game.Read("Data/Scripts/list.dat"), "main t_system\r\nh t_system\r\n");
-        for (const auto& entry : std::filesystem::recursive_directory_iterator(game.Path())) {
-            if (entry.is_regular_file()) {
-                EXPECT_LE(entry.file_size(), 64u << 20) << entry.path();
-            }
-        }
+        ExpectHostileEndsBesideASteadyScript(c.source, c.logged, "h");
+    }
+}
+
+// What the host keeps because a script asked (queued commands, interfaces,
+// models and copies, shots in flight, entries for names): each is bounded
+// per script, and reaching a bound is one line naming the script.
+TEST(ReliabilityProgram, WhatAScriptMakesTheHostKeepIsBoundedWhileASteadyOneKeepsRunning)
+{
+    const struct
+    {
+        const char* what;
+        const char* source;
+        const char* logged;
+        // The script the line names, when it is not the hostile one.
+        const char* named = "h";
+    } cases[] = {
+        {"a flood of long commands to a script that reads none",
+         "local s = ('x,'):rep(30000) for i = 1, 20000 do SendCommandByName('main', 'flood', s) end",
+         "commands sent to it are dropped", "main"},
+        {"interfaces in a loop", "for i = 1, 2000 do CreateInterface('h', 0) end",
+         "CreateInterface: a script keeps at most 256 interfaces"},
+        {"models and copies in a loop",
+         "local crate = LoadRenderObject('crate.rdf', 0)\n"
+         "for i = 1, 1000 do Clone(crate) LoadRenderObject('crate.rdf', 0) end",
+         "a script keeps at most 1024 models and clones"},
+        {"lightnings and explosions in a loop",
+         "for i = 1, 2000 do StartLighting('l', 0, 0, 0, 1, 0, 0) Explosion('sparks', 0, 0, 0) end",
+         "a script keeps at most 256 shots in flight"},
+        {"shots, sounds and texts of names nothing has, in a loop",
+         "local m = CreateInterface('h', 0)\n"
+         "for n = 1, 100000 do Explosion('x' .. n, 0, 0, 0) PlaySpecialSound('s' .. n) SetTextString(m, 't', 'k' .. n) end\n"
+         "error('nothing is kept of 100000 names')",
+         "nothing is kept of 100000 names"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        ExpectHostileEndsBesideASteadyScript(c.source, c.logged, c.named);
     }
 }
 
@@ -275,8 +341,10 @@ TEST(ReliabilityProgram, WhatAScriptTakesFromTheHostIsCapped)
                            "local chunk = ('x'):rep(1048576)\n"
                            "local f = assert(io.open('Data\\\\flood.bin', 'w'))\n"
                            "while true do assert(f:write(chunk)) end\n");
-    // No program to open links with: nothing can start a browser here.
-    ProgramResult run = game.Run({{"PATH", game.Path().string()}}, 60);
+    // No program to open links with: nothing can start a browser here. On
+    // the stepped clock the loop's calls all fall in one game second, at any
+    // speed of the machine.
+    ProgramResult run = game.Run({{"PATH", game.Path().string()}, {"KOVRANT_FIXED_FRAME", "1"}}, 60);
     ExpectSteadyToTheEnd(run);
     EXPECT_TRUE(run.Said("hostile held 64")) << run.log;
     EXPECT_TRUE(run.Said("Script 'h': has 64 files open; no more are opened")) << run.log;

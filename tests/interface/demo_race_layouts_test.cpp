@@ -4,6 +4,7 @@
 // shop has its buttons and a window for every goods of the catalogue
 // (shop.txt), which the display has too; every window shows a part of
 // hud.tga that is not empty.
+#include "BuiltGameFiles.h"
 #include "InterfaceTestFixture.h"
 
 #include <filesystem>
@@ -51,11 +52,9 @@ class DemoRaceLayoutsTest : public InterfaceTest
 protected:
     void SetUp() override
     {
-        if (!fs::is_regular_file(kGame / "Data" / "Interface" / "hud1024.int"))
-            GTEST_SKIP() << "the game folder is not assembled";
+        ASSERT_TRUE(GameFolderHas("Data/Interface/hud1024.int"));
         InterfaceTest::SetUp();
-        if (ShopGoods().empty())
-            GTEST_SKIP() << "no shop catalogue";
+        ASSERT_FALSE(ShopGoods().empty()) << "the game folder's shop.txt offers nothing";
         for (const char* layout : {"hud1024.int", "gamemenu1024.int"})
             WriteFile(std::string("Data/Interface/") + layout, ReadBytes(kGame / "Data" / "Interface" / layout));
         const std::vector<uint8_t> atlas = ReadBytes(kGame / "Data" / "Textures" / "hud.tga");

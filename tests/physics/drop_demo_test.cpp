@@ -2,6 +2,7 @@
 // physics task it adds, and the renderer on the headless GL device, in a
 // game folder with the demo's models. Every prop must end at rest on the
 // ground, and the frame saved at the end shows them there.
+#include "BuiltGameFiles.h"
 #include <gtest/gtest.h>
 
 #include <png.h>
@@ -78,9 +79,8 @@ protected:
     void SetUp() override
     {
         const std::filesystem::path game = std::filesystem::path(KOVRANT_GAME_DIR) / "Data";
-        if (!std::filesystem::is_regular_file(game / "Scripts/physics_demo.lua") ||
-            !std::filesystem::is_directory(game / "Meshes"))
-            GTEST_SKIP() << "the game folder is not assembled";
+        ASSERT_TRUE(GameFolderHas("Data/Scripts/physics_demo.lua"));
+        ASSERT_TRUE(GameFolderHas("Data/Meshes"));
         RenderGLTest::SetUp();
         for (const char* file :
              {"Meshes/ground.rdf", "Meshes/ground.x", "Meshes/crate.rdf", "Meshes/crate.p3d", "Meshes/barrel.rdf",

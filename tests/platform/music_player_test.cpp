@@ -184,12 +184,17 @@ TEST_F(MusicPlayerTest, MusicPlaysOnWhileTheCallerIsBlocked)
         auto player = MakePlayer(*device, 60);
         ASSERT_EQ(player->RenderFile(WriteTrack("long.ogg", 3.0, SoundFileType::OggVorbis)), S_OK);
         ASSERT_EQ(player->Run(), S_OK);
+        // Blocked for longer than the queue lasts, however slowly the machine
+        // runs the player: until 0.4 s have played (or 20 s went by).
         const auto start = std::chrono::steady_clock::now();
-        std::this_thread::sleep_for(std::chrono::milliseconds(500));
-        const double waited = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+        auto waited = [start] {
+            return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+        };
+        while (player->GetPlayedSeconds() <= 0.4 && waited() < 20.0)
+            std::this_thread::sleep_for(std::chrono::milliseconds(100));
         const double played = player->GetPlayedSeconds();
         EXPECT_GT(played, 0.4);
-        EXPECT_LT(played, waited + 0.1);
+        EXPECT_LT(played, waited() + 0.1);
         EXPECT_EQ(player->GetUnderrunCount(), 0);
         EXPECT_EQ(StateOf(*player), kMusicRunning);
     }

@@ -7,6 +7,7 @@
 
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -91,6 +92,72 @@ TEST_F(PathResolverTest, MapsSeparatorsAndCasePerComponent)
     EXPECT_FALSE(IsRegularFile("data\\SCRIPTS"));
     EXPECT_TRUE(IsRegularFile("data\\scripts\\List.Dat"));
     EXPECT_EQ(ResolvePath(""), "");
+}
+
+// Paths longer or deeper than anything of the game are not walked: they
+// resolve as missing even where the folders exist, and each bound says so.
+TEST_F(PathResolverTest, PathsBeyondTheBoundsAreNotWalked)
+{
+    auto deep = [](size_t folders, const std::string& folder) {
+        std::string path;
+        for (size_t i = 0; i < folders; ++i)
+            path += folder + "/";
+        return path + "f.txt";
+    };
+    const std::string wide(255, 'w');
+    for (const std::string& path : {deep(kMaxGamePathComponents - 1, "d"), deep(kMaxGamePathComponents, "d"),
+                                     deep(3, wide), deep(4, wide)})
+        MakeFile(path);
+    struct Case
+    {
+        std::string path;
+        const char* fault;
+    } cases[] = {
+        {deep(kMaxGamePathComponents - 1, "d"), nullptr},
+        {deep(kMaxGamePathComponents, "d"), "more than 64 components"},
+        {deep(kMaxGamePathComponents - 1, "D"), nullptr},
+        {deep(3, wide), nullptr},
+        {deep(4, wide), "longer than 1024 characters"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.path.substr(0, 40) + " of " + std::to_string(c.path.size()));
+        const char* fault = GamePathBoundFault(c.path);
+        EXPECT_EQ(fault ? std::string(fault) : "", c.fault ? c.fault : "");
+        std::string backslashed = c.path;
+        std::replace(backslashed.begin(), backslashed.end(), '/', '\\');
+        EXPECT_EQ(GamePathBoundFault(backslashed), fault);
+        EXPECT_EQ(PathExists(backslashed), fault == nullptr);
+        EXPECT_EQ(IsRegularFile(c.path), fault == nullptr);
+    }
+    EXPECT_EQ(GamePathBoundFault(std::string(kMaxGamePathLength, 'x')), nullptr);
+    EXPECT_FALSE(SUCCEEDED(CreateGameFolder(deep(kMaxGamePathComponents, "d"))));
+}
+
+// ".." and links are taken as the file system takes them, one folder at a
+// time: ".." of a linked folder is the parent of where the link leads.
+TEST_F(PathResolverTest, DotDotAndLinksResolveAsTheFileSystemDoes)
+{
+    MakeFile("Data/Deep/Inner/f.txt");
+    MakeFile("Data/Other/g.txt");
+    fs::create_directory_symlink("Deep/Inner", "Data/Short");
+    struct Case
+    {
+        const char* gamePath;
+        const char* real;
+        bool exists;
+    } cases[] = {
+        {"data\\deep\\..\\other\\G.TXT", "Data/Deep/../Other/g.txt", true},
+        {"data\\short\\F.TXT", "Data/Short/f.txt", true},
+        {"data\\short\\..\\INNER\\f.txt", "Data/Short/../Inner/f.txt", true},
+        {"data\\short\\..\\..\\other\\g.txt", "Data/Short/../../Other/g.txt", true},
+        {"data\\other\\g.txt\\..\\g.txt", "Data/Other/g.txt/../g.txt", false},
+        {"data\\missing\\..\\other", "Data/missing/../other", false},
+    };
+    for (const Case& c : cases) {
+        std::string real;
+        EXPECT_EQ(ResolveExistingPath(c.gamePath, &real), c.exists) << c.gamePath;
+        EXPECT_EQ(real, c.real) << c.gamePath;
+    }
 }
 
 TEST_F(PathResolverTest, ResolvesAbsolutePaths)

@@ -2,11 +2,14 @@
 // correctly: every shot's model, particle template, hit shot and sound is
 // there; the sound table has every sound the race asks for by name; the
 // text table has a text for every word the race posts and for every goods
-// name; config.cfg holds the race's settings.
+// name; the cars have names of their own and no shown text names a real car
+// maker; config.cfg holds the race's settings.
+#include "BuiltGameFiles.h"
 #include <gtest/gtest.h>
 
 #include <filesystem>
 #include <map>
+#include <regex>
 #include <set>
 
 #include "LevelFileParse.h"
@@ -50,13 +53,21 @@ std::vector<std::string> Lines(const std::string& text)
     return lines;
 }
 
+// The game folder's text table, read as the game reads it (from the folder it runs in).
+void LoadGameStrings(CPGameData& data)
+{
+    const fs::path previous = fs::current_path();
+    fs::current_path(kGame);
+    data.LoadStrings();
+    fs::current_path(previous);
+}
+
 class DemoDataTest : public ::testing::Test
 {
 protected:
     void SetUp() override
     {
-        if (!fs::is_regular_file(kGame / "Data" / "shots.txt"))
-            GTEST_SKIP() << "the game folder is not assembled";
+        ASSERT_TRUE(GameFolderHas("Data/shots.txt"));
     }
 };
 
@@ -125,11 +136,8 @@ TEST_F(DemoDataTest, TheSoundTableHasTheRacesSounds)
 
 TEST_F(DemoDataTest, EveryWordTheRaceShowsHasAText)
 {
-    const fs::path previous = fs::current_path();
-    fs::current_path(kGame);
     CPGameData data;
-    data.LoadStrings();
-    fs::current_path(previous);
+    LoadGameStrings(data);
     for (const char* key : {"remont!", "uskorenie!", "zamedlenie!", "sposobnost-1!", "sposobnost+1!", "uron_x2!",
                             "krug_proiden!", "posledniy_krug!", "finish!", "lost!", "proigrish!", "carcrashed!",
                             "checkpoint!", "timeout!", "bonus_time", "drift_time", "1st", "2nd", "3rd", "4th",
@@ -147,6 +155,54 @@ TEST_F(DemoDataTest, EveryWordTheRaceShowsHasAText)
         EXPECT_FALSE(data.GetString(f[f.size() - 2]).empty()) << "the description " << f[f.size() - 2];
     }
     EXPECT_GE(goods, 14u) << "one or two of each kind at least";
+}
+
+TEST_F(DemoDataTest, TheCarsHaveNamesOfTheirOwnAndNoShownTextNamesACarMaker)
+{
+    CPGameData data;
+    LoadGameStrings(data);
+    // Every car a player picks or meets: the three cars, their colours in a
+    // single race and the career's opponents.
+    for (const char* car : {"zil_130_", "saloon_", "coupe_"})
+        for (const char* variant : {"", "1", "2", "3"})
+            EXPECT_FALSE(data.GetString(std::string(car) + variant).empty()) << car << variant;
+    for (const char* opponent : {"subaru1", "subaru2", "subaru3"})
+        EXPECT_FALSE(data.GetString(opponent).empty()) << opponent;
+    EXPECT_EQ(data.GetString("zil_130_"), "Lorry");
+
+    // The texts (right of the "~"; the keys are the game's own names) and the
+    // key assignment's action names.
+    std::vector<std::string> shown;
+    for (const std::string& line : Lines(ReadText(kGame / "Data" / "strings.txt")))
+        if (const size_t tilde = line.find('~'); tilde != std::string::npos)
+            shown.push_back(line.substr(tilde + 1));
+    for (const std::string& line : Lines(ReadText(kGame / "Actions.cfg")))
+        shown.push_back(Fields(line).size() > 1 ? Fields(line)[1] : line);
+    ASSERT_GT(shown.size(), 100u);
+    const std::regex maker("\\b(zil|subaru|toyota|celica|lister|uaz|volkswagen|touareg|toureg|lada|kamaz|gaz|volga|jeep|"
+                           "ford|bmw|audi|mercedes|porsche|ferrari|nissan|honda|mitsubishi|impreza|lancer|hummer)\\b",
+                           std::regex::icase);
+    for (const std::string& text : shown)
+        EXPECT_FALSE(std::regex_search(text, maker)) << text;
+}
+
+// No car carries or drops mines: what the shop says of each one it sells.
+TEST_F(DemoDataTest, TheShopSaysAMineIsNeverDropped)
+{
+    CPGameData data;
+    LoadGameStrings(data);
+    size_t mines = 0;
+    for (const std::string& line : Lines(ReadText(kGame / "Data" / "shop.txt"))) {
+        const std::vector<std::string> f = Fields(line);
+        if (f[0] != "mine")
+            continue;
+        SCOPED_TRACE(f[1]);
+        ++mines;
+        const std::string text = data.GetString(f[f.size() - 2]);
+        EXPECT_NE(text.find("No car drops mines in a race"), std::string::npos) << text;
+        EXPECT_NE(text.find("sells back for its price"), std::string::npos) << text;
+    }
+    EXPECT_GE(mines, 1u);
 }
 
 TEST_F(DemoDataTest, ConfigHoldsTheRaceSettings)

@@ -4,6 +4,7 @@
 // starts. The frame is saved as level1_start_frame.png beside the game
 // folder, and a few regions are checked: the road's grey below the middle,
 // the grass beside it, the sky's blue at the top and the player's car.
+#include "BuiltGameFiles.h"
 #include "render/render_gl_fixture.h"
 
 #include <cmath>
@@ -34,8 +35,7 @@ protected:
     }
     void SetUp() override
     {
-        if (!fs::is_regular_file(kGame / "Data" / "Levels" / "level1.lvl"))
-            GTEST_SKIP() << "the game folder is not assembled";
+        ASSERT_TRUE(GameFolderHas("Data/Levels/level1.lvl"));
         RenderGLTest::SetUp();
         for (const char* folder : {"Meshes", "Textures", "Effects", "Clouds", "Descriptions"})
             fs::copy(kGame / "Data" / folder, fs::current_path() / "Data" / folder,

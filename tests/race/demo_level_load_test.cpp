@@ -3,6 +3,7 @@
 // log says one could not be read or stands in for one), and the level gets
 // its scene, road, splines, opponents, checkpoints, enemy sources and
 // mission checkpoints, in a race, a single race and a time attack.
+#include "BuiltGameFiles.h"
 #include "LevelFixture.h"
 
 #include "race/Spline.h"
@@ -20,8 +21,7 @@ class DemoLevelLoadTest : public LevelTest
 protected:
     void SetUp() override
     {
-        if (!fs::is_regular_file(kData / "Levels" / "level1.lvl"))
-            GTEST_SKIP() << "the game folder is not assembled";
+        ASSERT_TRUE(GameFolderHas("Data/Levels/level1.lvl"));
         LevelTest::SetUp();
         for (const char* folder : {"Meshes", "Levels", "Textures", "Descriptions", "Clouds", "Effects"})
             fs::copy(kData / folder, fs::current_path() / "Data" / folder,

@@ -3,6 +3,7 @@
 // naming rules, and the splines, the drawn road, the road's collision mesh
 // and the minimap agreeing with each other because they come from one
 // centre line.
+#include "BuiltGameFiles.h"
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -40,8 +41,7 @@ class DemoLevelsTest : public ::testing::Test
 protected:
     void SetUp() override
     {
-        if (!fs::is_regular_file(kData / "Levels" / "level1.lvl"))
-            GTEST_SKIP() << "the game folder is not assembled";
+        ASSERT_TRUE(GameFolderHas("Data/Levels/level1.lvl"));
     }
     static std::vector<uint8_t> LevelBytes(const DemoLevel& level)
     {

@@ -315,6 +315,50 @@ TEST_F(RenderBlockTest, OwnBufferNodesAreDrawnByBufferWithTheirWorld)
         EXPECT_TRUE(block->GetOwnBufferNodes().empty());
 }
 
+// A drawable deleted after it was submitted (a script stopped the level in
+// the same pass) leaves every list that held it: the frame draws the others
+// and never reads it.
+TEST_F(RenderBlockTest, ADrawableDeletedAfterItWasSubmittedIsNotDrawn)
+{
+    std::vector<CPVertex> vertices(3);
+    std::vector<uint16_t> indices = {0, 1, 2};
+    CPNamedBuffers* wheel = m_render->GetNamedBuffers("wheel", vertices.data(), indices.data(), 3, 3);
+    struct Case {
+        const char* what;
+        bool ownBuffers;
+        int submissions;
+    } cases[] = {
+        {"written into the ring", false, 1},
+        {"submitted twice", false, 2},
+        {"drawn from its own buffers", true, 1},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        Submit(Material(40).Get(), 1.0f);
+        auto* doomed = MakeTagged(Material(40).Get(), 2.0f);
+        if (c.ownBuffers)
+            doomed->named = wheel;
+        for (int i = 0; i < c.submissions; ++i)
+            Root()->AddRenderObject(doomed);
+        Submit(Material(41).Get(), 3.0f);
+        delete doomed;
+        for (CPIVBlock* block : Root()->GetFrameBlocks())
+            for (const auto& node : block->GetDynamicList())
+                EXPECT_NE(node.Get(), static_cast<IPRenderNode*>(doomed));
+        Device()->ClearTrace();
+        Frame();
+        EXPECT_EQ(DrawTags(), (std::vector<float>{1, 3}));
+    }
+    // Deleted once the frame is over, it is no longer listed anywhere.
+    auto* drawn = MakeTagged(Material(40).Get(), 4.0f);
+    Root()->AddRenderObject(drawn);
+    Frame();
+    delete drawn;
+    Device()->ClearTrace();
+    Frame();
+    EXPECT_TRUE(Draws().empty());
+}
+
 TEST_F(RenderBlockTest, LightNodesGoToTheLightQueueAndDrawNothing)
 {
     std::vector<TestLight> lights(CPRender::kMaxLights + 1);

@@ -1,6 +1,7 @@
 // The texture cache and texture blocks in a temporary game folder: identity
 // by name and by ordered list, the loose-file probe and its "jpg"
 // alternative in the archives, the error texture, "nomip", "cube", texlod.
+#include "BuiltGameFiles.h"
 #include "render/TextureManager.h"
 
 #include <cstdlib>
@@ -237,8 +238,7 @@ TEST_F(TextureTest, NomipCubeAndTexlod)
 TEST_F(TextureTest, TheBuiltErrorTextureAndDemoTexturesLoad)
 {
     const std::string tool = std::string(KOVRANT_TOOLS_DIR) + "/maketextures";
-    if (!std::filesystem::exists(tool))
-        GTEST_SKIP() << "maketextures is not built";
+    ASSERT_TRUE(ToolIsBuilt("maketextures"));
     const std::string out = (folder.Root() / "Data" / "Textures").string();
     ASSERT_EQ(std::system(("\"" + tool + "\" \"" + out + "\"").c_str()), 0);
     struct Case

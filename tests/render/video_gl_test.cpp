@@ -1,5 +1,6 @@
 // A material that names the texture "video" draws the video player's
 // picture: the demo video's colour bars on the headless GL device.
+#include "BuiltGameFiles.h"
 #include "render/render_gl_fixture.h"
 
 #include <cstdlib>
@@ -26,8 +27,7 @@ protected:
 TEST_F(VideoGLTest, AMaterialNamingVideoDrawsThePlayersPicture)
 {
     const std::string tool = std::string(KOVRANT_TOOLS_DIR) + "/makevideo";
-    if (!std::filesystem::exists(tool))
-        GTEST_SKIP() << "makevideo is not built";
+    ASSERT_TRUE(ToolIsBuilt("makevideo"));
     ASSERT_EQ(std::system(("\"" + tool + "\" \"" + (folder.Root() / "Data" / "Video").string() + "\"").c_str()), 0);
     CPAVIPlayer player;
     ASSERT_EQ(player.OpenVideo("demo.avi", true), S_OK);

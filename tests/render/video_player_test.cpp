@@ -2,6 +2,7 @@
 // our own tool: the picture in "video" at open, along the play clock, at the
 // end, looped and stopped; the texture's size, format and reuse; files that
 // cannot be played; the volume.
+#include "BuiltGameFiles.h"
 #include "render/render_fixture.h"
 
 #include <cmath>
@@ -47,8 +48,8 @@ protected:
 
     void SetUp() override
     {
-        if (DemoBytes().empty())
-            GTEST_SKIP() << "makevideo is not built";
+        ASSERT_TRUE(ToolIsBuilt("makevideo"));
+        ASSERT_FALSE(DemoBytes().empty()) << "makevideo made no video";
         WriteFile("Data/Video/demo.avi", DemoBytes());
         ASSERT_TRUE(Start());
         for (CPVideoPlayer* p : {static_cast<CPVideoPlayer*>(&player), static_cast<CPVideoPlayer*>(&player1)})

@@ -3,6 +3,7 @@
 // and model managers, in a game folder that is the working folder while a
 // test runs. ModelTest makes a scratch folder the test fills; DemoModelTest
 // works in the assembled demo game folder (read only).
+#include "BuiltGameFiles.h"
 #include <gtest/gtest.h>
 
 #include <unistd.h>
@@ -52,7 +53,7 @@ protected:
     void TearDown() override
     {
         if (m_previous.empty())
-            return; // skipped before SetUp
+            return; // the set-up stopped before it was made
         trees.clear();
         library.reset();
         animations.reset();
@@ -121,8 +122,7 @@ protected:
 
     void SetUp() override
     {
-        if (!std::filesystem::is_directory(std::filesystem::path(KOVRANT_GAME_DIR) / "Data" / "Meshes"))
-            GTEST_SKIP() << "the game folder is not assembled";
+        ASSERT_TRUE(GameFolderHas("Data/Meshes"));
         ModelFolderTest::SetUp();
     }
 };

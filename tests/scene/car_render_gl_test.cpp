@@ -1,6 +1,7 @@
 // The demo car and ground loaded through the model library and drawn by the
 // render blocks on the headless GL device with a perspective camera: their
 // pixels are where the camera's projection puts them.
+#include "BuiltGameFiles.h"
 #include "render/render_gl_fixture.h"
 
 #include <filesystem>
@@ -21,8 +22,7 @@ protected:
     void SetUp() override
     {
         const std::filesystem::path game = std::filesystem::path(KOVRANT_GAME_DIR) / "Data";
-        if (!std::filesystem::is_directory(game / "Meshes"))
-            GTEST_SKIP() << "the game folder is not assembled";
+        ASSERT_TRUE(GameFolderHas("Data/Meshes"));
         RenderGLTest::SetUp();
         for (const char* file : {"Meshes/car.rdf", "Meshes/car.p3d", "Meshes/ground.rdf", "Meshes/ground.x",
                                  "Descriptions/car.xml", "Textures/car.tga", "Textures/tyre.tga",

@@ -1,5 +1,6 @@
 // The demo models as the build assembles them: every description reads
 // without a complaint, and every file it names is there and reads whole.
+#include "BuiltGameFiles.h"
 #include <gtest/gtest.h>
 
 #include <filesystem>
@@ -56,8 +57,7 @@ void ExpectReads(const fs::path& path, bool animated)
 
 TEST(DemoContent, EveryDescriptionAndTheFilesItNames)
 {
-    if (!fs::is_directory(kData / "Meshes"))
-        GTEST_SKIP() << "the game folder is not assembled";
+    ASSERT_TRUE(GameFolderHas("Data/Meshes"));
     int descriptions = 0;
     for (const auto& entry : fs::directory_iterator(kData / "Meshes")) {
         if (entry.path().extension() != ".rdf")

@@ -1,11 +1,14 @@
 // The race's demo models as the build assembles them: every car the levels
 // and scripts ask for has each child the car, the weapons and the pick-ups
-// look for, on the chassis of car.p3d that car.xml is tuned for; the
+// look for, on the chassis of car.p3d with a mass of its own; the
 // pick-ups are known by their names; the race's helper models hide what
 // must not be drawn.
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstring>
+#include <map>
+#include <string>
 
 #include "scene/ModelFixture.h"
 #include "scene/PhysicsData.h"
@@ -46,6 +49,7 @@ TEST_F(DemoModelTest, EveryRaceCarHasTheChildrenTheRaceUses)
 {
     CPGameObject* reference = Load("car.rdf", 20);
     ASSERT_NE(reference, nullptr);
+    std::map<std::string, float> masses;
     for (const RaceCar& c : kCars) {
         SCOPED_TRACE(c.rdf);
         CPGameObject* car = Load(c.rdf, 20);
@@ -81,17 +85,22 @@ TEST_F(DemoModelTest, EveryRaceCarHasTheChildrenTheRaceUses)
         }
         ASSERT_NE(Find(Find(car, "hmgun"), "stvol"), nullptr) << "the minigun's turning barrels";
 
-        // The chassis of car.p3d: the same body, shapes and ray anchors.
+        // The chassis of car.p3d: the same body, shapes and ray anchors, with
+        // the mass of its own model (every variant of a model the same).
         const PhysicsBodyTemplate& body = car->GetPhysicsData()->GetBodyTemplate();
         const PhysicsBodyTemplate& tuned = reference->GetPhysicsData()->GetBodyTemplate();
-        EXPECT_EQ(body.mass, tuned.mass);
+        const std::string model(c.paint, std::strcspn(c.paint, "_."));
+        const float mass = masses.emplace(model, body.mass).first->second;
+        EXPECT_EQ(body.mass, mass) << model;
+        EXPECT_GT(body.mass, 500.0f);
+        EXPECT_LT(body.mass, 3000.0f);
         EXPECT_EQ(body.size1, tuned.size1);
         EXPECT_EQ(body.size2, tuned.size2);
         EXPECT_EQ(body.size3, tuned.size3);
         EXPECT_EQ(car->GetPhysicsData()->GetShapes().size(), reference->GetPhysicsData()->GetShapes().size());
         for (const char* anchor : {"w0", "w1", "w2", "w3", "car2"})
             ExpectNear(WorldPosition(Find(car, anchor)), WorldPosition(Find(reference, anchor)), anchor);
-        EXPECT_STREQ(car->GetDescription().RootElement()->Value(), "root") << "car.xml";
+        EXPECT_STREQ(car->GetDescription().RootElement()->Value(), "root") << car->GetDescriptionName();
 
         auto* bike = dynamic_cast<CPRenderObject*>(Find(car, "bike")->GetRenderNode());
         ASSERT_NE(bike, nullptr);

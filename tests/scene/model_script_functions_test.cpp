@@ -24,7 +24,7 @@ protected:
     void SetUp() override
     {
         DemoModelTest::SetUp();
-        if (IsSkipped())
+        if (HasFatalFailure())
             return;
         L = luaL_newstate();
         for (const luaL_Reg* table : {GetEngineFunctionTable(), GetSceneScriptFunctions(), GetModelScriptFunctions()})

@@ -1,6 +1,7 @@
 // The demo particle data as the build assembles it: the manager starts on
 // it without a complaint, every name it uses is defined, and every texture
 // and effect a template names is in the game folder.
+#include "BuiltGameFiles.h"
 #include "scene/ParticleFixture.h"
 
 #include <filesystem>
@@ -26,8 +27,7 @@ class DemoParticlesTest : public scene_test::ParticleTest
 protected:
     void SetUp() override
     {
-        if (!fs::is_regular_file(kGame / "Data" / "particles.dat"))
-            GTEST_SKIP() << "the game folder is not assembled";
+        ASSERT_TRUE(GameFolderHas("Data/particles.dat"));
         previous = fs::current_path();
         fs::current_path(kGame);
         ParticleTest::SetUp();

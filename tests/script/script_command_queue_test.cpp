@@ -51,4 +51,45 @@ TEST(ScriptCommandQueue, GivesCommandsInOrderWhileGrowingAndReusingSlots)
     }
     EXPECT_TRUE(queue.Empty());
 }
+
+// What a queue holds is bounded by count and by bytes; a refused command
+// leaves the queue as it was, and once read a large command gives its room
+// back, so a queue that once held one keeps no more than its small ones.
+TEST(ScriptCommandQueue, RefusesCommandsPastItsBoundsAndGivesLargeRoomBack)
+{
+    CPScriptCommandQueue queue;
+    const ScriptCommand small{"tick", {"1"}};
+    size_t accepted = 0;
+    while (queue.PushFront(small))
+        ++accepted;
+    EXPECT_EQ(accepted, CPScriptCommandQueue::kMaxCommands);
+    EXPECT_EQ(queue.Size(), CPScriptCommandQueue::kMaxCommands);
+    EXPECT_EQ(queue.Bytes(), accepted * CPScriptCommandQueue::Cost(small));
+    while (!queue.Empty())
+        queue.PopBack();
+    EXPECT_EQ(queue.Bytes(), 0u);
+
+    const ScriptCommand large{"flood", std::vector<std::string>(8, std::string(300000, 'x'))};
+    accepted = 0;
+    while (queue.PushFront(large))
+        ++accepted;
+    EXPECT_EQ(accepted, CPScriptCommandQueue::kMaxBytes / CPScriptCommandQueue::Cost(large));
+    EXPECT_LE(queue.Bytes(), CPScriptCommandQueue::kMaxBytes);
+    const ScriptCommand whole{"huge", {std::string(CPScriptCommandQueue::kMaxBytes, 'y')}};
+    while (!queue.Empty())
+        queue.PopBack();
+    EXPECT_FALSE(queue.PushFront(whole)) << "one command past the bound is refused on its own";
+    EXPECT_TRUE(queue.Empty());
+
+    // A small command in the slot a large one used finds none of its room.
+    ASSERT_TRUE(queue.PushFront(small));
+    EXPECT_LT(queue.Back().params.front().capacity(), CPScriptCommandQueue::kKeptRoom);
+    EXPECT_LT(queue.Back().params.capacity(), 8u);
+    queue.PopBack();
+    // The same large commands fit again as before.
+    size_t again = 0;
+    while (queue.PushFront(large))
+        ++again;
+    EXPECT_EQ(again, accepted);
+}
 }

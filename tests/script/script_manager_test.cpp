@@ -201,3 +201,45 @@ TEST_F(ScriptTest, LongParameterListsReachTheScriptWhole)
     EXPECT_EQ(records(), (std::vector<std::string>{"300|300"}));
 }
 }
+
+namespace
+{
+// A script that is sent more than it reads keeps at most its queue's bound;
+// a command too long to split is dropped before it is split. Each drop is
+// one line naming the script that was sent it, once; the script still reads
+// what its queue kept.
+TEST_F(ScriptTest, CommandsPastTheBoundsOfAQueueAreDroppedWithOneLine)
+{
+    ASSERT_TRUE(LoadScripts({{"main", "while true do Update() while SetNextCommand(globalObject) do "
+                                      "Record(GetCurrentCommand(globalObject)) end end"}}));
+    ASSERT_TRUE(StartScript("main"));
+    const size_t bound = CPScriptCommandQueue::kMaxCommands;
+    for (size_t i = 0; i < bound + 10; ++i)
+        manager->PostToScript("main", "c" + std::to_string(i), "");
+    manager->PostToScript("main", "long", std::string(CPScriptManager::kMaxCommandText, ','));
+    manager->PostToSubscribers("nobody", "long", std::string(CPScriptManager::kMaxCommandText, ','));
+    EXPECT_EQ(Script("main")->GetQueueSize(), bound);
+    size_t lines = 0;
+    for (const std::string& line : log)
+        lines += line.find("Script 'main': commands sent to it are dropped") != std::string::npos;
+    EXPECT_EQ(lines, 1u);
+    EXPECT_TRUE(LogHas("Script 'main'", "its queue holds 4096 commands"));
+    RunPasses(2);
+    ASSERT_EQ(records().size(), bound);
+    EXPECT_EQ(records().front(), "c0");
+    EXPECT_EQ(records().back(), "c" + std::to_string(bound - 1));
+    EXPECT_EQ(Script("main")->GetQueueSize(), 0u);
+}
+
+TEST_F(ScriptTest, ACommandTooLongToSplitIsDroppedBeforeItIsSplit)
+{
+    ASSERT_TRUE(LoadScripts({{"main", kCommandLoop}}));
+    ASSERT_TRUE(StartScript("main"));
+    const std::string commas(CPScriptManager::kMaxCommandText, ',');
+    manager->PostToScript("main", "long", commas);
+    manager->PostToObject(Script("main"), "long", commas);
+    manager->PostToScript("main", "fits", commas.substr(0, CPScriptManager::kMaxCommandText - 4));
+    EXPECT_EQ(Script("main")->GetQueueSize(), 1u);
+    EXPECT_TRUE(LogHas("Script 'main': commands sent to it are dropped: one of 65540 characters is longer than 65536"));
+}
+}

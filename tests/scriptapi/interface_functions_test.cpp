@@ -56,6 +56,16 @@ int TestQuads(lua_State* L)
     return 1;
 }
 
+// How many characters a field keeps; -1 without the field.
+int TestFieldTextLength(lua_State* L)
+{
+    CPInterface* interface = ArgInterface(L);
+    const SPTextField* field = interface ? interface->FindTextField(lua_tostring(L, 2) ? lua_tostring(L, 2) : "")
+                                         : nullptr;
+    lua_pushnumber(L, field ? double(field->text.size()) : -1.0);
+    return 1;
+}
+
 // The first glyph quad of a field: its left edge and its width; -1, -1 without one.
 int TestFirstGlyph(lua_State* L)
 {
@@ -98,6 +108,7 @@ const luaL_Reg kInterfaceTestTable[] = {
     {"TestHovered", TestHovered},
     {"TestQuads", TestQuads},
     {"TestFirstGlyph", TestFirstGlyph},
+    {"TestFieldTextLength", TestFieldTextLength},
     {"TestPassKey", TestPassKey},
     {"TestPlacement", TestPlacement},
     {nullptr, nullptr},
@@ -172,6 +183,28 @@ TEST_F(InterfaceFunctionsTest, InterfacesAreMadeActivatedAndDeactivatedForTheirS
     });
 }
 
+// Interfaces live until the program ends: a script makes at most
+// kMaxScriptInterfaces of them, each from a layout of at most
+// kMaxLayoutRecords records, and a field keeps no more text than is laid out.
+TEST_F(InterfaceFunctionsTest, WhatAScriptsInterfacesHoldIsBounded)
+{
+    std::string many = "t\nmenu.tga,64,64\nlight,off\n";
+    for (size_t i = 0; i < CPInterface::kMaxLayoutRecords + 100; ++i)
+        many += "window\nw" + std::to_string(i) + " 0,0,1,1,0,0,1,1\n";
+    WriteFile("Data/Interface/many1024.int", many);
+    RunRows(std::vector<ScriptRow>{
+        {"interfaces past the bound are not made",
+         "local made = 0 for i = 1, 300 do if CreateInterface('menu', 0) then made = made + 1 end end\n"
+         "Record(made, CreateInterface('menu', 0))",
+         {"256|nil"}, 1, "Script 't': CreateInterface: a script keeps at most 256 interfaces"},
+        {"a layout's records past the bound are passed over",
+         "Record(TestQuads(CreateInterface('many', 0)))", {"4096"}, 1,
+         "a layout holds at most 4096 windows, buttons and texts"},
+        {"a field keeps the text it lays out",
+         WITH_MENU("SetText(m, 'title', ('A'):rep(1e6)) Record(TestFieldTextLength(m, 'title'))"), {"16384"}},
+    });
+}
+
 TEST_F(InterfaceFunctionsTest, WindowsMoveShowAndResizeWithoutARebuild)
 {
     RunRows(std::vector<ScriptRow>{
@@ -209,8 +242,8 @@ TEST_F(InterfaceFunctionsTest, TextsKeepTheirFontAndPositionUnlessMoved)
          {"300.5|10", "-1|-1", "300.5|10"}, 1, nullptr, LoadStrings},
     };
     RunRows(rows);
-    // The unknown key has joined the table.
-    EXPECT_EQ(world->gameData->GetStringCount(), 2u);
+    // Nothing is kept of the unknown key.
+    EXPECT_EQ(world->gameData->GetStringCount(), 1u);
 
     // Once the program is closing, texts no longer change.
     g_AppClosing = 1;

@@ -64,6 +64,19 @@ TEST_F(ParticipantFunctionsTest, CopiesBelongToTheLevelAndChildrenAreFoundByName
     });
 }
 
+// A script keeps at most kMaxScriptModels copies and models; copies that
+// went with their level no longer count.
+TEST_F(ParticipantFunctionsTest, AScriptKeepsABoundedNumberOfCopies)
+{
+    RunRows(std::vector<ScriptRow>{
+        {"copies past the bound are not made; once the level took its copies with it, more are",
+         "InitLevel('level1', false) local p = TestPlayer() local made = 0\n"
+         "for i = 1, 1100 do if Clone(p) then made = made + 1 end end Record(made, Clone(p))\n"
+         "DeleteLevel() InitLevel('level1', false) Record(Clone(TestPlayer()) ~= nil)",
+         {"1024|nil", "true"}, 1, "Script 't': Clone: a script keeps at most 1024 models and clones"},
+    });
+}
+
 TEST_F(ParticipantFunctionsTest, AKilledParticipantLeavesTheRaceAndLightsFollowTheBrakes)
 {
     RunRows(std::vector<ScriptRow>{

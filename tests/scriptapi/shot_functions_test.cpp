@@ -110,3 +110,25 @@ TEST_F(ShotFunctionsTest, ControlsFireRequestsAndLines)
          {"2|1|2|3|4294901760|4|5|6|4294901760"}},
     });
 }
+
+// A script keeps at most kMaxScriptShotsInFlight shots in flight: past the
+// bound nothing more is fired or started, with one line naming the script
+// and the function; as its shots end it may fire again.
+TEST_F(ShotFunctionsTest, AScriptsShotsInFlightAreBounded)
+{
+    RunRows(std::vector<ScriptRow>{
+        {"lightnings, then an explosion",
+         "for i = 1, 300 do StartLighting('bolt', 0, 0, 1, 1, 0, 0) end Record((TestLiveShots()))\n"
+         "Record(StartLighting('bolt', 0, 0, 1, 1, 0, 0)) Explosion('boom', 1, 2, 3) Record((TestLiveShots()))",
+         {"256", "nil", "256"}, 1, "Script 't': StartLighting: a script keeps at most 256 shots in flight"},
+        {"explosions",
+         "for i = 1, 300 do Explosion('boom', 1, 2, 3) DirectionalExplosion('boom', 1, 2, 3, 0, 1, 0) end\n"
+         "Record((TestLiveShots()))",
+         {"256"}, 1, "Script 't': Explosion: a script keeps at most 256 shots in flight"},
+        {"once its lightnings are over it starts more",
+         "for i = 1, 256 do StartLighting('bolt', 0, 0, 1, 1, 0, 0) end\n"
+         "for pass = 1, 40 do Update() end Record((TestLiveShots()))\n"
+         "Record(StartLighting('bolt', 0, 0, 1, 1, 0, 0) ~= nil)",
+         {"0", "true"}, 42},
+    });
+}

@@ -1,6 +1,7 @@
 // The demo skies as the build assembles them: every settings file in
 // Data/Clouds loads without a complaint, finds every texture, effect,
 // weather, layer and set file it names, and draws a frame.
+#include "BuiltGameFiles.h"
 #include "sky_fixture.h"
 
 #include <iterator>
@@ -15,8 +16,8 @@ protected:
     void SetUp() override
     {
         const fs::path data = fs::path(KOVRANT_GAME_DIR) / "Data";
-        if (!fs::is_directory(data / "Clouds") || !fs::is_directory(data / "Textures"))
-            GTEST_SKIP() << "the game folder is not assembled";
+        ASSERT_TRUE(GameFolderHas("Data/Clouds"));
+        ASSERT_TRUE(GameFolderHas("Data/Textures"));
         fs::remove_all(m_root / "Data" / "Clouds");
         for (const char* folder : {"Clouds", "Textures", "Effects"})
             fs::copy(data / folder, m_root / "Data" / folder,

@@ -60,11 +60,11 @@ TEST_F(SoundTest, EachTableLineGetsItsOwnSoundAndALaterLineOfANameWins)
     EXPECT_TRUE(loud->IsPlaying());
     EXPECT_FALSE(other->IsPlaying());
 
-    // A name the table does not hold: null, and an empty entry from now on.
+    // A name the table does not hold: null, and nothing kept of it.
     EXPECT_FALSE(audio->HasEntry("nothing"));
     EXPECT_FALSE(audio->GetSound("nothing"));
-    EXPECT_TRUE(audio->HasEntry("nothing"));
-    EXPECT_EQ(audio->GetSoundCount(), 6u);
+    EXPECT_FALSE(audio->HasEntry("nothing"));
+    EXPECT_EQ(audio->GetSoundCount(), 5u);
 }
 
 TEST_F(SoundTest, ThreeDSoundsGetTheirDistancesAndPlainOnesStayPut)

@@ -7,6 +7,7 @@
 // kernel pass of 1/60 s over the level's tasks (drivers, physics, the
 // level's update), with the player's nearest centre-path piece kept as the
 // race update keeps it.
+#include "BuiltGameFiles.h"
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -177,8 +178,7 @@ protected:
     void SetUp() override
     {
         const std::filesystem::path game(KOVRANT_GAME_DIR);
-        if (!std::filesystem::exists(game / "Data" / "Meshes" / "car.p3d"))
-            GTEST_SKIP() << "the game folder is not assembled";
+        ASSERT_TRUE(GameFolderHas("Data/Meshes/car.p3d"));
         LevelTest::SetUp();
         InstallVehicles();
         ai = std::make_unique<AI_Task>();
@@ -192,7 +192,7 @@ protected:
     void TearDown() override
     {
         if (!ai)
-            return; // skipped
+            return; // the set-up stopped before it was made
         LevelTest::TearDown();
         ai.reset();
     }

@@ -2,8 +2,9 @@
 // Cars on a level grid as the game stands them up: the physics binding and
 // the vehicles installed, one CPPhysics with a world, a loopback sound
 // device, and participants made by the installed factory from a car model.
-// CarTest drives the demo car of the assembled game folder; the settings
-// the car reads are saved and restored around every test.
+// CarTest drives the demo car of the assembled game folder (or the model a
+// test names); the settings the car reads are saved and restored around
+// every test.
 //
 // Time: the game steps its physics 120 times a second (sub-steps of 1/60 s
 // of simulated time); Frame() is one frame of 1/120 s with one sub-step, so
@@ -179,14 +180,14 @@ protected:
     void SetUp() override
     {
         scene_test::DemoModelTest::SetUp();
-        if (IsSkipped())
+        if (HasFatalFailure())
             return;
         m_loopback = UseLoopbackAudioOutput(true);
         audio = std::make_unique<CNAudio>();
         audio->Init(nullptr);
         SetCarSurroundings(&surroundings);
         NewWorld();
-        model = Load("car.rdf", 20);
+        model = Load(ModelFile(), 20);
         ASSERT_NE(model, nullptr) << log->Text();
     }
     void TearDown() override
@@ -204,6 +205,9 @@ protected:
         g_DeltaTime = m_delta;
         scene_test::DemoModelTest::TearDown();
     }
+
+    // The car the test drives: the demo chassis unless a test asks for another.
+    virtual std::string ModelFile() const { return "car.rdf"; }
 
     // A world of its own for the next case (the old one goes first: it
     // takes the physics binding with it).
@@ -243,7 +247,7 @@ protected:
     void SetUp() override
     {
         CarTest::SetUp();
-        if (!IsSkipped())
+        if (!HasFatalFailure())
             FlatRoad();
     }
 };

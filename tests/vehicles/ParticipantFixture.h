@@ -7,6 +7,7 @@
 // participants use (running) and the scripts they post to. The test steps
 // the race itself: Frame() is one frame of 1/120 s, the physics sub-step
 // and then the race update's part for the participants.
+#include "BuiltGameFiles.h"
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -53,8 +54,7 @@ protected:
     void SetUp() override
     {
         const std::filesystem::path game = std::filesystem::path(KOVRANT_GAME_DIR) / "Data";
-        if (!std::filesystem::is_regular_file(game / "Meshes" / "car.p3d"))
-            GTEST_SKIP() << "the game folder is not assembled";
+        ASSERT_TRUE(GameFolderHas("Data/Meshes/car.p3d"));
         LevelTest::SetUp();
         m_savedLoopback = UseLoopbackAudioOutput(true);
         m_savedDifficulty = cam_speed;
@@ -72,7 +72,7 @@ protected:
     void TearDown() override
     {
         if (!settings)
-            return; // skipped
+            return; // the set-up stopped before it was made
         CPPlayer::SetShotEffect(nullptr);
         DeleteLevel();
         UseLoopbackAudioOutput(m_savedLoopback);

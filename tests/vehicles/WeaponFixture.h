@@ -43,7 +43,7 @@ protected:
     void SetUp() override
     {
         ParticipantTest::SetUp();
-        if (IsSkipped())
+        if (HasFatalFailure())
             return;
         const std::filesystem::path game = std::filesystem::path(KOVRANT_GAME_DIR) / "Data" / "Meshes";
         for (const char* file : {"zil_130.p3d", "zil_130_.rdf"}) {

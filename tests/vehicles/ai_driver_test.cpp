@@ -1,7 +1,8 @@
 // One computer driver's step on the level's centre path: which way it takes
 // a piece's angle, how it steers and holds back, the band it keeps ahead of
 // the player, the pace of the level; the task's turns; a driver without a
-// route; a driver stuck against a wall; laps that the level counts.
+// route; a driver stuck against a wall; laps that the level counts; a car
+// better than the player's kept to the player's car's pace.
 #include "AIRaceFixture.h"
 
 #include "race/GameData.h"
@@ -324,5 +325,56 @@ TEST_F(AIDriverTest, ADriverCompletesALapThatTheLevelCountsEitherWayRound)
         DeleteLevel();
         Sweep();
         gameData->GetRacerTimes().clear();
+    }
+}
+
+// A driver whose car is better than the player's drives it as if it were the
+// player's car: no faster on the straight, no harder pull, no faster in a
+// bend; a car no better keeps its own.
+TEST_F(AIDriverTest, ACarBetterThanThePlayersKeepsToThePlayersCarsPace)
+{
+    CPLevel* level = StadiumWithOneOpponent();
+    ASSERT_NE(level, nullptr);
+    const CPCar& car = *static_cast<CPPlayer*>(opponent)->GetCar();
+    const float top = car.GetParams().maxFrontSpeed, grip = car.GetSideGripLimit(), pull = car.GetFullPull();
+    ASSERT_GT(grip, 0.0f);
+    ASSERT_GT(pull, 0.0f);
+    // Standing, within its band, on the straight towards +x and in the bend
+    // after it (radius 150 m, driven towards +y).
+    const VECTOR3 inTheBend(350.0f, 0.0f, 0.3f);
+    auto step = [&](const VECTOR3& at, const VECTOR3& facing, const DriverPace& pace) {
+        FreshDrivers();
+        Place(opponent, at, facing);
+        ai->UpdateParticipant(0, opponent, facing, 0.0f, 10, 20);
+        DriverRace race;
+        race.playerPiece = Back(PieceAt(*level, at), 15);
+        race.pace = pace;
+        StepDriver(0, race);
+        return std::pair(ai->GetDriver(0)->GetTargetSpeed(), ai->GetDriver(0)->GetPedal());
+    };
+    const auto [straight, fullPedal] = step(kOnStraight, VECTOR3(1, 0, 0), DriverPace());
+    const auto [bend, bendPedal] = step(inTheBend, VECTOR3(0, 1, 0), DriverPace());
+    ASSERT_FLOAT_EQ(fullPedal, 1.0f);
+    ASSERT_LT(bend, 0.95f * straight) << "the bend holds the car back";
+
+    struct Case {
+        const char* what;
+        bool inBend;
+        DriverPace pace;
+        float speed, pedal;
+    };
+    const Case cases[] = {
+        {"a slower player's car", false, {0.75f * top, 0.0f, 0.0f}, 0.75f * straight, 1.0f},
+        {"a player's car that pulls half as hard", false, {0.0f, 0.0f, 0.5f * pull}, straight, 0.5f},
+        {"a player's car with half the grip", true, {0.0f, 0.5f * grip, 0.0f}, std::sqrt(0.5f) * bend, 1.0f},
+        {"a better player's car, on the straight", false, {1.2f * top, 1.2f * grip, 1.2f * pull}, straight, 1.0f},
+        {"a better player's car, in the bend", true, {1.2f * top, 1.2f * grip, 1.2f * pull}, bend, 1.0f},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        const auto [speed, pedal] = c.inBend ? step(inTheBend, VECTOR3(0, 1, 0), c.pace)
+                                             : step(kOnStraight, VECTOR3(1, 0, 0), c.pace);
+        EXPECT_NEAR(speed, c.speed, 0.01f * c.speed);
+        EXPECT_NEAR(pedal, c.pedal, 1e-4f);
     }
 }

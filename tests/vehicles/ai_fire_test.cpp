@@ -28,7 +28,7 @@ protected:
     void SetUp() override
     {
         AIRaceTest::SetUp();
-        if (IsSkipped())
+        if (HasFatalFailure())
             return;
         // The opponents drive the saloon that carries every weapon.
         const std::filesystem::path meshes = std::filesystem::path(KOVRANT_GAME_DIR) / "Data" / "Meshes";

@@ -1,10 +1,12 @@
-// The demo car driven on a flat level grid at 120 sub-steps a second: it
-// stands on its springs, reaches its top speed, turns at full lock without
-// rolling over and stops under full brakes.
+// Every car driven on a flat level grid at 120 sub-steps a second (a table
+// over the plain chassis and the three cars a player picks, each by its own
+// description): it stands on its springs, reaches its top speed, turns at
+// full lock without rolling over and stops under full brakes.
 #include "CarFixture.h"
 
 #include <algorithm>
 #include <cmath>
+#include <string>
 
 using namespace vehicles_test;
 
@@ -58,9 +60,19 @@ Circle FitCircle(const std::vector<VECTOR3>& points)
     return circle;
 }
 
-class CarDrivingTest : public FlatRoadCarTest
+struct DrivenCar {
+    const char* name;
+    const char* model;
+};
+const DrivenCar kCars[] = {
+    {"chassis", "car.rdf"}, {"lorry", "zil_130_.rdf"}, {"saloon", "saloon_.rdf"}, {"coupe", "coupe_.rdf"}};
+
+void PrintTo(const DrivenCar& car, std::ostream* out) { *out << car.name; }
+
+class CarDrivingTest : public FlatRoadCarTest, public ::testing::WithParamInterface<DrivenCar>
 {
 protected:
+    std::string ModelFile() const override { return GetParam().model; }
 
     // Full throttle from rest until the speed stops growing; the top speed.
     float RunToTopSpeed(CPPlayer* car)
@@ -79,7 +91,7 @@ protected:
 };
 }
 
-TEST_F(CarDrivingTest, SettlesOnItsSpringsAndThenStands)
+TEST_P(CarDrivingTest, SettlesOnItsSpringsAndThenStands)
 {
     struct Case {
         float height;  // of the placement above the ground
@@ -112,11 +124,18 @@ TEST_F(CarDrivingTest, SettlesOnItsSpringsAndThenStands)
     }
 }
 
-TEST_F(CarDrivingTest, FullThrottleReachesTheTopSpeedAlongItsForwardAxis)
+TEST_P(CarDrivingTest, FullThrottleReachesTheTopSpeedAlongItsForwardAxis)
 {
     CPPlayer* car = AddCar(true, kStart);
     world->Seconds(1.0f);
+    // From a standstill to 100 km/h, in seconds of play.
+    car->SetControls(1.0f, 0.0f);
+    int frames = 0;
+    for (; car->GetCar()->GetForwardSpeed() < CPCar::kBoostTopSpeed && frames < 20 * kStepsPerSecond; ++frames)
+        world->Frame();
+    RecordProperty("seconds_to_100_kmh", std::to_string(float(frames) / kStepsPerSecond));
     const float top = RunToTopSpeed(car);
+    RecordProperty("top_speed_kmh", std::to_string(top * kKmhPerUnit));
     EXPECT_GE(top * kKmhPerUnit, 120.0f);
     EXPECT_LE(top * kKmhPerUnit, 180.0f);
     // Straight down the forward axis, -y.
@@ -129,7 +148,7 @@ TEST_F(CarDrivingTest, FullThrottleReachesTheTopSpeedAlongItsForwardAxis)
     EXPECT_GT(top, 0.95f * car->GetCar()->GetParams().maxFrontSpeed);
 }
 
-TEST_F(CarDrivingTest, FullLockAtHalfSpeedDrivesACircleUpright)
+TEST_P(CarDrivingTest, FullLockAtHalfSpeedDrivesACircleUpright)
 {
     CPPlayer* car = AddCar(true, VECTOR3(0.0f, 300.0f, 0.3f));
     world->Seconds(1.0f);
@@ -167,7 +186,7 @@ TEST_F(CarDrivingTest, FullLockAtHalfSpeedDrivesACircleUpright)
         EXPECT_TRUE(car->GetCar()->HasWheelContact(ray)) << ray;
 }
 
-TEST_F(CarDrivingTest, FullBrakesStopItFromTopSpeedWithin60Metres)
+TEST_P(CarDrivingTest, FullBrakesStopItFromTopSpeedWithin60Metres)
 {
     CPPlayer* car = AddCar(true, kStart);
     world->Seconds(1.0f);
@@ -190,7 +209,7 @@ TEST_F(CarDrivingTest, FullBrakesStopItFromTopSpeedWithin60Metres)
     EXPECT_LT(Distance(car->GetPosition(), stopped), 0.01f);
 }
 
-TEST_F(CarDrivingTest, ReverseIsCappedAtTheRearTopSpeed)
+TEST_P(CarDrivingTest, ReverseIsCappedAtTheRearTopSpeed)
 {
     CPPlayer* car = AddCar(true, VECTOR3(0.0f, -900.0f, 0.3f));
     world->Seconds(1.0f);
@@ -202,7 +221,7 @@ TEST_F(CarDrivingTest, ReverseIsCappedAtTheRearTopSpeed)
     EXPECT_GT(car->GetPosition().y, -890.0f) << "it went backward, +y";
 }
 
-TEST_F(CarDrivingTest, SteeringLocksLessAtSpeed)
+TEST_P(CarDrivingTest, SteeringLocksLessAtSpeed)
 {
     // The same lock bends the path less at speed: yaw per metre driven.
     auto curvature = [&](float speed, float x) {
@@ -221,7 +240,7 @@ TEST_F(CarDrivingTest, SteeringLocksLessAtSpeed)
     EXPECT_GT(slow, 2.0f * fast);
 }
 
-TEST_F(CarDrivingTest, HandbrakeSlidesTheRearAndTheSlideFades)
+TEST_P(CarDrivingTest, HandbrakeSlidesTheRearAndTheSlideFades)
 {
     CPPlayer* car = AddCar(true, kStart);
     CPCar* c = car->GetCar();
@@ -250,7 +269,7 @@ TEST_F(CarDrivingTest, HandbrakeSlidesTheRearAndTheSlideFades)
     EXPECT_LT(DriftDegrees(gripping), 5.0f);
 }
 
-TEST_F(CarDrivingTest, BoostPushesUpToItsFadeSpeed)
+TEST_P(CarDrivingTest, BoostPushesUpToItsFadeSpeed)
 {
     CPPlayer* plain = AddCar(true, VECTOR3(-300.0f, 900.0f, 0.3f));
     CPPlayer* boosted = AddCar(true, VECTOR3(0.0f, 900.0f, 0.3f));
@@ -263,12 +282,13 @@ TEST_F(CarDrivingTest, BoostPushesUpToItsFadeSpeed)
     // Nose up while it pushes.
     EXPECT_LT(boosted->GetCar()->GetPitch(), -0.3f);
     EXPECT_TRUE(boosted->IsBikeShown());
-    // Above 100 km/h the boost no longer pushes: both reach the same top.
-    world->Seconds(10.0f);
+    // Above 100 km/h the boost no longer pushes: both reach the same top
+    // (the lorry, the slowest to pull, nears it last).
+    world->Seconds(20.0f);
     EXPECT_NEAR(boosted->GetCarSpeed(), plain->GetCarSpeed(), 0.2f);
 }
 
-TEST_F(CarDrivingTest, ALockedCarRollsOutWithoutDriveUntilUnlocked)
+TEST_P(CarDrivingTest, ALockedCarRollsOutWithoutDriveUntilUnlocked)
 {
     CPPlayer* car = AddCar(true, kStart);
     world->Seconds(1.0f);
@@ -290,4 +310,71 @@ TEST_F(CarDrivingTest, ALockedCarRollsOutWithoutDriveUntilUnlocked)
     car->SetControls(1.0f, 0.0f);
     world->Seconds(1.0f);
     EXPECT_GT(car->GetCarSpeed(), last);
+}
+
+INSTANTIATE_TEST_SUITE_P(EveryCar, CarDrivingTest, ::testing::ValuesIn(kCars),
+                         [](const ::testing::TestParamInfo<DrivenCar>& info) { return std::string(info.param.name); });
+
+// The three cars a player picks each drive by a description of their own,
+// which every variant of the car (the computer's, the ghost, the colours, the
+// levels' opponents) shares, and the descriptions give each car its
+// character: the lorry heavy, slow to pull away and sure-footed, the saloon
+// between, the coupe light, the fastest and the quickest to slide.
+TEST_F(FlatRoadCarTest, EachCarDrivesByItsOwnDescriptionAndCharacter)
+{
+    struct Family {
+        const char* description;
+        std::vector<const char*> models;
+    };
+    const Family families[] = {
+        {"lorry.xml",
+         {"zil_130_.rdf", "zil_130__enemy.rdf", "zil_130__.rdf", "zil_130_1_enemy.rdf", "zil_130_2_enemy.rdf",
+          "zil_130_3_enemy.rdf"}},
+        {"saloon.xml",
+         {"saloon_.rdf", "saloon__enemy.rdf", "saloon__.rdf", "saloon_1_enemy.rdf", "saloon_2_enemy.rdf",
+          "saloon_3_enemy.rdf", "subaru1_enemy.rdf", "subaru3_enemy.rdf"}},
+        {"coupe.xml",
+         {"coupe_.rdf", "coupe__enemy.rdf", "coupe__.rdf", "coupe_1_enemy.rdf", "coupe_2_enemy.rdf",
+          "coupe_3_enemy.rdf", "subaru2_enemy.rdf"}},
+    };
+    struct Character {
+        float mass, topSpeed, pull, braking, sideGrip, rearMargin;
+    };
+    std::vector<Character> cars;
+    float x = -600.0f;
+    for (const Family& family : families) {
+        SCOPED_TRACE(family.description);
+        for (const char* name : family.models) {
+            const CPGameObject* variant = Load(name, 20);
+            ASSERT_NE(variant, nullptr) << name << log->Text();
+            EXPECT_EQ(variant->GetDescriptionName(), family.description) << name;
+        }
+        CPGameObject* player = Load(family.models[0], 20);
+        CPPlayer* car = world->AddCar(player, true, VECTOR3(x, 0.0f, 0.3f));
+        x += 400.0f;
+        ASSERT_NE(car, nullptr);
+        const CPCar& driven = *car->GetCar();
+        const CarParams& p = driven.GetParams();
+        cars.push_back({CarWorld::Body(car)->GetMass(), p.maxFrontSpeed, driven.GetFullPull(), driven.GetFullBraking(),
+                        driven.GetSideGripLimit(), p.frictionBack / p.frictionFront});
+    }
+    // Read whole: no value missing, refused or capped.
+    EXPECT_EQ(log->Count("Car"), 0u) << log->Text();
+
+    const Character& lorry = cars[0];
+    const Character& saloon = cars[1];
+    const Character& coupe = cars[2];
+    EXPECT_GT(lorry.mass, 1.3f * saloon.mass) << "the lorry is the hardest to push about";
+    EXPECT_GT(saloon.mass, 1.2f * coupe.mass);
+    for (auto field : {&Character::topSpeed, &Character::pull, &Character::sideGrip}) {
+        EXPECT_LT(lorry.*field, saloon.*field);
+        EXPECT_LT(saloon.*field, coupe.*field);
+    }
+    // All of them understeer at the limit (the rear grips more), the lorry
+    // by the widest margin and the coupe by the narrowest.
+    EXPECT_GT(lorry.rearMargin, saloon.rearMargin);
+    EXPECT_GT(saloon.rearMargin, coupe.rearMargin);
+    EXPECT_GT(coupe.rearMargin, 1.0f);
+    for (const Character& c : cars)
+        EXPECT_GT(c.braking, 1.5f * c.pull) << "the brakes outpull the engine";
 }

@@ -3,6 +3,7 @@
 // ("shadow.rdf" through the model library): the road under the car's
 // footprint is dark, the road beside it is not, and the shadow is placed
 // only within 100 units of the eye.
+#include "BuiltGameFiles.h"
 #include "render/render_gl_fixture.h"
 
 #include <filesystem>
@@ -30,8 +31,7 @@ protected:
     void SetUp() override
     {
         const std::filesystem::path game = std::filesystem::path(KOVRANT_GAME_DIR) / "Data";
-        if (!std::filesystem::is_regular_file(game / "Meshes" / "car.p3d"))
-            GTEST_SKIP() << "the game folder is not assembled";
+        ASSERT_TRUE(GameFolderHas("Data/Meshes/car.p3d"));
         RenderGLTest::SetUp();
         if (HasFatalFailure())
             return;

@@ -1,6 +1,7 @@
 // The shots file: its lines become prototypes of their kinds; a bad line is
 // reported with the file and its line and skipped; the demo's file loads
 // whole.
+#include "BuiltGameFiles.h"
 #include <filesystem>
 #include <fstream>
 #include <iterator>
@@ -91,8 +92,7 @@ TEST_F(ShotTest, AMissingShotsFileIsReportedAndNothingIsFired)
 TEST(ShotFile, TheDemosShotsAllLoad)
 {
     const std::filesystem::path file = std::filesystem::path(KOVRANT_GAME_DIR) / "Data" / "shots.txt";
-    if (!std::filesystem::is_regular_file(file))
-        GTEST_SKIP() << "the game folder is not assembled";
+    ASSERT_TRUE(GameFolderHas("Data/shots.txt"));
     std::ifstream in(file, std::ios::binary);
     const std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
     std::string reports;

@@ -42,6 +42,19 @@ TEST_F(ShotTest, AnUnknownNameFiresNothingAndIsReportedOnce)
          at = m_reports.find("no shot \"nothing\"", at + 1))
         ++reports;
     EXPECT_EQ(reports, 1u) << m_reports;
+    EXPECT_EQ(shots->GetPoolCount(), 0u) << "nothing is kept of a name without a prototype";
+    // Names without a prototype are reported up to a bound, then once that
+    // the rest are not; none of them is kept.
+    m_reports.clear();
+    for (int i = 0; i < 200; ++i)
+        shots->FireShot("unknown" + std::to_string(i), VECTOR3(), VECTOR3(0, 1, 0), -1.0f, nullptr);
+    size_t named = 0;
+    for (size_t at = m_reports.find("no shot \"unknown"); at != std::string::npos;
+         at = m_reports.find("no shot \"unknown", at + 1))
+        ++named;
+    EXPECT_EQ(named + 1, CPShotManager::kMaxReportedUnknownNames) << "\"nothing\" was the first";
+    EXPECT_NE(m_reports.find("further ones are not reported"), std::string::npos) << m_reports;
+    EXPECT_EQ(shots->GetPoolCount(), 0u);
     // A prototype of the name given later is fired from then on.
     AddProbe("nothing");
     EXPECT_NE(shots->FireShot("nothing", VECTOR3(), VECTOR3(0, 1, 0), -1.0f, nullptr), nullptr);

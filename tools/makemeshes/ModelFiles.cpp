@@ -81,15 +81,16 @@ VECTOR3 WheelAnchor(int wheel)
     return VECTOR3(wheel % 2 ? kWheelX : -kWheelX, wheel < 2 ? -kWheelY : kWheelY, kWheelRadius);
 }
 
-MeshNode CarChassis(const std::string& name)
+MeshNode CarChassis(const std::string& name, float mass)
 {
     MeshNode car = Node(name);
-    car.body = MeshBody{1.8f, 0.6f, 4.0f, 1000};
-    car.shapes = {BoxShape(1.8f, 0.6f, 4.0f, VECTOR3(0, 0, 0.35f), 800)};
+    car.body = MeshBody{1.8f, 0.6f, 4.0f, mass};
+    // The box carries four fifths of the mass, each wheel a twentieth.
+    car.shapes = {BoxShape(1.8f, 0.6f, 4.0f, VECTOR3(0, 0, 0.35f), 0.8f * mass)};
     // Cylinders lie along z; a quarter turn about y lays them along x.
     const QUATERNION acrossX(0, std::sin(kPi / 4), 0, std::cos(kPi / 4));
     for (int i = 0; i < 4; ++i)
-        car.shapes.push_back(CylinderShape(2 * kWheelRadius, kWheelWidth, WheelAnchor(i), acrossX, 50));
+        car.shapes.push_back(CylinderShape(2 * kWheelRadius, kWheelWidth, WheelAnchor(i), acrossX, 0.05f * mass));
     return car;
 }
 

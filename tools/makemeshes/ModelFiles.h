@@ -29,12 +29,13 @@ MeshShape CylinderShape(float diameter, float length, const VECTOR3& offset, con
 // A plain node with its geometry and the one part box around it.
 MeshNode Part(const std::string& name, const Mesh& mesh);
 
-// The chassis of every car (car.p3d's and the race cars'), which car.xml is
-// tuned for: the root with the body of mass 1000, its box and one cylinder
-// per wheel; the wheels' centres are the ray anchors w0 (front left), w1,
-// w2 (rear left) and w3, each kWheelRadius above the ground.
+// The chassis of every car (car.p3d's and the race cars'): the root with the
+// body of the given mass (car.p3d's 1000 kg, which car.xml is tuned for), its
+// box and one cylinder per wheel; the wheels' centres are the ray anchors w0
+// (front left), w1, w2 (rear left) and w3, each kWheelRadius above the ground.
 constexpr float kWheelX = 0.85f, kWheelY = 1.3f, kWheelRadius = 0.35f, kWheelWidth = 0.3f;
-MeshNode CarChassis(const std::string& name);
+constexpr float kDemoCarMass = 1000.0f;
+MeshNode CarChassis(const std::string& name, float mass);
 VECTOR3 WheelAnchor(int wheel);
 // An axle's pair of wheels (or hubs) as one node, named "w0..." for the
 // front axle and "w2..." for the rear, placed on the axle.

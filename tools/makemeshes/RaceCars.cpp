@@ -1,11 +1,12 @@
-// The race cars: three models that look different (a ZIL-130 lorry, a rally
-// saloon and a low coupe) on one chassis, and the descriptions (.rdf) of
-// every car the levels and scripts ask for.
+// The race cars: three models that look different (a lorry, a rally saloon
+// and a low coupe), and the descriptions (.rdf) of every car the levels and
+// scripts ask for.
 //
-// Every model keeps the chassis of car.p3d (the body of mass 1000 with its
-// box and four wheel cylinders, the ray anchors "w0".."w3" and "car2" 0.6
-// above the origin), so that the one description car.xml tunes them all;
-// only what is drawn differs. The tree a car's code and the race look for:
+// Every model keeps the shape of car.p3d's chassis (its box and four wheel
+// cylinders, the ray anchors "w0".."w3" and "car2" 0.6 above the origin) with
+// a mass of its own, and each drives by its own description (lorry.xml,
+// saloon.xml, coupe.xml in Data\Descriptions; docs/modding.md gives their
+// numbers). The tree a car's code and the race look for:
 //   <root>
 //     car2: bike, bike01 (the two poses of the body), backlights,
 //           backlights2, backlights01, backlights201, lflarerear, rflarerear
@@ -116,6 +117,9 @@ Mesh CoupeBody()
 struct CarModel {
     const char* file;
     const char* root;
+    // The chassis' mass (kg) and the XML description the car drives by.
+    float mass;
+    const char* description;
     Mesh (*body)();
     float hubRadius;
     // Where the weapons sit (the car's frame) and the rear lamps' height in car2's frame.
@@ -124,9 +128,10 @@ struct CarModel {
 };
 
 const CarModel kModels[] = {
-    {"zil_130.p3d", "zil_130", LorryBody, 0.24f, VECTOR3(0, -0.45f, 1.6f), -0.1f},
-    {"saloon.p3d", "saloon", SaloonBody, 0.2f, VECTOR3(0, 0.15f, 1.26f), -0.05f},
-    {"coupe.p3d", "coupe", CoupeBody, 0.22f, VECTOR3(0, 0.5f, 1.12f), -0.05f},
+    // The lorry is the heaviest and the hardest to push about, the coupe the lightest.
+    {"zil_130.p3d", "zil_130", 1600.0f, "lorry.xml", LorryBody, 0.24f, VECTOR3(0, -0.45f, 1.6f), -0.1f},
+    {"saloon.p3d", "saloon", 1150.0f, "saloon.xml", SaloonBody, 0.2f, VECTOR3(0, 0.15f, 1.26f), -0.05f},
+    {"coupe.p3d", "coupe", 850.0f, "coupe.xml", CoupeBody, 0.22f, VECTOR3(0, 0.5f, 1.12f), -0.05f},
 };
 
 // --- the weapons: each faces -y in its own frame; its muzzles are where
@@ -273,7 +278,7 @@ MeshNode WeaponNode(const Weapon& weapon, const VECTOR3& mount)
 
 bool WriteModel(const std::filesystem::path& meshes, const CarModel& model)
 {
-    MeshNode car = CarChassis(model.root);
+    MeshNode car = CarChassis(model.root, model.mass);
 
     // The lamps at the tail: the pair of rear lamps, a high centre lamp
     // and the reversing lamp; the brake flares glow over the rear lamps.
@@ -412,7 +417,7 @@ std::string Describe(const CarLook& look, const CarModel& model)
             sections.push_back(part(extra.name, "weapons.tga"));
     }
 
-    std::string text = std::string("model=") + look.model + "\ndescription=car.xml\n";
+    std::string text = std::string("model=") + look.model + "\ndescription=" + model.description + "\n";
     for (const Section& s : sections) {
         text += "[" + s.name + "]\n";
         for (const std::string& key : s.keys)

@@ -147,7 +147,7 @@ bool WriteFlag(const std::filesystem::path& meshes)
 // the four ray anchors "w0".."w3" and the two wheel pairs "w0_" and "w2_".
 bool WriteCar(const std::filesystem::path& meshes)
 {
-    MeshNode car = CarChassis("car");
+    MeshNode car = CarChassis("car", kDemoCarMass);
 
     Mesh body = Box(VECTOR3(-0.9f, -2.0f, -0.25f), VECTOR3(0.9f, 2.0f, 0.15f));
     body.Add(Box(VECTOR3(-0.75f, -0.6f, 0.15f), VECTOR3(0.75f, 1.2f, 0.6f)));

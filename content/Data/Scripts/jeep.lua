@@ -1,7 +1,8 @@
 -- The player's car: its model's root names this script, so it starts with
 -- the race and learns the car from "add_object". It drives the car from the
--- action keys (Actions.cfg), fires and drops mines, steps the weapons and
--- the camera view, and tells main when the race is over ("game_over").
+-- action keys (Actions.cfg), fires, steps the weapons and the camera view,
+-- and tells main when the race is over ("game_over"). The mine key asks for
+-- a mine (SetMineShot), which drops nothing: no car carries mines.
 --
 -- Keys send ",1" on press and ",0" on release, the mouse the other way
 -- round; the wheel sends next_weapon or prev_weapon with ",0".

@@ -6,6 +6,7 @@
 #include <unistd.h>
 
 #include <atomic>
+#include <climits>
 #include <cerrno>
 #include <vector>
 
@@ -59,6 +60,12 @@ int OpenBeneath(const std::string& path, int flags, mode_t mode)
 // it never climbs above the start).
 int OpenByWalking(const std::string& path, int flags, mode_t mode)
 {
+    // The kernel refuses such a path at once; the walk must not open a
+    // folder per component of it first.
+    if (path.size() >= PATH_MAX) {
+        errno = ENAMETOOLONG;
+        return -1;
+    }
     std::vector<std::string> parts;
     size_t start = 0;
     while (start <= path.size()) {

@@ -34,26 +34,72 @@ bool Exists(const std::string& realPath)
     return ::stat(realPath.c_str(), &st) == 0;
 }
 
-std::string Join(const std::string& folder, const std::string& name)
+void Append(std::string& path, const std::string& name)
 {
-    if (folder.empty())
-        return name;
-    if (folder.back() == '/')
-        return folder + name;
-    return folder + "/" + name;
+    if (!path.empty() && path.back() != '/')
+        path += '/';
+    path += name;
 }
 
-// The entry of folder whose name equals name ignoring case; several such
-// entries resolve to the smallest name so the choice does not depend on the
-// order the file system lists them in.
-bool FindEntryIgnoringCase(const std::string& folder, const std::string& name, std::string* found)
+// The folder a walk has reached, kept open so that the next component is
+// looked up in it alone. Closed means there is no such folder (a component
+// before was missing or a file).
+class WalkedFolder
 {
-    DIR* dir = ::opendir(folder.empty() ? "." : folder.c_str());
-    if (!dir)
+public:
+    explicit WalkedFolder(bool fromRoot)
+        : m_fd(fromRoot ? ::open("/", O_PATH | O_DIRECTORY | O_CLOEXEC) : AT_FDCWD)
+    {
+    }
+    ~WalkedFolder() { Close(); }
+    WalkedFolder(const WalkedFolder&) = delete;
+    WalkedFolder& operator=(const WalkedFolder&) = delete;
+
+    bool Has(const std::string& name) const
+    {
+        struct stat st;
+        return IsOpen() && ::fstatat(m_fd, name.c_str(), &st, 0) == 0;
+    }
+    // The entry whose name equals name ignoring case; several such entries
+    // resolve to the smallest name so the choice does not depend on the
+    // order the file system lists them in.
+    bool FindIgnoringCase(const std::string& name, std::string* found) const;
+    // Into the entry of that name, links followed as the file system does;
+    // false (and closed) when it is no folder.
+    bool Enter(const std::string& name)
+    {
+        const int next = IsOpen() ? ::openat(m_fd, name.c_str(), O_PATH | O_DIRECTORY | O_CLOEXEC) : -1;
+        Close();
+        m_fd = next;
+        return IsOpen();
+    }
+
+private:
+    bool IsOpen() const { return m_fd >= 0 || m_fd == AT_FDCWD; }
+    void Close()
+    {
+        if (m_fd >= 0)
+            ::close(m_fd);
+        m_fd = -1;
+    }
+
+    int m_fd;
+};
+
+// gameName is in the game's code page; the stored names are compared in
+// that form too, so Cyrillic letters match regardless of case as well.
+bool WalkedFolder::FindIgnoringCase(const std::string& gameName, std::string* found) const
+{
+    const int listing = IsOpen() ? ::openat(m_fd, ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC) : -1;
+    DIR* dir = listing >= 0 ? ::fdopendir(listing) : nullptr;
+    if (!dir) {
+        if (listing >= 0)
+            ::close(listing);
         return false;
+    }
     bool any = false;
     while (dirent* entry = ::readdir(dir)) {
-        if (!SameNameIgnoringCase(name, entry->d_name))
+        if (!SameNameIgnoringCase(gameName, entry->d_name))
             continue;
         std::string candidate = entry->d_name;
         if (!any || candidate < *found)
@@ -70,37 +116,52 @@ std::string Resolve(const std::string& gamePath, bool* exists)
     *exists = false;
     if (path.empty())
         return std::string();
+    if (GamePathBoundFault(path))
+        return path;
 
     std::string real = path[0] == '/' ? "/" : "";
+    WalkedFolder folder(path[0] == '/');
     bool found = true;
     size_t start = 0;
     while (start <= path.size()) {
         size_t end = path.find('/', start);
         if (end == std::string::npos)
             end = path.size();
-        std::string component = path.substr(start, end - start);
+        const std::string component = path.substr(start, end - start);
         start = end + 1;
         if (component.empty() || component == ".")
             continue;
-        std::string candidate = Join(real, StoredFormOfGameName(component));
-        if (found && component != ".." && !Exists(candidate)) {
+        std::string name = StoredFormOfGameName(component);
+        if (found && component != ".." && !folder.Has(name)) {
             std::string match;
-            if (FindEntryIgnoringCase(real, GameFormOfGameName(component), &match))
-                candidate = Join(real, match);
+            if (folder.FindIgnoringCase(GameFormOfGameName(component), &match))
+                name = match;
             else
                 found = false;
         }
-        real = candidate;
-        if (found && component == "..")
-            found = Exists(real);
+        Append(real, name);
+        if (found && !folder.Enter(name) && component == "..")
+            found = false;
     }
     if (real.empty())
         real = ".";
+    // One look at the whole path: it exists only if the file system reaches
+    // it as one path too (within its own limits on links and length).
     *exists = found && Exists(real);
     return real;
 }
 
 } // namespace
+
+const char* GamePathBoundFault(std::string_view gamePath)
+{
+    if (gamePath.size() > kMaxGamePathLength)
+        return "longer than 1024 characters";
+    size_t components = 1;
+    for (char c : gamePath)
+        components += c == '/' || c == '\\';
+    return components > kMaxGamePathComponents ? "more than 64 components" : nullptr;
+}
 
 std::string ToPlatformSeparators(const std::string& gamePath)
 {
@@ -196,7 +257,7 @@ bool EnsureFolder(const std::string& folder)
 HRESULT CreateGameFolder(const std::string& gamePath)
 {
     const std::string real = ResolvePath(gamePath);
-    if (real.empty())
+    if (real.empty() || GamePathBoundFault(real))
         return E_FAIL;
     // Each prefix of the resolved path in turn, from the top.
     for (size_t end = real.find('/', 1);; end = real.find('/', end + 1)) {
