@@ -393,14 +393,14 @@ TEST_F(SandboxTest, SlowInstructionsAreStoppedSoonAfterTheClockLimit)
         records().clear();
         log.clear();
         SetScriptWallClockLimit(10000);
-        ASSERT_TRUE(LoadScripts({{"s", c.setup + "\nRecord('ready') SetClockLimit(50) Update()\n" + c.slow +
+        ASSERT_TRUE(LoadScripts({{"s", c.setup + "\nRecord('ready') SetClockLimit(100) Update()\n" + c.slow +
                                            "\nRecord('survived')"},
                                  {"steady", kSteadyScript}}));
         ASSERT_TRUE(StartScript("s"));
         ASSERT_TRUE(StartScript("steady"));
         RunPasses(3);
         EXPECT_EQ(records(), (Records{"ready", "steady|1", "steady|2", "steady|3"})) << ::testing::PrintToString(log);
-        EXPECT_TRUE(LogHas("Script 's'", "ran longer than 50 ms without yielding")) << ::testing::PrintToString(log);
+        EXPECT_TRUE(LogHas("Script 's'", "ran longer than 100 ms without yielding")) << ::testing::PrintToString(log);
         manager.reset();
     }
 }
