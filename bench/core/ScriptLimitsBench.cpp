@@ -22,8 +22,9 @@ void ResumeLoop(lua_State* L, bool sandboxed)
     lua_State* thread = lua_newthread(L);
     luaL_loadstring(thread, kLoop);
     if (sandboxed)
-        BeginScriptResumption(thread);
-    lua_resume(thread, 0);
+        ResumeScript(thread);
+    else
+        lua_resume(thread, 0);
     lua_pop(L, 1);
 }
 

@@ -217,7 +217,7 @@ void UnmountArchives() { g_archives.clear(); }
 
 const std::vector<CPPackArchive>& GetMountedArchives() { return g_archives; }
 
-HRESULT LoadFromArchives(const std::string& gamePath, std::vector<char>& out)
+HRESULT LoadFromArchives(const std::string& gamePath, std::vector<char>& out, size_t largest)
 {
     out.clear();
     const std::string key = ArchiveKey(gamePath);
@@ -225,6 +225,8 @@ HRESULT LoadFromArchives(const std::string& gamePath, std::vector<char>& out)
         auto found = archive.index.find(key);
         if (found == archive.index.end())
             continue;
+        if (static_cast<size_t>(found->second.size) > largest)
+            return E_OUTOFMEMORY;
         // A later archive holding the same file can still deliver it.
         std::string real, error;
         if (!ResolveExistingPath(archive.path, &real)) {

@@ -13,6 +13,7 @@
 //   joined with "\", lower-cased.
 #include "platform/system/Result.h"
 
+#include <cstddef>
 #include <cstdint>
 #include <string>
 #include <unordered_map>
@@ -73,5 +74,5 @@ HRESULT ParseArchiveDirectory(const char* directory, size_t length, int64_t file
 
 // Loads a file from the mounted archives (lowest N first), unscrambled.
 // S_OK from the first archive that delivers it; otherwise E_FAIL and out is
-// empty.
-HRESULT LoadFromArchives(const std::string& gamePath, std::vector<char>& out);
+// empty. A copy larger than largest bytes is not read: E_OUTOFMEMORY.
+HRESULT LoadFromArchives(const std::string& gamePath, std::vector<char>& out, size_t largest = SIZE_MAX);

@@ -30,7 +30,7 @@ CPFileReader::CPFileReader(const std::string& path, bool scrambled)
 
 CPFileReader::~CPFileReader() = default;
 
-HRESULT CPFileReader::Load()
+HRESULT CPFileReader::Load(size_t largest)
 {
     m_data.clear();
     m_cursor = 0;
@@ -42,11 +42,18 @@ HRESULT CPFileReader::Load()
     const GamePathStatus status = ResolveGamePath(m_givenPath, &real);
     struct stat st;
     if (status == GamePathStatus::Exists && ::stat(real.c_str(), &st) == 0 && S_ISREG(st.st_mode)) {
+        if (static_cast<uint64_t>(st.st_size) > largest)
+            return E_OUTOFMEMORY;
         std::string error;
         if (FAILED(ReadGameFile(real, m_data, &error))) {
             GetMessageLog()->Print(1, "Cannot read %s: %s\n", m_givenPath.c_str(), error.c_str());
             m_data.clear();
             return E_FAIL;
+        }
+        // It may have grown since it was looked at.
+        if (m_data.size() > largest) {
+            m_data.clear();
+            return E_OUTOFMEMORY;
         }
         if (m_scrambled)
             UnscrambleBuffer(m_data);
@@ -56,9 +63,10 @@ HRESULT CPFileReader::Load()
     if (status == GamePathStatus::LeadsOutside)
         GetMessageLog()->Print(0, "Cannot read %s: it leads outside the game folder\n", m_givenPath.c_str());
 
-    if (FAILED(LoadFromArchives(m_path, m_data))) {
+    const HRESULT archived = LoadFromArchives(m_path, m_data, largest);
+    if (FAILED(archived)) {
         m_data.clear();
-        return E_FAIL;
+        return archived == E_OUTOFMEMORY ? E_OUTOFMEMORY : E_FAIL;
     }
     return S_OK;
 }

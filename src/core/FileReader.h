@@ -8,6 +8,7 @@
 // sets a sticky overrun flag that loaders test after parsing.
 #include "platform/system/Result.h"
 
+#include <cstddef>
 #include <cstdint>
 #include <string>
 #include <vector>
@@ -22,8 +23,9 @@ public:
     virtual ~CPFileReader();
 
     // Loads the file: S_OK, or E_FAIL with an empty buffer (missing file,
-    // read error). Resets the cursor and the overrun flag.
-    HRESULT Load();
+    // read error). Resets the cursor and the overrun flag. A file larger
+    // than largest bytes is not read: E_OUTOFMEMORY, with an empty buffer.
+    HRESULT Load(size_t largest = SIZE_MAX);
     // Takes the bytes as if they had been loaded from the path (tests, fuzz
     // targets and callers that already hold a file's bytes). Resets the
     // cursor and the overrun flag.

@@ -159,7 +159,9 @@ return getn
 )lua";
 
 // loadfile through the game's reader: the chunk, or nil, a message and
-// whether the file was missing (as opposed to not compiling).
+// whether the file was missing (as opposed to not compiling). The file is
+// read whole, so while it is compiled its bytes count against the script's
+// memory: a file larger than the memory left is not read at all.
 int HostLoadFile(lua_State* L)
 {
     const char* path = luaL_checkstring(L, 1);
@@ -170,21 +172,24 @@ int HostLoadFile(lua_State* L)
         return 3;
     }
     int status = 0;
-    bool missing = false;
+    HRESULT read = S_OK;
     {
         CPFileReader reader(path, false);
-        if (FAILED(reader.Load())) {
-            missing = true;
-        } else {
+        read = reader.Load(GetScriptMemoryLeft(L));
+        const size_t size = static_cast<size_t>(reader.GetDataSize());
+        if (SUCCEEDED(read) && !HoldScriptMemory(L, size))
+            read = E_OUTOFMEMORY;
+        if (SUCCEEDED(read)) {
             std::string chunkName = std::string("@") + path;
-            status = LoadScriptChunk(L, reader.GetData(), static_cast<size_t>(reader.GetDataSize()),
-                                     chunkName.c_str());
+            status = LoadScriptChunk(L, reader.GetData(), size, chunkName.c_str());
+            ReleaseScriptMemory(L, size);
         }
     }
-    if (missing) {
+    if (FAILED(read)) {
+        const bool missing = read != E_OUTOFMEMORY;
         lua_pushnil(L);
-        lua_pushfstring(L, "cannot read %s", path);
-        lua_pushboolean(L, 1);
+        lua_pushfstring(L, missing ? "cannot read %s" : "%s: not enough memory", path);
+        lua_pushboolean(L, missing);
         return 3;
     }
     if (status != 0) {

@@ -251,8 +251,7 @@ void CPLuaScript::Update()
         return;
     }
 
-    BeginScriptResumption(m_thread);
-    const int status = lua_resume(m_thread, 0);
+    const int status = ResumeScript(m_thread);
     if (status == 0 || status == LUA_YIELD) {
         m_done = true;
         if (status == LUA_YIELD) {

@@ -15,6 +15,7 @@
 #include "script/ScriptFiles.h"
 #include "script/ScriptStrings.h"
 #include "script/ScriptTableFunctions.h"
+#include "script/ScriptWatchdog.h"
 
 namespace
 {
@@ -51,6 +52,8 @@ constexpr size_t kCollectedBytesPerUnit = 4;
 // otherwise flood the log and stall the game writing it.
 constexpr int kMaxLoggedRefusals = 20;
 
+void CountHook(lua_State* L, lua_Debug*);
+
 // One per state, passed to Lua as the allocator's user data, so every thread
 // of the state reaches it through lua_getallocf.
 struct Sandbox
@@ -74,6 +77,8 @@ struct Sandbox
     uint32_t wallClockLimit = 0;
     // Set once the resumption is past a limit; every later instruction fails.
     bool spent = false;
+    // Stops the resumption inside instructions the count hook does not see.
+    CPScriptWatch watch{CountHook};
     char spentReason[96] = {};
     int refusalsLogged = 0;
     int openFiles = 0;
@@ -363,33 +368,89 @@ int CoroutineCreate(lua_State* L)
     return 1;
 }
 
-// coroutine.resume: the library's own, after the charge. Upvalue 1 is it.
-int CoroutineResume(lua_State* L)
+enum CoroutineStatus
 {
-    luaL_argcheck(L, lua_tothread(L, 1), 1, "coroutine expected");
-    ChargeResume(L);
-    lua_pushvalue(L, lua_upvalueindex(1));
-    lua_insert(L, 1);
-    lua_call(L, lua_gettop(L) - 1, LUA_MULTRET);
-    return lua_gettop(L);
+    kRunning,
+    kSuspended,
+    kNormal,
+    kDead,
+};
+const char* const kCoroutineStatusNames[] = {"running", "suspended", "normal", "dead"};
+
+CoroutineStatus StatusOf(lua_State* L, lua_State* co)
+{
+    if (L == co)
+        return kRunning;
+    switch (lua_status(co)) {
+    case LUA_YIELD:
+        return kSuspended;
+    case 0: {
+        lua_Debug frame;
+        if (lua_getstack(co, 0, &frame) > 0)
+            return kNormal;
+        return lua_gettop(co) == 0 ? kDead : kSuspended;
+    }
+    default:
+        return kDead;
+    }
 }
 
-// The function coroutine.wrap returns: upvalue 1 is the coroutine, 2 the
-// library's resume. An error goes on with the caller's position, as Lua's
-// own wrap does it.
+// Resumes co with the narg values on top of L, as the library's resume does:
+// the values it yielded or returned are moved to L and counted, or an error
+// message is left on L and -1 returned. The watchdog follows the resumption
+// into co and back; nothing can raise between the two.
+int ResumeCoroutine(lua_State* L, lua_State* co, int narg)
+{
+    const CoroutineStatus status = StatusOf(L, co);
+    if (!lua_checkstack(co, narg))
+        luaL_error(L, "too many arguments to resume");
+    if (status != kSuspended) {
+        lua_pushfstring(L, "cannot resume %s coroutine", kCoroutineStatusNames[status]);
+        return -1;
+    }
+    lua_xmove(L, co, narg);
+    lua_setlevel(L, co);
+    Sandbox* sandbox = SandboxOf(L);
+    lua_State* resumer = sandbox ? sandbox->watch.Switch(co) : nullptr;
+    const int result = lua_resume(co, narg);
+    if (resumer)
+        sandbox->watch.Switch(resumer);
+    if (result != 0 && result != LUA_YIELD) {
+        lua_xmove(co, L, 1);
+        return -1;
+    }
+    const int count = lua_gettop(co);
+    if (!lua_checkstack(L, count + 1))
+        luaL_error(L, "too many results to resume");
+    lua_xmove(co, L, count);
+    return count;
+}
+
+// coroutine.resume, after the charge.
+int CoroutineResume(lua_State* L)
+{
+    lua_State* co = lua_tothread(L, 1);
+    luaL_argcheck(L, co, 1, "coroutine expected");
+    ChargeResume(L);
+    const int count = ResumeCoroutine(L, co, lua_gettop(L) - 1);
+    if (count < 0) {
+        lua_pushboolean(L, 0);
+        lua_insert(L, -2);
+        return 2;
+    }
+    lua_pushboolean(L, 1);
+    lua_insert(L, -(count + 1));
+    return count + 1;
+}
+
+// The function coroutine.wrap returns: upvalue 1 is the coroutine. An error
+// goes on with the caller's position, as Lua's own wrap does it.
 int WrappedCoroutine(lua_State* L)
 {
     ChargeResume(L);
-    lua_pushvalue(L, lua_upvalueindex(2));
-    lua_pushvalue(L, lua_upvalueindex(1));
-    lua_insert(L, 1);
-    lua_insert(L, 1);
-    lua_call(L, lua_gettop(L) - 1, LUA_MULTRET);
-    if (lua_toboolean(L, 1)) {
-        lua_remove(L, 1);
-        return lua_gettop(L);
-    }
-    lua_settop(L, 2);
+    const int count = ResumeCoroutine(L, lua_tothread(L, lua_upvalueindex(1)), lua_gettop(L));
+    if (count >= 0)
+        return count;
     if (lua_isstring(L, -1)) {
         luaL_where(L, 1);
         lua_insert(L, -2);
@@ -401,8 +462,7 @@ int WrappedCoroutine(lua_State* L)
 int CoroutineWrap(lua_State* L)
 {
     NewCountedCoroutine(L);
-    lua_pushvalue(L, lua_upvalueindex(1));
-    lua_pushcclosure(L, WrappedCoroutine, 2);
+    lua_pushcclosure(L, WrappedCoroutine, 1);
     return 1;
 }
 
@@ -413,11 +473,9 @@ void InstallCountedCoroutines(lua_State* L)
         luaL_error(L, "no coroutine library");
     lua_pushcfunction(L, CoroutineCreate);
     lua_setfield(L, -2, "create");
-    lua_getfield(L, -1, "resume");
-    lua_pushvalue(L, -1);
-    lua_pushcclosure(L, CoroutineResume, 1);
-    lua_setfield(L, -3, "resume");
-    lua_pushcclosure(L, CoroutineWrap, 1);
+    lua_pushcfunction(L, CoroutineResume);
+    lua_setfield(L, -2, "resume");
+    lua_pushcfunction(L, CoroutineWrap);
     lua_setfield(L, -2, "wrap");
     lua_pop(L, 1);
 }
@@ -443,7 +501,6 @@ lua_State* NewSandboxedState(const std::string& scriptName)
     sandbox->scriptName = scriptName;
     sandbox->limit = g_memoryLimit;
     sandbox->budget = g_instructionBudget;
-    sandbox->wallClockLimit = g_wallClockLimit;
     sandbox->openFileLimit = g_openFileLimit;
     sandbox->writeLimit = g_writeLimit;
     lua_State* L = lua_newstate(CappedAllocate, sandbox);
@@ -457,6 +514,9 @@ void CloseSandboxedState(lua_State* L)
     if (!L)
         return;
     Sandbox* sandbox = SandboxOf(L);
+    // No resumption runs now; the watchdog is told so before the threads go.
+    if (sandbox)
+        sandbox->watch.Disarm();
     lua_close(L);
     delete sandbox;
 }
@@ -536,17 +596,22 @@ void StepScriptCollector(lua_State* L)
         --sandbox->cyclesToFinish;
 }
 
-void BeginScriptResumption(lua_State* thread)
+int ResumeScript(lua_State* thread)
 {
     Sandbox* sandbox = SandboxOf(thread);
     if (!sandbox)
-        return;
+        return lua_resume(thread, 0);
     sandbox->resumed = thread;
     sandbox->executed = 0;
     sandbox->nextClockCheck = kClockCheckInterval;
     sandbox->spent = false;
+    sandbox->wallClockLimit = g_wallClockLimit;
     sandbox->resumedAt = Now();
     lua_sethook(thread, CountHook, LUA_MASKCOUNT, kHookInterval);
+    sandbox->watch.Arm(thread, sandbox->resumedAt + int64_t(sandbox->wallClockLimit) * 1000000);
+    const int status = lua_resume(thread, 0);
+    sandbox->watch.Disarm();
+    return status;
 }
 
 void ChargeScriptWork(lua_State* L, uint64_t units)
@@ -579,6 +644,23 @@ size_t GetScriptMemoryLeft(lua_State* L)
     if (!sandbox)
         return SIZE_MAX;
     return sandbox->used < sandbox->limit ? sandbox->limit - sandbox->used : 0;
+}
+
+bool HoldScriptMemory(lua_State* L, size_t bytes)
+{
+    Sandbox* sandbox = SandboxOf(L);
+    if (!sandbox)
+        return true;
+    if (bytes > GetScriptMemoryLeft(L))
+        return false;
+    sandbox->used += bytes;
+    return true;
+}
+
+void ReleaseScriptMemory(lua_State* L, size_t bytes)
+{
+    if (Sandbox* sandbox = SandboxOf(L))
+        sandbox->used -= bytes;
 }
 
 std::string ScriptNameOfState(lua_State* L)

@@ -54,11 +54,13 @@ std::string LoggedScriptText(std::string_view text);
 // nothing and returns false.
 bool CheckScriptPath(lua_State* L, const char* path);
 
-// Arms the instruction budget and the wall clock on the script's coroutine
-// for one resumption. A resumption that runs past either without yielding
+// lua_resume(thread, 0) under the instruction budget and the wall clock
+// (the limits set now). A resumption that runs past either without yielding
 // fails with an error, and from then on every instruction it tries fails
-// too, so a pcall cannot swallow it.
-void BeginScriptResumption(lua_State* thread);
+// too, so a pcall cannot swallow it. The clock is read with the count and
+// besides watched from another thread (ScriptWatchdog.h), so a resumption
+// is stopped soon after its time even inside slow instructions.
+int ResumeScript(lua_State* thread);
 // One step of the collector, from a script's allocation until two cycles
 // have finished after it, so its garbage goes back to its block pool within
 // some frames rather than once its heap has doubled. Called from inside a
@@ -75,6 +77,12 @@ void ChargeScriptCollection(lua_State* L);
 void CollectScriptGarbage(lua_State* L);
 // What the memory cap still allows (SIZE_MAX for a state made otherwise).
 size_t GetScriptMemoryLeft(lua_State* L);
+// Counts bytes the host holds for the script (a file read for it to
+// compile) against its memory cap, as if the script had allocated them,
+// until they are given back. False, and nothing counted, when they do not
+// fit what is left.
+bool HoldScriptMemory(lua_State* L, size_t bytes);
+void ReleaseScriptMemory(lua_State* L, size_t bytes);
 
 // The name given to NewSandboxedState for this state (or any of its
 // threads); "" for a state made otherwise.
@@ -132,7 +140,8 @@ bool AdmitScriptShot(lua_State* L, size_t inFlight, const char* function);
 // for every thread of a script, null for a state made otherwise.
 const void* ScriptIdentity(lua_State* L);
 
-// The limits new states and resumptions get; tests lower them.
+// The limits new states get (the wall clock: each resumption when it starts);
+// tests lower them.
 constexpr size_t kDefaultScriptMemoryLimit = size_t(64) << 20;
 constexpr uint64_t kDefaultScriptInstructionBudget = 100'000'000;
 constexpr uint32_t kDefaultScriptWallClockLimit = 10'000; // milliseconds per resumption

@@ -158,6 +158,25 @@ TEST_F(ArchiveTest, LooseFileBeatsTheArchive)
     EXPECT_EQ(Load("data\\links.txt", S_OK, false), "archived links");
 }
 
+// A caller that can hold only so much (a script compiling a file) is told
+// so before anything is read, loose file or archived.
+TEST_F(ArchiveTest, AFileLargerThanTheCallerCanHoldIsNotRead)
+{
+    WriteArchive("game1.dat", {{"packed.txt", "archived"}});
+    WriteFile("Data/loose.txt", Text("loose"));
+    ASSERT_EQ(MountArchives(), S_OK);
+    for (const auto& [path, size] : {std::pair<std::string, size_t>{"Data\\loose.txt", 5}, {"data\\PACKED.txt", 8}}) {
+        SCOPED_TRACE(path);
+        CPFileReader reader(path);
+        EXPECT_EQ(reader.Load(size - 1), E_OUTOFMEMORY);
+        EXPECT_EQ(reader.GetDataSize(), 0);
+        EXPECT_EQ(reader.Load(size), S_OK);
+        EXPECT_EQ(reader.GetDataSize(), static_cast<int>(size));
+    }
+    CPFileReader missing("Data\\none.txt");
+    EXPECT_EQ(missing.Load(0), E_FAIL);
+}
+
 TEST_F(ArchiveTest, LowerArchiveNumberWins)
 {
     WriteArchive("game2.dat", {{"both.txt", "from 2"}, {"only2.txt", "only in 2"}});

@@ -30,6 +30,11 @@ GameFolder::GameFolder()
 
 GameFolder::~GameFolder()
 {
+    // A run started and never finished does not outlive its folder.
+    if (m_pid > 0) {
+        kill(m_pid, SIGKILL);
+        waitpid(m_pid, nullptr, 0);
+    }
     std::error_code ec;
     fs::permissions(m_path, fs::perms::owner_all, fs::perm_options::add, ec);
     fs::remove_all(m_path, ec);
@@ -64,8 +69,15 @@ static std::string Slurp(const fs::path& p)
 
 ProgramResult GameFolder::Run(const std::map<std::string, std::string>& env, int timeoutSeconds)
 {
-    fs::path errPath = m_path.string() + ".stderr";
-    fs::path outPath = m_path.string() + ".stdout";
+    Start(env, timeoutSeconds);
+    return Finish();
+}
+
+void GameFolder::Start(const std::map<std::string, std::string>& env, int timeoutSeconds)
+{
+    const fs::path errPath = m_path.string() + ".stderr";
+    const fs::path outPath = m_path.string() + ".stdout";
+    m_deadline = std::chrono::steady_clock::now() + std::chrono::seconds(timeoutSeconds);
     pid_t pid = fork();
     if (pid == 0) {
         if (chdir(m_path.c_str()) != 0)
@@ -81,9 +93,22 @@ ProgramResult GameFolder::Run(const std::map<std::string, std::string>& env, int
         execl(KOVRANT_PROGRAM, KOVRANT_PROGRAM, static_cast<char*>(nullptr));
         _exit(127);
     }
+    m_pid = pid;
+}
+
+ProgramResult GameFolder::Finish()
+{
+    const fs::path errPath = m_path.string() + ".stderr";
+    const fs::path outPath = m_path.string() + ".stdout";
+    const pid_t pid = m_pid;
+    m_pid = -1;
     ProgramResult result;
+    if (pid <= 0) {
+        result.log = "(the program did not start)\n";
+        return result;
+    }
     int status = 0;
-    auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(timeoutSeconds);
+    const auto deadline = m_deadline;
     while (true) {
         pid_t done = waitpid(pid, &status, WNOHANG);
         if (done == pid)

@@ -1,6 +1,7 @@
 #pragma once
 // Runs the program once in a private copy of the game folder and collects
 // what it said and wrote.
+#include <chrono>
 #include <filesystem>
 #include <map>
 #include <span>
@@ -55,7 +56,14 @@ public:
 
     // Runs the program with the extra environment; kills it after timeoutSeconds.
     ProgramResult Run(const std::map<std::string, std::string>& env = {}, int timeoutSeconds = 60);
+    // Run in two halves, so that runs in several folders can overlap: Start
+    // returns at once, Finish waits for the end (or the timeout) of the run
+    // Start began.
+    void Start(const std::map<std::string, std::string>& env = {}, int timeoutSeconds = 60);
+    ProgramResult Finish();
 
 private:
     std::filesystem::path m_path;
+    int m_pid = -1;
+    std::chrono::steady_clock::time_point m_deadline;
 };

@@ -10,6 +10,7 @@
 #include <fstream>
 #include <iterator>
 #include <map>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -230,6 +231,42 @@ TEST(ReliabilityProgram, WhatAScriptMakesTheHostKeepIsBoundedWhileASteadyOneKeep
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
         ExpectHostileEndsBesideASteadyScript(c.source, c.logged, c.named);
+    }
+}
+
+// Loops of instructions that each take milliseconds and call no library
+// function: the clock was read every thousand instructions only, so each ran
+// past the wall-clock limit by up to a thousand of them (seconds). Each ends
+// at the limit now, with a line naming it, and the other script goes on.
+TEST(ReliabilityProgram, SlowInstructionsInALoopEndAtTheClockLimit)
+{
+    const struct
+    {
+        const char* what;
+        const char* source;
+    } cases[] = {
+        {"arithmetic on a long numeric string", "local s, x = ('1'):rep(2e7)\nwhile true do x = s + 0 end"},
+        {"concatenation of long strings", "local a, x = ('x'):rep(1e7)\nwhile true do x = a .. a end"},
+        {"the length of a table whose border is searched one by one",
+         "local t, n, x = {}, 2^21\nlocal k = n + 1\nwhile k <= 2^31 do t[k] = true k = k * 2 end\n"
+         "for i = 1, n do t[i] = true end\nwhile true do x = #t end"},
+        {"a table rehashed at every insertion",
+         "local t, n = {}, 2^19\nfor i = 1, n do t[i + 0.5] = true end\nlocal lo, hi = 1, n\n"
+         "while true do t[lo + 0.5] = nil lo = lo + 1 hi = hi + 1 t[hi + 0.5] = true end"},
+    };
+    // Each run waits for the clock: they run side by side.
+    std::vector<std::unique_ptr<GameFolder>> games;
+    for (const auto& c : cases) {
+        games.push_back(std::make_unique<GameFolder>());
+        WriteHostileGame(*games.back(), c.source);
+        games.back()->Start({}, 60);
+    }
+    for (size_t i = 0; i < games.size(); ++i) {
+        SCOPED_TRACE(cases[i].what);
+        ProgramResult run = games[i]->Finish();
+        ExpectSteadyToTheEnd(run);
+        EXPECT_TRUE(run.Said("Script 'h': error at line")) << run.log;
+        EXPECT_TRUE(run.Said("ran longer than 10 s without yielding")) << run.log;
     }
 }
 

@@ -37,7 +37,22 @@ int Stall(lua_State* L)
     ::nanosleep(&pause, nullptr);
     return 0;
 }
-constexpr luaL_Reg kStallTable[] = {{"Stall", Stall}, {nullptr, nullptr}};
+// SetClockLimit(ms): the wall-clock limit of the resumptions that start
+// from now on, so a script can set itself up under a generous one.
+int SetClockLimit(lua_State* L)
+{
+    SetScriptWallClockLimit(static_cast<uint32_t>(luaL_checknumber(L, 1)));
+    return 0;
+}
+constexpr luaL_Reg kStallTable[] = {{"Stall", Stall}, {"SetClockLimit", SetClockLimit}, {nullptr, nullptr}};
+
+std::string Repeat(const std::string& text, int times)
+{
+    std::string repeated;
+    for (int i = 0; i < times; ++i)
+        repeated += text;
+    return repeated;
+}
 
 std::string ReadText(const fs::path& path)
 {
@@ -308,6 +323,25 @@ TEST_F(SandboxTest, WorkInsideOneLibraryCallCountsAgainstTheBudget)
     }
 }
 
+// dofile and loadfile read the file whole before compiling it: the bytes
+// count against the script's memory while it compiles, so a file larger
+// than what the script has left is not read at all (a file of a long
+// comment, which compiles to nothing, took that much memory outside the cap).
+TEST_F(SandboxTest, FilesCompiledForAScriptCountAgainstItsMemory)
+{
+    WriteFile("Data/big.lua", "--[[" + std::string(size_t(9) << 20, 'x') + "]] Record('big ran')");
+    WriteFile("Data/small.lua", "--[[" + std::string(size_t(64) << 10, 'x') + "]] Record('small ran')");
+    ASSERT_TRUE(LoadScripts({{"s", "Record(loadfile('Data\\\\big.lua'))\n"
+                                   "Record(pcall(dofile, 'Data\\\\big.lua'))\n"
+                                   "Record(pcall(require, 'Data\\\\big'))\n"
+                                   "dofile('Data\\\\small.lua')\n"}}));
+    ASSERT_TRUE(StartScript("s"));
+    RunPasses(1);
+    EXPECT_EQ(records(), (Records{"nil|Data\\big.lua: not enough memory", "false|Data\\big.lua: not enough memory",
+                                  "false|Data\\big.lua: not enough memory", "small ran"}))
+        << ::testing::PrintToString(log);
+}
+
 // The compiler can take time in the square of its source's length (a long
 // chain of "or"): it reads the clock as it reads the source, so even a chunk
 // charged far less than the budget is stopped at the wall-clock limit.
@@ -321,6 +355,54 @@ TEST_F(SandboxTest, ACompileOfQuadraticCostIsStoppedByTheClock)
     RunPasses(1);
     EXPECT_EQ(records(), (Records{"ready"}));
     EXPECT_TRUE(LogHas("Script 's'", "ran longer than 1 s")) << ::testing::PrintToString(log);
+}
+
+// Single instructions that take milliseconds each, with no library call
+// among them: fewer than a thousand of them never reached the count hook,
+// which alone read the clock, so a resumption of them ran seconds past the
+// limit and then went on. The watchdog stops it soon after the limit, inside
+// the run of them, in a coroutine as in the script's own. Each script sets
+// itself up in one resumption and runs the slow ones in the next, under a
+// limit far below what they take at any speed.
+TEST_F(SandboxTest, SlowInstructionsAreStoppedSoonAfterTheClockLimit)
+{
+    SetScriptMemoryLimit(kDefaultScriptMemoryLimit);
+    SetScriptInstructionBudget(kDefaultScriptInstructionBudget);
+    const struct
+    {
+        const char* what;
+        std::string setup;
+        std::string slow;  // fewer than a thousand instructions
+    } cases[] = {
+        {"arithmetic on a long numeric string", "local s, x = ('1'):rep(1e7)", Repeat("x = s + 0 ", 990)},
+        {"concatenation of long strings", "local a, x = ('x'):rep(1e7)", Repeat("x = a .. a ", 330)},
+        {"the length of a table whose border is searched one by one",
+         "local t, n, x = {}, 2^21\nlocal k = n + 1\nwhile k <= 2^31 do t[k] = true k = k * 2 end\n"
+         "for i = 1, n do t[i] = true end",
+         Repeat("x = #t ", 990)},
+        {"a table rehashed at every insertion",
+         "local t, n = {}, 2^19\nfor i = 1, n do t[i + 0.5] = true end\nlocal lo, hi = 1, n",
+         Repeat("t[lo + 0.5] = nil lo = lo + 1 hi = hi + 1 t[hi + 0.5] = true ", 165)},
+        {"arithmetic on a long numeric string in a coroutine", "local s, x = ('1'):rep(1e7)",
+         "coroutine.wrap(function() " + Repeat("x = s + 0 ", 990) + "end)()"},
+        {"one call of a native past the limit", "", "Stall(500)"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        manager = std::make_unique<CPScriptManager>();
+        records().clear();
+        log.clear();
+        SetScriptWallClockLimit(10000);
+        ASSERT_TRUE(LoadScripts({{"s", c.setup + "\nRecord('ready') SetClockLimit(100) Update()\n" + c.slow +
+                                           "\nRecord('survived')"},
+                                 {"steady", kSteadyScript}}));
+        ASSERT_TRUE(StartScript("s"));
+        ASSERT_TRUE(StartScript("steady"));
+        RunPasses(3);
+        EXPECT_EQ(records(), (Records{"ready", "steady|1", "steady|2", "steady|3"})) << ::testing::PrintToString(log);
+        EXPECT_TRUE(LogHas("Script 's'", "ran longer than 100 ms without yielding")) << ::testing::PrintToString(log);
+        manager.reset();
+    }
 }
 
 // What stays allowed: files inside the game folder in any case and with
@@ -373,7 +455,13 @@ TEST_F(SandboxTest, CoroutinesAndErrorHandlersWorkAsInLua)
         "Record(pcall(function() return w() end))\n"
         "Record(pcall(function() local r = w() return r end))\n"
         "Record(pcall(coroutine.resume, 5))\n"
-        "Record(pcall(coroutine.wrap, print))\n";
+        "Record(pcall(coroutine.wrap, print))\n"
+        "local outer\n"
+        "outer = coroutine.create(function()\n"
+        "  return coroutine.resume(coroutine.create(function() return coroutine.resume(outer) end))\n"
+        "end)\n"
+        "Record(coroutine.resume(outer))\n"
+        "Record(coroutine.resume(coroutine.create(function() return coroutine.resume(coroutine.running()) end)))\n";
     ASSERT_TRUE(LoadScripts({{"s", source}}));
     ASSERT_TRUE(StartScript("s"));
     RunPasses(1);
@@ -385,7 +473,9 @@ TEST_F(SandboxTest, CoroutinesAndErrorHandlersWorkAsInLua)
                                   "false|[string \"s\"]:15: [string \"s\"]:14: x",
                                   "false|[string \"s\"]:16: cannot resume dead coroutine",
                                   "false|bad argument #1 to '?' (coroutine expected)",
-                                  "false|bad argument #1 to '?' (Lua function expected)"}))
+                                  "false|bad argument #1 to '?' (Lua function expected)",
+                                  "true|true|false|cannot resume normal coroutine",
+                                  "true|false|cannot resume running coroutine"}))
         << ::testing::PrintToString(log);
 }
 
