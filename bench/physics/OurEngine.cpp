@@ -175,6 +175,29 @@ public:
 
     bool IsResting(int box) const override { return m_bodies[box]->IsResting(); }
 
+    uint64_t StateHash() const override
+    {
+        // FNV-1a over the bytes of each body's state.
+        uint64_t h = 1469598103934665603ull;
+        auto add = [&h](const void* data, size_t size) {
+            const auto* p = static_cast<const unsigned char*>(data);
+            for (size_t i = 0; i < size; ++i)
+                h = (h ^ p[i]) * 1099511628211ull;
+        };
+        for (const RigidBody* b : m_bodies)
+        {
+            add(&b->state.position, sizeof(b->state.position));
+            add(&b->state.orientation, sizeof(b->state.orientation));
+            add(&b->state.angularMomentum, sizeof(b->state.angularMomentum));
+            add(&b->linearVelocity, sizeof(b->linearVelocity));
+            add(&b->angularVelocity, sizeof(b->angularVelocity));
+            add(&b->restState, sizeof(b->restState));
+            for (const Sensor* sensor = b->sensors; sensor; sensor = sensor->next)
+                add(&sensor->hitValue, sizeof(sensor->hitValue));
+        }
+        return h;
+    }
+
     int CastRays(const std::vector<RayCast>& rays, std::vector<RayHit>& hits) override
     {
         hits.assign(rays.size(), RayHit());
