@@ -1,8 +1,9 @@
 // Our engine in the benchmark, on both static paths: the level grid the game
 // installs as triangle query callback (the engine's TriangleGrid with the
 // game's layout: 4-unit cells, 10 spare cells per axis; per body what its box
-// touches, then the cells under it plus one ring while fewer than 1000, each
-// triangle once), and the world's own quadtree mesh.
+// touches, each triangle once, as the game's step gathers it: the game
+// gathers the cells around only for the few bodies whose list it reads),
+// and the world's own quadtree mesh.
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
@@ -32,7 +33,10 @@ GridState g_grid;
 void GridQuery(const VECTOR3& boxMin, const VECTOR3& boxMax, const int32_t** indices, const StaticTriangle** triangles,
                const float** vertices, int32_t* indexCount, int32_t* triangleCount, PhysicsBody*)
 {
-    g_grid.grid->Query(boxMin, boxMax, g_grid.gathered);
+    if (g_grid.grid->HasReachingTriangles())
+        g_grid.grid->Query(boxMin, boxMax, g_grid.gathered);
+    else
+        g_grid.grid->QueryTouching(boxMin, boxMax, g_grid.gathered);
     *indices = g_grid.gathered.data();
     *triangles = g_grid.triangles;
     *vertices = g_grid.vertices;

@@ -115,3 +115,12 @@ int32_t CPLevelCollision::Query(const VECTOR3& boxMin, const VECTOR3& boxMax, st
     }
     return count;
 }
+
+int32_t CPLevelCollision::QueryTouching(const VECTOR3& boxMin, const VECTOR3& boxMax, std::vector<int32_t>& out,
+                                       bool& whole)
+{
+    whole = m_grid.HasReachingTriangles();
+    if (whole)
+        return Query(boxMin, boxMax, out);
+    return m_grid.QueryTouching(boxMin, boxMax, out);
+}

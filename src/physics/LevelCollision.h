@@ -52,6 +52,12 @@ public:
     // more. The first query of a level that reaches the capacity is
     // reported with a line in the message log.
     int32_t Query(const VECTOR3& boxMin, const VECTOR3& boxMax, std::vector<int32_t>& out);
+    // The beginning of Query's list that a body in the box can touch: what
+    // the box touches, each once (all of Query's list where some triangle
+    // takes the vertical test, which reaches below itself; `whole` tells
+    // which). The engine reads no further, so a body's list is made whole
+    // only when the game reads it.
+    int32_t QueryTouching(const VECTOR3& boxMin, const VECTOR3& boxMax, std::vector<int32_t>& out, bool& whole);
     // The nearest triangle the segment from origin along ray (its whole
     // length) crosses (see TriangleGrid::CastRay); false on an empty grid.
     bool CastRay(const VECTOR3& origin, const VECTOR3& ray, TriangleGridHit& hit)

@@ -86,6 +86,9 @@ public:
     static int32_t TouchingPrefix(const int32_t* list, int32_t count, const VECTOR3& boxMin, const VECTOR3& boxMax);
     // Queries since the last Build that reached their capacity.
     int64_t CappedQueries() const { return m_cappedQueries; }
+    // Some triangle takes the vertical test, which reaches below it: a
+    // query's whole list, not only what its box touches, can meet a box.
+    bool HasReachingTriangles() const { return m_reachingTriangles; }
 
     // The nearest triangle that the segment from `origin` along `ray` (its
     // whole length) crosses. Only the cells under the segment are searched,
