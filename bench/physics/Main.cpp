@@ -769,6 +769,19 @@ int main(int argc, char** argv)
             }
             if (e != reference && !IsOurs(*engines[e]))
                 rayAnswersDiffering = std::max(rayAnswersDiffering, unlike);
+            if (g_hash && IsOurs(*engines[e]))
+            {
+                uint64_t h = 1469598103934665603ull;
+                for (const RayHit& a : answers[e])
+                {
+                    uint32_t bits = 0;
+                    std::memcpy(&bits, &a.fraction, sizeof(bits));
+                    h = (h ^ (a.hit ? 1u : 0u)) * 1099511628211ull;
+                    h = (h ^ bits) * 1099511628211ull;
+                }
+                std::fprintf(stderr, "hash | rays | %zu rays | %s | %016llx\n", rays.size(), engines[e]->Name().c_str(),
+                             (unsigned long long)h);
+            }
             const double us = Median(times[e]);
             rayTimes.push_back({engines[e]->Name(), us});
             std::printf("| %s | %.0f | %.3f | %d | %d | %.5f |\n", engines[e]->Name().c_str(), us,

@@ -577,6 +577,10 @@ void CollideBoxTriangleSet(ContactResult& result, const Geometry& box, const MAT
         if (best->contact && (next.rank < bestRank || next.bound < best->depth))
             break;
         std::pop_heap(order.begin(), end, smaller);
+        // Bounded by the depth found, it can at most tie, and a tie goes to
+        // the first in the list (the triangles of a flat road all bound alike).
+        if (best->contact && next.bound == best->depth && next.position > bestPosition)
+            continue;
         consider(next.position, next.rank, next.cameThroughFront);
     }
     if (!best->contact)

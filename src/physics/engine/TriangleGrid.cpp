@@ -7,6 +7,7 @@
 
 #include "physics/engine/BoxTriangle.h"
 #include "physics/engine/Sensor.h"
+#include "physics/engine/ShapeMath.h"
 
 namespace
 {
@@ -30,6 +31,26 @@ int32_t PartIndex(float offset, float inversePart, int32_t k)
     if (!(c >= 0.0f))
         return 0;
     return c >= float(k - 1) ? k - 1 : int32_t(c);
+}
+
+// For a prepared triangle, whether the segment from o along d can cross it
+// nearer than `before` (a fraction of the segment): the crossing of its
+// plane, worked out as SegmentCrossesTriangle works it out, must lie on the
+// segment, before `before`, and within the triangle's bounds (with a margin
+// far above the rounding of the inside test). Most triangles of a cell are
+// passed over this way without being built.
+bool MayCross(const StaticTriangle& t, const float* bounds, const VECTOR3& o, const VECTOR3& d, float before)
+{
+    const float dn = shapemath::Dot(d, t.normal);
+    if (std::fabs(dn) < 1e-12f)
+        return false;
+    const float at = (t.planeDistance - shapemath::Dot(o, t.normal)) / dn;
+    if (at < 0.0f || at > 1.0f || at >= before)
+        return false;
+    const VECTOR3 p = o + d * at;
+    const float margin = 1e-4f * (1.0f + std::fabs(p.x) + std::fabs(p.y) + std::fabs(p.z));
+    return p.x >= bounds[0] - margin && p.x <= bounds[3] + margin && p.y >= bounds[1] - margin &&
+           p.y <= bounds[4] + margin && p.z >= bounds[2] - margin && p.z <= bounds[5] + margin;
 }
 
 // Whether a triangle's x-y projection and the square [x0, x1] x [y0, y1]
@@ -538,10 +559,14 @@ bool TriangleGrid::CastRay(const VECTOR3& origin, const VECTOR3& ray, TriangleGr
         for (int32_t n = 0; n < count; ++n)
         {
             const int32_t t = list[n];
-            if (!m_marks.Mark(t))
+            if (!m_marks.MarkInRange(t))
+                continue;
+            const StaticTriangle& record = m_triangles[t];
+            if (record.shape == TRIANGLE_SHAPE_READY && !MayCross(record, m_bounds.data() + size_t(t) * 6, origin, ray,
+                                                                    found ? best : 2.0f))
                 continue;
             WorldTriangle tri;
-            if (!FetchStaticTriangle(m_triangles[t], m_vertices, m_vertexCount, tri))
+            if (!FetchStaticTriangle(record, m_vertices, m_vertexCount, tri))
                 continue;
             float at = 0.0f, dn = 0.0f;
             if (!SegmentCrossesTriangle(origin, ray, tri, at, dn) || (found && at >= best))
