@@ -33,24 +33,46 @@ int32_t PartIndex(float offset, float inversePart, int32_t k)
     return c >= float(k - 1) ? k - 1 : int32_t(c);
 }
 
-// For a prepared triangle, whether the segment from o along d can cross it
-// nearer than `before` (a fraction of the segment): the crossing of its
-// plane, worked out as SegmentCrossesTriangle works it out, must lie on the
-// segment, before `before`, and within the triangle's bounds (with a margin
-// far above the rounding of the inside test). Most triangles of a cell are
-// passed over this way without being built.
-bool MayCross(const StaticTriangle& t, const float* bounds, const VECTOR3& o, const VECTOR3& d, float before)
+// For a prepared triangle, SegmentCrossesTriangle's test of the segment from
+// o along d, in the same arithmetic, with what a crossing nearer than
+// `before` (a fraction of the segment) needs asked first: where the segment
+// crosses the plane, and whether that point lies within the triangle's
+// bounds (with a margin far above the rounding of the inside test). Most
+// triangles of a cell are passed over without their corners being read.
+// `dn` is the ray against the normal.
+bool CrossesPrepared(const TriangleGridRayTriangle& t, const float* bounds, const float* vertices,
+                     int32_t vertexCount, const VECTOR3& o, const VECTOR3& d, float before, float& at, float& dn)
 {
-    const float dn = shapemath::Dot(d, t.normal);
+    using shapemath::Dot;
+    dn = Dot(d, t.normal);
     if (std::fabs(dn) < 1e-12f)
         return false;
-    const float at = (t.planeDistance - shapemath::Dot(o, t.normal)) / dn;
+    at = (t.planeDistance - Dot(o, t.normal)) / dn;
     if (at < 0.0f || at > 1.0f || at >= before)
         return false;
     const VECTOR3 p = o + d * at;
     const float margin = 1e-4f * (1.0f + std::fabs(p.x) + std::fabs(p.y) + std::fabs(p.z));
-    return p.x >= bounds[0] - margin && p.x <= bounds[3] + margin && p.y >= bounds[1] - margin &&
-           p.y <= bounds[4] + margin && p.z >= bounds[2] - margin && p.z <= bounds[5] + margin;
+    if (!(p.x >= bounds[0] - margin && p.x <= bounds[3] + margin && p.y >= bounds[1] - margin &&
+          p.y <= bounds[4] + margin && p.z >= bounds[2] - margin && p.z <= bounds[5] + margin))
+        return false;
+    VECTOR3 v[3];
+    for (int k = 0; k < 3; ++k)
+    {
+        const int32_t i = t.vertexIndex[k];
+        if (i < 0 || i >= vertexCount)
+            return false;
+        const float* q = vertices + kStaticVertexStride * size_t(i);
+        v[k] = VECTOR3(q[0], q[1], q[2]);
+    }
+    const VECTOR3 e[3] = {v[1] - v[0], v[2] - v[1], v[0] - v[2]};
+    for (int k = 0; k < 3; ++k)
+    {
+        const VECTOR3 toP = shapemath::Cross(e[k], p - v[k]);
+        const VECTOR3 toThird = shapemath::Cross(e[k], v[(k + 2) % 3] - v[k]);
+        if (Dot(toP, toThird) < 0.0f)
+            return false;
+    }
+    return true;
 }
 
 // Whether a triangle's x-y projection and the square [x0, x1] x [y0, y1]
@@ -132,6 +154,7 @@ void TriangleGrid::Clear()
     m_cellStart.clear();
     m_indices.clear();
     m_bounds.clear();
+    m_rayTriangles.clear();
     m_fineSplit.clear();
     m_fineFirst.clear();
     m_fineStart.clear();
@@ -231,8 +254,18 @@ void TriangleGrid::Build(const TriangleGridLayout& layout, const float* vertices
         m_indices[size_t(fill[size_t(pr.first)]++)] = pr.second;
 
     m_bounds.assign(size_t(m_triangleCount) * 6, 0.0f);
+    m_rayTriangles.assign(size_t(m_triangleCount), RayTriangle());
     for (int32_t t = 0; t < m_triangleCount; ++t)
     {
+        const StaticTriangle& record = m_triangles[t];
+        if (record.shape == TRIANGLE_SHAPE_READY)
+        {
+            RayTriangle& ray = m_rayTriangles[size_t(t)];
+            ray.normal = record.normal;
+            ray.planeDistance = record.planeDistance;
+            for (int k = 0; k < 3; ++k)
+                ray.vertexIndex[k] = record.vertexIndex[k];
+        }
         float* b = &m_bounds[size_t(t) * 6];
         VECTOR3 v[3];
         if (!Corners(t, v))
@@ -549,32 +582,65 @@ bool TriangleGrid::CastRay(const VECTOR3& origin, const VECTOR3& ray, TriangleGr
     float tNextI = next(0, i, stepI), tNextJ = next(1, j, stepJ);
     const float deltaI = stepI ? s / std::fabs(d[0]) : kNever, deltaJ = stepJ ? s / std::fabs(d[1]) : kNever;
 
-    m_marks.Begin(m_triangleCount);
+    // The segment's bounds, a little wider than its rounding: a triangle
+    // clear of them cannot be crossed, and a cell's list holds mostly such.
+    const VECTOR3 end = origin + ray;
+    float segment[6];
+    for (int k = 0; k < 3; ++k)
+    {
+        const float a = origin[k], b = end[k];
+        const float margin = 1e-4f * (1.0f + std::fabs(a) + std::fabs(b));
+        segment[k] = std::min(a, b) - margin;
+        segment[3 + k] = std::max(a, b) + margin;
+    }
     bool found = false;
     float best = 0.0f;
     for (int32_t walked = 0; walked <= m_layout.nx + m_layout.ny; ++walked)
     {
         int32_t count = 0;
         const int32_t* list = CellTriangles(i, j, count);
+        // The cell's triangles lie apart in memory: ask for all of them at
+        // once rather than waiting for each in turn.
+        auto clear = [&](const float* b) {
+            return b[0] > segment[3] || b[3] < segment[0] || b[1] > segment[4] || b[4] < segment[1] ||
+                   b[2] > segment[5] || b[5] < segment[2];
+        };
+        for (int32_t n = 0; n < count; ++n)
+        {
+            __builtin_prefetch(&m_bounds[size_t(list[n]) * 6]);
+            __builtin_prefetch(&m_rayTriangles[size_t(list[n])]);
+        }
         for (int32_t n = 0; n < count; ++n)
         {
             const int32_t t = list[n];
-            if (!m_marks.MarkInRange(t))
-                continue;
-            const StaticTriangle& record = m_triangles[t];
-            if (record.shape == TRIANGLE_SHAPE_READY && !MayCross(record, m_bounds.data() + size_t(t) * 6, origin, ray,
-                                                                    found ? best : 2.0f))
-                continue;
-            WorldTriangle tri;
-            if (!FetchStaticTriangle(record, m_vertices, m_vertexCount, tri))
+            // A triangle listed in two cells the ray walks is tried again
+            // in the second: it crosses where it did, no nearer than the
+            // hit it may have given, so nothing changes.
+            const float* b = &m_bounds[size_t(t) * 6];
+            if (clear(b))
                 continue;
             float at = 0.0f, dn = 0.0f;
-            if (!SegmentCrossesTriangle(origin, ray, tri, at, dn) || (found && at >= best))
-                continue;
+            VECTOR3 normal;
+            // A prepared triangle has a unit normal here; the others none.
+            const RayTriangle& prepared = m_rayTriangles[size_t(t)];
+            if (prepared.normal.x != 0.0f || prepared.normal.y != 0.0f || prepared.normal.z != 0.0f)
+            {
+                if (!CrossesPrepared(prepared, b, m_vertices, m_vertexCount, origin, ray, found ? best : 2.0f, at, dn))
+                    continue;
+                normal = prepared.normal;
+            }
+            else
+            {
+                WorldTriangle tri;
+                if (!FetchStaticTriangle(m_triangles[t], m_vertices, m_vertexCount, tri) ||
+                    !SegmentCrossesTriangle(origin, ray, tri, at, dn) || (found && at >= best))
+                    continue;
+                normal = tri.n;
+            }
             found = true;
             best = at;
             hit.triangle = t;
-            hit.normal = dn <= 0.0f ? tri.n : -tri.n;
+            hit.normal = dn <= 0.0f ? normal : -normal;
         }
         // A triangle of a later cell that crossed the segment here would be
         // listed in this cell too: nothing further on can be nearer.

@@ -33,6 +33,15 @@ struct TriangleGridHit
     VECTOR3 normal;  // the triangle's normal, turned to face the ray's origin
 };
 
+// What a ray walking the grid reads of a prepared triangle.
+struct TriangleGridRayTriangle
+{
+    VECTOR3 normal;
+    float planeDistance = 0.0f;
+    int32_t vertexIndex[3] = {0, 0, 0};
+    int32_t unused = 0;
+};
+
 class TriangleGrid
 {
 public:
@@ -122,6 +131,11 @@ private:
     // Per triangle its bounds (min x, y, z, max x, y, z), read by the
     // touching test without going to the vertices.
     std::vector<float> m_bounds;
+    // Per triangle what a ray asks of it beside its bounds, close together:
+    // the plane and the corners' numbers of a prepared triangle (a zero
+    // normal for the others, which are fetched from their records).
+    using RayTriangle = TriangleGridRayTriangle;
+    std::vector<RayTriangle> m_rayTriangles;
     // A cell that lists many triangles is also split into k x k equal
     // parts (k a power of two, at most kMaxFineSplit), each listing the
     // triangles whose bounds reach it: a small box then reads a few short
