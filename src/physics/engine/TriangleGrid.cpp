@@ -7,7 +7,6 @@
 
 #include "physics/engine/BoxTriangle.h"
 #include "physics/engine/Sensor.h"
-#include "physics/engine/ShapeMath.h"
 
 namespace
 {
@@ -31,48 +30,6 @@ int32_t PartIndex(float offset, float inversePart, int32_t k)
     if (!(c >= 0.0f))
         return 0;
     return c >= float(k - 1) ? k - 1 : int32_t(c);
-}
-
-// For a prepared triangle, SegmentCrossesTriangle's test of the segment from
-// o along d, in the same arithmetic, with what a crossing nearer than
-// `before` (a fraction of the segment) needs asked first: where the segment
-// crosses the plane, and whether that point lies within the triangle's
-// bounds (with a margin far above the rounding of the inside test). Most
-// triangles of a cell are passed over without their corners being read.
-// `dn` is the ray against the normal.
-bool CrossesPrepared(const TriangleGridRayTriangle& t, const float* bounds, const float* vertices,
-                     int32_t vertexCount, const VECTOR3& o, const VECTOR3& d, float before, float& at, float& dn)
-{
-    using shapemath::Dot;
-    dn = Dot(d, t.normal);
-    if (std::fabs(dn) < 1e-12f)
-        return false;
-    at = (t.planeDistance - Dot(o, t.normal)) / dn;
-    if (at < 0.0f || at > 1.0f || at >= before)
-        return false;
-    const VECTOR3 p = o + d * at;
-    const float margin = 1e-4f * (1.0f + std::fabs(p.x) + std::fabs(p.y) + std::fabs(p.z));
-    if (!(p.x >= bounds[0] - margin && p.x <= bounds[3] + margin && p.y >= bounds[1] - margin &&
-          p.y <= bounds[4] + margin && p.z >= bounds[2] - margin && p.z <= bounds[5] + margin))
-        return false;
-    VECTOR3 v[3];
-    for (int k = 0; k < 3; ++k)
-    {
-        const int32_t i = t.vertexIndex[k];
-        if (i < 0 || i >= vertexCount)
-            return false;
-        const float* q = vertices + kStaticVertexStride * size_t(i);
-        v[k] = VECTOR3(q[0], q[1], q[2]);
-    }
-    const VECTOR3 e[3] = {v[1] - v[0], v[2] - v[1], v[0] - v[2]};
-    for (int k = 0; k < 3; ++k)
-    {
-        const VECTOR3 toP = shapemath::Cross(e[k], p - v[k]);
-        const VECTOR3 toThird = shapemath::Cross(e[k], v[(k + 2) % 3] - v[k]);
-        if (Dot(toP, toThird) < 0.0f)
-            return false;
-    }
-    return true;
 }
 
 // Whether a triangle's x-y projection and the square [x0, x1] x [y0, y1]
@@ -625,7 +582,9 @@ bool TriangleGrid::CastRay(const VECTOR3& origin, const VECTOR3& ray, TriangleGr
             const RayTriangle& prepared = m_rayTriangles[size_t(t)];
             if (prepared.normal.x != 0.0f || prepared.normal.y != 0.0f || prepared.normal.z != 0.0f)
             {
-                if (!CrossesPrepared(prepared, b, m_vertices, m_vertexCount, origin, ray, found ? best : 2.0f, at, dn))
+                if (!SegmentCrossesPreparedTriangle(origin, ray, prepared.normal, prepared.planeDistance, b,
+                                                    prepared.vertexIndex, m_vertices, m_vertexCount,
+                                                    found ? best : 2.0f, at, dn))
                     continue;
                 normal = prepared.normal;
             }
