@@ -446,7 +446,26 @@ int32_t TriangleGrid::Query(const VECTOR3& boxMin, const VECTOR3& boxMax, std::v
     out.reserve(size_t(std::max(capacity, 0)));
     m_marks.Begin(m_triangleCount);
     GatherTouching(boxMin, boxMax, out);
-    const int32_t touching = int32_t(out.size());
+    return GatherAround(boxMin, boxMax, out, int32_t(out.size()), capacity);
+}
+
+int32_t TriangleGrid::CompleteQuery(const VECTOR3& boxMin, const VECTOR3& boxMax, std::vector<int32_t>& out,
+                                    int32_t touching, int32_t capacity)
+{
+    if (IsEmpty() || touching < 0 || size_t(touching) > out.size())
+        return Query(boxMin, boxMax, out, capacity);
+    out.resize(size_t(touching));
+    out.reserve(size_t(std::max(capacity, 0)));
+    m_marks.Begin(m_triangleCount);
+    for (const int32_t t : out)
+        if (t < 0 || t >= m_triangleCount || !m_marks.MarkInRange(t))
+            return Query(boxMin, boxMax, out, capacity);  // not a list of this grid
+    return GatherAround(boxMin, boxMax, out, touching, capacity);
+}
+
+int32_t TriangleGrid::GatherAround(const VECTOR3& boxMin, const VECTOR3& boxMax, std::vector<int32_t>& out,
+                                   int32_t touching, int32_t capacity)
+{
     // The total stays below the capacity, except for what the box touches.
     const size_t room = capacity > 0 ? size_t(capacity) - 1 : 0;
     bool capped = out.size() > room;

@@ -88,6 +88,11 @@ public:
                   int32_t capacity = kQueryCapacity);
     // Only the first part of Query: what the box touches, each once.
     int32_t QueryTouching(const VECTOR3& boxMin, const VECTOR3& boxMax, std::vector<int32_t>& out);
+    // Query's list made from its first part: `out` begins with the
+    // `touching` entries QueryTouching gave for this box (anything else is
+    // gathered anew).
+    int32_t CompleteQuery(const VECTOR3& boxMin, const VECTOR3& boxMax, std::vector<int32_t>& out, int32_t touching,
+                          int32_t capacity = kQueryCapacity);
     // For a list that is still the one the last query of this thread wrote
     // (the same storage, length and box): how many of its first entries the
     // box touches; no later entry can touch the box. -1 for any other list.
@@ -113,6 +118,10 @@ private:
     bool GatherCell(int32_t i, int32_t j, std::vector<int32_t>& out, size_t room);
     // Appends the triangles, not taken yet, whose bounds meet the box.
     void GatherTouching(const VECTOR3& boxMin, const VECTOR3& boxMax, std::vector<int32_t>& out);
+    // Query's second part, after `out` holds (and the marks know) the
+    // `touching` triangles the box touches: the cells around the box.
+    int32_t GatherAround(const VECTOR3& boxMin, const VECTOR3& boxMax, std::vector<int32_t>& out, int32_t touching,
+                         int32_t capacity);
     // Remembers what a query wrote, for TouchingPrefix.
     static void NoteQuery(const std::vector<int32_t>& out, int32_t touching, const VECTOR3& boxMin,
                           const VECTOR3& boxMax);
