@@ -466,7 +466,7 @@ int main(int argc, char** argv)
     }
     if (wanted("B3"))
     {
-        std::printf("\n## B3: the game load (12 chassis with 4 sensor rays each, 50 props) and 10,000 rays\n\n");
+        std::printf("\n## B3: the game load (12 chassis with 4 sensor rays each, 50 props), 1200 steps\n\n");
         std::printf("| engine | game load step mean / p50 / p99 | settled mean / p50 / p99 |\n");
         std::printf("|---|---|---|\n");
         const Scene scene = MakeGameLoad(field);

@@ -215,13 +215,17 @@ void TriangleGrid::Build(const TriangleGridLayout& layout, const float* vertices
     for (int32_t t = 0; t < m_triangleCount; ++t)
     {
         const StaticTriangle& record = m_triangles[t];
-        if (record.shape == TRIANGLE_SHAPE_READY)
+        bool inRange = true;
+        for (const int32_t i : record.vertexIndex)
+            inRange = inRange && i >= 0 && i < m_vertexCount;
+        if (record.shape == TRIANGLE_SHAPE_READY && inRange)
         {
             RayTriangle& ray = m_rayTriangles[size_t(t)];
             ray.normal = record.normal;
             ray.planeDistance = record.planeDistance;
             for (int k = 0; k < 3; ++k)
-                ray.vertexIndex[k] = record.vertexIndex[k];
+                for (int c = 0; c < 3; ++c)
+                    ray.corners[4 * k + c] = m_vertices[kStaticVertexStride * size_t(record.vertexIndex[k]) + c];
         }
         float* b = &m_bounds[size_t(t) * 6];
         VECTOR3 v[3];
@@ -601,9 +605,9 @@ bool TriangleGrid::CastRay(const VECTOR3& origin, const VECTOR3& ray, TriangleGr
             const RayTriangle& prepared = m_rayTriangles[size_t(t)];
             if (prepared.normal.x != 0.0f || prepared.normal.y != 0.0f || prepared.normal.z != 0.0f)
             {
-                if (!SegmentCrossesPreparedTriangle(origin, ray, prepared.normal, prepared.planeDistance, b,
-                                                    prepared.vertexIndex, m_vertices, m_vertexCount,
-                                                    found ? best : 2.0f, at, dn))
+                static constexpr int32_t kCorners[3] = {0, 1, 2};
+                if (!SegmentCrossesPreparedTriangle(origin, ray, prepared.normal, prepared.planeDistance, b, kCorners,
+                                                    prepared.corners, 3, found ? best : 2.0f, at, dn))
                     continue;
                 normal = prepared.normal;
             }

@@ -33,13 +33,14 @@ struct TriangleGridHit
     VECTOR3 normal;  // the triangle's normal, turned to face the ray's origin
 };
 
-// What a ray walking the grid reads of a prepared triangle.
-struct TriangleGridRayTriangle
+// What a ray walking the grid reads of a prepared triangle, on one cache
+// line: its plane and its corners (x, y, z and an unused fourth float each,
+// copies of the vertex array's).
+struct alignas(64) TriangleGridRayTriangle
 {
     VECTOR3 normal;
     float planeDistance = 0.0f;
-    int32_t vertexIndex[3] = {0, 0, 0};
-    int32_t unused = 0;
+    float corners[12] = {};
 };
 
 class TriangleGrid
@@ -141,8 +142,9 @@ private:
     // touching test without going to the vertices.
     std::vector<float> m_bounds;
     // Per triangle what a ray asks of it beside its bounds, close together:
-    // the plane and the corners' numbers of a prepared triangle (a zero
-    // normal for the others, which are fetched from their records).
+    // the plane and the corners of a prepared triangle whose corners are in
+    // the vertex array (a zero normal for the others, which are fetched
+    // from their records).
     using RayTriangle = TriangleGridRayTriangle;
     std::vector<RayTriangle> m_rayTriangles;
     // A cell that lists many triangles is also split into k x k equal
