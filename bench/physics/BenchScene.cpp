@@ -300,6 +300,88 @@ Scene MakeWallRun()
     return s;
 }
 
+Scene MakeCrash()
+{
+    Scene s;
+    s.name = "crash";
+    s.steps = 360;
+    s.continuous = true;
+    const float tilt = 5.0f * 3.14159265f / 180.0f, rise = std::tan(tilt);
+    s.mesh = MakeGridMesh(-60.0f, -90.0f, 2.0f, 60, 130, [rise](float, float y) { return y * rise; });
+    // Every box turned with the road: its y axis up the slope, z along the normal.
+    const float q[4] = {std::sin(0.5f * tilt), 0.0f, 0.0f, std::cos(0.5f * tilt)};
+    const Vec3 along = {0.0f, std::cos(tilt), std::sin(tilt)}, up = {0.0f, -std::sin(tilt), std::cos(tilt)};
+    auto onRoad = [&](float x, float v, float h) {
+        // v along the slope from y = 0, h along the normal.
+        return Vec3{x, along.y * v + up.y * h, along.z * v + up.z * h};
+    };
+    // The wall: 40 columns of 3 boxes, face on face, across the road at v = 0.
+    for (int c = 0; c < 40; ++c)
+        for (int k = 0; k < 3; ++k)
+        {
+            BoxSetup b;
+            b.size = {1, 1, 1};
+            b.position = onRoad(float(c) - 19.5f, 0.0f, 0.5f + float(k));
+            std::copy(q, q + 4, b.rotation);
+            s.boxes.push_back(b);
+        }
+    for (int c = 0; c < 12; ++c)
+    {
+        BoxSetup b;
+        b.size = {2, 4, 1};
+        b.mass = 4.0f;
+        b.position = onRoad(3.0f * (float(c) - 5.5f), -45.0f, 0.51f);
+        std::copy(q, q + 4, b.rotation);
+        b.velocity = {along.x * 40.0f, along.y * 40.0f, along.z * 40.0f};
+        s.boxes.push_back(b);
+        for (int w = 0; w < 4; ++w)
+        {
+            SensorSetup sensor;
+            sensor.box = kWallBoxes + c;
+            sensor.origin = {(w & 1) ? 0.8f : -0.8f, (w & 2) ? 1.6f : -1.6f, -0.4f};
+            sensor.ray = {0, 0, -1.0f};
+            s.sensors.push_back(sensor);
+        }
+    }
+    s.quietSteps = 60;
+    return s;
+}
+
+Mesh MakeBumpyField64(float triangleSize)
+{
+    constexpr float kHalf = 32.0f;
+    const int cells = int(std::lround(2 * kHalf / triangleSize));
+    return MakeGridMesh(-kHalf, -kHalf, 2 * kHalf / float(cells), cells, cells, [](float x, float y) {
+        return 0.35f * std::sin(0.9f * x) * std::cos(0.7f * y) + 0.2f * std::sin(0.37f * x + 0.5f * y);
+    });
+}
+
+Scene MakeFieldDrop64(const Mesh& field)
+{
+    Scene s;
+    s.name = "field drop";
+    s.mesh = field;
+    s.steps = 360;
+    s.continuous = true;
+    std::mt19937 rng(12);
+    std::uniform_real_distribution<float> jitter(-0.4f, 0.4f), drop(0.0f, 0.9f), turn(-3.1f, 3.1f);
+    for (int k = 0; k < 200; ++k)
+    {
+        const int i = k % 14, j = k / 14;
+        BoxSetup b;
+        b.size = {2, 4, 1};
+        b.position.x = -24.0f + 3.7f * float(i) + jitter(rng);
+        b.position.y = -26.0f + 3.7f * float(j) + jitter(rng);
+        // Neighbours along x and y start at least a metre apart in height,
+        // so no two boxes overlap whatever their turns.
+        const float lowest = ((i + j) & 1) ? 3.0f : 1.0f;
+        b.position.z = field.HeightAt(b.position.x, b.position.y) + 0.5f + lowest + drop(rng);
+        Quaternion(0.0f, 0.0f, 1.0f, turn(rng), b.rotation);
+        s.boxes.push_back(b);
+    }
+    return s;
+}
+
 Scene MakePile()
 {
     Scene s;

@@ -81,8 +81,8 @@ struct Scene
     std::vector<SensorSetup> sensors;
     std::vector<DriveSetup> drives;
     int steps = 0;
-    // Engines that can sweep fast bodies between steps do so (Bullet's
-    // continuous collision).
+    // Engines that can sweep fast bodies between steps are also run so
+    // (Bullet's continuous collision), beside their defaults.
     bool continuous = false;
     // Steps before the first box of `hitBoxes` can be reached (the wall
     // scene: the cars' run-up); 0 when the scene has no such phase.
@@ -118,6 +118,19 @@ constexpr int kWallBoxes = 120;
 // 100 unit boxes dropped in four staggered layers of 5 x 5 onto flat ground,
 // settling into a pile.
 Scene MakePile();
+// A road 120 x 260 units of 2-unit quads that climbs at 5 degrees along y,
+// a wall of 120 touching unit boxes across it (40 along x, 3 high, turned
+// with the road) and 12 chassis (2 x 4 x 1, mass 4, with the game load's 4
+// sensor rays each) 45 units before it running up the road at it at 40 m/s;
+// 360 steps.
+Scene MakeCrash();
+// A bumpy field 64 x 64 units, z as MakeBumpyField's, of square quads of the
+// given side, each split in two.
+Mesh MakeBumpyField64(float triangleSize);
+// 200 car-sized boxes (2 x 4 x 1) 3.7 units apart, each turned about z at
+// random, dropped from 1-2 and 3-4 units (neighbours alternate) onto the
+// field; 360 steps.
+Scene MakeFieldDrop64(const Mesh& field);
 // B3 loose rays: downward rays of 6 units over the field.
 std::vector<RayCast> MakeRays(int n);
 
@@ -133,6 +146,10 @@ class Engine
 public:
     virtual ~Engine() = default;
     virtual std::string Name() const = 0;
+    // Whether this configuration takes part in the scene (a configuration
+    // that only differs in how it sweeps fast bodies runs the scenes that
+    // ask for that).
+    virtual bool Runs(const Scene&) const { return true; }
     // Frees the world of the last Build.
     virtual void Reset() = 0;
     // Builds the world for the scene (timed and measured by the caller).
@@ -151,6 +168,9 @@ public:
     virtual bool IsResting(int box) const = 0;
     // Loose rays against the static mesh; returns the number of hits.
     virtual int CastRays(const std::vector<RayCast>& rays, std::vector<RayHit>& hits) = 0;
+    // A hash of every body's whole state (pose, velocities, rest state), bit
+    // for bit; 0 for engines that do not give one.
+    virtual uint64_t StateHash() const { return 0; }
 };
 
 // The engines of this build; names only for those compiled out.

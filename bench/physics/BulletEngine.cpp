@@ -1,7 +1,9 @@
 // Bullet in the benchmark: sequential impulse with its sweep-and-prune
 // broad phase (like ours) and 4 iterations, and with its default dynamic
 // AABB tree and 10 iterations. Static BVH triangle mesh, box shapes,
-// stepSimulation(1/60, 0); continuous collision where the scene asks for it.
+// stepSimulation(1/60, 0). Each of the two as it comes (no continuous
+// collision) and, in the scenes that ask for it, with continuous collision
+// on as well.
 #include <algorithm>
 
 #include "BenchScene.h"
@@ -18,14 +20,18 @@ namespace
 class BulletEngine : public Engine
 {
 public:
-    BulletEngine(bool sweep, int iterations) : m_sweep(sweep), m_iterations(iterations) {}
+    BulletEngine(bool sweep, int iterations, bool continuous)
+        : m_sweep(sweep), m_iterations(iterations), m_continuous(continuous)
+    {
+    }
     ~BulletEngine() override { Release(); }
 
     std::string Name() const override
     {
         return std::string("Bullet (") + (m_sweep ? "axis sweep" : "AABB tree") + ", " + std::to_string(m_iterations) +
-               " it)";
+               " it" + (m_continuous ? ", CCD" : "") + ")";
     }
+    bool Runs(const Scene& scene) const override { return !m_continuous || scene.continuous; }
 
     void Reset() override { Release(); }
 
@@ -68,7 +74,7 @@ public:
             info.m_restitution = 0;
             auto* body = new btRigidBody(info);
             body->setLinearVelocity(btVector3(setup.velocity.x, setup.velocity.y, setup.velocity.z));
-            if (scene.continuous)
+            if (m_continuous)
             {
                 // A body that moves more than a quarter of its thinnest side
                 // in a step is swept with a sphere a little smaller than it.
@@ -179,6 +185,7 @@ private:
 
     bool m_sweep;
     int m_iterations;
+    bool m_continuous;
     btDefaultCollisionConfiguration* m_config = nullptr;
     btCollisionDispatcher* m_dispatcher = nullptr;
     btBroadphaseInterface* m_broadphase = nullptr;
@@ -199,8 +206,11 @@ std::vector<std::unique_ptr<Engine>> MakeBulletEngines()
 {
     static_assert(sizeof(btScalar) == sizeof(float), "compare in single precision");
     std::vector<std::unique_ptr<Engine>> engines;
-    engines.push_back(std::make_unique<BulletEngine>(true, 4));
-    engines.push_back(std::make_unique<BulletEngine>(false, 10));
+    for (const bool continuous : {false, true})
+    {
+        engines.push_back(std::make_unique<BulletEngine>(true, 4, continuous));
+        engines.push_back(std::make_unique<BulletEngine>(false, 10, continuous));
+    }
     return engines;
 }
 #else

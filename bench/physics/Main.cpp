@@ -1,13 +1,18 @@
 // physics_bench: our rigid-body engine side by side with Bullet and ODE on
 // the same scenes, one thread, only the step call timed.
 //
-//   physics_bench [--runs=N] [--quick] [--scene=B1|B2|B3|B4|drop|dense|wall|pile] [--engine=NAME] [--boxes=N]
-//                 [--mesh=S] [--steps=N]
+//   physics_bench [--runs=N] [--quick] [--scene=B1|B2|B3|B4|drop|dense|wall|pile|crash|field|rays]
+//                 [--engine=NAME] [--boxes=N] [--mesh=S] [--steps=N] [--hash]
 //
-// --boxes runs B1 for one N, --mesh the dense-mesh scene for one triangle
-// size, --steps cuts every scene to its first N steps (for profiling).
+// --boxes runs B1 for one N, --mesh the dense-mesh and field scenes for one
+// triangle size, --steps cuts every scene to its first N steps (for
+// profiling).
 //
 // --engine keeps only the engines whose name starts with NAME ("ours", "Bullet").
+//
+// --hash runs every chosen scene once with our engines and prints a hash of
+// every body's whole state after every step, instead of timing anything: a
+// change meant to keep the results bit for bit keeps these lines.
 //
 // Each configuration gets a warm-up run, then N measured runs (default 5),
 // the engines taking turns run by run; every figure printed is the median
@@ -34,6 +39,8 @@ namespace
 using Clock = std::chrono::steady_clock;
 // --steps: every scene runs at most this many steps (0: all of them).
 int g_stepLimit = 0;
+// --hash: fold every body's state into the run's hash after every step.
+bool g_hash = false;
 
 
 double Median(std::vector<double> v)
@@ -83,11 +90,14 @@ struct RunResult
     double createUs = 0, memoryKb = 0;
     Window falling, settled, whole;
     Window quiet, loud;  // before and after the scene's quiet steps
+    Window firstThird, rest;  // the first third of the steps, the others
     double restFraction = 0, maxPenetration = 0, settledPenetration = 0, finalPenetration = 0;
     int lost = 0;
     double restStep = -1;  // first step with every box at rest
     double topDrift = 0, maxDrift = 0, topHeightError = 0;
     bool ok = false;
+    bool skipped = false;  // the configuration does not take part in the scene
+    uint64_t hash = 0;
 };
 
 RunResult RunScene(Engine& engine, const Scene& scene)
@@ -102,7 +112,7 @@ RunResult RunScene(Engine& engine, const Scene& scene)
     r.memoryKb = double((long long)mallinfo2().uordblks - heapBefore) / 1024.0;
     if (!r.ok)
         return r;
-    std::vector<double> falling, settled, whole, quiet, loud;
+    std::vector<double> falling, settled, whole, quiet, loud, firstThird, rest;
     const int n = int(scene.boxes.size());
     const int steps = g_stepLimit > 0 ? std::min(g_stepLimit, scene.steps) : scene.steps;
     for (int step = 0; step < steps; ++step)
@@ -119,6 +129,9 @@ RunResult RunScene(Engine& engine, const Scene& scene)
         const double us = std::chrono::duration<double, std::micro>(b - a).count();
         whole.push_back(us);
         (step < scene.quietSteps ? quiet : loud).push_back(us);
+        (3 * step < steps ? firstThird : rest).push_back(us);
+        if (g_hash)
+            r.hash = (r.hash ^ engine.StateHash()) * 1099511628211ull;
         if (step < 300)
             falling.push_back(us);
         if (step >= steps / 2)
@@ -151,12 +164,20 @@ RunResult RunScene(Engine& engine, const Scene& scene)
             std::max(r.maxDrift, double(std::hypot(p.x - scene.boxes[i].position.x, p.y - scene.boxes[i].position.y)));
     }
     r.finalPenetration = MaxPenetration(engine, scene);
+    if (g_hash && engine.StateHash() != 0)
+        std::fprintf(stderr, "hash | %s | %zu boxes | %d triangles | %.1f m/s | %.2f | %d steps | %s | %016llx\n",
+                     scene.name.c_str(), scene.boxes.size(), scene.mesh.TriangleCount(),
+                     scene.boxes.empty() ? 0.0 : double(scene.boxes[0].velocity.z),
+                     scene.boxes.empty() ? 0.0 : double(scene.boxes[0].size.z), steps, engine.Name().c_str(),
+                     (unsigned long long)r.hash);
     r.restFraction = n ? double(resting) / n : 0;
     r.falling = Summarise(falling);
     r.settled = Summarise(settled);
     r.whole = Summarise(whole);
     r.quiet = Summarise(quiet);
     r.loud = Summarise(loud);
+    r.firstThird = Summarise(firstThird);
+    r.rest = Summarise(rest);
     if (n > 0)
     {
         Vec3 p;
@@ -193,6 +214,8 @@ RunResult MedianOf(const std::vector<RunResult>& all)
     m.whole = window(&RunResult::whole);
     m.quiet = window(&RunResult::quiet);
     m.loud = window(&RunResult::loud);
+    m.firstThird = window(&RunResult::firstThird);
+    m.rest = window(&RunResult::rest);
     return m;
 }
 
@@ -204,13 +227,24 @@ std::vector<RunResult> MeasureAll(const std::vector<std::unique_ptr<Engine>>& en
 {
     std::vector<std::vector<RunResult>> all(engines.size());
     for (const auto& engine : engines)
-        RunScene(*engine, scene);
+        if (engine->Runs(scene))
+            RunScene(*engine, scene);
     for (int i = 0; i < runs; ++i)
         for (size_t e = 0; e < engines.size(); ++e)
-            all[e].push_back(RunScene(*engines[e], scene));
+            if (engines[e]->Runs(scene))
+                all[e].push_back(RunScene(*engines[e], scene));
     std::vector<RunResult> medians;
     for (const std::vector<RunResult>& runsOfOne : all)
+    {
+        if (runsOfOne.empty())
+        {
+            RunResult skipped;
+            skipped.skipped = true;
+            medians.push_back(skipped);
+            continue;
+        }
         medians.push_back(MedianOf(runsOfOne));
+    }
     return medians;
 }
 
@@ -243,11 +277,15 @@ struct Figure
     double value = 0;
 };
 
-double WorstRatio(double ours, const std::vector<Figure>& others, const char* prefix, std::string& against)
+// Ours against the fastest configuration whose name starts with `prefix`
+// (and, when `only` is given, holds it too).
+double WorstRatio(double ours, const std::vector<Figure>& others, const char* prefix, std::string& against,
+                  const char* only = nullptr)
 {
     double worst = 0;
     for (const Figure& f : others)
-        if (f.engine.rfind(prefix, 0) == 0 && f.value > 0 && ours / f.value > worst)
+        if (f.engine.rfind(prefix, 0) == 0 && (!only || f.engine.find(only) != std::string::npos) && f.value > 0 &&
+            ours / f.value > worst)
         {
             worst = ours / f.value;
             against = f.engine;
@@ -294,7 +332,11 @@ int main(int argc, char** argv)
             g_stepLimit = std::max(0, std::atoi(argv[i] + 8));
         else if (std::strncmp(argv[i], "--mesh=", 7) == 0)
             onlyMesh = float(std::atof(argv[i] + 7));
+        else if (std::strcmp(argv[i], "--hash") == 0)
+            g_hash = true;
     }
+    if (g_hash)
+        runs = 1;
     auto wanted = [&](const char* scene) { return only.empty() || only == scene; };
     std::vector<std::string> missing;
     std::vector<std::unique_ptr<Engine>> engines = AllEngines(missing);
@@ -325,6 +367,7 @@ int main(int argc, char** argv)
         sizes = {onlyBoxes};
     // Goal figures, per engine configuration.
     std::vector<Figure> b4Mean, b4P99, rayTimes;
+    int rayAnswersDiffering = -1;
     std::vector<std::vector<Figure>> b1Fall(sizes.size()), b1Settled(sizes.size());
     std::vector<std::string> dropLines;
     int ourDropLost = -1;
@@ -335,13 +378,17 @@ int main(int argc, char** argv)
         std::string label;
         std::vector<Figure> mean;
         int ourLost = -1;
+        // Its goal was set against Bullet with continuous collision: that
+        // line is printed too.
+        bool againstContinuous = false;
     };
     std::vector<SceneGoal> sceneGoals;
     auto goalFor = [&](const std::string& label) -> SceneGoal& {
         for (SceneGoal& g : sceneGoals)
             if (g.label == label)
                 return g;
-        sceneGoals.push_back({label, {}, -1});
+        const bool earlier = label.rfind("dense", 0) == 0 || label == "wall" || label == "pile";
+        sceneGoals.push_back({label, {}, -1, earlier});
         return sceneGoals.back();
     };
     auto record = [&](const std::string& label, const Engine& engine, const RunResult& r) {
@@ -369,6 +416,8 @@ int main(int argc, char** argv)
             {
                 const int n = sizes[k];
                 const RunResult& r = results[k][e];
+                if (r.skipped)
+                    continue;
                 if (!r.ok)
                 {
                     std::printf("| %s | %d | failed to build | | | | | | | |\n", engine->Name().c_str(), n);
@@ -407,6 +456,8 @@ int main(int argc, char** argv)
                 auto& engine = engines[e];
                 const int n = heights[k];
                 const RunResult& r = results[k][e];
+                if (r.skipped)
+                    continue;
                 std::printf("| %s | %d | %.1f / %.1f / %.1f | %.3f | %.3f | %+.3f | %s |\n", engine->Name().c_str(), n,
                             r.whole.mean, r.whole.p50, r.whole.p99, r.topDrift, r.maxDrift, r.topHeightError,
                             r.restStep < 0 ? "never" : std::to_string(int(r.restStep)).c_str());
@@ -415,31 +466,19 @@ int main(int argc, char** argv)
     }
     if (wanted("B3"))
     {
-        std::printf("\n## B3: the game load (12 chassis with 4 sensor rays each, 50 props) and 10,000 rays\n\n");
-        std::printf("| engine | game load step mean / p50 / p99 | settled mean / p50 / p99 | 10,000 rays us | hits |\n");
-        std::printf("|---|---|---|---|---|\n");
-        const std::vector<RayCast> rays = MakeRays(10000);
+        std::printf("\n## B3: the game load (12 chassis with 4 sensor rays each, 50 props), 1200 steps\n\n");
+        std::printf("| engine | game load step mean / p50 / p99 | settled mean / p50 / p99 |\n");
+        std::printf("|---|---|---|\n");
         const Scene scene = MakeGameLoad(field);
         const std::vector<RunResult> results = MeasureAll(engines, scene, runs);
         for (size_t e = 0; e < engines.size(); ++e)
         {
             auto& engine = engines[e];
             const RunResult& r = results[e];
-            std::vector<double> times;
-            int hits = 0;
-            std::vector<RayHit> out;
-            for (int i = 0; i < runs + 1; ++i)
-            {
-                const auto a = Clock::now();
-                hits = engine->CastRays(rays, out);
-                const auto b = Clock::now();
-                if (i > 0)
-                    times.push_back(std::chrono::duration<double, std::micro>(b - a).count());
-            }
-            rayTimes.push_back({engine->Name(), Median(times)});
-            std::printf("| %s | %.1f / %.1f / %.1f | %.1f / %.1f / %.1f | %.0f | %d |\n", engine->Name().c_str(),
-                        r.falling.mean, r.falling.p50, r.falling.p99, r.settled.mean, r.settled.p50, r.settled.p99,
-                        Median(times), hits);
+            if (r.skipped)
+                continue;
+            std::printf("| %s | %.1f / %.1f / %.1f | %.1f / %.1f / %.1f |\n", engine->Name().c_str(), r.falling.mean,
+                        r.falling.p50, r.falling.p99, r.settled.mean, r.settled.p50, r.settled.p99);
             if (IsOurs(*engine))
                 PrintStages(ProfiledStages(*engine, scene));
             std::fflush(stdout);
@@ -460,6 +499,8 @@ int main(int argc, char** argv)
         {
             auto& engine = engines[e];
             const RunResult& r = results[e];
+            if (r.skipped)
+                continue;
             b4Mean.push_back({engine->Name(), r.whole.mean});
             b4P99.push_back({engine->Name(), r.whole.p99});
             int awake = 0;
@@ -531,6 +572,8 @@ int main(int argc, char** argv)
             {
                 const Scene& scene = scenes[k];
                 const RunResult& r = results[k][e];
+                if (r.skipped)
+                    continue;
                 char label[64];
                 std::snprintf(label, sizeof(label), "dense mesh %.2f m", sizes[k]);
                 if (!r.ok)
@@ -564,6 +607,8 @@ int main(int argc, char** argv)
         {
             auto& engine = engines[e];
             const RunResult& r = results[e];
+            if (r.skipped)
+                continue;
             record("wall", *engine, r);
             std::printf("| %s | %.1f / %.1f / %.1f | %.1f / %.1f | %.1f / %.1f | %.0f%% | %d |\n",
                         engine->Name().c_str(), r.whole.mean, r.whole.p50, r.whole.p99, r.quiet.mean, r.quiet.p99,
@@ -588,6 +633,8 @@ int main(int argc, char** argv)
         {
             auto& engine = engines[e];
             const RunResult& r = results[e];
+            if (r.skipped)
+                continue;
             record("pile", *engine, r);
             std::printf("| %s | %.1f / %.1f / %.1f | %.1f / %.1f | %.1f / %.1f | %s | %.0f%% | %d |\n",
                         engine->Name().c_str(), r.whole.mean, r.whole.p50, r.whole.p99, r.falling.mean,
@@ -596,6 +643,149 @@ int main(int argc, char** argv)
                         r.lost);
             if (IsOurs(*engine))
                 PrintStages(ProfiledStages(*engine, scene));
+            std::fflush(stdout);
+        }
+    }
+
+    if (wanted("crash"))
+    {
+        std::printf(
+            "\n## Crash: 12 chassis (2 x 4 x 1, mass 4, 4 sensor rays each) at 40 m/s up a road climbing at 5 degrees "
+            "into a wall of 120 touching unit boxes (40 across, 3 high), 360 steps\n\n");
+        std::printf(
+            "| engine | step mean / p50 / p99 | run-up (steps 0-59) mean / p99 | impact and after (60-359) mean / "
+            "p99 | at rest at the end | lost |\n");
+        std::printf("|---|---|---|---|---|---|\n");
+        const Scene scene = MakeCrash();
+        const std::vector<RunResult> results = MeasureAll(engines, scene, runs);
+        for (size_t e = 0; e < engines.size(); ++e)
+        {
+            auto& engine = engines[e];
+            const RunResult& r = results[e];
+            if (r.skipped)
+                continue;
+            record("crash", *engine, r);
+            std::printf("| %s | %.1f / %.1f / %.1f | %.1f / %.1f | %.1f / %.1f | %.0f%% | %d |\n",
+                        engine->Name().c_str(), r.whole.mean, r.whole.p50, r.whole.p99, r.quiet.mean, r.quiet.p99,
+                        r.loud.mean, r.loud.p99, 100 * r.restFraction, r.lost);
+            if (IsOurs(*engine))
+                PrintStages(ProfiledStages(*engine, scene));
+            std::fflush(stdout);
+        }
+    }
+    if (wanted("field"))
+    {
+        std::vector<float> sizes = {0.5f, 0.25f};
+        if (onlyMesh > 0.0f)
+            sizes = {onlyMesh};
+        std::printf(
+            "\n## Field: 200 boxes 2 x 4 x 1 dropped from 1-4 m onto a 64 x 64 bumpy field of square quads of side "
+            "s (two triangles each), 360 steps\n\n");
+        std::printf(
+            "| engine | s | triangles | step mean / p50 / p99 | landing (steps 0-119) mean / p99 | after (120-359) "
+            "mean / p99 | at rest | lost | max penetration |\n");
+        std::printf("|---|---|---|---|---|---|---|---|---|\n");
+        std::vector<Scene> scenes;
+        for (float size : sizes)
+            scenes.push_back(MakeFieldDrop64(MakeBumpyField64(size)));
+        std::vector<std::vector<RunResult>> results;
+        for (const Scene& scene : scenes)
+            results.push_back(MeasureAll(engines, scene, runs));
+        for (size_t e = 0; e < engines.size(); ++e)
+        {
+            auto& engine = engines[e];
+            for (size_t k = 0; k < scenes.size(); ++k)
+            {
+                const RunResult& r = results[k][e];
+                if (r.skipped)
+                    continue;
+                char label[64];
+                std::snprintf(label, sizeof(label), "field %.2f m", sizes[k]);
+                record(label, *engine, r);
+                std::printf("| %s | %.2f | %d | %.1f / %.1f / %.1f | %.1f / %.1f | %.1f / %.1f | %.0f%% | %d | %.3f |\n",
+                            engine->Name().c_str(), sizes[k], scenes[k].mesh.TriangleCount(), r.whole.mean,
+                            r.whole.p50, r.whole.p99, r.firstThird.mean, r.firstThird.p99, r.rest.mean, r.rest.p99,
+                            100 * r.restFraction, r.lost, r.maxPenetration);
+                std::fflush(stdout);
+            }
+            if (IsOurs(*engine))
+                PrintStages(ProfiledStages(*engine, scenes.back()));
+        }
+    }
+    if (wanted("rays"))
+    {
+        std::printf(
+            "\n## Rays: 10,000 loose rays of 6 m against B1's field, over the game load (B3's world after 60 "
+            "steps)\n\n");
+        std::printf("| engine | 10,000 rays us | us per ray | hits | answers unlike ours | largest fraction gap |\n");
+        std::printf("|---|---|---|---|---|---|\n");
+        const std::vector<RayCast> rays = MakeRays(10000);
+        Scene scene = MakeGameLoad(field);
+        scene.steps = 60;
+        std::vector<std::vector<double>> times(engines.size());
+        std::vector<std::vector<RayHit>> answers(engines.size());
+        std::vector<int> hits(engines.size(), 0);
+        std::vector<char> cast(engines.size(), 0);
+        for (size_t e = 0; e < engines.size(); ++e)
+            cast[e] = engines[e]->Runs(scene) ? 1 : 0;
+        // Every engine keeps the world of its last run while the rays are
+        // cast, so each is built once; the warm-up cast gives the answers.
+        for (size_t e = 0; e < engines.size(); ++e)
+        {
+            if (!cast[e])
+                continue;
+            RunScene(*engines[e], scene);
+            hits[e] = engines[e]->CastRays(rays, answers[e]);
+        }
+        // One engine after the other, round by round, as in the scenes.
+        for (int i = 0; i < runs; ++i)
+            for (size_t e = 0; e < engines.size(); ++e)
+            {
+                if (!cast[e])
+                    continue;
+                std::vector<RayHit> out;
+                const auto a = Clock::now();
+                engines[e]->CastRays(rays, out);
+                const auto b = Clock::now();
+                times[e].push_back(std::chrono::duration<double, std::micro>(b - a).count());
+            }
+        size_t reference = 0;
+        for (size_t e = 0; e < engines.size(); ++e)
+            if (IsOurGrid(*engines[e]))
+                reference = e;
+        for (size_t e = 0; e < engines.size(); ++e)
+        {
+            if (!cast[e])
+                continue;
+            int unlike = 0;
+            double gap = 0;
+            for (size_t i = 0; i < rays.size(); ++i)
+            {
+                const RayHit &a = answers[e][i], &b = answers[reference][i];
+                if (a.hit != b.hit)
+                    ++unlike;
+                else if (a.hit)
+                    gap = std::max(gap, double(std::fabs(a.fraction - b.fraction)));
+            }
+            if (e != reference && !IsOurs(*engines[e]))
+                rayAnswersDiffering = std::max(rayAnswersDiffering, unlike);
+            if (g_hash && IsOurs(*engines[e]))
+            {
+                uint64_t h = 1469598103934665603ull;
+                for (const RayHit& a : answers[e])
+                {
+                    uint32_t bits = 0;
+                    std::memcpy(&bits, &a.fraction, sizeof(bits));
+                    h = (h ^ (a.hit ? 1u : 0u)) * 1099511628211ull;
+                    h = (h ^ bits) * 1099511628211ull;
+                }
+                std::fprintf(stderr, "hash | rays | %zu rays | %s | %016llx\n", rays.size(), engines[e]->Name().c_str(),
+                             (unsigned long long)h);
+            }
+            const double us = Median(times[e]);
+            rayTimes.push_back({engines[e]->Name(), us});
+            std::printf("| %s | %.0f | %.3f | %d | %d | %.5f |\n", engines[e]->Name().c_str(), us,
+                        us / double(rays.size()), hits[e], unlike, gap);
             std::fflush(stdout);
         }
     }
@@ -626,7 +816,12 @@ int main(int argc, char** argv)
     {
         std::string against;
         line("10,000 rays against the fastest Bullet configuration",
-             WorstRatio(ours(rayTimes), rayTimes, "Bullet", against), against, 1.0);
+             WorstRatio(ours(rayTimes), rayTimes, "Bullet", against), against, 0.5);
+        line("10,000 rays against the fastest ODE configuration", WorstRatio(ours(rayTimes), rayTimes, "ODE", against),
+             against, 0.5);
+        if (rayAnswersDiffering >= 0)
+            std::printf("- 10,000 rays, answers (hit or miss) unlike the other engines': %d (goal 0): %s\n",
+                        rayAnswersDiffering, rayAnswersDiffering == 0 ? "met" : "missed");
     }
     for (size_t k = 0; k < sizes.size() && !b1Fall[k].empty(); ++k)
     {
@@ -646,9 +841,13 @@ int main(int argc, char** argv)
     for (const SceneGoal& g : sceneGoals)
     {
         std::string against;
-        for (const char* other : {"Bullet", "ODE"})
-            line((g.label + " mean step against " + other).c_str(), WorstRatio(ours(g.mean), g.mean, other, against),
-                 against, 0.5);
+        if (g.againstContinuous)
+            line((g.label + " mean step against Bullet with continuous collision").c_str(),
+                 WorstRatio(ours(g.mean), g.mean, "Bullet", against, "CCD"), against, 0.5);
+        line((g.label + " mean step against every Bullet configuration").c_str(),
+             WorstRatio(ours(g.mean), g.mean, "Bullet", against), against, 0.5);
+        line((g.label + " mean step against ODE").c_str(), WorstRatio(ours(g.mean), g.mean, "ODE", against), against,
+             0.5);
         if (g.ourLost >= 0)
             std::printf("- %s, bodies lost by ours: %d (goal 0): %s\n", g.label.c_str(), g.ourLost,
                         g.ourLost == 0 ? "met" : "missed");

@@ -1,8 +1,9 @@
 // Our engine in the benchmark, on both static paths: the level grid the game
 // installs as triangle query callback (the engine's TriangleGrid with the
 // game's layout: 4-unit cells, 10 spare cells per axis; per body what its box
-// touches, then the cells under it plus one ring while fewer than 1000, each
-// triangle once), and the world's own quadtree mesh.
+// touches, each triangle once, as the game's step gathers it: the game
+// gathers the cells around only for the few bodies whose list it reads),
+// and the world's own quadtree mesh.
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
@@ -32,7 +33,10 @@ GridState g_grid;
 void GridQuery(const VECTOR3& boxMin, const VECTOR3& boxMax, const int32_t** indices, const StaticTriangle** triangles,
                const float** vertices, int32_t* indexCount, int32_t* triangleCount, PhysicsBody*)
 {
-    g_grid.grid->Query(boxMin, boxMax, g_grid.gathered);
+    if (g_grid.grid->HasReachingTriangles())
+        g_grid.grid->Query(boxMin, boxMax, g_grid.gathered);
+    else
+        g_grid.grid->QueryTouching(boxMin, boxMax, g_grid.gathered);
     *indices = g_grid.gathered.data();
     *triangles = g_grid.triangles;
     *vertices = g_grid.vertices;
@@ -174,6 +178,29 @@ public:
     }
 
     bool IsResting(int box) const override { return m_bodies[box]->IsResting(); }
+
+    uint64_t StateHash() const override
+    {
+        // FNV-1a over the bytes of each body's state.
+        uint64_t h = 1469598103934665603ull;
+        auto add = [&h](const void* data, size_t size) {
+            const auto* p = static_cast<const unsigned char*>(data);
+            for (size_t i = 0; i < size; ++i)
+                h = (h ^ p[i]) * 1099511628211ull;
+        };
+        for (const RigidBody* b : m_bodies)
+        {
+            add(&b->state.position, sizeof(b->state.position));
+            add(&b->state.orientation, sizeof(b->state.orientation));
+            add(&b->state.angularMomentum, sizeof(b->state.angularMomentum));
+            add(&b->linearVelocity, sizeof(b->linearVelocity));
+            add(&b->angularVelocity, sizeof(b->angularVelocity));
+            add(&b->restState, sizeof(b->restState));
+            for (const Sensor* sensor = b->sensors; sensor; sensor = sensor->next)
+                add(&sensor->hitValue, sizeof(sensor->hitValue));
+        }
+        return h;
+    }
 
     int CastRays(const std::vector<RayCast>& rays, std::vector<RayHit>& hits) override
     {

@@ -105,7 +105,17 @@ float CPLevelCollision::GetGroundHeight(const VECTOR3& point) const
 
 int32_t CPLevelCollision::Query(const VECTOR3& boxMin, const VECTOR3& boxMax, std::vector<int32_t>& out)
 {
-    const int32_t count = m_grid.Query(boxMin, boxMax, out, kQueryCapacity);
+    return ReportCap(m_grid.Query(boxMin, boxMax, out, kQueryCapacity));
+}
+
+int32_t CPLevelCollision::CompleteQuery(const VECTOR3& boxMin, const VECTOR3& boxMax, std::vector<int32_t>& out,
+                                        int32_t touching)
+{
+    return ReportCap(m_grid.CompleteQuery(boxMin, boxMax, out, touching, kQueryCapacity));
+}
+
+int32_t CPLevelCollision::ReportCap(int32_t count)
+{
     if (!m_capReported && m_grid.CappedQueries() > 0) {
         m_capReported = true;
         GetMessageLog()->Print(0,
@@ -114,4 +124,13 @@ int32_t CPLevelCollision::Query(const VECTOR3& boxMin, const VECTOR3& boxMax, st
                                int(kQueryCapacity));
     }
     return count;
+}
+
+int32_t CPLevelCollision::QueryTouching(const VECTOR3& boxMin, const VECTOR3& boxMax, std::vector<int32_t>& out,
+                                       bool& whole)
+{
+    whole = m_grid.HasReachingTriangles();
+    if (whole)
+        return Query(boxMin, boxMax, out);
+    return m_grid.QueryTouching(boxMin, boxMax, out);
 }

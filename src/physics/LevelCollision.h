@@ -52,6 +52,15 @@ public:
     // more. The first query of a level that reaches the capacity is
     // reported with a line in the message log.
     int32_t Query(const VECTOR3& boxMin, const VECTOR3& boxMax, std::vector<int32_t>& out);
+    // The beginning of Query's list that a body in the box can touch: what
+    // the box touches, each once (all of Query's list where some triangle
+    // takes the vertical test, which reaches below itself; `whole` tells
+    // which). The engine reads no further, so a body's list is made whole
+    // only when the game reads it.
+    int32_t QueryTouching(const VECTOR3& boxMin, const VECTOR3& boxMax, std::vector<int32_t>& out, bool& whole);
+    // Query's whole list from the beginning QueryTouching wrote into out
+    // for the same box (`touching` entries).
+    int32_t CompleteQuery(const VECTOR3& boxMin, const VECTOR3& boxMax, std::vector<int32_t>& out, int32_t touching);
     // The nearest triangle the segment from origin along ray (its whole
     // length) crosses (see TriangleGrid::CastRay); false on an empty grid.
     bool CastRay(const VECTOR3& origin, const VECTOR3& ray, TriangleGridHit& hit)
@@ -69,6 +78,10 @@ public:
     const TriangleGrid& GetGrid() const { return m_grid; }
 
 private:
+    // The first query of the level whose list reached the capacity puts a
+    // line in the message log. Returns count.
+    int32_t ReportCap(int32_t count);
+
     std::vector<float> m_vertices;  // x, y, z, unused
     std::vector<StaticTriangle> m_triangles;
     TriangleGrid m_grid;

@@ -98,6 +98,20 @@ void CPPhysicData::ForgetBodies()
     m_geometries.clear();
     m_gathered.clear();
     m_gatheredCount = 0;
+    m_gatherPending = 0;
+}
+
+void CPPhysicData::CompleteGathered() const
+{
+    if (!m_gatherPending)
+        return;
+    m_gatherPending = 0;
+    // The grid is the level's for as long as the world lives, and a body
+    // queried it in this world's last step: the same box gives the list
+    // the step began, whose beginning is in the buffer.
+    if (CPPhysics* physics = GetPhysics())
+        m_gatheredCount =
+            physics->GetLevelCollision().CompleteQuery(m_gatherMin, m_gatherMax, m_gathered, m_gatheredCount);
 }
 
 void RemovePhysicsObject(CPPhysicData* data)

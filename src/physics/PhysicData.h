@@ -71,9 +71,19 @@ public:
 
     // The road triangles the last grid query found around the body: indices
     // into the level's triangle array, each once. 0 means the body is off
-    // the road geometry (or was at rest and not queried).
-    const std::vector<int32_t>& GetGathered() const { return m_gathered; }
-    int32_t GetGatheredCount() const { return m_gatheredCount; }
+    // the road geometry (or was at rest and not queried). The step gathers
+    // only what the body's box touches; the rest of the list, the cells
+    // around, is gathered here when it is first read after the step.
+    const std::vector<int32_t>& GetGathered() const
+    {
+        CompleteGathered();
+        return m_gathered;
+    }
+    int32_t GetGatheredCount() const
+    {
+        CompleteGathered();
+        return m_gatheredCount;
+    }
 
     // --- for CPPhysics ---
     void AttachRigidBody(RigidBody* body) { m_rigidBody = body; }
@@ -84,7 +94,21 @@ public:
     void ForgetBodies();
     // The buffer the grid query writes into (capacity kGatherCapacity).
     std::vector<int32_t>& GatherBuffer() { return m_gathered; }
-    void SetGatheredCount(int32_t count) { m_gatheredCount = count; }
+    // The whole list is in the buffer.
+    void SetGatheredCount(int32_t count)
+    {
+        m_gatheredCount = count;
+        m_gatherPending = 0;
+    }
+    // Only the beginning of the list of the box is: the level grid of the
+    // world's CPPhysics gathers the rest when it is read.
+    void SetGatheredTouching(int32_t count, const VECTOR3& boxMin, const VECTOR3& boxMax)
+    {
+        m_gatheredCount = count;
+        m_gatherMin = boxMin;
+        m_gatherMax = boxMax;
+        m_gatherPending = 1;
+    }
 
 private:
     ControllerNode* m_controllerNode = nullptr;
@@ -98,8 +122,13 @@ private:
     uint8_t m_active = 0;
     uint8_t m_prepared = 0;
     uint8_t m_particle = 0;
-    std::vector<int32_t> m_gathered;
-    int32_t m_gatheredCount = 0;
+    // The whole list of the box of the last query, when it is still to be gathered.
+    void CompleteGathered() const;
+
+    mutable std::vector<int32_t> m_gathered;
+    mutable int32_t m_gatheredCount = 0;
+    mutable uint8_t m_gatherPending = 0;
+    VECTOR3 m_gatherMin, m_gatherMax;
 };
 
 // The data's body back to the world (CPPhysics::RemoveObject) when it has

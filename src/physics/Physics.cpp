@@ -409,9 +409,17 @@ void CPPhysics::TriangleQuery(const VECTOR3& boxMin, const VECTOR3& boxMax, cons
     auto* object = body ? static_cast<CPGameObject*>(body->GetUserData()) : nullptr;
     CPPhysicData* data = PhysicDataOf(object);
     std::vector<int32_t>& out = data ? data->GatherBuffer() : physics->m_scratch;
-    const int32_t count = physics->m_level.Query(boxMin, boxMax, out);
-    if (data)
-        data->SetGatheredCount(count);
+    // The engine reads what the box touches; the game reads the rest of
+    // the list (the shadow decal, whether the car is off the road) for a
+    // few bodies, so it is gathered when read.
+    bool whole = false;
+    const int32_t count = physics->m_level.QueryTouching(boxMin, boxMax, out, whole);
+    if (data) {
+        if (whole)
+            data->SetGatheredCount(count);
+        else
+            data->SetGatheredTouching(count, boxMin, boxMax);
+    }
     *indices = out.data();
     *triangles = physics->m_level.GetTriangles();
     *vertices = physics->m_level.GetVertices();

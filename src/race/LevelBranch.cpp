@@ -239,8 +239,11 @@ void CPLevelBranch::CollectInSphere(const VECTOR3& centre, float radius,
         m_second->CollectInSphere(centre, radius, out);
         return;
     }
+    // A plain mesh is boxed by its part boxes (its pick box), a body or an
+    // animated part by its object box: either within the radius will do.
     for (const auto& object : m_objects)
-        if (object->GetBoundsBox().IntersectsSphere(centre, radius))
+        if (object->GetPickBox().IntersectsSphere(centre, radius) ||
+            object->GetBoundsBox().IntersectsSphere(centre, radius))
             out.push_back(object);
 }
 

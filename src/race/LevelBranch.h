@@ -62,8 +62,8 @@ public:
     // Runs the objects' own ray tests under every node the segment touches
     // (both children, always, so the nearest hit wins); true on any hit.
     bool IntersectSegment(RayQuery& query) const;
-    // Appends every object under the node whose bounds box lies within
-    // radius of centre.
+    // Appends every object under the node whose pick box or bounds box
+    // lies within radius of centre.
     void CollectInSphere(const VECTOR3& centre, float radius, std::vector<CPSmartPtr<CPGameObject>>& out) const;
     // Deactivates the node's dynamic objects (the level does it on the root
     // when it stops).

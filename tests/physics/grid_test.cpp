@@ -375,6 +375,10 @@ TEST(TriangleGrid, DenseCellsMissNoTriangleABoxTouches)
             grid.Query(lo, hi, listed);
             ASSERT_GE(listed.size(), out.size());
             EXPECT_EQ(std::set<int32_t>(listed.begin(), listed.begin() + ptrdiff_t(out.size())), found);
+            // And the whole list is made again from that beginning alone.
+            std::vector<int32_t> completed = out;
+            grid.CompleteQuery(lo, hi, completed, int32_t(out.size()));
+            EXPECT_EQ(completed, listed) << "query " << q;
         }
     }
 }

@@ -412,13 +412,15 @@ TEST(StaticStage, PrunedSearchKeepsTheContactOfAFullScan)
         world._42 = pos(rng);
         world._43 = lift(rng);
 
-        // The plain scan.
+        // The plain scan: the deepest contact, but a surface the box centre
+        // lies behind (and, standing still, lay behind before) only when no
+        // other triangle touches the box.
         ContactResult want;
         {
             BoxFrame frame(box, world);
             BoxContact work, best;
             best.depth = -1e6f;
-            int32_t material = 0;
+            int32_t material = 0, bestRank = 0;
             for (int32_t index : list)
             {
                 WorldTriangle tri;
@@ -430,9 +432,16 @@ TEST(StaticStage, PrunedSearchKeepsTheContactOfAFullScan)
                     hit = BoxTriangleTest(frame, tri, work, true);
                 else if (record->testMode == 1)
                     hit = BoxTriangleVerticalTest(frame, tri, work);
-                if (hit && work.depth > best.depth)
+                const int32_t rank =
+                    record->testMode == 0 && frame.centre.x * tri.n.x + frame.centre.y * tri.n.y +
+                                                     frame.centre.z * tri.n.z - tri.d <
+                                                 0.0f
+                        ? 0
+                        : 1;
+                if (hit && (!best.contact || rank > bestRank || (rank == bestRank && work.depth > best.depth)))
                 {
                     best = work;
+                    bestRank = rank;
                     material = record->material;
                 }
             }

@@ -94,6 +94,46 @@ TEST_F(PhysicsTaskTest, ACrateDroppedFromFiveMetresLandsOnTimeComesToRestAndItsO
             EXPECT_NEAR(world.m[r][c], transform.m[r][c], 1e-5f) << r << "," << c;
 }
 
+// The step hands the engine what a body's box touches; the rest of the
+// body's list (the cells around, for the shadow decal and the off-road
+// test) is gathered when the game reads it, and is then the level grid's
+// whole list for that box.
+TEST_F(PhysicsTaskTest, ABodysGatheredListReadAfterTheStepIsTheGridsWholeListForItsBox)
+{
+    ASSERT_TRUE(physics->CreateWorld());
+    Road(RoadMesh::Field(40, 0.5f, -10.0f, -10.0f, [](float x, float y) { return 0.05f * std::sin(x + 2.0f * y); }));
+    CPGameObject* crate = Crate(VECTOR3(0.3f, 0.2f, 2.0f));
+    CPPhysicData* data = Drop(crate);
+    ASSERT_NE(data, nullptr);
+    CPLevelCollision& level = physics->GetLevelCollision();
+    struct Case {
+        const char* what;
+        VECTOR3 lo, hi;
+    } cases[] = {
+        {"over one cell", {0.1f, 0.1f, -1.0f}, {1.1f, 1.2f, 1.0f}},
+        {"across four cells", {-1.5f, -2.5f, -0.2f}, {2.5f, 1.0f, 0.2f}},
+        {"above the road", {0.1f, 0.1f, 3.0f}, {1.1f, 1.2f, 4.0f}},
+        {"off the road", {30.0f, 30.0f, -1.0f}, {31.0f, 31.0f, 1.0f}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        const int32_t* indices = nullptr;
+        const StaticTriangle* triangles = nullptr;
+        const float* vertices = nullptr;
+        int32_t indexCount = 0, triangleCount = 0;
+        CPPhysics::TriangleQuery(c.lo, c.hi, &indices, &triangles, &vertices, &indexCount, &triangleCount,
+                                 data->GetRigidBody());
+        std::vector<int32_t> touching(indices, indices + indexCount), whole, alone;
+        level.Query(c.lo, c.hi, whole);
+        bool complete = true;
+        level.QueryTouching(c.lo, c.hi, alone, complete);
+        EXPECT_EQ(touching, alone) << "the engine gets what the box touches";
+        ASSERT_EQ(data->GetGatheredCount(), int32_t(whole.size()));
+        const std::vector<int32_t>& gathered = data->GetGathered();
+        EXPECT_EQ(std::vector<int32_t>(gathered.begin(), gathered.begin() + data->GetGatheredCount()), whole);
+    }
+}
+
 TEST_F(PhysicsTaskTest, ARemovedBodyIsParkedThenFreedInTheThirdUpdateAndItsSlotIsTakenAgain)
 {
     ASSERT_TRUE(physics->CreateWorld());

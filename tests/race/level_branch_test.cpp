@@ -360,7 +360,8 @@ TEST_F(LevelBranchTest, SphereQueriesFindTheObjectsABruteForceLookFinds)
         for (const auto& object : found)
             got.insert(object.Get());
         for (const auto& object : m_objects)
-            if (object->GetBoundsBox().IntersectsSphere(c.centre, c.radius))
+            if (object->GetPickBox().IntersectsSphere(c.centre, c.radius) ||
+                object->GetBoundsBox().IntersectsSphere(c.centre, c.radius))
                 expected.insert(object.get());
         EXPECT_EQ(found.size(), got.size()); // none twice
         EXPECT_EQ(got, expected);

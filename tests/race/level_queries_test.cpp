@@ -3,6 +3,8 @@
 // object grid, firing at a point and driving against the track.
 #include "LevelFixture.h"
 
+#include <algorithm>
+
 using namespace level_test;
 
 namespace
@@ -110,6 +112,52 @@ TEST_F(LevelTest, NearAPointAreThePlayerTheObjectsNearItAndTheGrid)
     level->AddToGrid(nearTree);
     EXPECT_EQ(collect(VECTOR3(5, 0, 0), 1.0f), (Objects{nearTree, nearTree})) << "from the list and its cell";
     quadlevels = 0;
+}
+
+// A plain model (a mesh with a part box and no body, as walls and most
+// scenery are) has no object box: only its pick box holds the wall. A
+// shot's burst beside such a wall far from the player, where only the
+// spatial tree answers, still has the wall in its hit list.
+TEST_F(LevelTest, AShotsBurstBesideAPlainWallFindsTheWall)
+{
+    MeshNode node = MakeBoxedTriangleNode("wall", 1.0f);
+    node.boxes = {{VECTOR3(0, 0, 2), VECTOR3(4, 0.5f, 2)}};
+    MeshFile mesh;
+    mesh.roots = {node};
+    WriteFile("Data/Meshes/wall.x", MeshFileBytes(mesh, false));
+    WriteModel("wall", "model=wall.x\n");
+    LevelFile file = QueryLevel();
+    file.objects.push_back({"wall", VECTOR3(200, 0, 0), QUATERNION(0, 0, 0, 1), VECTOR3(1, 1, 1)});
+    WriteLevel("level1", file);
+    CPLevel* level = Init("level1");
+    ASSERT_TRUE(level->IsLoaded()) << m_reports;
+    CPGameObject* wall = nullptr;
+    for (CPGameObject* object : level->GetLevelObjects())
+        if (object->GetPosition().x == 200.0f)
+            wall = object;
+    ASSERT_NE(wall, nullptr);
+    ASSERT_TRUE(wall->GetPickBox().IntersectsSphere(VECTOR3(200, 0, 2), 0.1f)) << "the wall is its pick box";
+
+    struct Case {
+        const char* where;
+        VECTOR3 point;
+        float radius;
+        bool hit;
+    } cases[] = {
+        {"in front of the face, near an end", {203.5f, -0.8f, 1.0f}, 0.5f, true},
+        {"behind it, near the top", {200.0f, 0.9f, 3.9f}, 0.5f, true},
+        {"above an end", {196.5f, 0.0f, 4.3f}, 0.5f, true},
+        {"inside it", {201.0f, 0.0f, 2.5f}, 0.1f, true},
+        {"a metre in front of the face", {200.0f, -1.5f, 1.0f}, 0.5f, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.where);
+        std::vector<CPSmartPtr<CPGameObject>> hits;
+        level->CollectRayHits(c.point, c.radius, hits);
+        const bool found =
+            std::any_of(hits.begin(), hits.end(), [&](const CPSmartPtr<CPGameObject>& o) { return o.Get() == wall; });
+        EXPECT_EQ(found, c.hit);
+    }
 }
 
 TEST_F(LevelTest, TheGridKeepsObjectsInsideItsCellsOnly)

@@ -29,6 +29,13 @@ void WorldTriangle::Build(const VECTOR3& v0, const VECTOR3& v1, const VECTOR3& v
 
 namespace
 {
+// A push whose component along the triangle's normal is below this runs
+// nearly along the surface.
+constexpr float kAlongSurface = 0.5f;
+// How far past a surface's edge a box corner that came through the surface
+// is still held by it.
+constexpr float kCornerMargin = 0.05f;
+
 bool VertexAt(const float* vertices, int32_t vertexCount, int32_t index, VECTOR3& out)
 {
     if (!vertices || index < 0 || (vertexCount >= 0 && index >= vertexCount))
@@ -107,8 +114,21 @@ bool FetchSetTriangleNear(const Geometry& set, int32_t index, const VECTOR3& lo,
     return FetchRecord(set, *record, tri);
 }
 
-bool BoxTriangleTest(BoxFrame& box, const WorldTriangle& tri, BoxContact& result, bool frontOnly, float giveUpBelow)
+bool BoxTriangleTest(BoxFrame& box, const WorldTriangle& tri, BoxContact& result, bool frontOnly, float giveUpBelow,
+                     bool cameThroughFront)
 {
+    // Came in through the front in one move: an axis nearly along the
+    // surface would push the box off past an edge (down under a wall into
+    // the road, say) where the way back out is along the normal. Every axis
+    // is tried then: the one taken may be deeper than the least.
+    if (cameThroughFront)
+        giveUpBelow = -3.0e38f;
+    struct
+    {
+        VECTOR3 pointA, pointB, normal;
+        float depth = 0.0f;
+        bool contact = false;
+    } alongNormal;
     result.depth = 100000.0f;
     result.contact = 0;
     result.edgeContact = 0;
@@ -161,6 +181,8 @@ bool BoxTriangleTest(BoxFrame& box, const WorldTriangle& tri, BoxContact& result
             result.normal = m;
             result.contact = 1;
         }
+        if (cameThroughFront && result.contact)
+            alongNormal = {result.pointA, result.pointB, result.normal, result.depth, true};
     }
 
     // The box's face axes.
@@ -296,6 +318,14 @@ bool BoxTriangleTest(BoxFrame& box, const WorldTriangle& tri, BoxContact& result
             result.normal = edgeMinus ? -edgeAxis : edgeAxis;
         }
     }
+    if (alongNormal.contact && result.contact && std::fabs(Dot(result.normal, tri.n)) < kAlongSurface)
+    {
+        result.pointA = alongNormal.pointA;
+        result.pointB = alongNormal.pointB;
+        result.normal = alongNormal.normal;
+        result.depth = alongNormal.depth;
+        result.edgeContact = 0;
+    }
     return result.contact != 0;
 }
 
@@ -336,15 +366,15 @@ namespace
 {
 constexpr float kUnbounded = 3.0e38f;
 
-// What the triangle normal alone says of a prepared triangle against the
+// What the triangle normal alone says of a triangle against the
 // box: the depth it allows (no axis of the full test gives more), or a
 // negative value when the box lies wholly on one side of the plane. Also
 // how far the box centre lies in front of the plane.
-float NormalAxisBound(const BoxFrame& box, const StaticTriangle& t, float& dist)
+float NormalAxisBound(const BoxFrame& box, const VECTOR3& normal, float planeDistance, float& dist, float& reach)
 {
-    dist = Dot(box.centre, t.normal) - t.planeDistance;
-    const float reach = std::fabs(Dot(box.scaled[0], t.normal)) + std::fabs(Dot(box.scaled[1], t.normal)) +
-                        std::fabs(Dot(box.scaled[2], t.normal));
+    dist = Dot(box.centre, normal) - planeDistance;
+    reach = std::fabs(Dot(box.scaled[0], normal)) + std::fabs(Dot(box.scaled[1], normal)) +
+            std::fabs(Dot(box.scaled[2], normal));
     if (reach - std::fabs(dist) < 0.0f)
         return -1.0f;
     // In front the overlap is reach - dist; behind the surface the way out
@@ -408,10 +438,22 @@ float FaceAxesBound(const FaceAxes& box, const StaticTriangle& t, const float* v
     return bound;
 }
 
+// Whether a box centre that lies behind a triangle's plane was behind it
+// before the body's last move as well: the box did not come through that
+// surface, it meets its back (the far face of a wall it ran into, or one
+// sheet with a face on each side). Pushing it out through that front would
+// carry it through the wall, so any other contact goes first.
+bool BehindAllAlong(float dist, const VECTOR3& normal, const VECTOR3& move)
+{
+    return dist < 0.0f && dist - Dot(move, normal) < 0.0f;
+}
+
 struct Candidate
 {
     float bound;
     int32_t position;  // in the set's candidate list
+    int32_t rank;      // 0: a surface the box lies behind all along; 1: any other
+    bool cameThroughFront;  // wholly in front of the plane before the move
 };
 }  // namespace
 
@@ -456,7 +498,22 @@ void CollideBoxTriangleSet(ContactResult& result, const Geometry& box, const MAT
         if (t.testMode != 0 && t.testMode != 1)
             continue;
         float bound = kUnbounded;
-        if (t.testMode == 0 && t.shape == TRIANGLE_SHAPE_READY)
+        int32_t rank = 1;
+        bool fresh = false;
+        if (t.testMode == 0 && t.shape != TRIANGLE_SHAPE_READY)
+        {
+            // Built here only for its plane: which side the box is on.
+            WorldTriangle tri;
+            const StaticTriangle* record = nullptr;
+            if (!FetchSetTriangle(set, index, tri, record))
+                continue;
+            float dist = 0.0f, reach = 0.0f;
+            NormalAxisBound(frame, tri.n, tri.d, dist, reach);
+            fresh = dist >= 0.0f && dist - Dot(set.bodyMove, tri.n) >= reach;
+            if (BehindAllAlong(dist, tri.n, set.bodyMove))
+                rank = 0;
+        }
+        else if (t.testMode == 0)
         {
             const VECTOR3 &a = t.boundsMin, &b = t.boundsMax;
             if (a.x > hi.x || b.x < lo.x || a.y > hi.y || b.y < lo.y || a.z > hi.z || b.z < lo.z)
@@ -464,21 +521,32 @@ void CollideBoxTriangleSet(ContactResult& result, const Geometry& box, const MAT
             const float faces = FaceAxesBound(axes, t, set.vertices);
             if (!(faces >= 0.0f))  // also a box that is not a number
                 continue;
-            float dist = 0.0f;
-            bound = NormalAxisBound(frame, t, dist);
+            float dist = 0.0f, reach = 0.0f;
+            bound = NormalAxisBound(frame, t.normal, t.planeDistance, dist, reach);
             if (!(bound >= 0.0f))
                 continue;
-            // Behind the plane only the normal counts.
+            // Behind the plane only the normal counts; so it does for a box
+            // that came in through the front this step.
+            fresh = dist >= 0.0f && dist - Dot(set.bodyMove, t.normal) >= reach;
             if (dist >= 0.0f)
-                bound = std::min(bound, faces);
+            {
+                if (!fresh)
+                    bound = std::min(bound, faces);
+            }
+            else if (BehindAllAlong(dist, t.normal, set.bodyMove))
+                rank = 0;
         }
-        order.push_back({bound, n});
+        order.push_back({bound, n, rank, fresh});
     }
-    // Largest bound first, taken off a heap: most sets end after a few.
-    auto smaller = [](const Candidate& x, const Candidate& y) { return x.bound < y.bound; };
+    // Largest bound first, taken off a heap: most sets end after a few. The
+    // backs of walls come after every other candidate.
+    auto smaller = [](const Candidate& x, const Candidate& y) {
+        return x.rank != y.rank ? x.rank < y.rank : x.bound < y.bound;
+    };
     std::make_heap(order.begin(), order.end(), smaller);
 
-    auto consider = [&](int32_t n) {
+    int32_t bestRank = 0;
+    auto consider = [&](int32_t n, int32_t rank, bool fresh) {
         const int32_t index = set.triangleIndices[n];
         const int32_t mode = records[index].testMode;
         WorldTriangle tri;
@@ -487,25 +555,33 @@ void CollideBoxTriangleSet(ContactResult& result, const Geometry& box, const MAT
                                        : FetchSetTriangle(set, index, tri, record);
         if (!fetched)
             return;
-        const float floor = best->contact ? best->depth : -kUnbounded;
+        const float floor = best->contact && rank == bestRank ? best->depth : -kUnbounded;
         const bool hit =
-            mode == 0 ? BoxTriangleTest(frame, tri, *work, true, floor) : BoxTriangleVerticalTest(frame, tri, *work);
-        if (hit && (!best->contact || work->depth > best->depth || (work->depth == best->depth && n < bestPosition)))
+            mode == 0 ? BoxTriangleTest(frame, tri, *work, true, floor, fresh)
+                      : BoxTriangleVerticalTest(frame, tri, *work);
+        if (hit && (!best->contact || rank > bestRank ||
+                    (rank == bestRank &&
+                     (work->depth > best->depth || (work->depth == best->depth && n < bestPosition)))))
         {
             BoxContact* t = best;
             best = work;
             work = t;
             bestPosition = n;
+            bestRank = rank;
             material = record->material;
         }
     };
     for (auto end = order.end(); end != order.begin(); --end)
     {
         const Candidate next = order.front();
-        if (best->contact && next.bound < best->depth)
+        if (best->contact && (next.rank < bestRank || next.bound < best->depth))
             break;
         std::pop_heap(order.begin(), end, smaller);
-        consider(next.position);
+        // Bounded by the depth found, it can at most tie, and a tie goes to
+        // the first in the list (the triangles of a flat road all bound alike).
+        if (best->contact && next.bound == best->depth && next.position > bestPosition)
+            continue;
+        consider(next.position, next.rank, next.cameThroughFront);
     }
     if (!best->contact)
     {
@@ -517,6 +593,7 @@ void CollideBoxTriangleSet(ContactResult& result, const Geometry& box, const MAT
     result.pointA = best->pointA;
     result.pointB = best->pointB;
     result.contact = 1;
+    result.fromBehind = bestRank == 0 ? 1 : 0;
     result.materialB = material;
 }
 
@@ -569,7 +646,7 @@ bool BoxCrossedTriangleSet(ContactResult& result, const Geometry& box, const MAT
 }
 
 int BoxCornersUnderTriangleSet(const Geometry& box, const MATRIX& world, const Geometry& set, float maxDepth,
-                               ContactResult* out, int capacity)
+                               bool skipBacks, ContactResult* out, int capacity)
 {
     BoxFrame frame(box, world);
     frame.ComputeCorners();
@@ -583,27 +660,48 @@ int BoxCornersUnderTriangleSet(const Geometry& box, const MATRIX& world, const G
     float depth[8];
     const StaticTriangle* under[8] = {};
     VECTOR3 normal[8];
+    // A corner that came through a surface in the set's body move is held
+    // by that one, before any nearer surface it was behind already (the
+    // road under the foot of a wall the box runs into), and so it is when it
+    // lies a hair past that surface's edge (sunk into the road as bodies
+    // are, under the wall's foot): 3 came through and under it, 2 came
+    // through within kCornerMargin of it, 1 under it only.
+    int rank[8] = {};
     for (int32_t n = 0; set.triangleIndices && n < set.triangleIndexCount; ++n)
     {
         WorldTriangle tri;
         const StaticTriangle* record = nullptr;
         if (!FetchSetTriangleNear(set, set.triangleIndices[n], lo, hi, tri, record) || record->testMode != 0)
             continue;
+        if (skipBacks && BehindAllAlong(Dot(frame.centre, tri.n) - tri.d, tri.n, set.bodyMove))
+            continue;
         for (int k = 0; k < 8; ++k)
         {
             const VECTOR3& p = frame.corners[k];
             const float d = tri.d - Dot(p, tri.n);
-            if (!(d > 0.0f) || d > maxDepth || (under[k] && d >= depth[k]))
+            if (!(d > 0.0f) || d > maxDepth)
+                continue;
+            const bool through = d + Dot(set.bodyMove, tri.n) <= 0.0f;
+            if (under[k] && rank[k] == 3 && d >= depth[k])
                 continue;
             const VECTOR3 q = p + tri.n * d;
             bool inside = true;
             for (int e = 0; e < 3 && inside; ++e)
                 inside = Dot(Cross(tri.e[e], q - tri.v[e]), tri.n) >= 0.0f;
-            if (!inside)
+            bool near = inside;
+            if (!inside && through)
+            {
+                near = true;
+                for (int e = 0; e < 3 && near; ++e)
+                    near = Dot(Cross(tri.u[e], q - tri.v[e]), tri.n) >= -kCornerMargin;
+            }
+            const int r = inside ? (through ? 3 : 1) : (near ? 2 : 0);
+            if (r == 0 || (under[k] && (rank[k] > r || (rank[k] == r && d >= depth[k]))))
                 continue;
             depth[k] = d;
             under[k] = record;
             normal[k] = tri.n;
+            rank[k] = r;
         }
     }
     int order[8], found = 0;

@@ -45,13 +45,19 @@ bool FetchSetTriangleNear(const Geometry& set, int32_t index, const VECTOR3& lo,
 // (the static road): then no axis pushes against n, and a box whose centre
 // is behind the triangle is pushed out on the front side, along n. A
 // triangle that can give no depth of at least `giveUpBelow` is given up
-// early, as no contact.
+// early, as no contact. `cameThroughFront` (the box lay wholly in front of
+// the plane before its last move): a push that would run nearly along the
+// surface is replaced by the push along n.
 bool BoxTriangleTest(BoxFrame& box, const WorldTriangle& tri, BoxContact& result, bool frontOnly = false,
-                     float giveUpBelow = -3.0e38f);
+                     float giveUpBelow = -3.0e38f, bool cameThroughFront = false);
 // Box corners projected along world y onto the triangle; records the deepest
 // corner below the plane.
 bool BoxTriangleVerticalTest(BoxFrame& box, const WorldTriangle& tri, BoxContact& result);
 
+// The deepest contact of the box with the set's triangles, from the side of
+// their fronts (the road); a surface the box lies behind without having
+// come through it in the set's body move (a wall's far face) only when no
+// other triangle touches the box (result.fromBehind).
 void CollideBoxTriangleSet(ContactResult& result, const Geometry& box, const MATRIX& world, const Geometry& set);
 // A box whose centre went from in front of a full-test triangle to behind it
 // during its last move (from centre - move to centre) has passed through
@@ -65,7 +71,10 @@ bool BoxCrossedTriangleSet(ContactResult& result, const Geometry& box, const MAT
 // at most `maxDepth` deep, each with its nearest such surface: point A (the
 // corner), point B (on the surface), normal, depth and material B. Returns
 // how many were written, deepest first, at most `capacity` (up to 8).
+// `skipBacks` leaves out the surfaces whose plane the box centre lies
+// behind and lay behind before the set's body move too (see ContactResult's
+// fromBehind).
 int BoxCornersUnderTriangleSet(const Geometry& box, const MATRIX& world, const Geometry& set, float maxDepth,
-                               ContactResult* out, int capacity);
+                               bool skipBacks, ContactResult* out, int capacity);
 void CollideBoxTriangle(ContactResult& result, const Geometry& box, const MATRIX& world, const Geometry& triangle,
                         const MATRIX& triangleWorld);

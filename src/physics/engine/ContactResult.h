@@ -31,6 +31,10 @@ struct ContactResult
     int32_t materialB = 0;
     float depth = 0.0f;  // penetration, positive
     int32_t contact = 0;
+    // A static contact made only by surfaces the body lies behind and did
+    // not come through in its last step (the far faces of a wall it ran
+    // into): any other contact goes before it.
+    int32_t fromBehind = 0;
     PhysicsBody* bodyA = nullptr;
     PhysicsBody* bodyB = nullptr;
     const Geometry* geometryA = nullptr;

@@ -44,6 +44,10 @@ struct Geometry
     // Triangle set and single triangle: four floats per vertex.
     const float* vertices = nullptr;
     int32_t vertexCount = -1;
+    // Triangle set: how far the body tested against it moved in its last
+    // step. A surface whose plane the body was behind before that move and
+    // still is was not come through: it is the back of a wall.
+    VECTOR3 bodyMove;
 
     // Row-major 4x4: rows 0-2 are the shape's axes in the owner frame, row 3
     // its origin; the last column is not read.

@@ -93,8 +93,12 @@ void TryPair(ContactResult& best, ContactResult& work, const Geometry& a, const 
              const MATRIX& bodyB)
 {
     work.contact = 0;
+    work.fromBehind = 0;
     CollideShapes(work, a, GeometryWorld(a, bodyA), b, GeometryWorld(b, bodyB));
-    if (work.contact && work.depth > best.depth)
+    // A contact with the far face of a wall only where no other is found.
+    const bool better = best.contact && work.fromBehind != best.fromBehind ? work.fromBehind < best.fromBehind
+                                                                          : work.depth > best.depth;
+    if (work.contact && better)
     {
         best = work;
         best.geometryA = &a;
@@ -557,6 +561,7 @@ void NarrowPhaseStage::CollideWithStatic(RigidBody& body)
     if (candidateCount <= 0)
         return;
     set.SetTriangleSet(candidates, candidateCount, triangles, triangleCount, vertices, vertexCount);
+    set.bodyMove = body.lastDisplacement;
 
     MATRIX bodyWorld = body.GetWorldMatrix();
     const MATRIX& identity = m_world.GetIdentity();
@@ -568,7 +573,7 @@ void NarrowPhaseStage::CollideWithStatic(RigidBody& body)
         ContactResult crossing;
         if (BoxCrossedTriangleSet(crossing, body.root, Compose(body.root.local, bodyWorld), body.lastDisplacement,
                                   set) &&
-            (!result.contact || crossing.depth > result.depth))
+            (!result.contact || result.fromBehind || crossing.depth > result.depth))
         {
             crossing.geometryA = body.root.next;
             crossing.geometryB = &set;
@@ -619,6 +624,7 @@ void NarrowPhaseStage::CollideWithStatic(RigidBody& body)
     }
     // The borrowed arrays are the callback's; let go of them.
     set.SetTriangleSet(nullptr, 0, nullptr, 0, nullptr);
+    set.bodyMove = VECTOR3();
 }
 
 void NarrowPhaseStage::HoldCorners(RigidBody& body, const MATRIX& bodyWorld, const ContactResult& first)
@@ -634,8 +640,8 @@ void NarrowPhaseStage::HoldCorners(RigidBody& body, const MATRIX& bodyWorld, con
         ContactResult corners[8];
         // No deeper than the contact found: a surface far above a corner
         // (a bridge over the road) is not where the box came through.
-        const int count =
-            BoxCornersUnderTriangleSet(*g, Compose(g->local, bodyWorld), set, first.depth + 1e-4f, corners, 8);
+        const int count = BoxCornersUnderTriangleSet(*g, Compose(g->local, bodyWorld), set, first.depth + 1e-4f,
+                                                     !first.fromBehind, corners, 8);
         for (int k = 0; k < count && taken < kHeldCorners; ++k)
         {
             if (LengthSq(corners[k].pointA - first.worldPointA) < 1e-4f)

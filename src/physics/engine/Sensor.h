@@ -14,6 +14,17 @@ class PhysicsBody;
 // d . n. False when the segment runs parallel to the plane (|d . n| below
 // 1e-12), ends before it or passes outside the triangle.
 bool SegmentCrossesTriangle(const VECTOR3& o, const VECTOR3& d, const WorldTriangle& tri, float& t, float& dn);
+// The same test, in the same arithmetic, of a triangle whose plane (unit
+// normal, distance), bounds (minimum x, y, z, then maximum) and corners'
+// numbers (into vertices of four floats) are known, with what a crossing
+// nearer than `before` (a fraction of the segment) needs asked first: where
+// the segment crosses the plane, and whether that point lies within the
+// bounds (with a margin far above the rounding of the inside test). Most
+// triangles near a ray are passed over without their corners being read. A
+// corner number outside the vertices makes no crossing.
+bool SegmentCrossesPreparedTriangle(const VECTOR3& o, const VECTOR3& d, const VECTOR3& normal, float planeDistance,
+                                    const float* bounds, const int32_t* vertexIndex, const float* vertices,
+                                    int32_t vertexCount, float before, float& t, float& dn);
 
 struct Sensor
 {

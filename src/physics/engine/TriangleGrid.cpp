@@ -111,6 +111,7 @@ void TriangleGrid::Clear()
     m_cellStart.clear();
     m_indices.clear();
     m_bounds.clear();
+    m_rayTriangles.clear();
     m_fineSplit.clear();
     m_fineFirst.clear();
     m_fineStart.clear();
@@ -210,8 +211,22 @@ void TriangleGrid::Build(const TriangleGridLayout& layout, const float* vertices
         m_indices[size_t(fill[size_t(pr.first)]++)] = pr.second;
 
     m_bounds.assign(size_t(m_triangleCount) * 6, 0.0f);
+    m_rayTriangles.assign(size_t(m_triangleCount), RayTriangle());
     for (int32_t t = 0; t < m_triangleCount; ++t)
     {
+        const StaticTriangle& record = m_triangles[t];
+        bool inRange = true;
+        for (const int32_t i : record.vertexIndex)
+            inRange = inRange && i >= 0 && i < m_vertexCount;
+        if (record.shape == TRIANGLE_SHAPE_READY && inRange)
+        {
+            RayTriangle& ray = m_rayTriangles[size_t(t)];
+            ray.normal = record.normal;
+            ray.planeDistance = record.planeDistance;
+            for (int k = 0; k < 3; ++k)
+                for (int c = 0; c < 3; ++c)
+                    ray.corners[4 * k + c] = m_vertices[kStaticVertexStride * size_t(record.vertexIndex[k]) + c];
+        }
         float* b = &m_bounds[size_t(t) * 6];
         VECTOR3 v[3];
         if (!Corners(t, v))
@@ -435,7 +450,26 @@ int32_t TriangleGrid::Query(const VECTOR3& boxMin, const VECTOR3& boxMax, std::v
     out.reserve(size_t(std::max(capacity, 0)));
     m_marks.Begin(m_triangleCount);
     GatherTouching(boxMin, boxMax, out);
-    const int32_t touching = int32_t(out.size());
+    return GatherAround(boxMin, boxMax, out, int32_t(out.size()), capacity);
+}
+
+int32_t TriangleGrid::CompleteQuery(const VECTOR3& boxMin, const VECTOR3& boxMax, std::vector<int32_t>& out,
+                                    int32_t touching, int32_t capacity)
+{
+    if (IsEmpty() || touching < 0 || size_t(touching) > out.size())
+        return Query(boxMin, boxMax, out, capacity);
+    out.resize(size_t(touching));
+    out.reserve(size_t(std::max(capacity, 0)));
+    m_marks.Begin(m_triangleCount);
+    for (const int32_t t : out)
+        if (t < 0 || t >= m_triangleCount || !m_marks.MarkInRange(t))
+            return Query(boxMin, boxMax, out, capacity);  // not a list of this grid
+    return GatherAround(boxMin, boxMax, out, touching, capacity);
+}
+
+int32_t TriangleGrid::GatherAround(const VECTOR3& boxMin, const VECTOR3& boxMax, std::vector<int32_t>& out,
+                                   int32_t touching, int32_t capacity)
+{
     // The total stays below the capacity, except for what the box touches.
     const size_t room = capacity > 0 ? size_t(capacity) - 1 : 0;
     bool capped = out.size() > room;
@@ -528,28 +562,67 @@ bool TriangleGrid::CastRay(const VECTOR3& origin, const VECTOR3& ray, TriangleGr
     float tNextI = next(0, i, stepI), tNextJ = next(1, j, stepJ);
     const float deltaI = stepI ? s / std::fabs(d[0]) : kNever, deltaJ = stepJ ? s / std::fabs(d[1]) : kNever;
 
-    m_marks.Begin(m_triangleCount);
+    // The segment's bounds, a little wider than its rounding: a triangle
+    // clear of them cannot be crossed, and a cell's list holds mostly such.
+    const VECTOR3 end = origin + ray;
+    float segment[6];
+    for (int k = 0; k < 3; ++k)
+    {
+        const float a = origin[k], b = end[k];
+        const float margin = 1e-4f * (1.0f + std::fabs(a) + std::fabs(b));
+        segment[k] = std::min(a, b) - margin;
+        segment[3 + k] = std::max(a, b) + margin;
+    }
     bool found = false;
     float best = 0.0f;
     for (int32_t walked = 0; walked <= m_layout.nx + m_layout.ny; ++walked)
     {
         int32_t count = 0;
         const int32_t* list = CellTriangles(i, j, count);
+        // The cell's triangles lie apart in memory: ask for all of them at
+        // once rather than waiting for each in turn.
+        auto clear = [&](const float* b) {
+            return b[0] > segment[3] || b[3] < segment[0] || b[1] > segment[4] || b[4] < segment[1] ||
+                   b[2] > segment[5] || b[5] < segment[2];
+        };
+        for (int32_t n = 0; n < count; ++n)
+        {
+            __builtin_prefetch(&m_bounds[size_t(list[n]) * 6]);
+            __builtin_prefetch(&m_rayTriangles[size_t(list[n])]);
+        }
         for (int32_t n = 0; n < count; ++n)
         {
             const int32_t t = list[n];
-            if (!m_marks.Mark(t))
-                continue;
-            WorldTriangle tri;
-            if (!FetchStaticTriangle(m_triangles[t], m_vertices, m_vertexCount, tri))
+            // A triangle listed in two cells the ray walks is tried again
+            // in the second: it crosses where it did, no nearer than the
+            // hit it may have given, so nothing changes.
+            const float* b = &m_bounds[size_t(t) * 6];
+            if (clear(b))
                 continue;
             float at = 0.0f, dn = 0.0f;
-            if (!SegmentCrossesTriangle(origin, ray, tri, at, dn) || (found && at >= best))
-                continue;
+            VECTOR3 normal;
+            // A prepared triangle has a unit normal here; the others none.
+            const RayTriangle& prepared = m_rayTriangles[size_t(t)];
+            if (prepared.normal.x != 0.0f || prepared.normal.y != 0.0f || prepared.normal.z != 0.0f)
+            {
+                static constexpr int32_t kCorners[3] = {0, 1, 2};
+                if (!SegmentCrossesPreparedTriangle(origin, ray, prepared.normal, prepared.planeDistance, b, kCorners,
+                                                    prepared.corners, 3, found ? best : 2.0f, at, dn))
+                    continue;
+                normal = prepared.normal;
+            }
+            else
+            {
+                WorldTriangle tri;
+                if (!FetchStaticTriangle(m_triangles[t], m_vertices, m_vertexCount, tri) ||
+                    !SegmentCrossesTriangle(origin, ray, tri, at, dn) || (found && at >= best))
+                    continue;
+                normal = tri.n;
+            }
             found = true;
             best = at;
             hit.triangle = t;
-            hit.normal = dn <= 0.0f ? tri.n : -tri.n;
+            hit.normal = dn <= 0.0f ? normal : -normal;
         }
         // A triangle of a later cell that crossed the segment here would be
         // listed in this cell too: nothing further on can be nearer.

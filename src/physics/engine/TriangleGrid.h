@@ -33,6 +33,16 @@ struct TriangleGridHit
     VECTOR3 normal;  // the triangle's normal, turned to face the ray's origin
 };
 
+// What a ray walking the grid reads of a prepared triangle, on one cache
+// line: its plane and its corners (x, y, z and an unused fourth float each,
+// copies of the vertex array's).
+struct alignas(64) TriangleGridRayTriangle
+{
+    VECTOR3 normal;
+    float planeDistance = 0.0f;
+    float corners[12] = {};
+};
+
 class TriangleGrid
 {
 public:
@@ -79,6 +89,11 @@ public:
                   int32_t capacity = kQueryCapacity);
     // Only the first part of Query: what the box touches, each once.
     int32_t QueryTouching(const VECTOR3& boxMin, const VECTOR3& boxMax, std::vector<int32_t>& out);
+    // Query's list made from its first part: `out` begins with the
+    // `touching` entries QueryTouching gave for this box (anything else is
+    // gathered anew).
+    int32_t CompleteQuery(const VECTOR3& boxMin, const VECTOR3& boxMax, std::vector<int32_t>& out, int32_t touching,
+                          int32_t capacity = kQueryCapacity);
     // For a list that is still the one the last query of this thread wrote
     // (the same storage, length and box): how many of its first entries the
     // box touches; no later entry can touch the box. -1 for any other list.
@@ -86,6 +101,9 @@ public:
     static int32_t TouchingPrefix(const int32_t* list, int32_t count, const VECTOR3& boxMin, const VECTOR3& boxMax);
     // Queries since the last Build that reached their capacity.
     int64_t CappedQueries() const { return m_cappedQueries; }
+    // Some triangle takes the vertical test, which reaches below it: a
+    // query's whole list, not only what its box touches, can meet a box.
+    bool HasReachingTriangles() const { return m_reachingTriangles; }
 
     // The nearest triangle that the segment from `origin` along `ray` (its
     // whole length) crosses. Only the cells under the segment are searched,
@@ -101,6 +119,10 @@ private:
     bool GatherCell(int32_t i, int32_t j, std::vector<int32_t>& out, size_t room);
     // Appends the triangles, not taken yet, whose bounds meet the box.
     void GatherTouching(const VECTOR3& boxMin, const VECTOR3& boxMax, std::vector<int32_t>& out);
+    // Query's second part, after `out` holds (and the marks know) the
+    // `touching` triangles the box touches: the cells around the box.
+    int32_t GatherAround(const VECTOR3& boxMin, const VECTOR3& boxMax, std::vector<int32_t>& out, int32_t touching,
+                         int32_t capacity);
     // Remembers what a query wrote, for TouchingPrefix.
     static void NoteQuery(const std::vector<int32_t>& out, int32_t touching, const VECTOR3& boxMin,
                           const VECTOR3& boxMax);
@@ -119,6 +141,12 @@ private:
     // Per triangle its bounds (min x, y, z, max x, y, z), read by the
     // touching test without going to the vertices.
     std::vector<float> m_bounds;
+    // Per triangle what a ray asks of it beside its bounds, close together:
+    // the plane and the corners of a prepared triangle whose corners are in
+    // the vertex array (a zero normal for the others, which are fetched
+    // from their records).
+    using RayTriangle = TriangleGridRayTriangle;
+    std::vector<RayTriangle> m_rayTriangles;
     // A cell that lists many triangles is also split into k x k equal
     // parts (k a power of two, at most kMaxFineSplit), each listing the
     // triangles whose bounds reach it: a small box then reads a few short
