@@ -189,6 +189,10 @@ TEST_F(DemoModelTest, TheRaceHelperModelsHideWhatIsNotDrawn)
     CPGameObject* shadow = Load("shadow.rdf", 120);
     ASSERT_NE(shadow, nullptr);
     EXPECT_EQ(dynamic_cast<CPRenderObject*>(shadow->GetRenderNode())->GetSourceVertices().size(), 4u) << "one quad";
+    // Its box is the footprint the race lays the shadow over.
+    shadow->UpdateTransform();
+    EXPECT_NEAR(shadow->GetPickBox().half.x, 1.0f, 1e-4f);
+    EXPECT_NEAR(shadow->GetPickBox().half.y, 2.2f, 1e-4f);
     for (const char* road : {"road_phys1.rdf", "road_phys2.rdf"}) {
         CPGameObject* collision = Load(road, 19);
         ASSERT_NE(collision, nullptr) << road;

@@ -140,10 +140,13 @@ bool WriteScenery(const std::filesystem::path& meshes)
     // is made at its size rather than scaled, because a level object's
     // scale reaches its vertices but not its boxes; it is never drawn.
     ok &= SaveModel(meshes, "checkpoint", Box(VECTOR3(-12.0f, -6.0f, -2.0f), VECTOR3(12.0f, 6.0f, 8.0f)));
-    // The shadow: one quad; the race lays it on the ground under the car each frame.
+    // The shadow: one quad; the race lays it on the ground under the car each
+    // frame, over the footprint its box gives.
     {
+        const Mesh quad = Floor(-1.0f, -2.2f, 1.0f, 2.2f);
         MeshFile file;
-        file.roots = {Node("shadow", Floor(-1.0f, -2.2f, 1.0f, 2.2f))};
+        file.roots = {Node("shadow", quad)};
+        file.roots[0].boxes = {BoxAround(quad)};
         ok &= SaveMesh(meshes / "shadow.x", file, false);
     }
     // The minimap's markers: the car's arrow and a checkpoint flag.

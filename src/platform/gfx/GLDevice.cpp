@@ -28,6 +28,10 @@ namespace {
 // Texture unit used for uploads, so the draw bindings stay as they are.
 constexpr GLuint kUploadUnit = GFX_STAGE_COUNT;
 
+// The clip planes a draw can use: D3D9's six user planes.
+constexpr uint32_t kClipDistances = 6;
+constexpr uint32_t kClipDistanceMask = (1u << kClipDistances) - 1u;
+
 struct GLFormat {
     GLenum internal = GL_RGBA8;
     GLenum format = GL_BGRA;
@@ -467,6 +471,7 @@ struct GLStateCache {
     GLenum cullFace = 0;
     GLboolean colorMask[4] = {};
     GLenum polygonMode = 0;
+    uint32_t clipDistances = 0;
     GLuint arrayBuffer = 0, elementBuffer = 0;
     // Vertex attributes as last pointed: buffer, format, stride, offset.
     bool attributesValid = false;
@@ -1384,6 +1389,18 @@ HRESULT GfxGLDevice::OnDraw(const GfxDrawCall& draw)
     }
     if (c.Change(c.polygonMode, polygonMode))
         glPolygonMode(GL_FRONT_AND_BACK, polygonMode);
+    // The planes CLIPPLANEENABLE names clip a vertex program's draws by the
+    // distances the program writes to gl_ClipDistance; the generated stages
+    // write none, so they are never clipped.
+    const uint32_t clipDistances =
+        s.program && s.program->HasVertexStage() ? s.RS(GFXRS_CLIPPLANEENABLE) & kClipDistanceMask : 0u;
+    if (c.Change(c.clipDistances, clipDistances))
+        for (uint32_t i = 0; i < kClipDistances; ++i) {
+            if (clipDistances & (1u << i))
+                glEnable(GL_CLIP_DISTANCE0 + i);
+            else
+                glDisable(GL_CLIP_DISTANCE0 + i);
+        }
 
     // Textures of the stages.
     const uint32_t units = s.program && s.program->HasFragmentStage() ? GFX_STAGE_COUNT : GFX_FF_STAGES;
