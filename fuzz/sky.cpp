@@ -158,6 +158,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
         Device()->BeginScene();
     for (float dt : {0.0f, 1.0f / 60.0f, 1e6f}) {
         sky.Render(dt);
+        sky.DrawBehindScene();
         FUZZ_CHECK(SkyHolds(sky));
     }
     if (SkyDevice::Get()) {

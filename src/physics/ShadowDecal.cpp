@@ -155,7 +155,11 @@ void BuildProjectedQuad(CPGameObject* shadow, const MATRIX& world, const CPPhysi
     auto* mesh = shadow ? dynamic_cast<CPRenderObject*>(shadow->GetRenderNode()) : nullptr;
     if (!mesh)
         return;
+    // A shadow model without a box has no footprint (the empty box's
+    // half-size is negative: laid out, it would cover the whole level).
     const VECTOR3 half = shadow->GetPickBox().half;
+    if (!(half.x >= 0.0f && half.y >= 0.0f && half.z >= 0.0f))
+        return;
     const float hx = half.x, hy = half.y, hz = half.z;
     const VECTOR3 local[4] = {
         VECTOR3(-hx - kMargin, -hy - kMargin, -hz),

@@ -22,8 +22,8 @@ void FitDecalRectangle(VECTOR2& origin, VECTOR2& edge1, VECTOR2& edge2, const VE
 // pick box grown by 0.1 on every side, placed by the world matrix; the mesh
 // is every gathered road triangle once (in world positions, z + 0.03), its
 // first texture pair the point's place in the footprint ((0, 0) at one
-// corner, (1, 1) at the opposite one). A footprint without area leaves the
-// previous mesh. Without the level grid, or with no triangle gathered, the
+// corner, (1, 1) at the opposite one). A footprint without area, or a
+// shadow object without a box, leaves the previous mesh. Without the level grid, or with no triangle gathered, the
 // mesh is empty. Gathered indices outside the grid are skipped. The node
 // is drawn from the frame's vertices from then on, never from buffers a
 // model load gave it.

@@ -61,7 +61,39 @@ bool IsBoxWhollyInFrustum(const CPPerspectiveCamera* camera, const VECTOR3& min,
     }
     return true;
 }
+
+// A part of an object is seen when what it occupies in the tree (its bounds
+// and pick boxes, which hold its own parts too) meets the frustum: the
+// level's model is one object whose parts, the ground's tiles and the road,
+// mostly lie out of sight.
+class FrustumSight : public IPTreeSight
+{
+public:
+    explicit FrustumSight(const CPPerspectiveCamera* camera) : m_camera(camera) {}
+    bool CanBeSeen(IPRenderTreeNode* node) const override
+    {
+        const auto* object = dynamic_cast<const CPGameObject*>(node);
+        if (!object)
+            return true;
+        const CPAxisBox box = TreeBox(*object);
+        return IsBoxInFrustum(m_camera, box.min, box.max);
+    }
+
+private:
+    const CPPerspectiveCamera* m_camera;
+};
 } // namespace
+
+void SubmitPartsInView(CPRenderBlock* block, CPGameObject* object, const CPPerspectiveCamera* camera)
+{
+    if (!block || !object)
+        return;
+    if (!camera) {
+        block->SubmitRenderTree(object);
+        return;
+    }
+    block->SubmitRenderTree(object, FrustumSight(camera));
+}
 
 CPLevelBranch::CPLevelBranch() = default;
 
@@ -206,10 +238,16 @@ void CPLevelBranch::SubmitLeaf(const CPPerspectiveCamera* camera) const
         return;
     render->AddSubmittedObjects(int(m_objects.size()));
     for (const auto& object : m_dynamic)
-        block->SubmitRenderTree(object.Get());
+        SubmitPartsInView(block, object.Get(), camera);
+    // A level of detail is not placed with its object, so its boxes say
+    // nothing of where it is drawn.
     for (const auto& object : m_static)
-        if (CPGameObject* shown = ChooseLevelOfDetail(object.Get(), camera))
-            block->SubmitRenderTree(shown);
+        if (CPGameObject* shown = ChooseLevelOfDetail(object.Get(), camera)) {
+            if (shown == object.Get())
+                SubmitPartsInView(block, shown, camera);
+            else
+                block->SubmitRenderTree(shown);
+        }
 }
 
 bool CPLevelBranch::IntersectSegment(RayQuery& query) const

@@ -25,7 +25,12 @@
 
 class CPGameObject;
 class CPPerspectiveCamera;
+class CPRenderBlock;
 struct RayQuery;
+
+// Submits the object and those of its parts that the camera's frustum sees
+// (the parts' lights always); a null camera sees every part.
+void SubmitPartsInView(CPRenderBlock* block, CPGameObject* object, const CPPerspectiveCamera* camera);
 
 class CPLevelBranch : public IPMMObject
 {

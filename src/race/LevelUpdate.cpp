@@ -410,7 +410,7 @@ void CPLevel::SubmitDrawing()
     // The ground model, the scenery the view sees and the objects with a
     // body, which stay outside the tree.
     if (m_scene)
-        root->SubmitRenderTree(m_scene);
+        SubmitPartsInView(root, m_scene, mainView);
     if (quadlevels) {
         if (m_quadTree)
             m_quadTree->SubmitVisible(mainView);

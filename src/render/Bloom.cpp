@@ -226,10 +226,12 @@ void CPBloom::SetPostStates()
     d->SetRenderState(GFXRS_LIGHTING, 0);
     d->SetRenderState(GFXRS_ZWRITEENABLE, 0);
     d->SetRenderState(GFXRS_BLENDOP, GFXBLENDOP_ADD);
+    // The targets have one level each: without a mip filter the software
+    // rasteriser filters them at half the cost, to the same texels.
     for (uint32_t s = 0; s < 2; ++s) {
         d->SetSamplerState(s, GFXSAMP_MAGFILTER, GFXTEXF_LINEAR);
         d->SetSamplerState(s, GFXSAMP_MINFILTER, GFXTEXF_LINEAR);
-        d->SetSamplerState(s, GFXSAMP_MIPFILTER, GFXTEXF_LINEAR);
+        d->SetSamplerState(s, GFXSAMP_MIPFILTER, GFXTEXF_NONE);
     }
     d->SetFVF(GFXFVF_SCREENVERTEX);
     d->SetSamplerState(0, GFXSAMP_ADDRESSU, GFXTADDRESS_CLAMP);

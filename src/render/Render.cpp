@@ -596,13 +596,19 @@ void CPRender::DrawFrame()
     if (m_multisampling)
         d->SetRenderState(GFXRS_MULTISAMPLEANTIALIAS, 1);
 
+    // The sky sets the frame's lights, ambient light and fog before the
+    // scene; it is drawn behind the scene's opaque passes (WalkQueue), so
+    // the pixels they cover are not filled twice.
+    m_skyPending = false;
     if (m_levelMainView) {
         const MATRIX identity = Identity();
         d->SetTransform(GFXTS_WORLD, &identity);
         d->SetTransform(GFXTS_VIEW, &m_levelSecondView->GetSkyView());
         d->SetTransform(GFXTS_PROJECTION, &m_levelSecondView->GetSkyProjection());
-        if (m_sky)
+        if (m_sky) {
             m_sky->Render(g_DeltaTime);
+            m_skyPending = true;
+        }
         m_screenProjection = m_levelMainView->GetSkyViewProjection();
     }
 
@@ -651,6 +657,10 @@ void CPRender::WalkQueue(const MATRIX& view, const MATRIX& viewProjection)
     m_bloomComposited = false;
     m_worldDirty = false;
     for (auto& [key, pass] : m_queue.Passes()) {
+        // The sky comes before anything drawn over what lies behind it, and
+        // before the post-processing reads the frame.
+        if (m_skyPending && (key >= 120 || (pass.childCount > 0 && key >= 0 && !DrawsOpaque(pass))))
+            DrawSkyBehind();
         // At most one post-processing point per pass.
         bool* hook = nullptr;
         if (!m_bloomCaptured && key >= 120)
@@ -681,6 +691,44 @@ void CPRender::WalkQueue(const MATRIX& view, const MATRIX& viewProjection)
             m_debugLineFlag = false;
         }
     }
+    if (m_skyPending)
+        DrawSkyBehind();
+}
+
+bool CPRender::DrawsOpaque(const CPRenderQueue::PassNode& pass)
+{
+    for (const auto& effectNode : pass.effectNodes) {
+        if (effectNode->childCount < 1)
+            continue;
+        const CPEffect* effect = effectNode->effect.Get();
+        const GfxEffect* fx = effect ? effect->GetEffect() : nullptr;
+        if (fx && !fx->DrawsOpaque())
+            return false;
+    }
+    return true;
+}
+
+void CPRender::DrawSkyBehind()
+{
+    m_skyPending = false;
+    if (!m_sky || !m_levelSecondView)
+        return;
+    GfxDevice* d = m_device;
+    MATRIX world, view, projection;
+    d->GetTransform(GFXTS_WORLD, &world);
+    d->GetTransform(GFXTS_VIEW, &view);
+    d->GetTransform(GFXTS_PROJECTION, &projection);
+    const MATRIX identity = Identity();
+    d->SetTransform(GFXTS_WORLD, &identity);
+    d->SetTransform(GFXTS_VIEW, &m_levelSecondView->GetSkyView());
+    d->SetTransform(GFXTS_PROJECTION, &m_levelSecondView->GetSkyProjection());
+    m_sky->DrawBehindScene();
+    d->SetTransform(GFXTS_WORLD, &world);
+    d->SetTransform(GFXTS_VIEW, &view);
+    d->SetTransform(GFXTS_PROJECTION, &projection);
+    d->SetFVF(GFXFVF_SCENEVERTEX);
+    m_boundVertices = nullptr;
+    m_boundIndices = nullptr;
 }
 
 void CPRender::DrawPass(CPRenderQueue::PassNode& pass, const MATRIX& view, const MATRIX& viewProjection)

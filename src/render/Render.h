@@ -185,6 +185,11 @@ private:
     void DrawBlock(const CPIVBlock& block, const CPRenderQueue::PassNode& pass, GfxEffect* fx, uint32_t passCount,
                    const MATRIX& view, const MATRIX& viewProjection);
     void DrawLineStrips();
+    // The sky, behind what the frame drew so far, with its own transforms;
+    // the frame's are set back after.
+    void DrawSkyBehind();
+    // Whether every effect queued under the pass draws opaque geometry.
+    static bool DrawsOpaque(const CPRenderQueue::PassNode& pass);
     void DrawFadeQuad();
     void BindBuffers(GfxVertexBuffer* vertices, GfxIndexBuffer* indices);
     void ReleaseDevice();
@@ -236,6 +241,8 @@ private:
     int m_cameraPassCount = 0;
     bool m_bloomCaptured = false;
     bool m_bloomComposited = false;
+    // Rendered this frame and still to be drawn.
+    bool m_skyPending = false;
     bool m_worldDirty = false;
     bool m_lastFrameDrawn = false;
     GfxTexture* m_loadingBackground = nullptr;

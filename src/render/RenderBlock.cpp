@@ -139,18 +139,34 @@ CPIVBlock* CPRenderBlock::GetMaterialBlock(CPMaterial* material)
     return block;
 }
 
-void CPRenderBlock::SubmitRenderTree(IPRenderTreeNode* object) { SubmitTree(object, 0); }
+void CPRenderBlock::SubmitRenderTree(IPRenderTreeNode* object) { SubmitTree(object, 0, nullptr); }
 
-void CPRenderBlock::SubmitTree(IPRenderTreeNode* object, int depth)
+void CPRenderBlock::SubmitRenderTree(IPRenderTreeNode* object, const IPTreeSight& sight)
+{
+    SubmitTree(object, 0, &sight);
+}
+
+bool CPRenderBlock::Enters(IPRenderTreeNode* object, int depth)
 {
     if (!object)
-        return;
+        return false;
     if (m_static && !object->IsStaticNode())
-        return;
+        return false;
     if (depth >= kMaxTreeDepth) {
         if (!m_depthReported)
             GetMessageLog()->Print(0, "Render: a render tree deeper than %d levels is cut there\n", kMaxTreeDepth);
         m_depthReported = true;
+        return false;
+    }
+    return true;
+}
+
+void CPRenderBlock::SubmitTree(IPRenderTreeNode* object, int depth, const IPTreeSight* sight)
+{
+    if (!Enters(object, depth))
+        return;
+    if (sight && depth > 0 && !sight->CanBeSeen(object)) {
+        SubmitLights(object, depth);
         return;
     }
     AddNode(object);
@@ -158,7 +174,18 @@ void CPRenderBlock::SubmitTree(IPRenderTreeNode* object, int depth)
         return;
     const size_t children = object->GetChildNodeCount();
     for (size_t i = 0; i < children; ++i)
-        SubmitTree(object->GetChildNode(i), depth + 1);
+        SubmitTree(object->GetChildNode(i), depth + 1, sight);
+}
+
+void CPRenderBlock::SubmitLights(IPRenderTreeNode* object, int depth)
+{
+    if (!Enters(object, depth) || !object->IsVisibleNode())
+        return;
+    if (object->GetNodeKind() == kRenderNodeLight)
+        AddNode(object);
+    const size_t children = object->GetChildNodeCount();
+    for (size_t i = 0; i < children; ++i)
+        SubmitLights(object->GetChildNode(i), depth + 1);
 }
 
 void CPRenderBlock::AddNode(IPRenderTreeNode* object)

@@ -72,6 +72,17 @@ private:
     CPSmartPtr<CPMaterial> m_material;
 };
 
+// Asked by a culled submission of each node of a tree: whether anything
+// under the node can be seen.
+class IPTreeSight
+{
+public:
+    virtual bool CanBeSeen(IPRenderTreeNode* node) const = 0;
+
+protected:
+    ~IPTreeSight() = default;
+};
+
 class CPRenderBlock : public IPMMObject, public IPDeviceResource
 {
 public:
@@ -98,6 +109,10 @@ public:
     // The object and, when it is visible, its children, recursively. A
     // static block skips objects without the static flag with their subtrees.
     void SubmitRenderTree(IPRenderTreeNode* object);
+    // The same, but of a subtree below the object that the sight says
+    // cannot be seen only the lights are submitted: they may still light
+    // what is seen.
+    void SubmitRenderTree(IPRenderTreeNode* object, const IPTreeSight& sight);
     // One visible object: its drawable under its material, or its light into
     // the renderer's light queue.
     void AddNode(IPRenderTreeNode* object);
@@ -130,7 +145,10 @@ public:
     const std::vector<CPIVBlock*>& GetFrameBlocks() const { return m_frameOrder; }
 
 private:
-    void SubmitTree(IPRenderTreeNode* object, int depth);
+    void SubmitTree(IPRenderTreeNode* object, int depth, const IPTreeSight* sight);
+    // Whether the walk goes on into the object at this depth.
+    bool Enters(IPRenderTreeNode* object, int depth);
+    void SubmitLights(IPRenderTreeNode* object, int depth);
     void AppendTree(IPRenderTreeNode* object, int depth);
 
     std::unique_ptr<CPIVertexBuffer> m_ring;

@@ -11,9 +11,13 @@ public:
     virtual ~IPSkyscape() = default;
     // Reads the sky settings file ("skyscape%d.txt") and builds the sky.
     virtual void Load(const std::string& fileName) = 0;
-    // Draws the sky with the transforms the frame set, applies the frame's
-    // lights and sets the ambient light and the fog.
+    // Advances the sky by the frame's time, applies the frame's lights and
+    // sets the ambient light and the fog: before the scene is drawn.
     virtual void Render(float deltaTime) = 0;
+    // Draws the sky with the transforms the frame set, at the far plane, so
+    // it shows only where the scene drew nothing: after the scene's opaque
+    // passes, once in every frame that was rendered.
+    virtual void DrawBehindScene() = 0;
 };
 
 using SkyscapeFactory = IPSkyscape* (*)();

@@ -36,9 +36,12 @@ public:
     void Load(const std::string& fileName) override;
     // The same with the files taken from another source.
     void Load(const std::string& fileName, const CPSkyFiles& files);
-    // One frame: clocks, colours, fog, ambient light, the dome, the bodies
-    // and the sun light, the depth cleared, then block and weather changes.
+    // One frame: clocks, colours, fog, ambient light, the bodies' places and
+    // the sun light.
     void Render(float deltaTime) override;
+    // The frame's dome and bodies, then the block and weather changes (in
+    // this order, so the bodies are drawn as the block that placed them).
+    void DrawBehindScene() override;
 
     // The block in force becomes the current state, with the rates toward the
     // next block; each body takes the block's effect and texture step.

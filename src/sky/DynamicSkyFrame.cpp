@@ -115,10 +115,7 @@ void CPDynamicSky::Render(float deltaTime)
     if (cycle)
         SetSkyAmbient(overcast ? Lerp(m_current.ambient, m_overcast.ambient, f) : m_current.ambient);
 
-    // 12. The dome.
-    SetAlternateFlag(false);
-    SetGeometry(m_source, m_indices, false);
-    VertexObject::Draw(deltaTime);
+    // 12. The dome is drawn by Draw, behind the scene.
 
     // 13.-14. The bodies; the first is the sun.
     if (cycle) {
@@ -146,12 +143,26 @@ void CPDynamicSky::Render(float deltaTime)
             } else if (overcast) {
                 body.SetAlpha(ClampToInt32(otherAlpha));
             }
-            body.Draw(deltaTime);
         }
     }
+}
 
-    // 15. The scene draws over the sky.
-    SkyDevice::ClearDepth();
+void CPDynamicSky::DrawBehindScene()
+{
+    const bool cycle = !m_blocks.empty();
+    const bool weather = m_weatherTable.Count() > 0;
+
+    // 12. The dome.
+    SetAlternateFlag(false);
+    SetGeometry(m_source, m_indices, false);
+    VertexObject::Draw(0.0f);
+    // 14. The bodies, where the frame placed them.
+    if (cycle)
+        for (const auto& body : m_bodies)
+            body->Draw(0.0f);
+
+    // The depth is left as the scene's opaque passes wrote it: the later
+    // passes test against it.
 
     // 16. Block change.
     if (cycle && m_blockClock > m_blocks[size_t(m_blockIndex)].duration) {

@@ -48,11 +48,3 @@ HRESULT SkyDevice::DrawObject(const VertexObject& object)
     }
     return result;
 }
-
-HRESULT SkyDevice::ClearDepth()
-{
-    GfxDevice* device = Get();
-    if (!device)
-        return E_FAIL;
-    return device->Clear(0, nullptr, GFXCLEAR_ZBUFFER, 0xff000000u, 1.0f, 0);
-}

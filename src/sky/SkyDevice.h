@@ -21,6 +21,4 @@ public:
     // effect it asks for, or without a device or buffers, it draws nothing
     // and fails (E_FAIL). The result of the last draw otherwise.
     static HRESULT DrawObject(const VertexObject& object);
-    // Clears the whole depth buffer of the current target to 1.0.
-    static HRESULT ClearDepth();
 };

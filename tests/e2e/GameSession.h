@@ -29,12 +29,18 @@ public:
     // A left click on the layout point.
     ScriptedPlayer& Click(int layoutX, int layoutY)
     {
+        MoveTo(layoutX, layoutY);
+        Add("mousedown:left");
+        return Add("mouseup:left");
+    }
+    // The mouse onto the layout point, without a click.
+    ScriptedPlayer& MoveTo(int layoutX, int layoutY)
+    {
         const int x = layoutX - 112, y = layoutY - 84;
         Add("mousemove:" + std::to_string(x - m_x) + "," + std::to_string(y - m_y));
         m_x = x;
         m_y = y;
-        Add("mousedown:left");
-        return Add("mouseup:left");
+        return *this;
     }
     ScriptedPlayer& Key(const char* name)
     {

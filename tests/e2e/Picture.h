@@ -3,6 +3,7 @@
 // read back as RGBA bytes.
 #include <png.h>
 
+#include <cmath>
 #include <filesystem>
 #include <vector>
 
@@ -41,4 +42,24 @@ inline int WhitePixels(const Picture& picture, int x0, int y0, int x1, int y1)
             count += p[0] > 200 && p[1] > 200 && p[2] > 200;
         }
     return count;
+}
+
+// How much the picture changes along its rows against down its columns in
+// a rectangle: the summed brightness steps between horizontal neighbours
+// over those between vertical ones. Horizontal stripes give a small value.
+inline double AcrossOverDown(const Picture& picture, int x0, int y0, int x1, int y1)
+{
+    auto brightness = [&](int x, int y) {
+        const unsigned char* p = picture.At(x, y);
+        return (int(p[0]) + int(p[1]) + int(p[2])) / 3.0;
+    };
+    double across = 0.0, down = 0.0;
+    for (int y = y0; y < y1; ++y)
+        for (int x = x0; x < x1; ++x) {
+            if (x + 1 < x1)
+                across += std::abs(brightness(x + 1, y) - brightness(x, y));
+            if (y + 1 < y1)
+                down += std::abs(brightness(x, y + 1) - brightness(x, y));
+        }
+    return down > 0.0 ? across / down : across > 0.0 ? 1e9 : 1.0;
 }

@@ -2,7 +2,10 @@
 // folder's copy and checked for their texts: the main menu, the shop of a
 // new career, the race's display while the computer drives (rolling), and
 // the results of that race, which this copy of the game makes short by
-// giving every lap six seconds, so that the time runs out.
+// giving every lap six seconds, so that the time runs out. In the race's
+// first second, under the start gate, the mouse in the top left corner:
+// no cursor is drawn there, and the gate's chequered band overhead is not
+// a band of stripes along it.
 #include <gtest/gtest.h>
 
 #include <filesystem>
@@ -41,9 +44,10 @@ TEST(GameFrames, TheMainMenuTheShopTheDisplayAndTheResultsShowTheirTexts)
     Click(player, kLapsDown);
     Click(player, kStart);
     const int start = player.Pass();
+    player.MoveTo(112, 84);
     // The count-down is over after 3 s; the time runs out 3 s later and the
     // results follow 3 s after that.
-    const int display = start + 300, results = start + 640;
+    const int underTheGate = start + 32, display = start + 300, results = start + 640;
     player.At(results + 10).Enter().Wait(10);
     Click(player, kQuit);
 
@@ -56,6 +60,7 @@ TEST(GameFrames, TheMainMenuTheShopTheDisplayAndTheResultsShowTheirTexts)
     } shots[] = {
         {"menu", menu, {{"KOVRANT", 318, 36, 482, 74, 400}, {"New game", 350, 140, 450, 164, 100}}},
         {"shop", shop, {{"Garage", 36, 28, 156, 66, 300}, {"money 1000", 640, 36, 690, 60, 60}}},
+        {"start", underTheGate, {}},
         {"display", display, {{"Place", 30, 24, 80, 42, 30}, {"lap 1/1", 130, 44, 180, 82, 100}}},
         {"results", results, {{"Results", 330, 28, 470, 66, 300}, {"Time is up!", 88, 71, 300, 108, 300}}},
     };
@@ -79,6 +84,12 @@ TEST(GameFrames, TheMainMenuTheShopTheDisplayAndTheResultsShowTheirTexts)
         ASSERT_EQ(picture.height, 600);
         for (const Text& text : shot.texts)
             EXPECT_GE(WhitePixels(picture, text.x0, text.y0, text.x1, text.y1), text.least) << text.what;
+        if (shot.pass == underTheGate) {
+            EXPECT_LE(WhitePixels(picture, 0, 0, 32, 32), 2) << "the mouse cursor is not drawn in a race";
+            // Above the display's panels the gate's band fills the rows: its
+            // chequers change along them as much as down them.
+            EXPECT_GT(AcrossOverDown(picture, 0, 0, 800, 16), 1.0) << "stripes along the top rows";
+        }
         std::filesystem::copy_file(file, std::filesystem::current_path() / ("game_" + std::string(shot.what) + ".png"),
                                    std::filesystem::copy_options::overwrite_existing);
         std::filesystem::remove(file);

@@ -116,7 +116,7 @@ TEST_F(DemoRaceLayoutsTest, TheDisplayHasEveryWindowTheRaceShowsAndHides)
     EXPECT_FALSE(hud->FindWindow("mgun")->IsVisible());
     EXPECT_TRUE(hud->FindWindow("slot1")->IsVisible());
     EXPECT_FLOAT_EQ(hud->FindWindow("mgun")->GetY(), hud->FindWindow("slot1")->GetY());
-    EXPECT_NE(hud->GetCursorObject(), nullptr) << "the cross-hair";
+    EXPECT_EQ(hud->GetCursorObject(), nullptr) << "the race is driven by keys: no mouse cursor on the display";
     for (const auto& window : hud->GetWindowList())
         ExpectShowsSomething(*window);
 }

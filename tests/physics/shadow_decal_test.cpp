@@ -176,8 +176,9 @@ TEST_F(ShadowDecalTest, BadGatheredListsAreClampedAndSkippedAndEachTriangleIsTak
         }
     }
 
-    // A footprint without area keeps the last mesh; so does a shadow
-    // object that has no mesh node.
+    // A footprint without area keeps the last mesh; so do a shadow object
+    // without a box (its empty box would lay the texture's middle over
+    // every gathered triangle) and one that has no mesh node.
     data->GatherBuffer() = {0, 1};
     data->SetGatheredCount(2);
     BuildProjectedQuad(shadow.get(), identity, data);
@@ -186,6 +187,12 @@ TEST_F(ShadowDecalTest, BadGatheredListsAreClampedAndSkippedAndEachTriangleIsTak
     flat._11 = 0.0f;
     BuildProjectedQuad(shadow.get(), flat, data);
     EXPECT_EQ(MeshOf(shadow.get()).size(), 6u);
+    std::unique_ptr<CPGameObject> boxless(ShadowObject(VECTOR3(0.5f, 0.5f, 0.5f)));
+    boxless->GetPartBoxes().clear();
+    boxless->MarkDirty();
+    boxless->UpdateTransform();
+    BuildProjectedQuad(boxless.get(), identity, data);
+    EXPECT_TRUE(MeshOf(boxless.get()).empty());
     CPGameObject group("group");
     BuildProjectedQuad(&group, identity, data);
     BuildProjectedQuad(nullptr, identity, data);

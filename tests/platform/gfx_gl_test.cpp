@@ -769,6 +769,41 @@ TEST_F(GfxGLTest, ProgramsJoinTheFixedFunctionStages)
     EXPECT_EQ(nullptr, static_cast<GfxGLDevice*>(m_device)->GetState().program) << "released programs unbind";
 }
 
+TEST_F(GfxGLTest, ClipPlanesCutAVertexProgramsDrawWhereItsDistancesAreNegativeAndLeaveTheStagesAlone)
+{
+    // The distance runs from -0.5 at the left edge to 0.5 at the right one.
+    const char* vertex =
+        "void main() {\n"
+        "    gl_Position = d3d_pretransformed(a_position);\n"
+        "    v_diffuse = a_diffuse; v_specular = vec4(0.0);\n"
+        "    v_tex0 = a_tex0; v_tex1 = a_tex1; v_fog = 1.0;\n"
+        "    gl_ClipDistance[0] = a_tex0.x - 0.5;\n"
+        "}\n";
+    GfxProgram* program = nullptr;
+    std::string errors;
+    ASSERT_EQ(S_OK, m_device->CreateProgram(vertex, nullptr, &program, &errors)) << errors;
+    m_device->SetTextureStageState(0, GFXTSS_COLOROP, GFXTOP_SELECTARG2);
+    // (Whether a distance the program writes clips while its plane is off
+    // is the driver's: the software one clips by it all the same.)
+    const struct {
+        bool program;
+        uint32_t planes;
+        bool leftDrawn;
+    } cases[] = {{true, 1, false}, {false, 1, true}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(testing::Message() << "program " << c.program << " planes " << c.planes);
+        m_device->SetProgram(c.program ? program : nullptr);
+        m_device->SetRenderState(GFXRS_CLIPPLANEENABLE, c.planes);
+        m_device->Clear(0, nullptr, GFXCLEAR_TARGET, 0xff000000u, 1.0f, 0);
+        ASSERT_EQ(S_OK, FullScreen(0xff00ff00u));
+        EXPECT_EQ(c.leftDrawn ? 0xff00ff00u : 0xff000000u, Pixel(0, H / 2));
+        EXPECT_EQ(0xff00ff00u, Pixel(W - 1, H / 2)) << "the right half is inside";
+    }
+    m_device->SetRenderState(GFXRS_CLIPPLANEENABLE, 0);
+    m_device->SetProgram(nullptr);
+    program->Release();
+}
+
 TEST_F(GfxGLTest, BuffersDrawAfterLocksAndResetResizesTheBackBuffer)
 {
     GfxVertexBuffer* vb = nullptr;

@@ -1,5 +1,6 @@
 // Textures from files sampled in a headless GL frame: orientation of TGA in
-// both origins and run-length, the level SetLOD selects, and StretchRect.
+// both origins and run-length, the level SetLOD selects, and StretchRect
+// (a shrink by four weighs every texel it covers alike).
 #include "platform/gfx/image/TextureLoader.h"
 
 #include "platform/image_fixtures.h"
@@ -108,4 +109,32 @@ TEST_F(TextureGLTest, StretchRectScalesATarget)
     back->Release();
     smallSurface->Release();
     small->Release();
+}
+
+TEST_F(TextureGLTest, AShrinkToAQuarterWeighsEveryTexelItCoversAlike)
+{
+    // One white texel on black, in each place of the 4 x 4 back buffer in
+    // turn, shrunk into a single pixel: a sixteenth of white, wherever it is.
+    GfxTexture* one = nullptr;
+    ASSERT_EQ(device->CreateTexture(1, 1, 1, GFXUSAGE_RENDERTARGET, GFXFMT_A8R8G8B8, GFXPOOL_DEFAULT, &one), S_OK);
+    GfxSurface* oneSurface = nullptr;
+    GfxSurface* back = nullptr;
+    ASSERT_EQ(one->GetSurfaceLevel(0, &oneSurface), S_OK);
+    ASSERT_EQ(device->GetBackBuffer(0, 0, GFXBACKBUFFER_TYPE_MONO, &back), S_OK);
+    for (int32_t y = 0; y < int32_t(kSize); ++y)
+        for (int32_t x = 0; x < int32_t(kSize); ++x) {
+            SCOPED_TRACE(testing::Message() << "texel " << x << "," << y);
+            ASSERT_EQ(device->Clear(0, nullptr, GFXCLEAR_TARGET, 0xFF000000u, 1.0f, 0), S_OK);
+            const GfxClearRect texel{x, y, x + 1, y + 1};
+            ASSERT_EQ(device->Clear(1, &texel, GFXCLEAR_TARGET, 0xFFFFFFFFu, 1.0f, 0), S_OK);
+            ASSERT_EQ(device->StretchRect(back, nullptr, oneSurface, nullptr, GFXTEXF_LINEAR), S_OK);
+            std::vector<uint32_t> argb;
+            ASSERT_EQ(device->ReadSurface(oneSurface, argb), S_OK);
+            ASSERT_EQ(argb.size(), 1u);
+            const int green = int((argb[0] >> 8) & 0xFF);
+            EXPECT_NEAR(green, 255 / 16, 1);
+        }
+    back->Release();
+    oneSurface->Release();
+    one->Release();
 }

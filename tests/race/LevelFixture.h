@@ -144,6 +144,7 @@ class TestSky : public IPSkyscape
 public:
     void Load(const std::string& fileName) override { s_lastFile = fileName; }
     void Render(float) override {}
+    void DrawBehindScene() override {}
     static IPSkyscape* Make() { return new TestSky(); }
     static std::string s_lastFile;
 };

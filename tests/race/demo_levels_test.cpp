@@ -2,7 +2,7 @@
 // record of each level file at its byte offset, the objects by the level's
 // naming rules, and the splines, the drawn road, the road's collision mesh
 // and the minimap agreeing with each other because they come from one
-// centre line.
+// centre line; the ground is left out where the road covers it.
 #include "BuiltGameFiles.h"
 #include <gtest/gtest.h>
 
@@ -321,6 +321,49 @@ TEST_F(DemoLevelsTest, SplinesRoadCollisionAndMapAgree)
             const uint32_t under = texel(centre->segments[k].p0);
             EXPECT_EQ(under >> 24, 0xFFu) << std::hex << under;
             EXPECT_GT(k == 0 ? under >> 16 & 0xFF : under & 0xFF, 0x80u) << std::hex << under;
+        }
+    }
+}
+
+TEST_F(DemoLevelsTest, TheGroundIsLeftOutWhereTheRoadCoversItAndOnlyThere)
+{
+    for (const DemoLevel& level : kLevels) {
+        SCOPED_TRACE(level.name);
+        const ParsedLevel parsed = Parse(level);
+        const LevelSpline* centre = Spline(parsed, "c_path");
+        ASSERT_NE(centre, nullptr);
+        const MeshFile scene = Mesh(std::string(level.name) + ".x");
+        ASSERT_EQ(scene.roots.size(), 1u);
+        std::vector<const MeshNode*> tiles;
+        for (const MeshNode& child : scene.roots[0].children)
+            if (child.name.rfind("ground_", 0) == 0)
+                tiles.push_back(&child);
+        ASSERT_EQ(tiles.size(), 16u);
+        // Whether a ground triangle lies over or under the point.
+        auto ground = [&](const VECTOR3& p) {
+            for (const MeshNode* tile : tiles)
+                for (size_t t = 0; t + 2 < tile->indices.size(); t += 3) {
+                    const CPVertex& a = tile->vertices[tile->indices[t]];
+                    const CPVertex& b = tile->vertices[tile->indices[t + 1]];
+                    const CPVertex& c = tile->vertices[tile->indices[t + 2]];
+                    auto side = [&](const CPVertex& u, const CPVertex& v) {
+                        return (v.x - u.x) * (p.y - u.y) - (v.y - u.y) * (p.x - u.x);
+                    };
+                    const float d0 = side(a, b), d1 = side(b, c), d2 = side(c, a);
+                    if ((d0 >= 0 && d1 >= 0 && d2 >= 0) || (d0 <= 0 && d1 <= 0 && d2 <= 0))
+                        return true;
+                }
+            return false;
+        };
+        for (const MeshNode* tile : tiles)
+            EXPECT_EQ(tile->vertices.size(), 65u * 65u) << tile->name << ": the tile's vertices, and so its box, stay";
+        for (size_t k = 0; k < centre->segments.size(); k += 8) {
+            SCOPED_TRACE(k);
+            const VECTOR3& p = centre->segments[k].p0;
+            const VECTOR3 side(-Direction(centre->segments[k]).y, Direction(centre->segments[k]).x, 0.0f);
+            EXPECT_FALSE(ground(p)) << "no ground under the middle of the road";
+            for (float off : {-20.0f, 20.0f})
+                EXPECT_TRUE(ground(p + side * off)) << "the ground beside the road, " << off;
         }
     }
 }

@@ -1,7 +1,7 @@
 // The level's spatial tree: what a node keeps, how it splits (axis order,
 // the material-sum rule, the depth cap), which leaves and objects the
-// frustum walk submits and with which level of detail, and the segment and
-// sphere queries.
+// frustum walk submits, with which level of detail and which of their parts,
+// and the segment and sphere queries.
 #include "race/LevelBranch.h"
 
 #include <algorithm>
@@ -15,6 +15,7 @@
 #include "render/Camera.h"
 #include "render/render_fixture.h"
 #include "scene/GameObject.h"
+#include "scene/Light.h"
 
 using render_test::MakeTagged;
 using render_test::RenderTest;
@@ -306,6 +307,48 @@ TEST_F(LevelBranchTest, StaticObjectsAreDrawnAtTheirLevelOfDetailWithinTheViewDi
         const CPPerspectiveCamera camera = Camera(VECTOR3(0, -c.eyeDistance, 0), VECTOR3(0, 0, 0));
         root.CollectVisible(&camera);
         EXPECT_EQ(SubmittedTags(), c.tags);
+    }
+}
+
+TEST_F(LevelBranchTest, PartsOfAnObjectOutOfTheFrustumAreLeftOutButTheirLightsAreNot)
+{
+    // One object with parts far apart, as the level's model holds the
+    // ground's tiles: one ahead of the eye, one behind it with a lamp.
+    CPGameObject* model = At(0, 50, 0, 1);
+    auto part = [&](float y, int material) {
+        auto* child = new CPGameObject("part");
+        Dress(*child, VECTOR3(1, 1, 1), material, 1000.0f + float(material));
+        child->SetPosition(VECTOR3(0, y, 0));
+        model->AddChild(child);
+        return child;
+    };
+    part(10, 2);
+    CPGameObject* behind = part(-110, 3);
+    auto* lamp = new CPGameObject("lamp");
+    lamp->SetKind(kRenderNodeLight);
+    lamp->SetLight(new CPLight());
+    behind->AddChild(lamp);
+    model->MarkDirty();
+    model->UpdateTransform();
+    CPLevelBranch root;
+    root.AddObject(Objects());
+
+    const CPPerspectiveCamera ahead = Camera(VECTOR3(0, 0, 2), VECTOR3(0, 100, 0), 200.0f);
+    struct Case {
+        const char* what;
+        const CPPerspectiveCamera* camera;
+        std::multiset<float> tags;
+    } cases[] = {
+        {"looking ahead", &ahead, {TagOf(model), 1002.0f}},
+        {"no camera: everything", nullptr, {TagOf(model), 1002.0f, 1003.0f}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        m_render->GetRootBlock()->Reset();
+        m_render->ClearLights();
+        root.CollectVisible(c.camera);
+        EXPECT_EQ(SubmittedTags(), c.tags);
+        EXPECT_EQ(m_render->GetLightCount(), 1) << "the lamp may light what is seen";
     }
 }
 

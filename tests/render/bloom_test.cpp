@@ -183,8 +183,8 @@ TEST_F(BloomTest, TheQuadsCoverTheBackBufferAndTheSmallTarget)
     struct Corner {
         const GfxTraceEntry* draw;
         float right, bottom;
-    } corners[] = {{draws.capture[0], 639.5f, 479.5f},   {draws.composite[0], 511.5f, 383.5f},
-                   {draws.composite[1], 511.5f, 383.5f}, {draws.composite[2], 639.5f, 479.5f},
+    } corners[] = {{draws.capture[0], 639.5f, 479.5f},   {draws.composite[0], 255.5f, 191.5f},
+                   {draws.composite[1], 255.5f, 191.5f}, {draws.composite[2], 639.5f, 479.5f},
                    {draws.composite[3], 639.5f, 479.5f}};
     for (const Corner& c : corners) {
         ASSERT_EQ(c.draw->vertices.size(), 4u * sizeof(CPScreenVertex));
@@ -222,7 +222,7 @@ TEST_F(BloomTest, AMissingPieceSkipsItsOwnStepOnly)
             std::filesystem::remove(m_root / c.missing);
         GfxCaps caps = defaults;
         if (c.targetsRefused)
-            caps.MaxTextureWidth = caps.MaxTextureHeight = 256;
+            caps.MaxTextureWidth = caps.MaxTextureHeight = 128;
         m_direct3d->SetCaps(caps);
 
         LogLines log;

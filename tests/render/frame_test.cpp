@@ -1,12 +1,14 @@
-// The frame: the queue walk by pass key, pass cameras, post-processing
-// points, expiry of idle materials, lost devices, the fade and buffer
-// binding, on the recording device.
+// The frame: the queue walk by pass key, where the sky is drawn, pass
+// cameras, post-processing points, expiry of idle materials, lost devices,
+// the fade and buffer binding, on the recording device.
 #include "render/render_fixture.h"
 
 #include <cstring>
 #include <filesystem>
 
+#include "render/Camera.h"
 #include "render/NamedBuffers.h"
+#include "render/Skyscape.h"
 
 using render_test::LogLines;
 using render_test::RenderTest;
@@ -37,6 +39,20 @@ struct HookRecorder : IPPostProcess {
         return S_OK;
     }
 };
+
+// Notes when the frame advances and draws the sky: after how many indexed draws.
+struct RecordingSky : IPSkyscape {
+    static inline GfxRecordingDevice* device = nullptr;
+    static inline std::vector<std::string> calls;
+    static std::string Now(const char* what)
+    {
+        return std::string(what) + " " + std::to_string(device->FindCalls(GfxCall::DrawIndexedPrimitive).size());
+    }
+    void Load(const std::string&) override {}
+    void Render(float) override { calls.push_back(Now("render")); }
+    void DrawBehindScene() override { calls.push_back(Now("draw")); }
+};
+IPSkyscape* MakeRecordingSky() { return new RecordingSky(); }
 
 class FrameTest : public RenderTest
 {
@@ -102,6 +118,52 @@ TEST_F(FrameTest, PassesAreDrawnInAscendingKey)
     Frame();
     EXPECT_TRUE(DrawTags().empty());
     EXPECT_EQ(Device()->FindCalls(GfxCall::Present).size(), 1u);
+}
+
+TEST_F(FrameTest, TheSkyIsAdvancedFirstAndDrawnBehindTheOpaquePassesBeforeAnyOther)
+{
+    const std::string plain = render_test::kPlainEffect;
+    auto variant = [&](const char* states) {
+        std::string text = plain;
+        text.replace(text.find("Lighting = false;"), 17, std::string("Lighting = false; ") + states);
+        return text;
+    };
+    WriteFile("Data/Effects/blended.fx", variant("AlphaBlendEnable = true;"));
+    WriteFile("Data/Effects/nowrite.fx", variant("ZWriteEnable = false;"));
+    WriteFile("Data/Effects/notest.fx", variant("ZEnable = false;"));
+    WriteFile("Data/Effects/opaque.fx", variant("AlphaBlendEnable = false; ZEnable = true;"));
+    SkyscapeFactory previous = GetSkyscapeFactory();
+    SetSkyscapeFactory(&MakeRecordingSky);
+    struct Case {
+        const char* name;
+        std::vector<std::pair<int, const char*>> keys;
+        std::vector<std::string> calls;
+    } cases[] = {
+        {"opaque, then blended", {{0, "plain.fx"}, {20, "opaque.fx"}, {22, "blended.fx"}}, {"render 0", "draw 2"}},
+        {"without depth writes", {{0, "plain.fx"}, {16, "nowrite.fx"}}, {"render 0", "draw 1"}},
+        {"without the depth test", {{0, "plain.fx"}, {30, "notest.fx"}, {40, "plain.fx"}}, {"render 0", "draw 1"}},
+        {"opaque up to the capture point", {{0, "plain.fx"}, {150, "plain.fx"}}, {"render 0", "draw 1"}},
+        {"all opaque, no later pass", {{0, "plain.fx"}, {20, "plain.fx"}}, {"render 0", "draw 2"}},
+    };
+    CPPerspectiveCamera camera;
+    camera.SetLookAt(VECTOR3(0, 0, 0), VECTOR3(10, 0, 0), VECTOR3(0, 0, 1));
+    camera.BuildFrustum();
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        RestartWithBuffers();
+        RecordingSky::device = Device();
+        m_render->LoadSkyscape(0);
+        m_render->SetLevelViews(&camera, &camera);
+        for (const auto& [key, effect] : c.keys)
+            Submit(Material(key, effect).Get(), float(key));
+        RecordingSky::calls.clear();
+        Device()->ClearTrace();
+        Frame();
+        EXPECT_EQ(RecordingSky::calls, c.calls);
+        EXPECT_EQ(DrawTags().size(), c.keys.size());
+        m_render->SetLevelViews(nullptr, nullptr);
+    }
+    SetSkyscapeFactory(previous);
 }
 
 TEST_F(FrameTest, PostProcessingPointsInTheKeyWalk)

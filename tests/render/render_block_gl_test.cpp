@@ -18,6 +18,7 @@ namespace
 struct LightingSky : IPSkyscape {
     void Load(const std::string&) override {}
     void Render(float) override { GetRender()->ApplyLights(); }
+    void DrawBehindScene() override {}
 };
 IPSkyscape* MakeLightingSky() { return new LightingSky(); }
 

@@ -50,13 +50,14 @@ std::vector<const GfxTraceEntry*> ScreenQuads(const GfxRecordingDevice* device)
 
 struct FakeSky : IPSkyscape {
     static inline std::vector<std::string> calls;
-    static inline MATRIX viewAtRender;
+    static inline MATRIX viewAtDraw;
     ~FakeSky() override { calls.push_back("deleted"); }
     void Load(const std::string& fileName) override { calls.push_back("load " + fileName); }
-    void Render(float) override
+    void Render(float) override { calls.push_back("render"); }
+    void DrawBehindScene() override
     {
-        calls.push_back("render");
-        GetRenderDevice()->GetTransform(GFXTS_VIEW, &viewAtRender);
+        calls.push_back("draw");
+        GetRenderDevice()->GetTransform(GFXTS_VIEW, &viewAtDraw);
     }
 };
 IPSkyscape* MakeFakeSky() { return new FakeSky(); }
@@ -213,8 +214,8 @@ TEST_F(RenderTest, ProjectionToTheScreenAndTheSky)
     m_render->SetLevelViews(&camera, &second);
     FakeSky::calls.clear();
     m_render->Update();
-    EXPECT_EQ(FakeSky::calls, std::vector<std::string>{"render"});
-    EXPECT_EQ(FakeSky::viewAtRender, second.GetSkyView());
+    EXPECT_EQ(FakeSky::calls, (std::vector<std::string>{"render", "draw"}));
+    EXPECT_EQ(FakeSky::viewAtDraw, second.GetSkyView());
     EXPECT_EQ(m_render->GetScreenProjection(), camera.GetSkyViewProjection());
     m_render->SetLevelViews(nullptr, nullptr);
     SetCurrentCamera(nullptr);

@@ -2,10 +2,11 @@
 // and scripts ask for has each child the car, the weapons and the pick-ups
 // look for, on the chassis of car.p3d with a mass of its own; the
 // pick-ups are known by their names; the race's helper models hide what
-// must not be drawn.
+// must not be drawn; the start gate's chequers are square on every face.
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cmath>
 #include <cstring>
 #include <map>
 #include <string>
@@ -198,10 +199,34 @@ TEST_F(DemoModelTest, TheRaceHelperModelsHideWhatIsNotDrawn)
     CPGameObject* shadow = Load("shadow.rdf", 120);
     ASSERT_NE(shadow, nullptr);
     EXPECT_EQ(dynamic_cast<CPRenderObject*>(shadow->GetRenderNode())->GetSourceVertices().size(), 4u) << "one quad";
+    // Its box is the footprint the race lays the shadow over.
+    shadow->UpdateTransform();
+    EXPECT_NEAR(shadow->GetPickBox().half.x, 1.0f, 1e-4f);
+    EXPECT_NEAR(shadow->GetPickBox().half.y, 2.2f, 1e-4f);
     for (const char* road : {"road_phys1.rdf", "road_phys2.rdf"}) {
         CPGameObject* collision = Load(road, 19);
         ASSERT_NE(collision, nullptr) << road;
         EXPECT_EQ(collision->GetChildCount(), 0u) << road;
         EXPECT_FALSE(collision->IsVisible()) << road;
     }
+}
+
+TEST_F(DemoModelTest, TheStartGatesChequersRunAlongItsBeamOnEveryFace)
+{
+    // The chequered band is the first of the banner atlas's four; on every
+    // face but the beam's ends its texture runs along x, a repeat (eight
+    // cells) every 2.8 units, so the cells are as wide as the band's rows
+    // are high and the band does not show as stripes along the beam.
+    CPGameObject* gate = Load("gate.rdf", 20);
+    ASSERT_NE(gate, nullptr);
+    auto* mesh = dynamic_cast<CPRenderObject*>(gate->GetRenderNode());
+    ASSERT_NE(mesh, nullptr);
+    int checked = 0;
+    for (const CPVertex& v : mesh->GetSourceVertices()) {
+        if (v.v0 >= 0.25f || std::fabs(v.nx) > 0.5f)
+            continue;
+        EXPECT_NEAR(v.u0 * 2.8f, v.x, 1e-3f) << "at " << v.x << "," << v.y << "," << v.z;
+        ++checked;
+    }
+    EXPECT_EQ(checked, 16) << "the four long faces of the chequered beam";
 }

@@ -232,7 +232,6 @@ TEST_F(SkyTest, BadSettingsStillGiveASkyThatDraws)
         sky.SetWeatherClock(1e6f);
         Frame(sky);
         Frame(sky);
-        EXPECT_EQ(Device()->FindCalls(GfxCall::Clear).size(), 1u) << "the depth is cleared";
         for (const GfxTraceEntry* draw : Draws())
             EXPECT_EQ(draw->result, S_OK);
         for (const CPVertex& v : sky.GetSourceVertices())

@@ -146,12 +146,14 @@ protected:
         WriteFile("Data/Clouds/set0.txt", kSet);
     }
 
-    // One sky frame inside a scene, the trace cleared first.
+    // One sky frame inside a scene, the trace cleared first: the sky is
+    // advanced before the scene and drawn after its opaque passes.
     void Frame(CPDynamicSky& sky, float dt = 1.0f / 60.0f)
     {
         Device()->ClearTrace();
         Device()->BeginScene();
         sky.Render(dt);
+        sky.DrawBehindScene();
         Device()->EndScene();
     }
     std::vector<const GfxTraceEntry*> Draws() const { return Device()->FindDraws(); }

@@ -127,21 +127,21 @@ TEST_F(SkyTest, TheDomeIsColouredRowByRowAndGlowsAwayFromTheSun)
     EXPECT_EQ(DiffuseOf(lit, 0 * 33 + 8), 0xFFDBC0A9u) << "the horizon below the sun: + 39.6";
 }
 
-TEST_F(SkyTest, TheFrameDrawsTheDomeThenTheBodiesThenClearsDepth)
+TEST_F(SkyTest, RenderDrawsNothingAndTheDrawBehindTheSceneIsTheDomeThenTheBodiesLeavingTheDepth)
 {
     WriteFile("Data/Effects/sky.fx", render_test::kPlainEffect);
     CPDynamicSky sky;
     sky.Load("skyscape0.txt");
+    Device()->ClearTrace();
+    sky.Render(1.0f / 60.0f);
+    EXPECT_TRUE(Draws().empty()) << "the scene is drawn before the sky";
     Frame(sky);
     std::vector<GfxCall> order;
     for (const GfxTraceEntry& e : Device()->GetTrace())
         if (e.IsDraw() || e.call == GfxCall::Clear)
             order.push_back(e.call);
-    EXPECT_EQ(order, (std::vector<GfxCall>{GfxCall::DrawIndexedPrimitive, GfxCall::DrawIndexedPrimitive,
-                                           GfxCall::Clear}));
-    const GfxTraceEntry& clear = *Device()->FindCalls(GfxCall::Clear)[0];
-    EXPECT_EQ(clear.args[1], GFXCLEAR_ZBUFFER) << "depth only";
-    EXPECT_FLOAT_EQ(clear.values[0], 1.0f);
+    EXPECT_EQ(order, (std::vector<GfxCall>{GfxCall::DrawIndexedPrimitive, GfxCall::DrawIndexedPrimitive}))
+        << "the scene's depth is left for the later passes";
     const GfxTraceEntry& dome = *Draws()[0];
     EXPECT_EQ(dome.state->fvf, GFXFVF_SCENEVERTEX);
     EXPECT_EQ(dome.state->streamStride, 48u);

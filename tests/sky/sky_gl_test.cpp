@@ -1,10 +1,12 @@
 // The demo sky skyscape0 drawn by the renderer on the headless GL device
 // and read back: the dome's colours at the zenith and the horizon against
-// the file's colour points, and the sun where its orbit puts it.
+// the file's colour points, the sun where its orbit puts it, and the sky
+// behind the scene: never over what is opaque, under what is blended.
 #include "render/render_gl_fixture.h"
 
 #include <cmath>
 
+#include "render/render_nodes.h"
 #include "sky/DynamicSky.h"
 
 namespace
@@ -110,4 +112,49 @@ TEST_F(SkyGLTest, TheSunIsDrawnWhereItsOrbitPutsIt)
     const VECTOR3& place = sky->GetBody(0).GetPosition();
     EXPECT_NEAR(place.y, 282.8427f, 0.01f);
     EXPECT_NEAR(place.z, 282.8427f, 0.01f);
+}
+
+TEST_F(SkyGLTest, TheSkyFillsWhatTheOpaqueSceneLeftAndLiesUnderWhatIsBlended)
+{
+    // In pixels: a red quad over the left half that writes depth, and a blue
+    // one at half alpha over the right half drawn blended after the sky.
+    const char* flat = "// glfx 1\ntexture tex0;\n"
+                       "technique T { pass P { Lighting = false; FogEnable = false; Texture[0] = <tex0>; } }\n";
+    const char* veil = "// glfx 1\ntexture tex0;\n"
+                       "technique T { pass P { Lighting = false; FogEnable = false; Texture[0] = <tex0>;\n"
+                       "AlphaOp[0] = SelectArg1; AlphaArg1[0] = Texture;\n"
+                       "AlphaBlendEnable = true; SrcBlend = SrcAlpha; DestBlend = InvSrcAlpha; ZWriteEnable = false; } }\n";
+    folder.Write("Data/Effects/flat.fx", flat);
+    folder.Write("Data/Effects/veil.fx", veil);
+    folder.Write("Data/Textures/halfblue.tga", material_tree::Tga(2, 2, 0x800000FFu));
+    CPBaseCamera pixels;
+    MATRIX ortho;
+    MatrixOrthoOffCenterLH(&ortho, 0.0f, float(kSize), float(kSize), 0.0f, 0.0f, 1.0f);
+    pixels.SetView(ortho);
+    render->SetPassCamera(0, &pixels);
+    render->SetPassCamera(22, &pixels);
+
+    const VECTOR3 level(0, -1, 0), up(0, 0, 1);
+    const std::vector<uint32_t> bare = Look(level, up);
+    const uint32_t skyRight = At(bare, kSize - 8, 8);
+    ASSERT_NE(At(bare, 8, 8), 0xFF0000u);
+
+    std::vector<std::unique_ptr<render_test::TestMesh>> quads;
+    quads.emplace_back(render_test::MakeQuad(materials->GetMaterial(0, "flat.fx", {"red.tga"}).Get(), 0, 0,
+                                             kSize / 2, kSize));
+    quads.emplace_back(render_test::MakeQuad(materials->GetMaterial(22, "veil.fx", {"halfblue.tga"}).Get(),
+                                             kSize / 2, 0, kSize, kSize));
+    for (const auto& quad : quads)
+        render->GetRootBlock()->AddRenderObject(quad.get());
+    const std::vector<uint32_t> scene = Look(level, up);
+    EXPECT_EQ(At(scene, 8, 8), 0xFF0000u) << "the sky is not drawn over the opaque quad";
+    const uint32_t veiled = At(scene, kSize - 8, 8);
+    for (int c = 0; c < 3; ++c) {
+        const float blue = c == 2 ? 255.0f : 0.0f;
+        const float seen = float(veiled >> (16 - 8 * c) & 0xff);
+        EXPECT_NEAR(seen, (float(skyRight >> (16 - 8 * c) & 0xff) + blue) * 0.5f, 2.0f)
+            << std::hex << veiled << " component " << c << ": the sky under the blended quad";
+    }
+    render->SetPassCamera(0, nullptr);
+    render->SetPassCamera(22, nullptr);
 }

@@ -152,7 +152,6 @@ TEST_F(VertexObjectTest, HowTheObjectDraws)
     m_render->Stop();
     EXPECT_EQ(SkyDevice::Get(), nullptr);
     EXPECT_EQ(object.Draw(0.0f), E_FAIL);
-    EXPECT_EQ(SkyDevice::ClearDepth(), E_FAIL);
 }
 
 TEST_F(VertexObjectTest, TextureAndEffectLoadsAndTheirFailures)

@@ -22,6 +22,9 @@ constexpr float kGroundMargin = 150.0f;
 constexpr int kTiles = 4;
 constexpr int kTileCells = 64;
 constexpr float kGrassTile = 8.0f;
+// How far inside the kerbs' outer edge the corners of a ground cell left out
+// under the road lie: room for the road's bends between them.
+constexpr float kCoveredInside = 0.3f;
 // The road's texture repeats every kRoadTile along it, the kerbs' every kKerbTile.
 constexpr float kRoadTile = 12.0f;
 constexpr float kKerbTile = 4.0f;
@@ -99,6 +102,9 @@ MeshNode GroundTile(const LevelDesign& design, const Track& track, int column, i
     MeshNode node;
     node.name = "ground_" + std::to_string(column) + "_" + std::to_string(row);
     const int n = kTileCells + 1;
+    // Which vertices lie under the road and its kerbs, far enough inside
+    // that a cell between four of them is covered whole.
+    std::vector<bool> covered;
     for (int j = 0; j < n; ++j)
         for (int i = 0; i < n; ++i) {
             const float x = -extent + cell * float(column * kTileCells + i);
@@ -109,10 +115,16 @@ MeshNode GroundTile(const LevelDesign& design, const Track& track, int column, i
             VECTOR3 normal(-dx * 0.5f, -dy * 0.5f, 1.0f);
             Vec3Normalize(&normal, &normal);
             node.vertices.push_back(Vertex(VECTOR3(x, y, z), normal, x / kGrassTile, y / kGrassTile));
+            covered.push_back(track.Nearest(x, y, 2.0f * Track::kKerbHalf).distance <= Track::kKerbHalf - kCoveredInside);
         }
+    // A cell the road covers is never seen (the ground lies below the road
+    // there): it is left out, and so never drawn under the road. The
+    // vertices all stay, so the tile's box is the same.
     for (int j = 0; j < kTileCells; ++j)
         for (int i = 0; i < kTileCells; ++i) {
             const uint16_t a = uint16_t(j * n + i), b = uint16_t(a + 1), c = uint16_t(a + n), e = uint16_t(c + 1);
+            if (covered[a] && covered[b] && covered[c] && covered[e])
+                continue;
             node.indices.insert(node.indices.end(), {a, b, c, b, e, c});
         }
     node.boxes = {Bounds(node.vertices)};

@@ -3,6 +3,8 @@
 // the checkpoint box, the shadow quad and the minimap's markers. All are
 // plain meshes: the level places each by its record, x across the road and
 // y along it, z up.
+#include <cmath>
+
 #include "ModelFiles.h"
 
 namespace makemeshes
@@ -12,6 +14,21 @@ namespace
 {
 
 Mesh BandBox(const VECTOR3& lo, const VECTOR3& hi, int band) { return Band(Box(lo, hi), band); }
+
+// A beam along x whose band runs along it on every face, repeating every
+// `repeat` units: the box's own mapping turns the band across two of its
+// long faces, where a chequered band shows as stripes along the beam.
+Mesh BeamBox(const VECTOR3& lo, const VECTOR3& hi, int band, float repeat)
+{
+    Mesh m = Box(lo, hi);
+    const VECTOR3 size = hi - lo;
+    for (CPVertex& v : m.vertices) {
+        const float across = std::fabs(v.nz) > 0.5f ? (v.y - lo.y) / size.y : (v.z - lo.z) / size.z;
+        v.u0 = v.u1 = (std::fabs(v.nx) > 0.5f ? v.y : v.x) / repeat;
+        v.v0 = v.v1 = across;
+    }
+    return Band(m, band);
+}
 
 Mesh Raised(const Mesh& mesh, const VECTOR3& offset)
 {
@@ -101,8 +118,9 @@ Mesh Gate()
     Mesh m;
     for (float x : {-11.5f, 11.5f})
         m.Add(BandBox(VECTOR3(x - 0.35f, -0.35f, 0.0f), VECTOR3(x + 0.35f, 0.35f, 6.6f), 2));
-    m.Add(BandBox(VECTOR3(-11.8f, -0.3f, 5.0f), VECTOR3(11.8f, 0.3f, 5.7f), 0));
-    m.Add(BandBox(VECTOR3(-11.8f, -0.3f, 5.7f), VECTOR3(11.8f, 0.3f, 6.6f), 1));
+    // The chequers' cells square: eight to a repeat, two rows to the 0.7 band.
+    m.Add(BeamBox(VECTOR3(-11.8f, -0.3f, 5.0f), VECTOR3(11.8f, 0.3f, 5.7f), 0, 8.0f * 0.35f));
+    m.Add(BeamBox(VECTOR3(-11.8f, -0.3f, 5.7f), VECTOR3(11.8f, 0.3f, 6.6f), 1, 8.0f * 0.35f));
     return m;
 }
 
@@ -140,10 +158,13 @@ bool WriteScenery(const std::filesystem::path& meshes)
     // is made at its size rather than scaled, because a level object's
     // scale reaches its vertices but not its boxes; it is never drawn.
     ok &= SaveModel(meshes, "checkpoint", Box(VECTOR3(-12.0f, -6.0f, -2.0f), VECTOR3(12.0f, 6.0f, 8.0f)));
-    // The shadow: one quad; the race lays it on the ground under the car each frame.
+    // The shadow: one quad; the race lays it on the ground under the car each
+    // frame, over the footprint its box gives.
     {
+        const Mesh quad = Floor(-1.0f, -2.2f, 1.0f, 2.2f);
         MeshFile file;
-        file.roots = {Node("shadow", Floor(-1.0f, -2.2f, 1.0f, 2.2f))};
+        file.roots = {Node("shadow", quad)};
+        file.roots[0].boxes = {BoxAround(quad)};
         ok &= SaveMesh(meshes / "shadow.x", file, false);
     }
     // The minimap's markers: the car's arrow and a checkpoint flag.

@@ -1,6 +1,7 @@
 // glfx 1
 // First bloom step, on the small copy of the frame: keeps what is bright
-// (above 0.6) and spreads it sideways, over eight texels each way.
+// (above 0.6) and spreads it sideways, over four texels each way (a
+// sixty-fourth of the screen's width, whatever its size).
 // Drawn as a pre-transformed quad, so the vertex stage is the device's own.
 // The target is the size of the copy, so every pixel lies on a texel: the
 // texels are read whole (texelFetch) and mixed here, which a software
@@ -17,22 +18,16 @@ vec3 bright(vec3 c)
 }
 void main()
 {
-    // A Gaussian of four texels over eight each way: the centre, then pairs
-    // of texels mixed at their weighted middle (texels 1 and 2, 3 and 4, ...
-    // away, the farther one weighing fraction).
-    const float weight[5] = float[5](0.10315, 0.19101, 0.14042, 0.08071, 0.03627);
-    const float fraction[5] = float[5](0.0, 0.4766, 0.4455, 0.4149, 0.3849);
+    // A Gaussian of two texels over four each way.
+    const float weight[5] = float[5](0.20416, 0.18017, 0.12383, 0.06628, 0.02763);
     ivec2 size = textureSize(tex0, 0);
     ivec2 p = clamp(ivec2(v_tex0 * vec2(size)), ivec2(0), size - 1);
     int last = size.x - 1;
     vec3 sum = bright(texelFetch(tex0, p, 0).rgb) * weight[0];
     for (int i = 1; i < 5; ++i) {
-        int near = 2 * i - 1;
         // Reads past an edge take the edge's texel, as clamped addressing does.
-        vec3 right = mix(texelFetch(tex0, ivec2(min(p.x + near, last), p.y), 0).rgb,
-                         texelFetch(tex0, ivec2(min(p.x + near + 1, last), p.y), 0).rgb, fraction[i]);
-        vec3 left = mix(texelFetch(tex0, ivec2(max(p.x - near, 0), p.y), 0).rgb,
-                        texelFetch(tex0, ivec2(max(p.x - near - 1, 0), p.y), 0).rgb, fraction[i]);
+        vec3 right = texelFetch(tex0, ivec2(min(p.x + i, last), p.y), 0).rgb;
+        vec3 left = texelFetch(tex0, ivec2(max(p.x - i, 0), p.y), 0).rgb;
         sum += (bright(right) + bright(left)) * weight[i];
     }
     o_colour = d3d_finish(vec4(sum, 1.0));

@@ -1,14 +1,14 @@
 // glfx 1
 // A pale sky body: its texture laid over the dome by the texture's alpha
 // times the vertex alpha (the vertex colour itself is not shown). Unlit, no
-// fog, no depth.
+// fog, on the far plane behind the scene, as the dome.
 texture tex0;
 
 glsl_vertex BodyVertex {{
 void main()
 {
     vec4 clip = d3d_WorldViewProj * a_position;
-    clip.z = clip.w * 0.99999;
+    clip.z = clip.w;
     gl_Position = d3d_position(clip);
     v_diffuse = a_diffuse;
     v_specular = vec4(0.0);
@@ -25,7 +25,7 @@ technique Moon
         VertexProgram = BodyVertex;
         Lighting = false;
         FogEnable = false;
-        ZEnable = false;
+        ZEnable = true; ZFunc = LessEqual;
         ZWriteEnable = false;
         CullMode = None;
         AlphaBlendEnable = true; SrcBlend = SrcAlpha; DestBlend = InvSrcAlpha;

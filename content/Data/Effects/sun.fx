@@ -1,14 +1,15 @@
 // glfx 1
 // A bright sky body: its texture added onto the dome, weighed by the
 // texture's alpha times the vertex alpha (the sky dims a body by its alpha;
-// the vertex colour itself is not shown). Unlit, no fog, no depth.
+// the vertex colour itself is not shown). Unlit, no fog, on the far plane
+// behind the scene, as the dome.
 texture tex0;
 
 glsl_vertex BodyVertex {{
 void main()
 {
     vec4 clip = d3d_WorldViewProj * a_position;
-    clip.z = clip.w * 0.99999;
+    clip.z = clip.w;
     gl_Position = d3d_position(clip);
     v_diffuse = a_diffuse;
     v_specular = vec4(0.0);
@@ -25,7 +26,7 @@ technique Sun
         VertexProgram = BodyVertex;
         Lighting = false;
         FogEnable = false;
-        ZEnable = false;
+        ZEnable = true; ZFunc = LessEqual;
         ZWriteEnable = false;
         CullMode = None;
         AlphaBlendEnable = true; SrcBlend = SrcAlpha; DestBlend = One;

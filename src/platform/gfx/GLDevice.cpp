@@ -28,6 +28,10 @@ namespace {
 // Texture unit used for uploads, so the draw bindings stay as they are.
 constexpr GLuint kUploadUnit = GFX_STAGE_COUNT;
 
+// The clip planes a draw can use: D3D9's six user planes.
+constexpr uint32_t kClipDistances = 6;
+constexpr uint32_t kClipDistanceMask = (1u << kClipDistances) - 1u;
+
 struct GLFormat {
     GLenum internal = GL_RGBA8;
     GLenum format = GL_BGRA;
@@ -467,6 +471,7 @@ struct GLStateCache {
     GLenum cullFace = 0;
     GLboolean colorMask[4] = {};
     GLenum polygonMode = 0;
+    uint32_t clipDistances = 0;
     GLuint arrayBuffer = 0, elementBuffer = 0;
     // Vertex attributes as last pointed: buffer, format, stride, offset.
     bool attributesValid = false;
@@ -538,10 +543,14 @@ struct GfxGLState {
     // their own and forget this.
     GLStateCache cache;
 
-    // The program that draws a scaled StretchRect (made on first use; 0 when
-    // it cannot be made, and the blit does it) and its sampler.
+    // The programs that draw a scaled StretchRect (made on first use; 0 when
+    // they cannot be made, and the blit does it) and their sampler: one
+    // filtered read per pixel, and for a shrink to half or less four, spread
+    // over the source texels the pixel covers (down to a quarter, each of
+    // them weighs alike), so that a small bright spot is not skipped.
     GLuint stretchProgram = 0;
-    GLint stretchSource = -1;
+    GLuint shrinkProgram = 0;
+    GLint shrinkSpread = -1;
     GLuint stretchSampler = 0;
     GLuint stretchVao = 0;  // reads no attributes
     bool stretchTried = false;
@@ -588,6 +597,8 @@ struct GfxGLState {
         glDeleteSamplers(GFX_STAGE_COUNT, samplers);
         if (stretchProgram)
             glDeleteProgram(stretchProgram);
+        if (shrinkProgram)
+            glDeleteProgram(shrinkProgram);
         if (stretchSampler)
             glDeleteSamplers(1, &stretchSampler);
         if (stretchVao)
@@ -1378,6 +1389,18 @@ HRESULT GfxGLDevice::OnDraw(const GfxDrawCall& draw)
     }
     if (c.Change(c.polygonMode, polygonMode))
         glPolygonMode(GL_FRONT_AND_BACK, polygonMode);
+    // The planes CLIPPLANEENABLE names clip a vertex program's draws by the
+    // distances the program writes to gl_ClipDistance; the generated stages
+    // write none, so they are never clipped.
+    const uint32_t clipDistances =
+        s.program && s.program->HasVertexStage() ? s.RS(GFXRS_CLIPPLANEENABLE) & kClipDistanceMask : 0u;
+    if (c.Change(c.clipDistances, clipDistances))
+        for (uint32_t i = 0; i < kClipDistances; ++i) {
+            if (clipDistances & (1u << i))
+                glEnable(GL_CLIP_DISTANCE0 + i);
+            else
+                glDisable(GL_CLIP_DISTANCE0 + i);
+        }
 
     // Textures of the stages.
     const uint32_t units = s.program && s.program->HasFragmentStage() ? GFX_STAGE_COUNT : GFX_FF_STAGES;
@@ -1481,29 +1504,47 @@ bool GfxGLDeviceImpl::StretchByQuad(GfxGLDevice& d, const SurfaceBinding& from, 
                                       "    v_uv = corner;\n"
                                       "    gl_Position = vec4(corner * 2.0 - 1.0, 0.0, 1.0);\n"
                                       "}\n";
-        static const char kFragment[] = "#version 330 core\n"
-                                        "uniform sampler2D u_source;\n"
-                                        "in vec2 v_uv;\n"
-                                        "out vec4 o_colour;\n"
-                                        "void main() { o_colour = texture(u_source, v_uv); }\n";
+        static const char kStretch[] = "#version 330 core\n"
+                                       "uniform sampler2D u_source;\n"
+                                       "in vec2 v_uv;\n"
+                                       "out vec4 o_colour;\n"
+                                       "void main() { o_colour = texture(u_source, v_uv); }\n";
+        static const char kShrink[] = "#version 330 core\n"
+                                      "uniform sampler2D u_source;\n"
+                                      "uniform vec2 u_spread;\n"
+                                      "in vec2 v_uv;\n"
+                                      "out vec4 o_colour;\n"
+                                      "void main()\n"
+                                      "{\n"
+                                      "    vec2 s = u_spread;\n"
+                                      "    o_colour = 0.25 * (texture(u_source, v_uv - s) + texture(u_source, v_uv + s) +\n"
+                                      "                       texture(u_source, v_uv + vec2(s.x, -s.y)) +\n"
+                                      "                       texture(u_source, v_uv + vec2(-s.x, s.y)));\n"
+                                      "}\n";
         std::string errors;
         const GLuint vertex = CompileShader(GL_VERTEX_SHADER, kVertex, &errors);
-        const GLuint fragment = vertex ? CompileShader(GL_FRAGMENT_SHADER, kFragment, &errors) : 0;
-        if (vertex && fragment) {
-            std::unique_ptr<LinkedProgram> linked = LinkProgram(vertex, fragment, &errors);
-            if (linked) {
-                gl.stretchProgram = linked->program;
-                linked->program = 0;
-                gl.stretchSource = glGetUniformLocation(gl.stretchProgram, "u_source");
-                glUniform1i(gl.stretchSource, GLint(kUploadUnit));
+        auto make = [&](const char* source) -> GLuint {
+            const GLuint fragment = vertex ? CompileShader(GL_FRAGMENT_SHADER, source, &errors) : 0;
+            GLuint program = 0;
+            if (fragment) {
+                if (std::unique_ptr<LinkedProgram> linked = LinkProgram(vertex, fragment, &errors)) {
+                    program = linked->program;
+                    linked->program = 0;
+                    glUniform1i(glGetUniformLocation(program, "u_source"), GLint(kUploadUnit));
+                }
+                glDeleteShader(fragment);
             }
-        }
+            return program;
+        };
+        gl.stretchProgram = make(kStretch);
+        gl.shrinkProgram = gl.stretchProgram ? make(kShrink) : 0;
+        if (gl.shrinkProgram)
+            gl.shrinkSpread = glGetUniformLocation(gl.shrinkProgram, "u_spread");
         if (vertex)
             glDeleteShader(vertex);
-        if (fragment)
-            glDeleteShader(fragment);
-        if (!gl.stretchProgram)
-            GfxReport(0, "Graphics device: the stretch program failed, stretches are blitted: %s\n", errors.c_str());
+        if (!gl.stretchProgram || !gl.shrinkProgram)
+            GfxReport(0, "Graphics device: a stretch program failed, %s: %s\n",
+                      gl.stretchProgram ? "shrinks read once per pixel" : "stretches are blitted", errors.c_str());
         glGenVertexArrays(1, &gl.stretchVao);
         glGenSamplers(1, &gl.stretchSampler);
         glSamplerParameteri(gl.stretchSampler, GL_TEXTURE_MIN_FILTER, GL_LINEAR);
@@ -1513,9 +1554,16 @@ bool GfxGLDeviceImpl::StretchByQuad(GfxGLDevice& d, const SurfaceBinding& from, 
     }
     if (!gl.stretchProgram)
         return false;
+    // Source texels per pixel on each axis; the four reads of a shrink sit a
+    // quarter of that from the pixel's centre, each filtering a 2 x 2 block.
+    const float ratioX = float(from.width) / float(std::max(destRect.right - destRect.left, int32_t(1)));
+    const float ratioY = float(from.height) / float(std::max(destRect.bottom - destRect.top, int32_t(1)));
+    const bool shrink = gl.shrinkProgram && ratioX >= 2.0f && ratioY >= 2.0f;
+    glUseProgram(shrink ? gl.shrinkProgram : gl.stretchProgram);
+    if (shrink)
+        glUniform2f(gl.shrinkSpread, 0.25f * ratioX / float(from.width), 0.25f * ratioY / float(from.height));
     glBindFramebuffer(GL_DRAW_FRAMEBUFFER, gl.blitFbo);
     glFramebufferTexture2D(GL_DRAW_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, to.target, to.texture, to.level);
-    glUseProgram(gl.stretchProgram);
     glActiveTexture(GL_TEXTURE0 + kUploadUnit);
     glBindTexture(GL_TEXTURE_2D, from.texture);
     glBindSampler(kUploadUnit, gl.stretchSampler);

@@ -39,6 +39,7 @@
 //     vec4 d3d_position(vec4 clip)            // device clip space to GL (flip, depth, half pixel): gl_Position = d3d_position(d3d_WorldViewProj * p)
 //     vec4 d3d_pretransformed(vec4 xyzrhw)    // a pre-transformed vertex in pixels to gl_Position
 //     float d3d_fog(vec4 viewPosition)        // the vertex fog factor for v_fog (1 when fog is off)
+//     gl_ClipDistance[i]                      // clips where negative, for each bit i of GFXRS_CLIPPLANEENABLE
 //   fragment stage:
 //     vec4 d3d_finish(vec4 colour)            // applies fog (from v_fog) and the alpha test; write its result
 //

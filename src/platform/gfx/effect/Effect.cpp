@@ -793,6 +793,21 @@ HRESULT GfxEffect::SetTechnique(GfxHandle technique)
     return S_OK;
 }
 
+bool GfxEffect::DrawsOpaque() const
+{
+    if (m_impl->current < 0)
+        return true;
+    for (const Pass& pass : m_impl->techniques[size_t(m_impl->current)].passes)
+        for (const GfxEffectStateOp& op : pass.states) {
+            if (op.kind != GfxEffectStateOp::Kind::Render)
+                continue;
+            if ((op.type == GFXRS_ALPHABLENDENABLE && op.value != 0) ||
+                ((op.type == GFXRS_ZENABLE || op.type == GFXRS_ZWRITEENABLE) && op.value == 0))
+                return false;
+        }
+    return true;
+}
+
 GfxHandle GfxEffect::GetCurrentTechnique() const
 {
     return m_impl->current < 0 ? nullptr : m_impl->techniques[size_t(m_impl->current)].name.c_str();

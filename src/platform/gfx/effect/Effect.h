@@ -127,6 +127,10 @@ public:
     // The first valid technique after `technique` (null: from the first).
     // S_FALSE and a null handle when there is none.
     HRESULT FindNextValidTechnique(GfxHandle technique, GfxHandle* next) const;
+    // Whether the passes of the current technique draw as opaque geometry
+    // does: none turns blending on or the depth test or depth writes off
+    // (what a pass leaves alone, it draws with as the caller set it).
+    bool DrawsOpaque() const;
 
     // --- drawing ---
     HRESULT Begin(uint32_t* passes, uint32_t flags);

@@ -168,6 +168,7 @@ constexpr StateEntry kStates[] = {
     {"StencilWriteMask", Kind::Render, GFXRS_STENCILWRITEMASK, Values::Int},
     {"TextureFactor", Kind::Render, GFXRS_TEXTUREFACTOR, Values::Int},
     {"Clipping", Kind::Render, GFXRS_CLIPPING, Values::Bool},
+    {"ClipPlaneEnable", Kind::Render, GFXRS_CLIPPLANEENABLE, Values::Int},
     {"MultiSampleAntialias", Kind::Render, GFXRS_MULTISAMPLEANTIALIAS, Values::Bool},
     {"ColorWriteEnable", Kind::Render, GFXRS_COLORWRITEENABLE, Values::Int},
     {"ScissorTestEnable", Kind::Render, GFXRS_SCISSORTESTENABLE, Values::Bool},
