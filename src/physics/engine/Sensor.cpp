@@ -2,7 +2,6 @@
 
 #include <cmath>
 #include <cstdint>
-#include <new>
 #include <utility>
 
 #include "physics/engine/BoxTriangle.h"
@@ -129,16 +128,20 @@ bool RayBox(const VECTOR3& o, const VECTOR3& d, const Geometry& box, const MATRI
 // read of them) and the nearest hit so far.
 struct SetRay
 {
-    SetRay(const VECTOR3& origin, const VECTOR3& ray, float rayLength, Sensor& result)
-        : o(origin), d(ray), length(rayLength), out(result)
+    void Start(const VECTOR3& origin, const VECTOR3& ray, float rayLength, Sensor& result)
     {
+        o = origin;
+        d = ray;
+        length = rayLength;
+        out = &result;
+        hit = false;
         const VECTOR3 end = o + d;
         lo = VECTOR3(std::fmin(o.x, end.x), std::fmin(o.y, end.y), std::fmin(o.z, end.z));
         hi = VECTOR3(std::fmax(o.x, end.x), std::fmax(o.y, end.y), std::fmax(o.z, end.z));
     }
     VECTOR3 o, d, lo, hi;
-    float length;
-    Sensor& out;
+    float length = 0.0f;
+    Sensor* out = nullptr;
     bool hit = false;
 
     // Candidate `index` of the set (its record in range).
@@ -170,13 +173,13 @@ struct SetRay
         const VECTOR3 p = o + d * t;
         const float value = (1.0f - t) * length;
         // Of several triangles hit the nearest counts, as between geometries.
-        if (hit && value <= out.hitValue)
+        if (hit && value <= out->hitValue)
             return;
         hit = true;
-        out.hitValue = value;
-        out.hitNormal = DirToWorld(world, dn <= 0.0f ? normal : -normal);
-        out.hitPoint = ToWorld(world, p);
-        out.hitMaterial = candidate.material;
+        out->hitValue = value;
+        out->hitNormal = DirToWorld(world, dn <= 0.0f ? normal : -normal);
+        out->hitPoint = ToWorld(world, p);
+        out->hitMaterial = candidate.material;
     }
 };
 
@@ -197,7 +200,8 @@ void RaysAgainstTriangleSet(SetRay* rays, int count, const Geometry& set, const 
 bool RayTriangleSet(const VECTOR3& o, const VECTOR3& d, float length, const Geometry& set, const MATRIX& world,
                     Sensor& out)
 {
-    SetRay ray(o, d, length, out);
+    SetRay ray;
+    ray.Start(o, d, length, out);
     RaysAgainstTriangleSet(&ray, 1, set, world);
     return ray.hit && out.hitValue > 0.0f;
 }
@@ -222,14 +226,13 @@ constexpr int kSensorsPerWalk = 16;
 bool SensorsAgainstTriangleSet(Sensor* first, const MATRIX& ownerWorld, const Geometry& set,
                                const MATRIX& geometryWorld, PhysicsBody* reportBody)
 {
-    Sensor* sensors[kSensorsPerWalk];
-    Sensor copies[kSensorsPerWalk];
-    alignas(SetRay) unsigned char storage[kSensorsPerWalk][sizeof(SetRay)];
     int count = 0;
     for (Sensor* s = first; s; s = s->next)
         if (++count > kSensorsPerWalk)
             return false;
-    SetRay* rays = reinterpret_cast<SetRay*>(storage);
+    Sensor* sensors[kSensorsPerWalk];
+    Sensor copies[kSensorsPerWalk];
+    SetRay rays[kSensorsPerWalk];
     count = 0;
     for (Sensor* s = first; s; s = s->next, ++count)
     {
@@ -237,8 +240,8 @@ bool SensorsAgainstTriangleSet(Sensor* first, const MATRIX& ownerWorld, const Ge
         copies[count].hitValue = 0.0f;
         const VECTOR3 worldOrigin = ToWorld(ownerWorld, s->origin);
         const VECTOR3 worldRay = DirToWorld(ownerWorld, s->ray);
-        new (&rays[count]) SetRay(ToLocal(geometryWorld, worldOrigin), DirToLocal(geometryWorld, worldRay), s->length,
-                                  copies[count]);
+        rays[count].Start(ToLocal(geometryWorld, worldOrigin), DirToLocal(geometryWorld, worldRay), s->length,
+                          copies[count]);
     }
     RaysAgainstTriangleSet(rays, count, set, geometryWorld);
     for (int k = 0; k < count; ++k)
