@@ -17,7 +17,7 @@ struct CPNamedBuffers {
     // A large mesh is cut into runs of this many triangles along its index
     // list, each with the box of its vertices in the mesh's own space, so it
     // can be drawn only where it meets the view.
-    static constexpr int kRunTriangles = 128;
+    static constexpr int kRunTriangles = 32;
     struct Run {
         int firstIndex = 0;
         int indexCount = 0;

@@ -21,7 +21,7 @@ namespace
 constexpr float kGroundMargin = 150.0f;
 constexpr int kTiles = 4;
 constexpr int kTileCells = 64;
-constexpr int kBlockCells = 8; // a divisor of kTileCells
+constexpr int kBlockCells = 4; // a divisor of kTileCells
 constexpr float kGrassTile = 8.0f;
 // How far inside the kerbs' outer edge the corners of a ground cell left out
 // under the road lie: room for the road's bends between them.
