@@ -8,10 +8,15 @@
 #include <cstddef>
 #include <limits>
 
-template <class List>
-void ReserveByHalves(List& list, size_t needed, size_t least = 0, size_t most = std::numeric_limits<size_t>::max())
+template <class List> void GrowByHalves(List& list, size_t needed, size_t least, size_t most)
 {
-    if (list.capacity() >= needed)
-        return;
     list.reserve(std::max(needed, std::min(std::max(needed + needed / 2, least), most)));
+}
+
+template <class List>
+inline void ReserveByHalves(List& list, size_t needed, size_t least = 0,
+                            size_t most = std::numeric_limits<size_t>::max())
+{
+    if (list.capacity() < needed)
+        GrowByHalves(list, needed, least, most);
 }
