@@ -6,6 +6,7 @@
 #include <cmath>
 #include <vector>
 
+#include "core/RoomByHalves.h"
 #include "physics/PhysicData.h"
 #include "physics/Physics.h"
 #include "render/Vertex.h"
@@ -75,8 +76,22 @@ private:
 
 KeyTable& LaidTriangles()
 {
-    static thread_local KeyTable table;
+    // With room for the most a decal can hold from the start.
+    static thread_local KeyTable table = [] {
+        KeyTable made;
+        made.Start(CPPhysicData::kGatherCapacity);
+        return made;
+    }();
     return table;
+}
+
+// The most room any decal has taken: every decal takes at least that much
+// when it grows, so a car that meets a denser stretch of road than it met
+// before finds the room another car made there.
+size_t& MostDecalRoom()
+{
+    static thread_local size_t most = 0;
+    return most;
 }
 
 // The affine frame of a rectangle: O + u E1 + v E2.
@@ -198,13 +213,16 @@ void BuildProjectedQuad(CPGameObject* shadow, const MATRIX& world, const CPPhysi
         // decals are built one at a time), so a frame's decals need no new room.
         KeyTable& laid = LaidTriangles();
         laid.Start(count);
-        // Room grows by halves up to the most a decal can hold, so that a
-        // decal a little larger than the ones before does not take new room.
+        // Room grows by halves up to the most a decal can hold, and to no
+        // less than any decal took, so that a decal a little larger than the
+        // ones before does not take new room; the mesh's world copy takes
+        // as much.
         const size_t room = size_t(count) * 3, most = size_t(CPPhysicData::kGatherCapacity) * 3;
-        if (vertices.capacity() < room)
-            vertices.reserve(std::min(std::max(room, vertices.capacity() * 3 / 2), most));
-        if (indices.capacity() < room)
-            indices.reserve(std::min(std::max(room, indices.capacity() * 3 / 2), most));
+        if (vertices.capacity() < room || indices.capacity() < room) {
+            ReserveByHalves(vertices, room, MostDecalRoom(), most);
+            ReserveByHalves(indices, room, MostDecalRoom(), most);
+            MostDecalRoom() = std::max(MostDecalRoom(), vertices.capacity());
+        }
         for (int32_t n = 0; n < count; ++n) {
             const int32_t triangle = gathered[size_t(n)];
             VECTOR3 corners[3];
@@ -238,5 +256,6 @@ void BuildProjectedQuad(CPGameObject* shadow, const MATRIX& world, const CPPhysi
     // A model's meshes are drawn from buffers made once, at load; the decal
     // changes every frame, so it is written into the frame's ring instead.
     mesh->SetOwnBuffers(false);
+    mesh->ReserveWorldCopy(vertices.capacity());
     mesh->SetMesh(std::move(vertices), std::move(indices));
 }

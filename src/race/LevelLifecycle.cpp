@@ -20,7 +20,9 @@
 #include "race/Participant.h"
 #include "race/RaceStopHook.h"
 #include "race/Spline.h"
+#include "render/MaterialManager.h"
 #include "render/Render.h"
+#include "render/RenderBlock.h"
 #include "scene/ParticlesManager.h"
 #include "scene/QuadTree.h"
 #include "script/ScriptManager.h"
@@ -99,6 +101,10 @@ void CPLevel::Start()
         MATRIX shadow;
         MatrixShadow(&shadow, &light, &ground);
         render->SetPassTransform(shadow, kShadowPass);
+        // Every material the level may draw has its block from the start.
+        CPMaterialManager* materials = GetMaterialManager();
+        if (CPRenderBlock* root = render->GetRootBlock(); root && materials)
+            root->KeepBlocksFor(materials->GetMaterials());
     }
     if (m_updateTask) {
         m_updateTask->Stop();

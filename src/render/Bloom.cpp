@@ -21,6 +21,23 @@ void Report(const std::string& what, HRESULT hr)
 {
     DXError(kSource, __LINE__, DeviceResultName(hr), what.c_str());
 }
+
+// The composite's blends, in one pass: the glow added squared (the frame's
+// alpha, 1 after it, takes the glow's alpha squared) and the noise laid by
+// its alpha over that, alpha and all.
+const char kCompositeProgram[] = R"(uniform sampler2D frame;
+uniform sampler2D glow;
+uniform sampler2D noise;
+out vec4 o_colour;
+void main()
+{
+    vec3 g = texture(glow, v_tex0).rgb;
+    vec3 lit = min(texture(frame, v_tex0).rgb + g * g, vec3(1.0));
+    vec4 n = texture(noise, v_tex0);
+    o_colour = vec4(mix(lit, n.rgb, n.a), mix(1.0, n.a, n.a));
+}
+)";
+enum CompositeStage : uint32_t { kFrameStage = 0, kGlowStage = 1, kNoiseStage = 2 };
 }
 
 CPBloom::CPBloom() = default;
@@ -162,6 +179,23 @@ HRESULT CPBloom::Restore(GfxDevice* device)
     m_screenNoiseDrawn = false;
     if (m_noise)
         MakeTarget(m_screenNoise, desc.Width, desc.Height, GFXFMT_A8R8G8B8);
+    // The one-pass composite reads the frame from the copy target; without
+    // the program the two blended quads do it.
+    if (glow && m_screenNoise.surface) {
+        if (!m_copy.surface)
+            MakeTarget(m_copy, desc.Width, desc.Height, desc.Format);
+        std::string errors;
+        if (m_copy.surface && FAILED(m_device->CreateProgram(nullptr, kCompositeProgram, &m_composite, &errors))) {
+            Report("the one-pass composite program: " + errors + "; the glow and the noise are laid one by one",
+                   E_FAIL);
+            m_composite = nullptr;
+        }
+        if (m_composite) {
+            m_composite->SetInt("frame", kFrameStage);
+            m_composite->SetInt("glow", kGlowStage);
+            m_composite->SetInt("noise", kNoiseStage);
+        }
+    }
     return S_OK;
 }
 
@@ -209,6 +243,9 @@ void CPBloom::ReleaseResources()
     ReleaseEffect(m_bloom);
     ReleaseEffect(m_bloom2);
     ReleaseEffect(m_blurEffect);
+    if (m_composite)
+        m_composite->Release();
+    m_composite = nullptr;
     if (m_device)
         m_device->Release();
     m_device = nullptr;
@@ -305,6 +342,44 @@ GfxTexture* CPBloom::NoiseForTheScreen()
     return m_screenNoise.texture;
 }
 
+void CPBloom::ComposeInOnePass()
+{
+    GfxDevice* d = m_device;
+    GfxTexture* noise = NoiseForTheScreen();
+    d->StretchRect(m_backBuffer, nullptr, m_copy.surface, nullptr, GFXTEXF_POINT);
+    d->SetRenderState(GFXRS_ALPHABLENDENABLE, 0);
+    // The frame and the noise texel for pixel, the glow filtered.
+    const struct {
+        uint32_t stage;
+        GfxTexture* texture;
+        uint32_t filter;
+    } stages[] = {{kFrameStage, m_copy.texture, GFXTEXF_POINT},
+                  {kGlowStage, m_small[0].texture, GFXTEXF_LINEAR},
+                  {kNoiseStage, noise, GFXTEXF_POINT}};
+    uint32_t saved[3][5] = {};
+    const GfxSamplerStateType kept[5] = {GFXSAMP_MAGFILTER, GFXSAMP_MINFILTER, GFXSAMP_MIPFILTER, GFXSAMP_ADDRESSU,
+                                         GFXSAMP_ADDRESSV};
+    for (const auto& s : stages) {
+        for (int k = 0; k < 5; ++k)
+            d->GetSamplerState(s.stage, kept[k], &saved[s.stage][k]);
+        d->SetTexture(s.stage, s.texture);
+        d->SetSamplerState(s.stage, GFXSAMP_MAGFILTER, s.filter);
+        d->SetSamplerState(s.stage, GFXSAMP_MINFILTER, s.filter);
+        d->SetSamplerState(s.stage, GFXSAMP_MIPFILTER, GFXTEXF_NONE);
+        d->SetSamplerState(s.stage, GFXSAMP_ADDRESSU, GFXTADDRESS_CLAMP);
+        d->SetSamplerState(s.stage, GFXSAMP_ADDRESSV, GFXTADDRESS_CLAMP);
+    }
+    d->SetProgram(m_composite);
+    DrawQuad(m_screenRight, m_screenBottom);
+    d->SetProgram(nullptr);
+    // Nothing of the composite stays bound: the targets would block a reset.
+    for (const auto& s : stages) {
+        d->SetTexture(s.stage, nullptr);
+        for (int k = 0; k < 5; ++k)
+            d->SetSamplerState(s.stage, kept[k], saved[s.stage][k]);
+    }
+}
+
 HRESULT CPBloom::Capture()
 {
     if (blur == 0 || !CanCapture())
@@ -365,6 +440,11 @@ HRESULT CPBloom::Composite()
             m_bloom2.effect->SetTexture(h, nullptr);
 
         BackToTheFrame();
+        if (m_noise && ComposesInOnePass()) {
+            ComposeInOnePass();
+            RestoreStates();
+            return S_OK;
+        }
         // The glow adds itself, squared: frame + glow x glow.
         d->SetRenderState(GFXRS_ALPHABLENDENABLE, 1);
         d->SetRenderState(GFXRS_SRCBLEND, GFXBLEND_SRCCOLOR);

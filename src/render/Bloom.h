@@ -10,6 +10,9 @@
 //   once, and each frame lays that over the frame texel for pixel, which a
 //   software rasteriser does much faster than filtering the small texture
 //   again (the pixels are the same: the blend reads its source as 8 bits).
+//   Where the device takes a program, the glow and the noise go on in one
+//   pass over a copy of the frame, computing what the two blends give; a
+//   software rasteriser pays for every pixel of every pass.
 //
 // The glow ping-pongs between two small targets, so no pass ever samples the
 // target it draws into. Targets live in the default pool and are released
@@ -58,6 +61,10 @@ public:
     GfxTexture* GetCopyTarget() const { return m_copy.texture; }
     // The noise stretched over the screen (null: laid straight from its texture).
     GfxTexture* GetScreenNoise() const { return m_screenNoise.texture; }
+    // Whether the glow and the noise are laid in one pass; tests compare it
+    // with the two blended quads by turning it off.
+    bool ComposesInOnePass() const { return m_onePass && m_composite && m_copy.surface && m_screenNoise.surface; }
+    void SetOnePassComposite(bool onePass) { m_onePass = onePass; }
     float GetScreenRight() const { return m_screenRight; }
     float GetScreenBottom() const { return m_screenBottom; }
     // The speed ratio the last capture gave the blur effect.
@@ -90,6 +97,9 @@ private:
     // stretch (drawn the first time it is needed after a restore), or the
     // noise texture itself when there is none.
     GfxTexture* NoiseForTheScreen();
+    // The frame, plus the glow squared, then the noise over it, in one pass
+    // into the frame from its copy.
+    void ComposeInOnePass();
 
     GfxDevice* m_device = nullptr;
     Target m_small[2];
@@ -104,6 +114,8 @@ private:
     LoadedEffect m_bloom;
     LoadedEffect m_bloom2;
     LoadedEffect m_blurEffect;
+    GfxProgram* m_composite = nullptr;
+    bool m_onePass = true;
     float m_screenRight = 1023.5f;
     float m_screenBottom = 767.5f;
     float m_lastSpeedRatio = 0.0f;

@@ -32,6 +32,8 @@ public:
     void QueueItem(CPIVBlock* block);
     // Empties this frame's list (its storage is kept); the queued flag stays.
     void ClearItems();
+    // Room for that many material blocks in a frame's list.
+    void ReserveItems(size_t count) { m_items.reserve(count); }
 
     int32_t GetPassKey() const { return m_passKey; }
     CPEffect* GetEffect() const { return m_effect.Get(); }

@@ -38,6 +38,8 @@ public:
     void ClearItemLists();
 
     size_t GetMaterialCount() const { return m_materials.size(); }
+    // Every material made, in order of creation.
+    const std::vector<CPMaterial*>& GetMaterials() const { return m_materials; }
     CPTextureManager* GetTextures() const { return m_textureManager; }
     CPEffectManager* GetEffects() const { return m_effectManager; }
 

@@ -64,6 +64,24 @@ CPNamedBuffers* CPNamedBufferStore::Get(GfxDevice* device, const std::string& na
     meshIndices.resize(meshIndices.size() / 3 * 3);
     record->vertexCount = int(meshVertices.size());
     record->primitiveCount = int(meshIndices.size() / 3);
+    const int runIndices = 3 * CPNamedBuffers::kRunTriangles;
+    if (record->primitiveCount >= 4 * CPNamedBuffers::kRunTriangles)
+        for (int first = 0; first < int(meshIndices.size()); first += runIndices) {
+            CPNamedBuffers::Run run;
+            run.firstIndex = first;
+            run.indexCount = std::min(runIndices, int(meshIndices.size()) - first);
+            for (int k = first; k < first + run.indexCount; ++k) {
+                const CPVertex& v = meshVertices[meshIndices[size_t(k)]];
+                const VECTOR3 p(v.x, v.y, v.z);
+                if (k == first) {
+                    run.min = run.max = p;
+                } else {
+                    Vec3Minimize(&run.min, &run.min, &p);
+                    Vec3Maximize(&run.max, &run.max, &p);
+                }
+            }
+            record->runs.push_back(run);
+        }
 
     if (!meshVertices.empty()) {
         const uint32_t bytes = uint32_t(meshVertices.size() * sizeof(CPVertex));

@@ -10,13 +10,26 @@
 #include <vector>
 
 #include "platform/gfx/GfxDevice.h"
+#include "platform/gfx/math/Math3D.h"
 #include "render/Vertex.h"
 
 struct CPNamedBuffers {
+    // A large mesh is cut into runs of this many triangles along its index
+    // list, each with the box of its vertices in the mesh's own space, so it
+    // can be drawn only where it meets the view.
+    static constexpr int kRunTriangles = 32;
+    struct Run {
+        int firstIndex = 0;
+        int indexCount = 0;
+        VECTOR3 min, max;
+    };
+
     GfxVertexBuffer* vertexBuffer = nullptr;
     GfxIndexBuffer* indexBuffer = nullptr;
     int vertexCount = 0;
     int primitiveCount = 0;
+    // Empty for a mesh of fewer than four runs.
+    std::vector<Run> runs;
 };
 
 class CPNamedBufferStore

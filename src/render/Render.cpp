@@ -743,6 +743,9 @@ void CPRender::DrawPass(CPRenderQueue::PassNode& pass, const MATRIX& view, const
     if (pass.hasWorld)
         d->SetTransform(GFXTS_WORLD, &pass.world);
     pass.frameStamp = frame;
+    // Large meshes are cut to what the frame's camera sees; a pass with a
+    // camera of its own draws them whole.
+    const CPPerspectiveCamera* sight = pass.camera ? nullptr : GetCurrentCamera();
 
     auto& effects = pass.effectNodes;
     for (auto eit = effects.begin(); eit != effects.end();) {
@@ -789,7 +792,7 @@ void CPRender::DrawPass(CPRenderQueue::PassNode& pass, const MATRIX& view, const
 
             for (CPIVBlock* block : material->GetItems())
                 if (block && block->IsWritten())
-                    DrawBlock(*block, pass, fx, passCount, view, viewProjection);
+                    DrawBlock(*block, pass, fx, passCount, view, viewProjection, sight);
             material->ClearItems();
             ++tit;
         }
@@ -799,7 +802,8 @@ void CPRender::DrawPass(CPRenderQueue::PassNode& pass, const MATRIX& view, const
 }
 
 void CPRender::DrawBlock(const CPIVBlock& block, const CPRenderQueue::PassNode& pass, GfxEffect* fx,
-                         uint32_t passCount, const MATRIX& view, const MATRIX& viewProjection)
+                         uint32_t passCount, const MATRIX& view, const MATRIX& viewProjection,
+                         const CPPerspectiveCamera* sight)
 {
     GfxDevice* d = m_device;
     // Ring geometry: one draw per run of the block, each from its own pair.
@@ -847,11 +851,45 @@ void CPRender::DrawBlock(const CPIVBlock& block, const CPRenderQueue::PassNode& 
             if (!buffers || !buffers->vertexBuffer || !buffers->indexBuffer || buffers->primitiveCount <= 0)
                 continue;
             BindBuffers(buffers->vertexBuffer, buffers->indexBuffer);
-            d->DrawIndexedPrimitive(GFXPT_TRIANGLELIST, 0, 0, uint32_t(buffers->vertexCount), 0,
-                                    uint32_t(buffers->primitiveCount));
+            DrawInSight(*buffers, w, sight);
         }
         fx->EndPass();
     }
+}
+
+void CPRender::DrawInSight(const CPNamedBuffers& buffers, const MATRIX& world, const CPPerspectiveCamera* sight)
+{
+    GfxDevice* d = m_device;
+    const uint32_t vertices = uint32_t(buffers.vertexCount);
+    if (!sight || buffers.runs.empty()) {
+        d->DrawIndexedPrimitive(GFXPT_TRIANGLELIST, 0, 0, vertices, 0, uint32_t(buffers.primitiveCount));
+        return;
+    }
+    // Neighbouring runs in view go in one draw.
+    int first = 0, count = 0;
+    auto flush = [&] {
+        if (count > 0)
+            d->DrawIndexedPrimitive(GFXPT_TRIANGLELIST, 0, 0, vertices, uint32_t(first), uint32_t(count / 3));
+        count = 0;
+    };
+    for (const CPNamedBuffers::Run& run : buffers.runs) {
+        // The run's box placed by the world matrix: its centre moved, its
+        // half-size grown by the matrix's absolute values.
+        const VECTOR3 centre = (run.min + run.max) * 0.5f, half = (run.max - run.min) * 0.5f;
+        VECTOR3 placed;
+        Vec3TransformCoord(&placed, &centre, &world);
+        const VECTOR3 reach(std::fabs(world._11) * half.x + std::fabs(world._21) * half.y + std::fabs(world._31) * half.z,
+                            std::fabs(world._12) * half.x + std::fabs(world._22) * half.y + std::fabs(world._32) * half.z,
+                            std::fabs(world._13) * half.x + std::fabs(world._23) * half.y + std::fabs(world._33) * half.z);
+        if (IsBoxInFrustum(sight, placed - reach, placed + reach)) {
+            if (count == 0)
+                first = run.firstIndex;
+            count += run.indexCount;
+        } else {
+            flush();
+        }
+    }
+    flush();
 }
 
 void CPRender::DrawFadeQuad()

@@ -183,7 +183,10 @@ private:
     void WalkQueue(const MATRIX& view, const MATRIX& viewProjection);
     void DrawPass(CPRenderQueue::PassNode& pass, const MATRIX& view, const MATRIX& viewProjection);
     void DrawBlock(const CPIVBlock& block, const CPRenderQueue::PassNode& pass, GfxEffect* fx, uint32_t passCount,
-                   const MATRIX& view, const MATRIX& viewProjection);
+                   const MATRIX& view, const MATRIX& viewProjection, const CPPerspectiveCamera* sight);
+    // A mesh of its own buffers, only its runs the camera sees when it has
+    // runs and there is a camera; else whole.
+    void DrawInSight(const CPNamedBuffers& buffers, const MATRIX& world, const CPPerspectiveCamera* sight);
     void DrawLineStrips();
     // The sky, behind what the frame drew so far, with its own transforms;
     // the frame's are set back after.

@@ -81,6 +81,13 @@ void CPIVBlock::Reset()
     m_written = false;
 }
 
+void CPIVBlock::Reserve(size_t nodes)
+{
+    m_dynamicList.reserve(nodes);
+    m_ownBufferNodes.reserve(nodes);
+    m_ranges.reserve(nodes);
+}
+
 // ---------------------------------------------------------------------------
 
 CPRenderBlock::CPRenderBlock() = default;
@@ -137,6 +144,22 @@ CPIVBlock* CPRenderBlock::GetMaterialBlock(CPMaterial* material)
     m_lastMaterial = material;
     m_lastBlock = block;
     return block;
+}
+
+void CPRenderBlock::KeepBlocksFor(const std::vector<CPMaterial*>& materials)
+{
+    m_allBlocks.reserve(m_allBlocks.size() + materials.size());
+    for (CPMaterial* material : materials) {
+        if (!material)
+            continue;
+        KeptBlock& kept = m_allBlocks[material];
+        if (kept.block)
+            continue;
+        kept.block = std::make_unique<CPIVBlock>(material, m_ring.get());
+        kept.block->Reserve(kFirstBlockNodes);
+        material->ReserveItems(kFirstBlockNodes);
+    }
+    m_frameOrder.reserve(m_allBlocks.size());
 }
 
 void CPRenderBlock::SubmitRenderTree(IPRenderTreeNode* object) { SubmitTree(object, 0, nullptr); }

@@ -40,6 +40,8 @@ public:
     static void ForgetNode(IPRenderNode* node);
     // Forgets this frame: both lists emptied, counts zero, not written.
     void Reset();
+    // Room for that many nodes (and runs) in the frame's lists.
+    void Reserve(size_t nodes);
 
     CPMaterial* GetMaterial() const { return m_material.Get(); }
     CPIVertexBuffer* GetRing() const { return m_ring; }
@@ -134,6 +136,14 @@ public:
     // The material block of the material for this frame (made on first use
     // and kept for later frames).
     CPIVBlock* GetMaterialBlock(CPMaterial* material);
+    // Makes the blocks of the materials now, with a little room, entered in
+    // no frame, and room for all of them in a frame's order: a level's load
+    // gives every material there is, so that one first drawn in a race frame
+    // takes no new room.
+    void KeepBlocksFor(const std::vector<CPMaterial*>& materials);
+    static constexpr size_t kFirstBlockNodes = 4;
+    // Material blocks made (used in a frame or kept for one).
+    size_t GetKeptBlockCount() const { return m_allBlocks.size(); }
 
     CPIVertexBuffer* GetRing() const { return m_ring.get(); }
     bool IsDirty() const { return m_dirty; }

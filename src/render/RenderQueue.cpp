@@ -1,5 +1,7 @@
 #include "render/RenderQueue.h"
 
+#include <algorithm>
+
 #include "core/GlobalTimer.h"
 
 #include "render/Camera.h"
@@ -17,6 +19,7 @@ CPRenderQueue::PassNode& CPRenderQueue::GetPass(int key)
     if (inserted) {
         it->second.key = key;
         MatrixIdentity(&it->second.world);
+        it->second.effectNodes.reserve(kFirstNodes);
     }
     return it->second;
 }
@@ -62,22 +65,37 @@ void CPRenderQueue::QueueMaterial(CPMaterial* material)
     ++textureNode->childCount;
 }
 
+namespace
+{
+// The next spare node; with none left, half as many again as were made.
+template <class Node, class Make>
+std::unique_ptr<Node> TakeSpare(std::vector<std::unique_ptr<Node>>& spare, size_t& made, Make make)
+{
+    if (spare.empty()) {
+        const size_t more = std::max(CPRenderQueue::kFirstNodes, made / 2);
+        made += more;
+        spare.reserve(made);
+        for (size_t i = 0; i < more; ++i)
+            spare.push_back(make());
+    }
+    std::unique_ptr<Node> node = std::move(spare.back());
+    spare.pop_back();
+    return node;
+}
+} // namespace
+
 std::unique_ptr<CPRenderQueue::TextureNode> CPRenderQueue::NewTextureNode()
 {
-    if (m_spareTextureNodes.empty())
-        return std::make_unique<TextureNode>();
-    std::unique_ptr<TextureNode> node = std::move(m_spareTextureNodes.back());
-    m_spareTextureNodes.pop_back();
-    return node;
+    return TakeSpare(m_spareTextureNodes, m_textureNodesMade, [] { return std::make_unique<TextureNode>(); });
 }
 
 std::unique_ptr<CPRenderQueue::EffectNode> CPRenderQueue::NewEffectNode()
 {
-    if (m_spareEffectNodes.empty())
-        return std::make_unique<EffectNode>();
-    std::unique_ptr<EffectNode> node = std::move(m_spareEffectNodes.back());
-    m_spareEffectNodes.pop_back();
-    return node;
+    return TakeSpare(m_spareEffectNodes, m_effectNodesMade, [] {
+        auto node = std::make_unique<EffectNode>();
+        node->textureNodes.reserve(kFirstNodes);
+        return node;
+    });
 }
 
 void CPRenderQueue::Recycle(std::unique_ptr<TextureNode> node)

@@ -68,12 +68,23 @@ public:
     // node, so that a material seen again after its expiry takes no new room.
     void Recycle(std::unique_ptr<TextureNode> node);
     void Recycle(std::unique_ptr<EffectNode> node);
+    // Nodes made so far (in the queue or spare). When no spare one is left,
+    // half as many again are made at once (at least kFirstNodes), so a frame
+    // with one more material than any before seldom takes new room. A pass
+    // and a new effect node start with room for kFirstNodes nodes under them.
+    size_t GetTextureNodesMade() const { return m_textureNodesMade; }
+    size_t GetEffectNodesMade() const { return m_effectNodesMade; }
+    size_t GetSpareTextureNodeCount() const { return m_spareTextureNodes.size(); }
+    static constexpr size_t kFirstNodes = 8;
 
 private:
     std::unique_ptr<TextureNode> NewTextureNode();
     std::unique_ptr<EffectNode> NewEffectNode();
 
     std::map<int, PassNode> m_passes;
+    // With room for every node made, so a node put back takes none.
     std::vector<std::unique_ptr<TextureNode>> m_spareTextureNodes;
     std::vector<std::unique_ptr<EffectNode>> m_spareEffectNodes;
+    size_t m_textureNodesMade = 0;
+    size_t m_effectNodesMade = 0;
 };

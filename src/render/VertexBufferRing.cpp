@@ -4,6 +4,7 @@
 #include <cstring>
 
 #include "core/MessageLog.h"
+#include "core/RoomByHalves.h"
 #include "render/Material.h"
 #include "render/RenderBlock.h"
 #include "render/RenderError.h"
@@ -17,6 +18,9 @@ const char* kSource = "Render\\PIVertexBuffer";
 // afterwards means the node wrote fewer vertices than it said. A quiet NaN
 // with a payload no real position has.
 constexpr uint32_t kVertexSentinel = 0x7FC5A17Eu;
+// The fill's lists (a block's runs, its own-buffer nodes by record) are
+// kept from frame to frame and grow by halves, from this much room.
+constexpr size_t kLeastRoom = 8;
 // Written into every index slot first; it is never a valid ring index,
 // since a pair holds at most 65535 vertices.
 constexpr uint16_t kIndexSentinel = 0xFFFF;
@@ -257,8 +261,10 @@ bool CPIVertexBuffer::FillFromBlock(CPIVBlock* block)
         return range;
     };
     auto closeRange = [block](const CPRingRange& range) {
-        if (range.indexCount > 0)
+        if (range.indexCount > 0) {
+            ReserveByHalves(block->m_ranges, block->m_ranges.size() + 1, kLeastRoom);
             block->m_ranges.push_back(range);
+        }
     };
 
     // Own-buffer nodes by buffer record, records in order of first appearance.
@@ -272,12 +278,15 @@ bool CPIVertexBuffer::FillFromBlock(CPIVBlock* block)
             const auto used = m_groups.begin() + std::ptrdiff_t(m_groupCount);
             auto group = std::find_if(m_groups.begin(), used, [&](const auto& g) { return g.first == record; });
             if (group == used) {
-                if (m_groupCount == m_groups.size())
+                if (m_groupCount == m_groups.size()) {
+                    ReserveByHalves(m_groups, m_groups.size() + 1, kLeastRoom);
                     m_groups.emplace_back();
+                }
                 group = m_groups.begin() + std::ptrdiff_t(m_groupCount++);
                 group->first = record;
                 group->second.clear();
             }
+            ReserveByHalves(group->second, group->second.size() + 1, kLeastRoom);
             group->second.push_back(node);
             continue;
         }
@@ -319,6 +328,10 @@ bool CPIVertexBuffer::FillFromBlock(CPIVBlock* block)
     closeRange(range);
     block->m_vertexCount = writtenVertices;
     block->m_indexCount = writtenIndices;
+    size_t ownBufferNodes = 0;
+    for (size_t g = 0; g < m_groupCount; ++g)
+        ownBufferNodes += m_groups[g].second.size();
+    ReserveByHalves(block->m_ownBufferNodes, ownBufferNodes);
     for (size_t g = 0; g < m_groupCount; ++g)
         for (IPRenderNode* node : m_groups[g].second)
             block->m_ownBufferNodes.emplace_back(node);

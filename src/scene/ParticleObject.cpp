@@ -55,7 +55,11 @@ bool IsZero(const VECTOR3& v) { return v.x == 0.0f && v.y == 0.0f && v.z == 0.0f
 
 } // namespace
 
-CPParticleObject::CPParticleObject() : CPRenderObject(nullptr) {}
+CPParticleObject::CPParticleObject() : CPRenderObject(nullptr)
+{
+    m_particles.reserve(kFirstParticles);
+    m_pending.reserve(kFirstPending);
+}
 
 void CPParticleObject::PutVertex(CPVertex& out, const VECTOR3& position, GfxColor colour, float u, float v)
 {

@@ -7,7 +7,8 @@
 //
 // Particles live in one array in emission order: an update moves the
 // survivors down in place and keeps the array's storage, so a frame
-// allocates nothing unless particles are emitted.
+// allocates nothing unless more particles live than ever before; the array
+// starts with room for kFirstParticles (a few bursts of a shot).
 //
 // Ownership: the particles manager owns its templates; a template owns its
 // particles (and their chained requests).
@@ -26,6 +27,10 @@ public:
     // The most particles one template draws per frame: their vertices must
     // fit one buffer pair of the render block (16-bit indices).
     static constexpr size_t kMaxDrawnParticles = 65535 / 4;
+    // The room a template starts with, and the room for those emitted
+    // while it updates.
+    static constexpr size_t kFirstParticles = 64;
+    static constexpr size_t kFirstPending = 8;
 
     CPParticleObject();
     ~CPParticleObject() override;

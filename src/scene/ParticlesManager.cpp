@@ -102,6 +102,8 @@ void CPParticlesManager::AddTemplate(const ParticleTemplateLine& line, bool spot
         AddPendingDelete(slot);
     }
     slot = object;
+    // Every template may be live at once.
+    m_live.reserve(m_templates.size());
 }
 
 void CPParticlesManager::LoadDescriptions(const char* text, size_t length, const std::string& fileName)

@@ -31,6 +31,12 @@ void CPRenderObject::SetMesh(std::vector<CPVertex> vertices, std::vector<uint16_
     m_transformedVertices = m_sourceVertices;
 }
 
+void CPRenderObject::ReserveWorldCopy(size_t vertices)
+{
+    if (!m_ownBuffers)
+        m_transformedVertices.reserve(vertices);
+}
+
 void CPRenderObject::SetOwnBuffers(bool ownBuffers)
 {
     if (ownBuffers == m_ownBuffers)

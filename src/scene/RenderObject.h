@@ -64,6 +64,9 @@ public:
     // Hands the source arrays to the caller (the node is left without a mesh
     // until the next SetMesh), so a mesh rebuilt every frame keeps its room.
     void TakeMesh(std::vector<CPVertex>& vertices, std::vector<uint16_t>& indices);
+    // Room for that many vertices in the transformed copy (a mesh rebuilt
+    // every frame knows the most it will hold); nothing with own buffers.
+    void ReserveWorldCopy(size_t vertices);
     const std::vector<CPVertex>& GetSourceVertices() const { return m_sourceVertices; }
     const std::vector<uint16_t>& GetIndices() const { return m_indices; }
     const std::vector<CPVertex>& GetTransformedVertices() const { return m_transformedVertices; }

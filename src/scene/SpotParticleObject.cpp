@@ -4,6 +4,8 @@
 
 #include "render/Camera.h"
 
+CPSpotParticleObject::CPSpotParticleObject() { m_quads.reserve(kFirstParticles); }
+
 void CPSpotParticleObject::Emit(Particle particle)
 {
     // Turned about z first, then y, then x, then moved.

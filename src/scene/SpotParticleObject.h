@@ -18,7 +18,8 @@ public:
 
     using Quad = std::array<CPVertex, 4>;
 
-    CPSpotParticleObject() = default;
+    // With room for as many quads as the template has for particles.
+    CPSpotParticleObject();
 
     // The stored quads, coloured by age; indices included.
     void WriteVertices(CPVertex* vertices, uint16_t* indices, uint16_t base, bool staticAppend) override;

@@ -10,6 +10,14 @@ size_t CPScriptCommandQueue::Cost(const ScriptCommand& command)
     return bytes;
 }
 
+std::unique_ptr<ScriptCommand> CPScriptCommandQueue::NewSlot()
+{
+    auto slot = std::make_unique<ScriptCommand>();
+    slot->name.reserve(kSlotName);
+    slot->params.reserve(kSlotParams);
+    return slot;
+}
+
 bool CPScriptCommandQueue::PushFront(const ScriptCommand& command)
 {
     const size_t cost = Cost(command);
@@ -24,11 +32,11 @@ bool CPScriptCommandQueue::PushFront(const ScriptCommand& command)
         // (the commands themselves do not move).
         std::vector<std::unique_ptr<ScriptCommand>> grown;
         grown.reserve(m_slots.size() * 2 + 8);
-        grown.push_back(std::make_unique<ScriptCommand>());
+        grown.push_back(NewSlot());
         for (size_t i = 0; i < m_count; ++i)
             grown.push_back(std::move(m_slots[(m_front + i) % m_slots.size()]));
         while (grown.size() < grown.capacity())
-            grown.push_back(std::make_unique<ScriptCommand>());
+            grown.push_back(NewSlot());
         m_slots = std::move(grown);
         m_front = 1;
     }

@@ -25,6 +25,11 @@ public:
     static constexpr size_t kMaxBytes = size_t(8) << 20;
     // The room a slot keeps for the next command; more is given back.
     static constexpr size_t kKeptRoom = 1024;
+    // A new slot has room for a name this long and this many parameters
+    // (the game's commands have a few, with names of up to two dozen
+    // letters).
+    static constexpr size_t kSlotName = 32;
+    static constexpr size_t kSlotParams = 8;
 
     bool Empty() const { return m_count == 0; }
     size_t Size() const { return m_count; }
@@ -40,6 +45,8 @@ public:
     static size_t Cost(const ScriptCommand& command);
 
 private:
+    static std::unique_ptr<ScriptCommand> NewSlot();
+
     // In order from front to back, starting at m_front and wrapping round.
     std::vector<std::unique_ptr<ScriptCommand>> m_slots;
     size_t m_front = 0;

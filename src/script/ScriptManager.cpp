@@ -5,6 +5,7 @@
 #include "core/StringUtils.h"
 #include "core/TextReader.h"
 #include "core/Tokenizer.h"
+#include "script/ScriptCommandQueue.h"
 #include "script/ScriptSandbox.h"
 
 namespace
@@ -51,6 +52,8 @@ CPScriptManager::CPScriptManager()
 {
     m_scripts.reserve(100);
     m_subscribers.reserve(100);
+    m_message.name.reserve(CPScriptCommandQueue::kSlotName);
+    m_message.params.reserve(CPScriptCommandQueue::kSlotParams);
     g_scriptManager = this;
 }
 

@@ -22,7 +22,12 @@ VECTOR3 CPDynamicSky::s_sunPosition;
 
 const VECTOR3& GetSkySunPosition() { return CPDynamicSky::s_sunPosition; }
 
-CPDynamicSky::CPDynamicSky() : m_random([] { return Rand(); }) { s_sunPosition = VECTOR3(); }
+CPDynamicSky::CPDynamicSky() : m_random([] { return Rand(); })
+{
+    s_sunPosition = VECTOR3();
+    // A change of weather holds the outgoing and the incoming layer.
+    m_activeLayers.reserve(2);
+}
 
 CPDynamicSky::~CPDynamicSky()
 {

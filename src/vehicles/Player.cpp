@@ -151,7 +151,7 @@ void CPPlayer::AddDamage(float value)
 
 // --- helpers ---
 
-void CPPlayer::Post(const char* script, const char* command, const std::string& params) const
+void CPPlayer::Post(const std::string& script, const std::string& command, const std::string& params) const
 {
     if (CPScriptManager* scripts = GetScriptManager())
         scripts->PostToScript(script, command, params);

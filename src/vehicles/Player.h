@@ -257,7 +257,10 @@ private:
     // participants and (for anyone else) of the camera target.
     bool IsClearAt(const VECTOR3& candidate) const;
 
-    void Post(const char* script, const char* command, const std::string& params = "") const;
+    // A command for a script; names longer than a short string's room are
+    // best given as strings made once (a name made at every post takes new
+    // room).
+    void Post(const std::string& script, const std::string& command, const std::string& params = {}) const;
     bool IsPlayer() const { return (m_flags & kPlayerFlag) != 0; }
     bool IsTraffic() const { return (m_flags & kTraffic) != 0; }
     bool IsCameraTarget() const;

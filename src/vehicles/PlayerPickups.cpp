@@ -27,6 +27,10 @@ namespace
 {
 CPPlayer::ShotEffect g_shotEffect;
 
+// The scripts and commands a pick-up posts, named once.
+const std::string kInterface = "game_interface", kRedrawAbilities = "redraw_abilities", kMain = "main",
+                  kUpdateBonusList = "update_bonus_list";
+
 // Box contact: on each axis the centres lie within the half-sizes' sum over
 // the divisor.
 constexpr float kContactDivisor = 3.3f;
@@ -302,14 +306,14 @@ void CPPlayer::Collect(PickupKind kind, const CPGameObject& bonus)
     case PickupKind::AbilityMinus:
         if (m_abilityCount > 0) {
             --m_abilityCount;
-            Post("game_interface", "redraw_abilities");
+            Post(kInterface, kRedrawAbilities);
         }
         break;
     case PickupKind::AbilityPlus: {
         const CPGameData* data = GetGameData();
         if (data && m_abilityCount < data->GetMaxAbilityCount()) {
             ++m_abilityCount;
-            Post("game_interface", "redraw_abilities");
+            Post(kInterface, kRedrawAbilities);
         }
         break;
     }
@@ -320,7 +324,7 @@ void CPPlayer::Collect(PickupKind kind, const CPGameObject& bonus)
     }
     if (!messageShown && IsPlayer())
         Post("game_interface", "show_message", row.message);
-    Post("main", "update_bonus_list", row.word);
+    Post(kMain, kUpdateBonusList, row.word);
 }
 
 void CPPlayer::EnterGloom()

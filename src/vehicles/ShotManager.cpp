@@ -1,10 +1,12 @@
 #include "vehicles/ShotManager.h"
 
 #include <algorithm>
+#include <cmath>
 #include <iterator>
 
 #include "core/FileReader.h"
 #include "core/MessageLog.h"
+#include "race/GameData.h"
 #include "race/Level.h"
 #include "race/RaceStopHook.h"
 #include "render/Render.h"
@@ -13,6 +15,7 @@
 #include "vehicles/Shot.h"
 #include "vehicles/ShotFile.h"
 #include "vehicles/ShotKinds.h"
+#include "vehicles/Weapons.h"
 
 namespace
 {
@@ -56,7 +59,7 @@ CPShotManager::~CPShotManager()
         delete entry.shot;
     m_live.clear();
     for (auto& [name, pool] : m_pools)
-        for (CPShot* shot : pool)
+        for (CPShot* shot : pool.shots)
             delete shot;
     m_pools.clear();
 }
@@ -71,15 +74,18 @@ bool CPShotManager::Start()
 
 void CPShotManager::Update()
 {
-    // Once a race runs, its shots come ready from the pools: one more pool
-    // is filled each frame.
+    // Once a race runs, its shots come ready from the pools: each frame the
+    // next pool gets up to kReadyShots of the copies it wants.
     if (m_readyPools < m_pools.size()) {
         const CPLevel* level = GetLevel();
         if (level && level->IsRaceRunning()) {
-            auto pool = m_pools.begin();
-            std::advance(pool, std::ptrdiff_t(m_readyPools));
-            ReadyPool(pool->second);
-            ++m_readyPools;
+            auto entry = m_pools.begin();
+            std::advance(entry, std::ptrdiff_t(m_readyPools));
+            Pool& pool = entry->second;
+            const size_t wanted = GetReadyCopiesWanted(entry->first);
+            const size_t count = std::min(wanted - std::min(wanted, pool.made), kReadyShots);
+            if (!MakeCopies(pool, count) || pool.made >= wanted)
+                ++m_readyPools;
         }
     }
     CPRender* render = GetRender();
@@ -104,30 +110,62 @@ void CPShotManager::Step(CPRenderBlock* block)
     m_live.resize(kept);
 }
 
-void CPShotManager::ReadyPool(std::vector<CPShot*>& pool, size_t copies)
+bool CPShotManager::MakeCopies(Pool& pool, size_t count)
 {
-    if (pool.empty())
-        return;
-    pool.reserve(1 + 2 * copies);
-    while (pool.size() < 1 + copies) {
-        CPShot* copy = pool.front()->Clone();
+    if (pool.shots.empty())
+        return false;
+    pool.shots.reserve(1 + pool.made + count);
+    for (size_t i = 0; i < count; ++i) {
+        CPShot* copy = pool.shots.front()->Clone();
         if (!copy)
-            break;
-        pool.push_back(copy);
+            return false;
+        pool.shots.push_back(copy);
+        ++pool.made;
     }
+    return true;
+}
+
+size_t CPShotManager::GetReadyCopiesWanted(const std::string& name) const
+{
+    size_t wanted = kReadyShots;
+    const CPLevel* level = GetLevel();
+    const CPGameData* data = GetGameData();
+    const auto* flying = dynamic_cast<const CPFlyingShot*>(FindPrototype(name));
+    if (!level || !data || !flying || !(flying->GetSpeed() > 0.0f))
+        return wanted;
+    // A shot flies its range at most (one that falls is lobbed short of it).
+    const double flight = double(flying->GetRange()) / double(flying->GetSpeed());
+    // The opponents, and the player (among them in a rolling race).
+    const std::vector<IPParticipant*>& participants = level->GetParticipants();
+    const IPParticipant* player = level->GetPlayer();
+    const double cars = double(participants.size() +
+                               (player && std::find(participants.begin(), participants.end(), player) ==
+                                              participants.end()));
+    const CarSetup& setup = data->GetCommittedSetup();
+    for (const std::string* weapon : {&setup.weapon1, &setup.weapon2, &setup.weapon3}) {
+        const int32_t kind = WeaponKindOf(*weapon);
+        const char* shot = ShotNameOfWeaponKind(kind);
+        const WeaponRecord* record = shot && name == shot ? data->GetShop().weapons.Find(*weapon) : nullptr;
+        if (!record || !(record->fireRate > 0.0f) || !std::isfinite(record->fireRate))
+            continue;
+        const double perCar = (std::ceil(double(record->fireRate) * flight) + 1.0) *
+                              double(std::max(ShotsPerFiring(kind, *record), 1));
+        wanted = std::max(wanted, size_t(std::min(perCar * cars, double(kMostReadyShots))));
+    }
+    return wanted;
 }
 
 void CPShotManager::Retire(const LiveShot& entry)
 {
     if (entry.origin) {
         auto counted = m_liveByOrigin.find(entry.origin);
-        if (counted != m_liveByOrigin.end() && --counted->second == 0)
-            m_liveByOrigin.erase(counted);
+        if (counted != m_liveByOrigin.end() && counted->second > 0)
+            --counted->second;
     }
     if (entry.pooled) {
         auto pool = m_pools.find(entry.shot->GetName());
-        if (pool != m_pools.end() && !pool->second.empty()) {
-            pool->second.push_back(entry.shot);
+        if (pool != m_pools.end() && !pool->second.shots.empty()) {
+            pool->second.shots.push_back(entry.shot);
             return;
         }
     }
@@ -161,11 +199,12 @@ void CPShotManager::AddPrototype(CPShot* shot)
 {
     if (!shot)
         return;
-    std::vector<CPShot*>& pool = m_pools[shot->GetName()];
-    for (CPShot* old : pool)
+    Pool& pool = m_pools[shot->GetName()];
+    for (CPShot* old : pool.shots)
         delete old;
-    pool.clear();
-    pool.push_back(shot);
+    pool.shots.clear();
+    pool.shots.push_back(shot);
+    pool.made = 0;
     m_unknownNames.erase(shot->GetName());
     m_readyPools = 0;
     // Copies in flight were made from the old prototype: they end for good.
@@ -177,13 +216,19 @@ void CPShotManager::AddPrototype(CPShot* shot)
 CPShot* CPShotManager::FindPrototype(const std::string& name) const
 {
     auto pool = m_pools.find(name);
-    return pool == m_pools.end() || pool->second.empty() ? nullptr : pool->second.front();
+    return pool == m_pools.end() || pool->second.shots.empty() ? nullptr : pool->second.shots.front();
 }
 
 size_t CPShotManager::GetPoolSize(const std::string& name) const
 {
     auto pool = m_pools.find(name);
-    return pool == m_pools.end() ? 0 : pool->second.size();
+    return pool == m_pools.end() ? 0 : pool->second.shots.size();
+}
+
+size_t CPShotManager::GetCopiesMade(const std::string& name) const
+{
+    auto pool = m_pools.find(name);
+    return pool == m_pools.end() ? 0 : pool->second.made;
 }
 
 CPShot* CPShotManager::FireShot(const std::string& name, const VECTOR3& position, const VECTOR3& direction,
@@ -192,20 +237,17 @@ CPShot* CPShotManager::FireShot(const std::string& name, const VECTOR3& position
     // Only names with a pool are looked up into one: a name fired without a
     // prototype must leave nothing behind.
     auto found = m_pools.find(name);
-    if (found == m_pools.end() || found->second.empty()) {
+    if (found == m_pools.end() || found->second.shots.empty()) {
         ReportUnknownName(name);
         return nullptr;
     }
-    std::vector<CPShot*>& pool = found->second;
-    CPShot* shot = nullptr;
-    if (pool.size() == 1) {
-        shot = pool.front()->Clone();
-    } else {
-        shot = pool.back();
-        pool.pop_back();
-    }
-    if (!shot)
-        return nullptr;
+    Pool& pool = found->second;
+    if (pool.shots.size() == 1)
+        MakeCopies(pool, std::max<size_t>(1, pool.made / 2));
+    if (pool.shots.size() == 1)
+        return nullptr; // the kind cannot be copied
+    CPShot* shot = pool.shots.back();
+    pool.shots.pop_back();
     shot->Launch(position, direction, value, owner);
     AddLive({shot, true, origin});
     return shot;
@@ -258,4 +300,6 @@ void CPShotManager::Clear()
         Retire(entry);
     live.clear();
     live.swap(m_live);
+    // The race is over: origins with no shot left are forgotten.
+    std::erase_if(m_liveByOrigin, [](const auto& counted) { return counted.second == 0; });
 }

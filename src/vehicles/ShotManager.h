@@ -8,10 +8,13 @@
 // Pools: a pool holds its prototype first and then the spent copies it can
 // fire again, so that a running race fires, steps and recycles its shots
 // without allocating once its pools are warm. Once a race runs, each pool in
-// turn (one a frame, so that no frame takes long) is filled with kReadyShots
-// copies of its prototype (a race seldom has more of one kind in flight), so
-// that later frames need not make them. A pool of one is cloned; a pool of
-// more gives up its last shot.
+// turn is filled, at most kReadyShots copies a frame so that no frame takes
+// long, with the copies the race may have in flight at once: kReadyShots of
+// a kind, or for the shot of a weapon the cars carry as many as all of them
+// can have in flight (each firing at its weapon's rate for the shot's flight
+// time), at most kMostReadyShots. A pool that still runs out makes half as
+// many copies again as it has made (at least one); a pool of more than its
+// prototype gives up its last shot.
 //
 // Ownership: the manager owns every pooled and every live shot (also those
 // handed to AddLiveShot) and deletes them with itself. Shots never hold
@@ -35,8 +38,10 @@ class CPShotManager : public IPTask
 public:
     static constexpr int32_t kPriority = 450;
     static constexpr const char* kShotsFile = "Data\\shots.txt";
-    // The copies each pool holds ready once a race runs.
+    // The copies each pool holds ready once a race runs, and the most a pool
+    // of a weapon's shot is given.
     static constexpr size_t kReadyShots = 8;
+    static constexpr size_t kMostReadyShots = 32;
 
     // Becomes the one manager (GetShotManager).
     CPShotManager();
@@ -57,9 +62,9 @@ public:
     // that are over leave the live list, the others are submitted to the
     // block (none when it is null).
     void Step(CPRenderBlock* block);
-    // The pool holds its prototype and at least the copies (with room for as
-    // many more to come back); a kind that cannot be copied is left alone.
-    void ReadyPool(std::vector<CPShot*>& pool, size_t copies = kReadyShots);
+    // The copies the named pool is filled with once this race runs (see
+    // above): the level's cars and the committed set-up's weapons decide.
+    size_t GetReadyCopiesWanted(const std::string& name) const;
 
     // --- prototypes ---
     // The prototypes of a shots file (see vehicles/ShotFile.h); bad lines
@@ -74,6 +79,8 @@ public:
     CPShot* FindPrototype(const std::string& name) const;
     // Shots in the pool of the name (its prototype and the spent copies).
     size_t GetPoolSize(const std::string& name) const;
+    // Copies made of the named pool's prototype (ready or in flight).
+    size_t GetCopiesMade(const std::string& name) const;
     size_t GetPoolCount() const { return m_pools.size(); }
 
     // --- firing ---
@@ -111,11 +118,22 @@ private:
         const void* origin = nullptr;
     };
 
+    struct Pool
+    {
+        // The prototype first, then the spent copies, with room for every
+        // copy made (so one coming back takes none).
+        std::vector<CPShot*> shots;
+        size_t made = 0;
+    };
+
+    // Up to count more copies of the prototype into the pool; false when
+    // the kind cannot be copied.
+    bool MakeCopies(Pool& pool, size_t count);
     void Retire(const LiveShot& entry);
     void AddLive(const LiveShot& entry);
     void ReportUnknownName(const std::string& name);
 
-    std::unordered_map<std::string, std::vector<CPShot*>> m_pools;
+    std::unordered_map<std::string, Pool> m_pools;
     // How many pools (in the map's order) were filled since the prototypes
     // last changed (see Update).
     size_t m_readyPools = 0;
@@ -124,7 +142,8 @@ private:
     // kMaxReportedUnknownNames).
     std::unordered_set<std::string> m_unknownNames;
     bool m_unknownNamesCapped = false;
-    // Live shots per origin, for those that have one.
+    // Live shots per origin, for those that have one; an origin's count
+    // stays (at 0) while a race runs, so firing again takes no new room.
     std::unordered_map<const void*, size_t> m_liveByOrigin;
 };
 

@@ -35,6 +35,11 @@ public:
         player->SetCar(std::make_unique<CPCar>(player));
         player->GetCar()->Build(world, isPlayer);
         player->GetCar()->LoadSounds(isPlayer);
+        // The rear flares are asked for by name all race long (the brake
+        // lights, a wreck): their name map entries are made now, so that
+        // asking in a race frame takes no new room.
+        for (const char* flare : {"lflarerear", "rflarerear"})
+            player->GetChildSlot(flare);
     }
     void DriveCar(CPGameObject* participant, float throttle, float steering) override
     {

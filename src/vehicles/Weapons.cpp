@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <iterator>
 #include <unordered_set>
 
 #include "core/GlobalTimer.h"
@@ -126,6 +127,15 @@ int32_t WeaponKindOf(const std::string& name)
             return c.kind;
     return CPWeaponSet::kNoWeapon;
 }
+
+const char* ShotNameOfWeaponKind(int32_t kind)
+{
+    static const char* const names[] = {"trasser11", "trasser11", "trasser12", "srocket1", "rocket1",
+                                        "plazma",    "trasser13", "gauss1"};
+    return kind >= 0 && kind < int32_t(std::size(names)) ? names[kind] : nullptr;
+}
+
+int32_t ShotsPerFiring(int32_t kind, const WeaponRecord& record) { return kind == 6 ? record.pellets : 1; }
 
 CPWeaponSet::CPWeaponSet(CPPlayer& owner) : m_owner(owner) {}
 
@@ -358,22 +368,23 @@ void CPWeaponSet::Fire(const VECTOR3& towards, float elevation)
         direction = WorldForward(*weapon);
     const float damage = m_record.damage;
     CPShotManager* shots = GetShotManager();
-    auto fire = [&](const char* name, const VECTOR3& at, const VECTOR3& along, CPGameObject* owner) {
+    const char* shot = ShotNameOfWeaponKind(m_kind);
+    auto fire = [&](const VECTOR3& at, const VECTOR3& along, CPGameObject* owner) {
         if (shots)
-            shots->FireShot(name, at, along, damage, owner);
+            shots->FireShot(shot, at, along, damage, owner);
     };
     switch (m_kind) {
     case 0:
     case 1:
-        fire("trasser11", from, direction, weapon);
+        fire(from, direction, weapon);
         CPPlayer::SpawnShellCases(weapon);
         break;
     case 2:
-        fire("trasser12", from, Scatter(direction, kHeavyGunSpread), weapon);
+        fire(from, Scatter(direction, kHeavyGunSpread), weapon);
         CPPlayer::SpawnShellCases(weapon);
         break;
     case 3:
-        fire("srocket1", from, direction, weapon);
+        fire(from, direction, weapon);
         break;
     case 4: {
         // Launched along the arc: the aim's heading, raised by the elevation.
@@ -381,23 +392,23 @@ void CPWeaponSet::Fire(const VECTOR3& towards, float elevation)
         if (!NormaliseShotDirection(heading))
             heading = VECTOR3(direction.x, direction.y, 0.0f);
         const float level = std::cos(elevation);
-        fire("rocket1", from, VECTOR3(heading.x * level, heading.y * level, std::sin(elevation)), weapon);
+        fire(from, VECTOR3(heading.x * level, heading.y * level, std::sin(elevation)), weapon);
         break;
     }
     case 5: {
         // The bolt leaves the flare along the flare's own forward axis.
         CPGameObject* muzzle = flare ? flare : weapon;
-        fire("plazma", WorldPosition(*muzzle), WorldForward(*muzzle), muzzle);
+        fire(WorldPosition(*muzzle), WorldForward(*muzzle), muzzle);
         break;
     }
     case 6:
-        for (int32_t i = 0; i < m_record.pellets; ++i) {
-            fire("trasser13", from, Scatter(direction, kPelletSpread), weapon);
+        for (int32_t i = 0; i < ShotsPerFiring(m_kind, m_record); ++i) {
+            fire(from, Scatter(direction, kPelletSpread), weapon);
             CPPlayer::SpawnShellCases(weapon);
         }
         break;
     case 7:
-        fire("gauss1", from, direction, weapon);
+        fire(from, direction, weapon);
         break;
     case kFlameThrower:
         FireFlame(from, direction);

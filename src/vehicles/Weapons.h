@@ -34,6 +34,12 @@ struct Particle;
 
 // The kind number of a weapon name (see above).
 int32_t WeaponKindOf(const std::string& name);
+// The shot a weapon of that kind fires, or null for a kind that fires none
+// (the flame thrower sprays particles).
+const char* ShotNameOfWeaponKind(int32_t kind);
+// The shots one firing of the weapon launches: the shotgun's pellets, one
+// for the others.
+int32_t ShotsPerFiring(int32_t kind, const WeaponRecord& record);
 
 class CPWeaponSet
 {

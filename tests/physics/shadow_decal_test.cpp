@@ -202,6 +202,61 @@ TEST_F(ShadowDecalTest, BadGatheredListsAreClampedAndSkippedAndEachTriangleIsTak
     EXPECT_TRUE(MeshOf(shadow.get()).empty());
 }
 
+// Decals are rebuilt every frame in the room they had: a decal that grows
+// takes no less than any decal took (so one car finds the room another made
+// on a denser stretch), its world copy as much, and a smaller decal after a
+// larger one holds only its own triangles.
+TEST_F(ShadowDecalTest, ADecalTakesTheRoomAnyDecalTookAndHoldsOnlyItsOwnTriangles)
+{
+    Road(RoadMesh::Field(10, 1.0f, -5.0f, -5.0f, [](float, float) { return 0.0f; })); // 200 triangles
+    CPGameObject* box = Crate(VECTOR3());
+    CPPhysicData* data = Data(box);
+    MATRIX identity;
+    MatrixIdentity(&identity);
+    auto lay = [&](CPGameObject* shadow, int32_t count) {
+        std::vector<int32_t> gathered(static_cast<size_t>(count));
+        for (int32_t i = 0; i < count; ++i)
+            gathered[size_t(i)] = i;
+        data->GatherBuffer() = gathered;
+        data->SetGatheredCount(count);
+        BuildProjectedQuad(shadow, identity, data);
+    };
+    auto node = [](CPGameObject* shadow) { return static_cast<CPRenderObject*>(shadow->GetRenderNode()); };
+    std::unique_ptr<CPGameObject> first(ShadowObject(VECTOR3(0.5f, 0.5f, 0.5f)));
+    std::unique_ptr<CPGameObject> second(ShadowObject(VECTOR3(0.5f, 0.5f, 0.5f)));
+    lay(first.get(), 150);
+    const size_t room = node(first.get())->GetSourceVertices().capacity();
+    EXPECT_GE(room, 450u);
+    lay(second.get(), 10);
+    EXPECT_EQ(MeshOf(second.get()).size(), 30u);
+    EXPECT_GE(node(second.get())->GetSourceVertices().capacity(), room) << "the room the first decal took";
+    EXPECT_GE(node(second.get())->GetTransformedVertices().capacity(), room) << "and its world copy as much";
+
+    const CPVertex* vertices = MeshOf(second.get()).data();
+    const CPVertex* copy = node(second.get())->GetTransformedVertices().data();
+    const CPLevelCollision& level = physics->GetLevelCollision();
+    for (int32_t count : {150, 40, 0, 120}) {
+        SCOPED_TRACE(count);
+        lay(second.get(), count);
+        const std::vector<CPVertex>& mesh = MeshOf(second.get());
+        ASSERT_EQ(mesh.size(), size_t(count) * 3);
+        EXPECT_EQ(node(second.get())->GetIndices().size(), size_t(count) * 3);
+        EXPECT_EQ(node(second.get())->GetTransformedVertices().size(), size_t(count) * 3);
+        if (count > 0) {
+            EXPECT_EQ(mesh.data(), vertices) << "no new room";
+            EXPECT_EQ(node(second.get())->GetTransformedVertices().data(), copy) << "no new room for the copy";
+        }
+        for (int32_t t = 0; t < count; ++t) {
+            VECTOR3 corners[3];
+            ASSERT_TRUE(level.GetCorners(t, corners));
+            for (int k = 0; k < 3; ++k) {
+                ASSERT_EQ(mesh[size_t(t) * 3 + size_t(k)].x, corners[k].x) << t;
+                ASSERT_EQ(mesh[size_t(t) * 3 + size_t(k)].y, corners[k].y) << t;
+            }
+        }
+    }
+}
+
 namespace
 {
 // The decal drawn with the shipped shadow effect on the headless GL device.

@@ -1,7 +1,8 @@
 // The bloom and the motion blur on the headless GL device, read back as
 // pixels: a bright quad glows into its neighbours and a dim one does not,
-// the blur leaves a still frame as it was and smears a moving one, and both
-// come back after a device loss and reset.
+// the one-pass composite gives the pixels of the two blends, the blur leaves
+// a still frame as it was and smears a moving one, and both come back after
+// a device loss and reset.
 #include "render/render_gl_fixture.h"
 
 #include <cstdlib>
@@ -118,6 +119,34 @@ TEST_F(BloomGLTest, ABrightQuadGlowsIntoItsNeighboursOnlyWhileBloomIsOn)
         EXPECT_LE(Brightness(At(pixels, 128, 10)), 3);
         EXPECT_LE(Brightness(At(pixels, 200, 96)), 3);
     }
+}
+
+TEST_F(BloomGLTest, TheOnePassCompositeGivesThePixelsOfTheGlowAndTheNoiseBlendedOneByOne)
+{
+    // A noise that shows: greys and alphas that differ texel by texel.
+    material_tree::Bytes noise = material_tree::Tga(4, 4, 0);
+    for (size_t i = 0; i < 16; ++i) {
+        const uint8_t grey = uint8_t(i * 15), alpha = uint8_t(0x10 + 0x0C * i);
+        for (size_t c = 0; c < 4; ++c)
+            noise[18 + 4 * i + c] = c < 3 ? grey : alpha;
+    }
+    folder.Write("Data/Textures/noise.tga", noise);
+    ASSERT_EQ(Bloom()->Restore(render->GetDevice()), S_OK);
+    blur = 0;
+    ASSERT_TRUE(Bloom()->ComposesInOnePass());
+    const std::vector<uint32_t> onePass = BrightAndDimFrame();
+    Bloom()->SetOnePassComposite(false);
+    const std::vector<uint32_t> blended = BrightAndDimFrame();
+    Bloom()->SetOnePassComposite(true);
+    ASSERT_EQ(onePass.size(), blended.size());
+    int most = 0;
+    for (size_t i = 0; i < onePass.size(); ++i)
+        for (int shift : {0, 8, 16})
+            most = std::max(most, std::abs(int(onePass[i] >> shift & 0xFF) - int(blended[i] >> shift & 0xFF)));
+    EXPECT_LE(most, 2) << "the blends round to 8 bits after each step";
+    // And both show the glow and the noise.
+    EXPECT_GT(Brightness(At(onePass, 145, 96)), 30);
+    EXPECT_LT(Brightness(At(onePass, 10, 10)), Brightness(At(onePass, 230, 170))) << "the noise shows where it is strong";
 }
 
 TEST_F(BloomGLTest, TheBlurLeavesAStillFrameAsItWasAndSmearsAFastOne)

@@ -97,9 +97,10 @@ TEST_F(BloomTest, TheStepsRunByTheSettingsAndTheBlurIsLoadedOnlyWhenItIsOn)
         bool blurLoaded;
     } cases[] = {
         // The capture: the blur pass and the blurred frame over the screen.
-        // The composite: two glow passes, the glow over the screen, the noise.
-        {1, 1, 2, 4, true},
-        {1, 0, 0, 4, false},
+        // The composite: two glow passes, then the glow and the noise over
+        // the screen in one pass.
+        {1, 1, 2, 3, true},
+        {1, 0, 0, 3, false},
         {0, 1, 0, 0, true},
         {0, 0, 0, 0, false},
     };
@@ -125,7 +126,7 @@ TEST_F(BloomTest, NoDrawReadsTheTargetItDrawsIntoAndTheGlowPingPongs)
     ASSERT_TRUE(Start());
     const PostDraws draws = Frame();
     ASSERT_EQ(draws.capture.size(), 2u);
-    ASSERT_EQ(draws.composite.size(), 4u);
+    ASSERT_EQ(draws.composite.size(), 3u);
     std::vector<const GfxTraceEntry*> all = draws.capture;
     all.insert(all.end(), draws.composite.begin(), draws.composite.end());
     GfxSurface* backBuffer = nullptr;
@@ -149,28 +150,49 @@ TEST_F(BloomTest, NoDrawReadsTheTargetItDrawsIntoAndTheGlowPingPongs)
     EXPECT_EQ(draws.composite[0]->state->textures[0], Bloom()->GetSmallTarget(0));
     EXPECT_EQ(TargetTexture(*draws.composite[1]), Bloom()->GetSmallTarget(0));
     EXPECT_EQ(draws.composite[1]->state->textures[0], Bloom()->GetSmallTarget(1));
-    EXPECT_EQ(draws.composite[2]->state->textures[0], Bloom()->GetSmallTarget(0));
-    EXPECT_EQ(draws.composite[2]->state->RS(GFXRS_SRCBLEND), uint32_t(GFXBLEND_SRCCOLOR));
-    EXPECT_EQ(draws.composite[2]->state->RS(GFXRS_DESTBLEND), uint32_t(GFXBLEND_ONE));
-    EXPECT_EQ(draws.composite[3]->state->RS(GFXRS_SRCBLEND), uint32_t(GFXBLEND_SRCALPHA));
-    EXPECT_EQ(draws.composite[3]->state->RS(GFXRS_DESTBLEND), uint32_t(GFXBLEND_INVSRCALPHA));
-    // The noise is stretched over the screen once, replacing what is there,
-    // and from then on laid over the frame texel for pixel.
+    // The last pass writes the frame from its copy, the glow and the
+    // screen-sized noise, the copy and the noise texel for pixel.
+    const GfxTraceEntry& composite = *draws.composite[2];
+    ASSERT_TRUE(Bloom()->ComposesInOnePass());
+    EXPECT_NE(composite.state->program, nullptr);
+    EXPECT_EQ(composite.state->RS(GFXRS_ALPHABLENDENABLE), 0u);
+    EXPECT_EQ(composite.state->textures[0], Bloom()->GetCopyTarget());
+    EXPECT_EQ(composite.state->textures[1], Bloom()->GetSmallTarget(0));
+    EXPECT_EQ(composite.state->textures[2], Bloom()->GetScreenNoise());
+    EXPECT_EQ(composite.state->SS(0, GFXSAMP_MINFILTER), uint32_t(GFXTEXF_POINT));
+    EXPECT_EQ(composite.state->SS(1, GFXSAMP_MINFILTER), uint32_t(GFXTEXF_LINEAR));
+    EXPECT_EQ(composite.state->SS(2, GFXSAMP_MINFILTER), uint32_t(GFXTEXF_POINT));
+    // The noise is stretched over the screen once, replacing what is there.
     ASSERT_NE(Bloom()->GetScreenNoise(), nullptr);
     ASSERT_EQ(draws.screenNoise.size(), 1u);
     EXPECT_EQ(draws.screenNoise[0]->state->RS(GFXRS_ALPHABLENDENABLE), 0u);
     EXPECT_EQ(draws.screenNoise[0]->state->depthStencil, nullptr);
-    EXPECT_EQ(draws.composite[3]->state->textures[0], Bloom()->GetScreenNoise());
-    EXPECT_EQ(draws.composite[3]->state->RS(GFXRS_ALPHABLENDENABLE), 1u);
-    EXPECT_EQ(draws.composite[3]->state->SS(0, GFXSAMP_MINFILTER), uint32_t(GFXTEXF_POINT));
     EXPECT_EQ(Frame().screenNoise.size(), 0u);
+
+    // Without the one pass: the glow over the screen added squared, then
+    // the noise laid by its alpha, texel for pixel.
+    Bloom()->SetOnePassComposite(false);
+    const PostDraws blended = Frame();
+    ASSERT_EQ(blended.composite.size(), 4u);
+    EXPECT_EQ(blended.composite[2]->state->textures[0], Bloom()->GetSmallTarget(0));
+    EXPECT_EQ(blended.composite[2]->state->RS(GFXRS_SRCBLEND), uint32_t(GFXBLEND_SRCCOLOR));
+    EXPECT_EQ(blended.composite[2]->state->RS(GFXRS_DESTBLEND), uint32_t(GFXBLEND_ONE));
+    EXPECT_EQ(blended.composite[3]->state->RS(GFXRS_SRCBLEND), uint32_t(GFXBLEND_SRCALPHA));
+    EXPECT_EQ(blended.composite[3]->state->RS(GFXRS_DESTBLEND), uint32_t(GFXBLEND_INVSRCALPHA));
+    EXPECT_EQ(blended.composite[3]->state->textures[0], Bloom()->GetScreenNoise());
+    EXPECT_EQ(blended.composite[3]->state->RS(GFXRS_ALPHABLENDENABLE), 1u);
+    EXPECT_EQ(blended.composite[3]->state->SS(0, GFXSAMP_MINFILTER), uint32_t(GFXTEXF_POINT));
+    Bloom()->SetOnePassComposite(true);
 
     // Afterwards the frame's states are back and no target stays bound.
     const GfxDeviceState& s = Device()->GetState();
     EXPECT_EQ(s.RS(GFXRS_ZENABLE), 1u);
     EXPECT_EQ(s.RS(GFXRS_ALPHABLENDENABLE), 0u);
     EXPECT_EQ(s.fvf, GFXFVF_SCENEVERTEX);
-    EXPECT_EQ(s.textures[0], nullptr);
+    EXPECT_EQ(s.program, nullptr);
+    for (uint32_t stage = 0; stage < 3; ++stage)
+        EXPECT_EQ(s.textures[stage], nullptr) << stage;
+    EXPECT_EQ(s.SS(2, GFXSAMP_ADDRESSU), uint32_t(GFXTADDRESS_WRAP)) << "the composite's sampler states are put back";
 }
 
 TEST_F(BloomTest, TheQuadsCoverTheBackBufferAndTheSmallTarget)
@@ -179,13 +201,12 @@ TEST_F(BloomTest, TheQuadsCoverTheBackBufferAndTheSmallTarget)
     EXPECT_FLOAT_EQ(Bloom()->GetScreenRight(), 639.5f);
     EXPECT_FLOAT_EQ(Bloom()->GetScreenBottom(), 479.5f);
     const PostDraws draws = Frame();
-    ASSERT_EQ(draws.composite.size(), 4u);
+    ASSERT_EQ(draws.composite.size(), 3u);
     struct Corner {
         const GfxTraceEntry* draw;
         float right, bottom;
     } corners[] = {{draws.capture[0], 639.5f, 479.5f},   {draws.composite[0], 255.5f, 191.5f},
-                   {draws.composite[1], 255.5f, 191.5f}, {draws.composite[2], 639.5f, 479.5f},
-                   {draws.composite[3], 639.5f, 479.5f}};
+                   {draws.composite[1], 255.5f, 191.5f}, {draws.composite[2], 639.5f, 479.5f}};
     for (const Corner& c : corners) {
         ASSERT_EQ(c.draw->vertices.size(), 4u * sizeof(CPScreenVertex));
         EXPECT_FLOAT_EQ(c.draw->VertexFloat(0, 0), c.right);
@@ -205,8 +226,8 @@ TEST_F(BloomTest, AMissingPieceSkipsItsOwnStepOnly)
     } cases[] = {
         {"no bloom.fx", "Data/Effects/bloom.fx", false, 2, 1},
         {"no bloom2.fx", "Data/Effects/bloom2.fx", false, 2, 1},
-        {"no blur.fx", "Data/Effects/blur.fx", false, 0, 4},
-        {"no blur mask", "Data/Textures/blurmask_2.tga", false, 0, 4},
+        {"no blur.fx", "Data/Effects/blur.fx", false, 0, 3},
+        {"no blur mask", "Data/Textures/blurmask_2.tga", false, 0, 3},
         {"no noise", "Data/Textures/noise.tga", false, 2, 3},
         {"targets the device refuses", nullptr, true, 0, 1},
     };
@@ -289,7 +310,7 @@ TEST_F(BloomTest, TheTargetsGoBeforeAResetAndComeBackAfterIt)
     EXPECT_TRUE(Bloom()->CanGlow());
     EXPECT_TRUE(Bloom()->CanCapture());
     const PostDraws afterReset = Frame();
-    EXPECT_EQ(afterReset.composite.size(), 4u);
+    EXPECT_EQ(afterReset.composite.size(), 3u);
     // The new noise target holds nothing until it is drawn again.
     EXPECT_EQ(afterReset.screenNoise.size(), 1u);
 

@@ -442,6 +442,61 @@ TEST_F(FrameTest, BuffersAreRebound)
     otherIndices->Release();
 }
 
+TEST_F(FrameTest, ALargeMeshOfItsOwnBuffersIsDrawnOnlyWhereTheFramesCameraSeesIt)
+{
+    // Eight runs of 128 triangles, run k lying at x 10k to 10k + 5; the
+    // mesh is placed 30 to the left, and the camera looks along x from -40
+    // as far as -15: it sees runs 0 and 1.
+    const int runs = 8, perRun = CPNamedBuffers::kRunTriangles;
+    std::vector<CPVertex> vertices;
+    std::vector<uint16_t> indices;
+    for (int k = 0; k < runs; ++k)
+        for (int t = 0; t < perRun; ++t)
+            for (int corner = 0; corner < 3; ++corner) {
+                CPVertex v;
+                v.x = 10.0f * float(k) + (corner == 1 ? 5.0f : 0.0f);
+                v.y = corner == 2 ? 1.0f : -1.0f;
+                v.z = 0.0f;
+                indices.push_back(uint16_t(vertices.size()));
+                vertices.push_back(v);
+            }
+    CPNamedBuffers* mesh = m_render->GetNamedBuffers("strip", vertices.data(), indices.data(), int(vertices.size()),
+                                                     int(indices.size()));
+    ASSERT_EQ(mesh->runs.size(), size_t(runs));
+    CPPerspectiveCamera camera;
+    camera.SetLookAt(VECTOR3(-40, 0, 0), VECTOR3(0, 0, 0), VECTOR3(0, 0, 1));
+    camera.SetFieldOfView(ToRadian(60.0f));
+    camera.SetNearPlane(1.0f);
+    camera.SetFarPlane(25.0f);
+    camera.BuildFrustum();
+    SetCurrentCamera(&camera);
+    CPBaseCamera own;
+    m_render->SetPassCamera(34, &own);
+    struct Case {
+        const char* what;
+        int key;
+        uint32_t firstIndex, primitives;
+    } cases[] = {
+        {"the frame's camera: the runs it sees", 33, 0, uint32_t(2 * perRun)},
+        {"a pass with a camera of its own: all of it", 34, 0, uint32_t(runs * perRun)},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        TestMesh* node = Keep(new TestMesh(Material(c.key).Get(), {}, {}));
+        node->named = mesh;
+        MatrixTranslation(&node->world, -30.0f, 0.0f, 0.0f);
+        m_render->GetRootBlock()->AddRenderObject(node);
+        Device()->ClearTrace();
+        Frame();
+        const auto draws = Device()->FindCalls(GfxCall::DrawIndexedPrimitive);
+        ASSERT_EQ(draws.size(), 1u);
+        EXPECT_EQ(draws[0]->args[5], c.firstIndex) << "the first index";
+        EXPECT_EQ(draws[0]->args[1], c.primitives) << "the triangles";
+    }
+    m_render->SetPassCamera(34, nullptr);
+    SetCurrentCamera(nullptr);
+}
+
 TEST_F(FrameTest, AnEffectThatCannotBeginDropsItsItemsEveryFrame)
 {
     LogLines log;

@@ -441,3 +441,37 @@ TEST_F(RenderBlockTest, APairThatCannotBeLockedDrawsNothingOfTheFrame)
     Frame();
     EXPECT_EQ(DrawTags(), std::vector<float>{2.0f});
 }
+
+// Blocks made ahead for a level's materials enter no frame until their
+// material is drawn; then they draw it as a block made on first use would,
+// with no block made again, and a frame after that starts them empty.
+TEST_F(RenderBlockTest, BlocksKeptAheadDrawOnlyWhenTheirMaterialIsDrawn)
+{
+    TestMesh* first = Tagged(1, 1);
+    TestMesh* second = Tagged(2, 2, 3);
+    Root()->KeepBlocksFor({first->GetMaterial().Get(), second->GetMaterial().Get(), nullptr});
+    const size_t kept = Root()->GetKeptBlockCount();
+    EXPECT_GE(kept, 2u);
+    Device()->ClearTrace();
+    Frame();
+    EXPECT_TRUE(Draws().empty()) << "a kept block draws nothing of itself";
+
+    Root()->AddRenderObject(second);
+    ASSERT_EQ(Root()->GetFrameBlockCount(), 1u);
+    CPIVBlock* block = Root()->GetFrameBlocks()[0];
+    EXPECT_EQ(block->GetMaterial(), second->GetMaterial().Get());
+    EXPECT_EQ(block->GetDynamicList().size(), 1u);
+    Device()->ClearTrace();
+    Frame();
+    ASSERT_EQ(Draws().size(), 1u);
+    EXPECT_EQ(VertexTags(*Draws()[0]), std::vector<float>(9, 2.0f));
+    EXPECT_EQ(Root()->GetKeptBlockCount(), kept) << "no block made again";
+
+    EXPECT_TRUE(block->GetDynamicList().empty());
+    EXPECT_TRUE(block->GetRanges().empty());
+    Root()->AddRenderObject(first);
+    Device()->ClearTrace();
+    Frame();
+    ASSERT_EQ(Draws().size(), 1u);
+    EXPECT_EQ(VertexTags(*Draws()[0]), std::vector<float>(3, 1.0f)) << "only what this frame gave";
+}

@@ -495,3 +495,40 @@ TEST_F(ParticleTest, LiveParticlesAreCappedWithOneLine)
     EXPECT_EQ(Template("puff")->GetParticleCount(), 1u);
     EXPECT_EQ(log->Count("particles are alive"), 1u);
 }
+
+TEST_F(ParticleTest, ATemplateKeepsItsRoomAndHandsItOutAsNewParticles)
+{
+    Load(kTemplates);
+    CPParticleObject* puff = Template("puff");
+    const size_t room = CPParticleObject::kFirstParticles;
+    EXPECT_GE(puff->GetParticles().capacity(), room);
+    EXPECT_GE(manager->GetLiveTemplates().capacity(), 4u) << "every template may be live";
+    const Particle* storage = puff->GetParticles().data();
+    for (int round = 0; round < 2; ++round) {
+        SCOPED_TRACE(round);
+        for (size_t i = 0; i < room; ++i) {
+            ParticleSpawnInfo r = Request("puff", VECTOR3(float(i), 0, 0), round == 0 ? 0.5f : 10.0f);
+            r.velocity = round == 0 ? VECTOR3(0, 0, 5) : VECTOR3();
+            if (round == 0)
+                r.chained = std::make_unique<ParticleSpawnInfo>(Request("other", VECTOR3(), 0.1f));
+            manager->SpawnParticleSystem(r);
+        }
+        ASSERT_EQ(puff->GetParticleCount(), room);
+        EXPECT_EQ(puff->GetParticles().data(), storage) << "no new room";
+        if (round == 1)
+            break;
+        // They send their chains, die and leave their room.
+        for (int step = 0; step < 4; ++step)
+            manager->Step(0.25f, nullptr);
+        EXPECT_EQ(puff->GetParticleCount(), 0u);
+    }
+    // What the first round's particles were is nowhere in the second's.
+    for (size_t i = 0; i < room; ++i) {
+        const Particle& p = puff->GetParticles()[i];
+        EXPECT_EQ(p.age, 0.0f) << i;
+        EXPECT_EQ(p.lifetime, 10.0f) << i;
+        EXPECT_EQ(p.chained, nullptr) << i;
+        ExpectVectorNear(p.velocity, VECTOR3());
+        ExpectVectorNear(p.position, VECTOR3(float(i), 0, 0));
+    }
+}

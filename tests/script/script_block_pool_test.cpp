@@ -1,7 +1,10 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cstdint>
 #include <cstring>
 #include <string>
+#include <vector>
 
 #include "script/ScriptBlockPool.h"
 
@@ -36,5 +39,41 @@ TEST(ScriptBlockPool, ReusesFreedSmallBlocksAndKeepsContentsAcrossMoves)
     pool.Reallocate(block, 40, 0);
     pool.Reallocate(other, 20, 0);
     EXPECT_EQ(pool.Reallocate(nullptr, 0, 0), nullptr);
+}
+// Blocks of a class come from slabs made half as large again as the class
+// has had so far: every block is whole, aligned and apart from the others
+// (each filled to its size and read back), and blocks given back serve
+// again without a new slab.
+TEST(ScriptBlockPool, GrowsItsSlabsByHalvesAndHandsEveryBlockOutWhole)
+{
+    CPScriptBlockPool pool;
+    constexpr size_t kSize = 48;
+    std::vector<void*> blocks;
+    std::vector<size_t> made;
+    for (int i = 0; i < 60; ++i) {
+        void* block = pool.Reallocate(nullptr, 0, kSize);
+        ASSERT_NE(block, nullptr);
+        EXPECT_EQ(reinterpret_cast<uintptr_t>(block) % CPScriptBlockPool::kStep, 0u);
+        std::memset(block, i + 1, kSize);
+        blocks.push_back(block);
+        if (made.empty() || made.back() != pool.GetMadeCount(kSize))
+            made.push_back(pool.GetMadeCount(kSize));
+    }
+    EXPECT_EQ(made, (std::vector<size_t>{8, 16, 24, 36, 54, 81}));
+    EXPECT_EQ(pool.GetMadeCount(20), 0u) << "another class has made none";
+    for (size_t i = 0; i < blocks.size(); ++i)
+        for (size_t b = 0; b < kSize; ++b)
+            ASSERT_EQ(static_cast<unsigned char*>(blocks[i])[b], i + 1) << "block " << i << " overlaps another";
+
+    for (size_t i = 0; i < blocks.size(); i += 2)
+        pool.Reallocate(blocks[i], kSize, 0);
+    for (size_t i = 0; i < blocks.size(); i += 2)
+        blocks[i] = pool.Reallocate(nullptr, 0, kSize - 5);
+    EXPECT_EQ(pool.GetMadeCount(kSize), 81u) << "given back blocks serve again";
+    std::vector<void*> sorted = blocks;
+    std::sort(sorted.begin(), sorted.end());
+    EXPECT_EQ(std::adjacent_find(sorted.begin(), sorted.end()), sorted.end()) << "a block handed out twice";
+    for (void* block : blocks)
+        pool.Reallocate(block, kSize, 0);
 }
 }

@@ -170,3 +170,39 @@ TEST_F(ShotTest, ACopyFliesAsItsPrototypesModel)
     Frame(0.5f);
     EXPECT_NEAR(shot->GetWorldMatrix()._42, 5.0f, 1e-4f);
 }
+
+// A pool that runs out makes half as many copies again as it has made (at
+// least one), and a spent copy fired again flies as a new one: from its new
+// launch, with its new value, nothing of its last flight left.
+TEST_F(ShotTest, APoolThatRunsOutGrowsByHalvesAndItsCopiesFlyAsNew)
+{
+    LoadShots("tracer;bullet;10;5;1;sparks;none;none\n");
+    std::vector<size_t> made;
+    for (int i = 0; i < 20; ++i) {
+        ASSERT_NE(shots->FireShot("tracer", VECTOR3(0, 0, 5), VECTOR3(1, 0, 0), 2.0f, nullptr), nullptr);
+        if (made.empty() || made.back() != shots->GetCopiesMade("tracer"))
+            made.push_back(shots->GetCopiesMade("tracer"));
+    }
+    EXPECT_EQ(made, (std::vector<size_t>{1, 2, 3, 4, 6, 9, 13, 19, 28}));
+    EXPECT_EQ(shots->GetPoolSize("tracer"), 1u + 28 - 20);
+    Frame(0.1f);
+    Frame(1.0f); // past the range of 5
+    ASSERT_EQ(shots->GetLiveCount(), 0u);
+    EXPECT_EQ(shots->GetPoolSize("tracer"), 1u + 28);
+
+    std::vector<CPShot*> again;
+    for (int i = 0; i < 28; ++i)
+        again.push_back(shots->FireShot("tracer", VECTOR3(float(i), 7, 1), VECTOR3(0, 1, 0), 3.0f, nullptr));
+    EXPECT_EQ(shots->GetCopiesMade("tracer"), 28u) << "all came ready";
+    for (int i = 0; i < 28; ++i) {
+        auto* bullet = dynamic_cast<CPBulletShot*>(again[size_t(i)]);
+        ASSERT_NE(bullet, nullptr);
+        EXPECT_EQ(bullet->GetTravelled(), 0.0f) << i;
+        EXPECT_EQ(bullet->GetValue(), 3.0f) << i;
+        EXPECT_EQ(bullet->GetLaunchPosition(), VECTOR3(float(i), 7, 1)) << i;
+        EXPECT_TRUE(shots->IsLive(bullet)) << i;
+    }
+    Frame(0.1f);
+    for (int i = 0; i < 28; ++i)
+        EXPECT_NEAR(again[size_t(i)]->GetPosition().y, 8.0f, 1e-4f) << i;
+}

@@ -204,3 +204,53 @@ TEST_F(WeaponTest, AFlameThrowerSpraysFlamesAndANameOfNoKindFiresNothing)
     EXPECT_NE(first, std::string::npos) << m_reports;
     EXPECT_EQ(m_reports.find(report, first + 1), std::string::npos);
 }
+
+// A race's pools hold ready what its cars can have in flight: for the shot of
+// each weapon of the set-up, every car firing at the weapon's rate for the
+// shot's flight time (the shotgun's pellets each time), from kReadyShots up
+// to kMostReadyShots. The filling makes at most kReadyShots copies a frame.
+TEST_F(WeaponTest, ARacesPoolsHoldWhatItsCarsCanHaveInFlight)
+{
+    SetWeapons({Weapon("mgun", 1, 2.0f, 100, 2.0f), Weapon("shotgun", 3, 1.0f, 96, 1.0f),
+                Weapon("gauss", 1, 30.0f, 5, 0.5f)});
+    // Bullets for the probes: a flight of range / speed seconds.
+    const std::string bullets = "trasser11;bullet;100;100;1;hit;none;none\n"
+                                "trasser13;bullet;100;100;1;hit;none;none\n"
+                                "gauss1;bullet;100;50;1;hit;none;none\n"
+                                "trasser12;bullet;100;100;1;hit;none;none\n";
+    shotManager->LoadPrototypes(bullets.data(), bullets.size(), "shots.txt");
+    ASSERT_NE(LoadRing(2), nullptr); // the player and two opponents
+    const struct
+    {
+        const char* shot;
+        size_t wanted;
+    } cases[] = {
+        {"trasser11", 9},  // (2 a second for 1 s, and the one just fired) x 3 cars
+        {"trasser13", 18}, // (1 + 1) x 3 pellets x 3 cars
+        {"gauss1", CPShotManager::kReadyShots}, // (1 + 1) x 3 is fewer
+        {"trasser12", CPShotManager::kReadyShots}, // no car carries the heavy gun
+        {"plazma", CPShotManager::kReadyShots},    // a probe: no flight known
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(shotManager->GetReadyCopiesWanted(c.shot), c.wanted) << c.shot;
+
+    std::vector<size_t> made(std::size(cases), 0);
+    for (int frame = 0; frame < 20; ++frame) {
+        shotManager->Update();
+        size_t grown = 0;
+        for (size_t i = 0; i < std::size(cases); ++i) {
+            const size_t now = shotManager->GetCopiesMade(cases[i].shot);
+            grown += now - made[i];
+            made[i] = now;
+        }
+        EXPECT_LE(grown, CPShotManager::kReadyShots) << "frame " << frame;
+    }
+    for (size_t i = 0; i < std::size(cases); ++i) {
+        EXPECT_EQ(made[i], cases[i].wanted) << cases[i].shot;
+        EXPECT_EQ(shotManager->GetPoolSize(cases[i].shot), 1 + cases[i].wanted) << cases[i].shot;
+    }
+
+    // A fast gun on many cars is given the most, no more.
+    SetWeapons({Weapon("mgun", 1, 2.0f, 100, 50.0f)});
+    EXPECT_EQ(shotManager->GetReadyCopiesWanted("trasser11"), CPShotManager::kMostReadyShots);
+}

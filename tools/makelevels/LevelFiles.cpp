@@ -21,6 +21,7 @@ namespace
 constexpr float kGroundMargin = 150.0f;
 constexpr int kTiles = 4;
 constexpr int kTileCells = 64;
+constexpr int kBlockCells = 4; // a divisor of kTileCells
 constexpr float kGrassTile = 8.0f;
 // How far inside the kerbs' outer edge the corners of a ground cell left out
 // under the road lie: room for the road's bends between them.
@@ -119,14 +120,19 @@ MeshNode GroundTile(const LevelDesign& design, const Track& track, int column, i
         }
     // A cell the road covers is never seen (the ground lies below the road
     // there): it is left out, and so never drawn under the road. The
-    // vertices all stay, so the tile's box is the same.
-    for (int j = 0; j < kTileCells; ++j)
-        for (int i = 0; i < kTileCells; ++i) {
-            const uint16_t a = uint16_t(j * n + i), b = uint16_t(a + 1), c = uint16_t(a + n), e = uint16_t(c + 1);
-            if (covered[a] && covered[b] && covered[c] && covered[e])
-                continue;
-            node.indices.insert(node.indices.end(), {a, b, c, b, e, c});
-        }
+    // vertices all stay, so the tile's box is the same. The cells go in
+    // square blocks, so that a run of the index list covers a compact patch
+    // the renderer can leave out when it is out of view.
+    for (int bj = 0; bj < kTileCells; bj += kBlockCells)
+        for (int bi = 0; bi < kTileCells; bi += kBlockCells)
+            for (int j = bj; j < bj + kBlockCells; ++j)
+                for (int i = bi; i < bi + kBlockCells; ++i) {
+                    const uint16_t a = uint16_t(j * n + i), b = uint16_t(a + 1), c = uint16_t(a + n),
+                                   e = uint16_t(c + 1);
+                    if (covered[a] && covered[b] && covered[c] && covered[e])
+                        continue;
+                    node.indices.insert(node.indices.end(), {a, b, c, b, e, c});
+                }
     node.boxes = {Bounds(node.vertices)};
     return node;
 }

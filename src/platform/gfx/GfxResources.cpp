@@ -572,11 +572,19 @@ GfxProgram::GfxProgram(GfxDevice* device, GfxResourceTracker* tracker, std::stri
 {
 }
 
+GfxUniformValue& GfxProgram::Uniform(const char* name)
+{
+    auto it = m_uniforms.find(std::string_view(name));
+    if (it == m_uniforms.end())
+        it = m_uniforms.emplace(name, GfxUniformValue()).first;
+    return it->second;
+}
+
 void GfxProgram::SetFloats(const char* name, const float* values, uint32_t count)
 {
     if (!name || (!values && count))
         return;
-    GfxUniformValue& u = m_uniforms[name];
+    GfxUniformValue& u = Uniform(name);
     u.isInt = false;
     u.ints.clear();
     u.floats.assign(values, values + count);
@@ -587,7 +595,7 @@ void GfxProgram::SetInts(const char* name, const int32_t* values, uint32_t count
 {
     if (!name || (!values && count))
         return;
-    GfxUniformValue& u = m_uniforms[name];
+    GfxUniformValue& u = Uniform(name);
     u.isInt = true;
     u.floats.clear();
     u.ints.assign(values, values + count);

@@ -12,9 +12,11 @@
 // surface belong to the device: references to them are counted on the device
 // and as "held" references, which a Reset refuses while any are held.
 #include <cstdint>
+#include <functional>
 #include <map>
 #include <memory>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "platform/gfx/GfxTypes.h"
@@ -383,13 +385,19 @@ public:
     void SetInt(const char* name, int32_t value) { SetInts(name, &value, 1); }
 
     const GfxUniformValue* FindUniform(const std::string& name) const;
-    const std::map<std::string, GfxUniformValue>& GetUniforms() const { return m_uniforms; }
+    // Ordered by name; looked up without making a string, so setting a
+    // uniform the program already has allocates nothing.
+    using UniformMap = std::map<std::string, GfxUniformValue, std::less<>>;
+    const UniformMap& GetUniforms() const { return m_uniforms; }
     // Grows on every set: a backend uploads again when it differs.
     uint64_t GetValuesVersion() const { return m_version; }
 
 private:
     std::string m_vertexSource;
     std::string m_fragmentSource;
-    std::map<std::string, GfxUniformValue> m_uniforms;
+    // The value of the name, made empty on first use.
+    GfxUniformValue& Uniform(const char* name);
+
+    UniformMap m_uniforms;
     uint64_t m_version = 1;
 };
