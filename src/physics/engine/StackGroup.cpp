@@ -48,9 +48,7 @@ bool Upright(const PhysicsWorld& world, const VECTOR3& worldNormal)
 int ChooseSupportSlot(const RigidBody& body, const StackInfo& info, const SupportContact& contact, bool& same)
 {
     same = false;
-    const bool upright =
-        Upright(*body.world, DirToWorld(BodyFrame(*body.world, contact.supporting), contact.localNormal));
-    int shallowest = -1, shallowestSideways = -1, close = -1, lastFree = -1;
+    int shallowest = -1, close = -1, lastFree = -1;
     for (int i = 0; i < kSupportSlotCount; ++i)
     {
         const SupportSlot& slot = info.slots[i];
@@ -58,9 +56,6 @@ int ChooseSupportSlot(const RigidBody& body, const StackInfo& info, const Suppor
         {
             if (shallowest < 0 || slot.depth < info.slots[shallowest].depth)
                 shallowest = i;
-            if (!Upright(*body.world, slot.worldNormal) &&
-                (shallowestSideways < 0 || slot.depth < info.slots[shallowestSideways].depth))
-                shallowestSideways = i;
             if (LengthSq(slot.ownLocal - contact.ownLocal) < kSameSlotDistance)
             {
                 close = i;
@@ -70,18 +65,25 @@ int ChooseSupportSlot(const RigidBody& body, const StackInfo& info, const Suppor
         else
             lastFree = i;
     }
+    if (close < 0 && lastFree >= 0)
+        return lastFree;
+    const PhysicsWorld& world = *body.world;
+    const bool upright = Upright(world, DirToWorld(BodyFrame(world, contact.supporting), contact.localNormal));
     if (close >= 0)
     {
-        same = upright || !Upright(*body.world, info.slots[close].worldNormal);
+        same = upright || !Upright(world, info.slots[close].worldNormal);
         return same ? close : -1;
     }
-    if (lastFree >= 0)
-        return lastFree;
     // All three are taken: a contact that holds the body up takes the place
     // of one that does not, else of the shallowest; a sideways one takes
     // only the place of another sideways one. Were a box's neighbour to take
     // a support under it, it would tip on what is left, and the whole row of
     // boxes side by side would rock for a second before it came to rest.
+    int shallowestSideways = -1;
+    for (int i = 0; i < kSupportSlotCount; ++i)
+        if (!Upright(world, info.slots[i].worldNormal) &&
+            (shallowestSideways < 0 || info.slots[i].depth < info.slots[shallowestSideways].depth))
+            shallowestSideways = i;
     if (upright)
         return shallowestSideways >= 0 ? shallowestSideways : shallowest;
     return shallowestSideways;
