@@ -219,8 +219,9 @@ void FreeStackNode(RigidBody& body);
 // Chooses a slot (a close one, else a free one, else the shallowest) and
 // fills it. When all three are taken, a contact that holds the body up
 // (its normal within 60 degrees of straight up) takes the place of the
-// shallowest that does not, if there is one; a contact that does not holds
-// no place from one that does. False when it took none.
+// shallowest that does not, if there is one; a contact that does not takes
+// no place from one that does, not even the close one. False when it took
+// none.
 bool AddSupportSlot(RigidBody& body, const SupportContact& contact);
 // Drops supports that separated, slid or stopped opposing gravity; the
 // number kept.
