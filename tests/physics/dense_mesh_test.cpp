@@ -1,6 +1,7 @@
 // Roads of small triangles through the level's collision grid, as the game
 // steps them: the grid lists hundreds of triangles in each 4-unit cell, and
-// a body's query must still hand the engine every triangle under it.
+// a body's query must still hand the engine every triangle under it; and
+// a wall of boxes stood on a sloping road of the same kind.
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -179,4 +180,47 @@ TEST(DenseRoad, TwoHundredBoxesStayOnABumpyRoadOfQuarterMetreTriangles)
     }
     EXPECT_EQ(below, 0);
     EXPECT_EQ(log.Count(kCapLine), 1u) << "the level reports its first capped query once";
+}
+
+// A wall of 10 columns of 3 unit boxes, face on face, stood on a road that
+// climbs at 5 degrees: it is at rest within half a second and stays where it
+// was put. Were the side contacts between neighbours to take the supports
+// under a box, it would tip on what was left and the whole row would rock
+// for over a second before it came to rest.
+TEST(DenseRoad, AWallOfTouchingBoxesOnASlopeRestsAtOnce)
+{
+    const float tilt = 5.0f * 3.14159265f / 180.0f, rise = std::tan(tilt);
+    const Road road(-16.0f, -16.0f, 2.0f, 16, [rise](float, float y) { return y * rise; });
+    LevelWorld scene(road);
+    const QUATERNION withRoad(std::sin(0.5f * tilt), 0, 0, std::cos(0.5f * tilt));
+    const VECTOR3 up(0, -std::sin(tilt), std::cos(tilt));
+    std::vector<RigidBody*> boxes;
+    std::vector<VECTOR3> placed;
+    for (int c = 0; c < 10; ++c)
+        for (int k = 0; k < 3; ++k)
+        {
+            placed.push_back(VECTOR3(float(c) - 4.5f, 0, 0) + up * (0.5f + float(k)));
+            boxes.push_back(AddBoxBody(*scene.world, VECTOR3(1, 1, 1), placed.back(), withRoad));
+        }
+    auto allResting = [&] {
+        for (const RigidBody* b : boxes)
+            if (!b->IsResting())
+                return false;
+        return true;
+    };
+    int restStep = -1;
+    for (int step = 0; step < 120; ++step)
+    {
+        scene.Run(1);
+        if (restStep < 0 && allResting())
+            restStep = step;
+    }
+    EXPECT_GE(restStep, 0) << "not at rest after 2 s";
+    EXPECT_LE(restStep, 30);
+    EXPECT_TRUE(allResting()) << "woke again";
+    for (size_t i = 0; i < boxes.size(); ++i)
+    {
+        const VECTOR3 moved = boxes[i]->GetPosition() - placed[i];
+        EXPECT_LT(Vec3Length(&moved), 0.05f) << "box " << i << " moved";
+    }
 }

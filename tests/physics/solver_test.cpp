@@ -177,6 +177,65 @@ TEST_F(SolverWorld, SlotsReplaceTheClosestThenTheShallowest)
     EXPECT_EQ(active, 3);
 }
 
+TEST_F(SolverWorld, SidewaysContactsGiveWayToSupportsThatHoldTheBodyUp)
+{
+    // Three slots taken: an upright contact takes the place of a sideways
+    // one (not of the shallowest upright one); a sideways contact takes none
+    // from upright ones.
+    auto contact = [&](RigidBody& body, const VECTOR3& local, const VECTOR3& normal, float depth) {
+        SupportContact c;
+        c.supporting = &ground;
+        c.ownLocal = local;
+        c.otherLocal = body.GetPosition() + local;
+        c.localNormal = normal;
+        c.depth = depth;
+        EXPECT_TRUE(RegisterSupport(body, c));
+    };
+    // 70 degrees from straight up leans too far to hold the body up.
+    const VECTOR3 up(0, 0, 1), side(1, 0, 0), leaning(0.94f, 0, 0.342f);
+    struct Case
+    {
+        const char* what;
+        VECTOR3 thirdNormal;    // of the third, deepest slot
+        VECTOR3 fourthNormal;   // of the contact that comes after
+        VECTOR3 keptNormal;     // the slot at the fourth point holds, or
+        bool fourthTakesSlot;   // whether the fourth point got one
+        VECTOR3 lostPoint;      // the point of the slot it replaced
+    };
+    const VECTOR3 p1(-0.5f, -0.5f, -0.5f), p2(0.5f, -0.5f, -0.5f), p3(0.5f, 0.0f, 0.0f), p4(-0.5f, 0.5f, -0.5f);
+    const Case cases[] = {
+        {"upright replaces sideways", side, up, up, true, p3},
+        {"upright replaces one leaning at 70 degrees", leaning, up, up, true, p3},
+        {"upright replaces the shallowest upright", up, up, up, true, p2},
+        {"sideways does not replace upright", up, side, side, false, p3},
+        {"sideways replaces the shallowest sideways", side, side, side, true, p3},
+    };
+    float x = 0.0f;
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.what);
+        RigidBody* box = Box(VECTOR3(x, 0, 0.5f));
+        x += 5.0f;
+        contact(*box, p1, up, 0.02f);
+        contact(*box, p2, up, 0.01f);
+        contact(*box, p3, c.thirdNormal, 0.03f);
+        contact(*box, p4, c.fourthNormal, 0.02f);
+        bool fourth = false, lost = true;
+        for (const SupportSlot& s : GetStackInfo(*box)->slots)
+        {
+            ASSERT_TRUE(s.IsActive());
+            if (s.ownLocal == p4)
+            {
+                fourth = true;
+                EXPECT_EQ(s.localNormal, c.keptNormal);
+            }
+            lost = lost && !(s.ownLocal == c.lostPoint);
+        }
+        EXPECT_EQ(fourth, c.fourthTakesSlot);
+        EXPECT_EQ(lost, c.fourthTakesSlot);
+    }
+}
+
 TEST_F(SolverWorld, StackingJoinsGroupsAndReleasesThemWithTheirBodies)
 {
     RigidBody* bottom = Box(VECTOR3(0, 0, 0.5f));

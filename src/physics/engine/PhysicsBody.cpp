@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstring>
 
 #include "physics/engine/AnimatedBody.h"
 #include "physics/engine/BroadPhase.h"
@@ -92,9 +93,17 @@ MATRIX PhysicsBody::GetWorldMatrix() const
 {
     if (const RigidBody* r = AsRigid())
     {
-        MATRIX m = r->state.transform;
-        m._14 = m._24 = m._34 = 0.0f;
-        m._44 = 1.0f;
+        // Row by row in registers: patching the fourth column of a copy in
+        // memory made every later read of the copy wait on the small stores.
+        typedef float Row __attribute__((vector_size(16)));
+        MATRIX m;
+        for (int i = 0; i < 4; ++i)
+        {
+            Row row;
+            std::memcpy(&row, r->state.transform.m[i], sizeof row);
+            row[3] = i == 3 ? 1.0f : 0.0f;
+            std::memcpy(m.m[i], &row, sizeof row);
+        }
         return m;
     }
     const AnimatedBody* a = AsAnimated();

@@ -27,10 +27,67 @@ constexpr float kRefreshDriftLimit = 0.001f;
 constexpr float kSeparationLimit = 0.01f;
 // A new contact this close to a slot's point replaces it (squared).
 constexpr float kSameSlotDistance = 0.0025f;
+// A support whose normal leans more than 60 degrees from straight up (its
+// part against gravity below this) does not hold the body up: a box beside
+// another, a car against a wall.
+constexpr float kUprightSupport = 0.5f;
 
 SolverStages* StagesOf(const PhysicsBody& body) { return body.world ? GetSolverStages(*body.world) : nullptr; }
 
 bool OnGround(const StackNode* node) { return node && node->group && node->group->groundMarker; }
+
+// Without gravity every support counts as upright.
+bool Upright(const PhysicsWorld& world, const VECTOR3& worldNormal)
+{
+    const VECTOR3& down = world.GetGravityDirection();
+    return LengthSq(down) == 0.0f || -Dot(worldNormal, down) >= kUprightSupport;
+}
+
+// The slot a new support contact takes (see AddSupportSlot), or -1; same:
+// it is the slot of the same point.
+int ChooseSupportSlot(const RigidBody& body, const StackInfo& info, const SupportContact& contact, bool& same)
+{
+    same = false;
+    int shallowest = -1, close = -1, lastFree = -1;
+    for (int i = 0; i < kSupportSlotCount; ++i)
+    {
+        const SupportSlot& slot = info.slots[i];
+        if (slot.IsActive())
+        {
+            if (shallowest < 0 || slot.depth < info.slots[shallowest].depth)
+                shallowest = i;
+            if (LengthSq(slot.ownLocal - contact.ownLocal) < kSameSlotDistance)
+            {
+                close = i;
+                break;
+            }
+        }
+        else
+            lastFree = i;
+    }
+    if (close < 0 && lastFree >= 0)
+        return lastFree;
+    const PhysicsWorld& world = *body.world;
+    const bool upright = Upright(world, DirToWorld(BodyFrame(world, contact.supporting), contact.localNormal));
+    if (close >= 0)
+    {
+        same = upright || !Upright(world, info.slots[close].worldNormal);
+        return same ? close : -1;
+    }
+    // All three are taken: a contact that holds the body up takes the place
+    // of one that does not, else of the shallowest; a sideways one takes
+    // only the place of another sideways one. Were a box's neighbour to take
+    // a support under it, it would tip on what is left, and the whole row of
+    // boxes side by side would rock for a second before it came to rest.
+    int shallowestSideways = -1;
+    for (int i = 0; i < kSupportSlotCount; ++i)
+        if (!Upright(world, info.slots[i].worldNormal) &&
+            (shallowestSideways < 0 || info.slots[i].depth < info.slots[shallowestSideways].depth))
+            shallowestSideways = i;
+    if (upright)
+        return shallowestSideways >= 0 ? shallowestSideways : shallowest;
+    return shallowestSideways;
+}
 
 StackNode* TakeNode(PhysicsWorld& world, RigidBody& body)
 {
@@ -556,7 +613,12 @@ bool JoinGround(RigidBody& body, const SupportContact& contact)
     StackNode* node = TakeNode(w, body);
     if (!node)
         return false;
-    AddSupportSlot(body, contact);
+    if (!AddSupportSlot(body, contact))
+    {
+        // A contact that finds no slot changes nothing.
+        GiveNode(w, node);
+        return true;
+    }
     RigidBody* below = contact.supporting ? contact.supporting->AsRigid() : nullptr;
     if (!below)
     {
@@ -601,8 +663,10 @@ bool RegisterSupport(RigidBody& body, const SupportContact& contact)
     if (!s)
         return false;
     PhysicsWorld& w = *body.world;
+    // A contact that finds no slot joins nothing either.
+    if (!AddSupportSlot(body, contact))
+        return true;
     node->noSupport = 0;
-    AddSupportSlot(body, contact);
     RigidBody* below = contact.supporting ? contact.supporting->AsRigid() : nullptr;
     if (!below)
         return true;
@@ -666,41 +730,22 @@ void FreeStackNode(RigidBody& body)
         GiveNode(*body.world, body.stackNode);
 }
 
-void AddSupportSlot(RigidBody& body, const SupportContact& contact)
+bool AddSupportSlot(RigidBody& body, const SupportContact& contact)
 {
     StackInfo* info = GetStackInfo(body);
-    if (!info)
-        return;
-    int shallowest = -1, close = -1, lastFree = -1;
-    for (int i = 0; i < kSupportSlotCount; ++i)
-    {
-        SupportSlot& slot = info->slots[i];
-        if (slot.IsActive())
-        {
-            if (shallowest < 0 || slot.depth < info->slots[shallowest].depth)
-                shallowest = i;
-            if (LengthSq(slot.ownLocal - contact.ownLocal) < kSameSlotDistance)
-            {
-                close = i;
-                break;
-            }
-        }
-        else
-            lastFree = i;
-    }
-    int use;
-    if (close >= 0)
-        use = close;
-    else if (lastFree < 0)
-        use = shallowest;
-    else
-        use = lastFree;
+    if (!info || !body.world)
+        return false;
+    bool same = false;
+    const int use = ChooseSupportSlot(body, *info, contact, same);
+    if (use < 0)
+        return false;
     // The same point found again carries on with what it carried.
     SupportContact taken = contact;
-    if (close >= 0 && AllBelow(taken.impulse, 1e-12f))
+    if (same && AllBelow(taken.impulse, 1e-12f))
         taken.impulse = info->slots[use].impulse;
     info->slots[use].Release();
     info->slots[use].Init(body, taken);
+    return true;
 }
 
 void ReleaseSupportSlots(RigidBody& body)

@@ -216,8 +216,13 @@ bool JoinGround(RigidBody& body, const SupportContact& contact);
 bool JoinGroup(RigidBody& body, StackGroup& group);
 // Node back to the pool (taken out of its group first).
 void FreeStackNode(RigidBody& body);
-// Chooses a slot (a close one, else a free one, else the shallowest) and fills it.
-void AddSupportSlot(RigidBody& body, const SupportContact& contact);
+// Chooses a slot (a close one, else a free one, else the shallowest) and
+// fills it. When all three are taken, a contact that holds the body up
+// (its normal within 60 degrees of straight up) takes the place of the
+// shallowest that does not, if there is one; a contact that does not takes
+// no place from one that does, not even the close one. False when it took
+// none.
+bool AddSupportSlot(RigidBody& body, const SupportContact& contact);
 // Drops supports that separated, slid or stopped opposing gravity; the
 // number kept.
 int32_t RefreshSupports(RigidBody& body);
