@@ -5,8 +5,9 @@
 // to one processor. Four kinds of run, one after the other:
 //   - the game itself, start to end: wall time and peak resident memory,
 //     three times, each beside a race of the peer racer (TORCS, when it is
-//     installed) on the same processor: simulated seconds per wall second
-//     of each whole program, and the ratio of the medians;
+//     installed) on the same processor, after one uncounted run of each (a
+//     cold file cache): simulated seconds per wall second of each whole
+//     program, and the ratio of the medians;
 //   - the same race inside this program with the kernel's observer: the
 //     simulated seconds per wall second of the race frames, the frame's
 //     mean and 99th percentile, each task's mean and 99th percentile per
@@ -259,6 +260,12 @@ int main(int argc, char** argv)
     PeerRacer peer;
     std::vector<ChildResult> plainRuns;
     std::vector<PeerRun> peerRuns;
+    // One uncounted run of each first: the first run after the game folder
+    // was copied reads it from the disk, not the file cache, and takes two
+    // or three times as long.
+    RunProgram({KOVRANT_PROGRAM}, RunEnvironment(false), folder.Path(), cpu, 600);
+    if (peer.IsAvailable())
+        peer.Race(cpu);
     for (int round = 0; round < wholeRuns; ++round) {
         plainRuns.push_back(RunProgram({KOVRANT_PROGRAM}, RunEnvironment(false), folder.Path(), cpu, 600));
         if (peer.IsAvailable())
