@@ -327,6 +327,9 @@ int main(int argc, char** argv)
     std::printf("| %.0f | %.1f | %.3f | %.1f | %.1f | %.1f | %.1f | %.1f | %.0f |\n\n", frames, frames / 60.0, wall,
                 speed, Number(loop, "turn_mean_us"), Number(loop, "turn_p50_us"), p99, Number(loop, "turn_max_us"),
                 Number(loop, "turns_over_1ms"));
+    if (const auto slow = loop.find("slow_frames"); slow != loop.end())
+        std::printf("Frames over 1 ms (race frames from 0), with their tasks of 100 us or more: %s.\n\n",
+                    slow->second.c_str());
     PrintTasks(tasks, Number(loop, "turn_mean_us"), counted);
     std::printf("\nAllocations: %s; %.0f race frames after the player's first lap (frame %.0f), %.0f of them "
                 "allocate, %llu allocations in all, at most %.0f in one frame.\n\n",
