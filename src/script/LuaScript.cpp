@@ -172,11 +172,15 @@ int CPLuaScript::Load(const std::string& name)
         GetMessageLog()->Print(0, "Script '%s': the name leads outside the game folder; not loaded\n", name.c_str());
         return E_FAIL;
     }
+    // The source counts against the script's memory while it compiles, so a
+    // file larger than the cap is refused before it is read.
     CPFileReader reader("Data\\Scripts\\" + name + ".lua", false);
-    HRESULT hr = reader.Load();
+    HRESULT hr = reader.Load(GetScriptMemoryLimit());
+    if (hr == E_OUTOFMEMORY)
+        GetMessageLog()->Print(0, "Script '%s': the file is larger than a script's memory; not loaded\n", name.c_str());
     if (FAILED(hr))
         return hr;
-    m_source.assign(reader.GetData(), reader.GetData() + reader.GetDataSize());
+    const size_t sourceSize = static_cast<size_t>(reader.GetDataSize());
 
     CloseState();
     m_dead = false;
@@ -187,7 +191,13 @@ int CPLuaScript::Load(const std::string& name)
     }
 
     // The chunk name is the script's name, so errors read "[string "name"]:line:".
-    int status = LoadScriptChunk(m_thread, m_source.data(), m_source.size(), m_name.c_str());
+    if (!HoldScriptMemory(m_state, sourceSize)) {
+        ReportError("does not compile", "not enough memory for its source");
+        m_compileFailed = true;
+        return 0;
+    }
+    int status = LoadScriptChunk(m_thread, reader.GetData(), sourceSize, m_name.c_str());
+    ReleaseScriptMemory(m_state, sourceSize);
     if (status != 0) {
         ReportError("does not compile", DescribeLuaError(m_thread, -1));
         m_compileFailed = true;

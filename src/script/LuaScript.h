@@ -5,7 +5,6 @@
 // yields anything else or fails is done.
 #include <cstdint>
 #include <string>
-#include <vector>
 
 #include <lua5.1/lua.hpp>
 
@@ -64,7 +63,6 @@ private:
     std::string m_name;
     lua_State* m_state = nullptr;
     lua_State* m_thread = nullptr;
-    std::vector<char> m_source;
     bool m_done = true;
     // The coroutine has returned or failed: resuming it again would fail, so
     // it is never resumed again.

@@ -795,3 +795,4 @@ uint64_t SetScriptInstructionBudget(uint64_t instructions) { return std::exchang
 uint32_t SetScriptWallClockLimit(uint32_t milliseconds) { return std::exchange(g_wallClockLimit, milliseconds); }
 int SetScriptOpenFileLimit(int files) { return std::exchange(g_openFileLimit, files); }
 uint64_t SetScriptWriteLimit(uint64_t bytes) { return std::exchange(g_writeLimit, bytes); }
+size_t GetScriptMemoryLimit() { return g_memoryLimit; }

@@ -152,3 +152,4 @@ uint64_t SetScriptInstructionBudget(uint64_t instructions);
 uint32_t SetScriptWallClockLimit(uint32_t milliseconds);
 int SetScriptOpenFileLimit(int files);
 uint64_t SetScriptWriteLimit(uint64_t bytes);
+size_t GetScriptMemoryLimit();

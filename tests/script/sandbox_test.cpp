@@ -342,6 +342,29 @@ TEST_F(SandboxTest, FilesCompiledForAScriptCountAgainstItsMemory)
         << ::testing::PrintToString(log);
 }
 
+// A script's own file likewise: the host kept a copy of every script's
+// source for the script's life, outside the cap, however large the file.
+// One larger than the cap is not read, one that fits what the new state
+// has left compiles; the steady script runs on either way.
+TEST_F(SandboxTest, AScriptsOwnSourceCountsAgainstItsMemory)
+{
+    const size_t limit = SetScriptMemoryLimit(size_t(1) << 20);
+    const std::string comment = "--[[" + std::string(size_t(2) << 20, 'x') + "]] ";
+    const std::string fits = "--[[" + std::string(size_t(128) << 10, 'x') + "]] ";
+    LoadScripts({{"steady", "while true do Record('steady') Update() end"},
+                 {"big", comment + "Record('big ran')"},
+                 {"fits", fits + "Record('fits ran')"}});
+    EXPECT_TRUE(LogHas("Script 'big'", "larger than a script's memory")) << ::testing::PrintToString(log);
+    EXPECT_TRUE(StartScript("steady"));
+    StartScript("big");
+    EXPECT_TRUE(StartScript("fits"));
+    RunPasses(2);
+    SetScriptMemoryLimit(limit);
+    EXPECT_EQ(std::count(records().begin(), records().end(), "steady"), 2) << ::testing::PrintToString(records());
+    EXPECT_EQ(std::count(records().begin(), records().end(), "fits ran"), 1) << ::testing::PrintToString(log);
+    EXPECT_EQ(std::count(records().begin(), records().end(), "big ran"), 0);
+}
+
 // The compiler can take time in the square of its source's length (a long
 // chain of "or"): it reads the clock as it reads the source, so even a chunk
 // charged far less than the budget is stopped at the wall-clock limit.
