@@ -84,6 +84,9 @@ public:
         CompleteGathered();
         return m_gatheredCount;
     }
+    // Whether the list holds any triangle: a box that touches one says so
+    // without the cells around being gathered.
+    bool HasGathered() const { return m_gatheredCount > 0 || GetGatheredCount() > 0; }
 
     // --- for CPPhysics ---
     void AttachRigidBody(RigidBody* body) { m_rigidBody = body; }

@@ -26,6 +26,18 @@ float Dot(const VECTOR2& a, const VECTOR2& b) { return a.x * b.x + a.y * b.y; }
 // A road triangle by its vertex numbers, in ascending order.
 using VertexKey = std::array<int32_t, 3>;
 
+// The three vertex indices in rising order (three compares, no sort call).
+VertexKey SortedKey(int32_t a, int32_t b, int32_t c)
+{
+    if (a > b)
+        std::swap(a, b);
+    if (b > c)
+        std::swap(b, c);
+    if (a > b)
+        std::swap(a, b);
+    return {a, b, c};
+}
+
 // A set of vertex keys, emptied in one step: each slot holds the stamp of
 // the use it was filled in.
 class KeyTable
@@ -233,23 +245,19 @@ void BuildProjectedQuad(CPGameObject* shadow, const MATRIX& world, const CPPhysi
                 }))
                 continue;
             const int32_t* index = level.GetTriangles()[triangle].vertexIndex;
-            VertexKey key = {index[0], index[1], index[2]};
-            std::sort(key.begin(), key.end());
-            if (!laid.Insert(key))
+            if (!laid.Insert(SortedKey(index[0], index[1], index[2])))
                 continue;
             for (const VECTOR3& corner : corners) {
-                CPVertex v;
+                indices.push_back(uint16_t(vertices.size()));
+                CPVertex& v = vertices.emplace_back();
                 v.x = corner.x;
                 v.y = corner.y;
                 v.z = corner.z + kLift;
                 v.nz = 1.0f;
                 v.diffuse = 0xffffffffu;
-                v.specular = 0;
                 const VECTOR2 uv = frame.Coordinates(VECTOR2(corner.x, corner.y));
                 v.u0 = uv.x;
                 v.v0 = uv.y;
-                indices.push_back(uint16_t(vertices.size()));
-                vertices.push_back(v);
             }
         }
     }

@@ -293,9 +293,11 @@ void CPGameObject::HoldDrawable(IPMMObject* drawable)
 {
     m_drawable = drawable;
     m_meshDrawable = dynamic_cast<CPRenderObject*>(drawable);
+    // Asked by every draw submission of the object: the cast is made once.
+    m_renderNode = dynamic_cast<IPRenderNode*>(drawable);
 }
 
-IPRenderNode* CPGameObject::GetRenderNode() const { return dynamic_cast<IPRenderNode*>(m_drawable); }
+IPRenderNode* CPGameObject::GetRenderNode() const { return m_renderNode; }
 
 void CPGameObject::SetRenderNode(IPRenderNode* node)
 {

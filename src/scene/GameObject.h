@@ -439,6 +439,7 @@ private:
     std::string m_textField2;
     uint8_t m_shadowCaster = 1;
     IPMMObject* m_drawable = nullptr; // owned: render node, light or particle system
+    IPRenderNode* m_renderNode = nullptr; // m_drawable as a render node, when it is one
     IPPhysicsData* m_physicsData = nullptr; // owned
     CPSmartPtr<IPMMObject> m_extension;     // not owned
 };

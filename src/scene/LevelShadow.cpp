@@ -3,6 +3,7 @@
 #include <vector>
 
 MATRIX LevelShadowMatrix;
+uint32_t g_levelShadowGeneration = 0;
 
 namespace
 {
@@ -12,7 +13,11 @@ std::vector<MATRIX>& Generations()
     return generations;
 }
 
-void StartGeneration() { Generations().push_back(LevelShadowMatrix); }
+void StartGeneration()
+{
+    Generations().push_back(LevelShadowMatrix);
+    g_levelShadowGeneration = uint32_t(Generations().size() - 1);
+}
 }
 
 void SetLevelShadowLight(const VECTOR3& direction)
@@ -28,8 +33,6 @@ void ClearLevelShadowMatrix()
     LevelShadowMatrix = MATRIX();
     StartGeneration();
 }
-
-uint32_t LevelShadowGeneration() { return uint32_t(Generations().size() - 1); }
 
 const MATRIX& LevelShadowMatrixOf(uint32_t generation)
 {

@@ -17,5 +17,10 @@ void ClearLevelShadowMatrix();
 // Every change of the matrix above starts a generation; the matrix of each
 // is kept, so a box worked out after a change is grown as it was when its
 // object moved. Generation 0 is the zero matrix before any level.
-uint32_t LevelShadowGeneration();
+// Read at every update of every part, so it is inline.
+inline uint32_t LevelShadowGeneration()
+{
+    extern uint32_t g_levelShadowGeneration;
+    return g_levelShadowGeneration;
+}
 const MATRIX& LevelShadowMatrixOf(uint32_t generation);

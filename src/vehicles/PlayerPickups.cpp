@@ -192,6 +192,8 @@ void CPPlayer::HandlePickups()
     // Until the first bonus that may touch, nothing moves the car; from it
     // on, its own box is read at each bonus as before.
     bool exact = !(byParts ? GetLoosePickBox(loose) : GetLooseBoundsBox(loose));
+    // Asked of every bonus by every car each frame: the names are made once.
+    static const std::string kCoreName = "v_bii", kSphereName = "sphera";
     const bool darkRules = (m_flags & (kDarkSide | kTraffic)) != 0;
     const bool lightRules = (m_flags & (kLightSide | kTraffic)) != 0;
     for (CPGameObject* object : objects) {
@@ -202,7 +204,7 @@ void CPPlayer::HandlePickups()
         CPAxisBox box = object->GetBoundsBox();
         float divisor = kContactDivisor;
         if (name == "empty") {
-            const CPGameObject* core = object->FindChild("v_bii");
+            const CPGameObject* core = object->FindChild(kCoreName);
             if (!core) {
                 ReportEmptyWithoutBox(*object);
                 continue;
@@ -210,7 +212,7 @@ void CPPlayer::HandlePickups()
             box = core->GetBoundsBox();
             divisor = kEmptyDivisor;
         }
-        if (object->FindChild("sphera"))
+        if (object->FindChild(kSphereName))
             SetHalf(box, kSphereReach, kSphereReach);
         if (name == "fake") {
             divisor = kFakeDivisor;

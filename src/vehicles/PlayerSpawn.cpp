@@ -131,7 +131,7 @@ void CPPlayer::Spawn(bool force)
     const CPPhysicData* data = GetPhysicData();
     if (!data || !data->HasBody())
         return;
-    const bool offRoad = data && data->HasBody() && data->GetGatheredCount() == 0;
+    const bool offRoad = data && data->HasBody() && !data->HasGathered();
     if (offRoad || force || falling || stuck || tipped)
         Respawn();
 }

@@ -74,19 +74,19 @@ bool CPShotManager::Start()
 
 void CPShotManager::Update()
 {
-    // Once a race runs, its shots come ready from the pools: each frame the
-    // next pool gets up to kReadyShots of the copies it wants.
-    if (m_readyPools < m_pools.size()) {
-        const CPLevel* level = GetLevel();
-        if (level && level->IsRaceRunning()) {
-            auto entry = m_pools.begin();
-            std::advance(entry, std::ptrdiff_t(m_readyPools));
-            Pool& pool = entry->second;
-            const size_t wanted = GetReadyCopiesWanted(entry->first);
-            const size_t count = std::min(wanted - std::min(wanted, pool.made), kReadyShots);
-            if (!MakeCopies(pool, count) || pool.made >= wanted)
-                ++m_readyPools;
-        }
+    // Once a race has run a while, its shots come ready from the pools: each
+    // frame the next pool gets up to kReadyShots of the copies it wants.
+    const CPLevel* level = GetLevel();
+    const bool racing = level && level->IsRaceRunning();
+    m_raceFrames = racing ? std::min(m_raceFrames + 1, kFramesBeforeFilling + 1) : 0;
+    if (m_readyPools < m_pools.size() && m_raceFrames > kFramesBeforeFilling) {
+        auto entry = m_pools.begin();
+        std::advance(entry, std::ptrdiff_t(m_readyPools));
+        Pool& pool = entry->second;
+        const size_t wanted = GetReadyCopiesWanted(entry->first);
+        const size_t count = std::min(wanted - std::min(wanted, pool.made), kReadyShots);
+        if (!MakeCopies(pool, count) || pool.made >= wanted)
+            ++m_readyPools;
     }
     CPRender* render = GetRender();
     Step(render ? render->GetRootBlock() : nullptr);

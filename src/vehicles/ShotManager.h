@@ -7,8 +7,8 @@
 //
 // Pools: a pool holds its prototype first and then the spent copies it can
 // fire again, so that a running race fires, steps and recycles its shots
-// without allocating once its pools are warm. Once a race runs, each pool in
-// turn is filled, at most kReadyShots copies a frame so that no frame takes
+// without allocating once its pools are warm. Once a race has run a second
+// (kFramesBeforeFilling frames), each pool in turn is filled, at most kReadyShots copies a frame so that no frame takes
 // long, with the copies the race may have in flight at once: kReadyShots of
 // a kind, or for the shot of a weapon the cars carry as many as all of them
 // can have in flight (each firing at its weapon's rate for the shot's flight
@@ -42,6 +42,9 @@ public:
     // of a weapon's shot is given.
     static constexpr size_t kReadyShots = 8;
     static constexpr size_t kMostReadyShots = 32;
+    // The race's frames before the first pool is filled: its first frames
+    // find every cache cold after the load and are the slowest already.
+    static constexpr int32_t kFramesBeforeFilling = 60;
 
     // Becomes the one manager (GetShotManager).
     CPShotManager();
@@ -137,6 +140,8 @@ private:
     // How many pools (in the map's order) were filled since the prototypes
     // last changed (see Update).
     size_t m_readyPools = 0;
+    // Frames stepped while a race ran, up to kFramesBeforeFilling.
+    int32_t m_raceFrames = 0;
     std::vector<LiveShot> m_live;
     // Names fired without a prototype, each reported once (up to
     // kMaxReportedUnknownNames).

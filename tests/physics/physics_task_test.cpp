@@ -128,7 +128,9 @@ TEST_F(PhysicsTaskTest, ABodysGatheredListReadAfterTheStepIsTheGridsWholeListFor
         bool complete = true;
         level.QueryTouching(c.lo, c.hi, alone, complete);
         EXPECT_EQ(touching, alone) << "the engine gets what the box touches";
+        EXPECT_EQ(data->HasGathered(), !whole.empty()) << "asked before the list is completed";
         ASSERT_EQ(data->GetGatheredCount(), int32_t(whole.size()));
+        EXPECT_EQ(data->HasGathered(), !whole.empty());
         const std::vector<int32_t>& gathered = data->GetGathered();
         EXPECT_EQ(std::vector<int32_t>(gathered.begin(), gathered.begin() + data->GetGatheredCount()), whole);
     }

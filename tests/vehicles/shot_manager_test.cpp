@@ -35,9 +35,10 @@ TEST_F(ShotTest, APoolCopiesItsPrototypeAndFiresItsSpentCopiesAgain)
     EXPECT_TRUE(shots->IsLive(third));
 }
 
-// A race's frames fire shots that are ready: once the race runs, each pool
-// in turn (one a frame) gets its copies, which are then fired before any new
-// one is made; a prototype given again starts the filling over.
+// A race's frames fire shots that are ready: once the race has run its first
+// second, each pool in turn (one a frame) gets its copies, which are then
+// fired before any new one is made; a prototype given again starts the
+// filling over.
 TEST_F(ShotTest, OnceARaceRunsThePoolsFillOneAFrameWithReadyCopies)
 {
     LoadShots("tracer;bullet;60;1;1;sparks;none;none\nsparks;burst;sparks;4;1;0;none\n");
@@ -46,6 +47,9 @@ TEST_F(ShotTest, OnceARaceRunsThePoolsFillOneAFrameWithReadyCopies)
     CPLevel* level = LoadShotLevel();
     level->Start();
     level->SetRaceRunning(true);
+    for (int32_t frame = 0; frame < CPShotManager::kFramesBeforeFilling; ++frame)
+        shots->Update();
+    EXPECT_EQ(shots->GetPoolSize("tracer") + shots->GetPoolSize("sparks"), 2u) << "not in the race's first second";
     shots->Update();
     const size_t afterOne = shots->GetPoolSize("tracer") + shots->GetPoolSize("sparks");
     EXPECT_EQ(afterOne, 2 + CPShotManager::kReadyShots) << "one pool a frame";

@@ -235,7 +235,7 @@ TEST_F(WeaponTest, ARacesPoolsHoldWhatItsCarsCanHaveInFlight)
         EXPECT_EQ(shotManager->GetReadyCopiesWanted(c.shot), c.wanted) << c.shot;
 
     std::vector<size_t> made(std::size(cases), 0);
-    for (int frame = 0; frame < 20; ++frame) {
+    for (int frame = 0; frame < CPShotManager::kFramesBeforeFilling + 20; ++frame) {
         shotManager->Update();
         size_t grown = 0;
         for (size_t i = 0; i < std::size(cases); ++i) {

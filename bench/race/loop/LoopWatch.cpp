@@ -148,6 +148,24 @@ void LoopWatch::WriteReport(const std::string& path) const
     std::fprintf(out, "turn_mean_us %.3f\nturn_p50_us %.3f\nturn_p99_us %.3f\nturn_max_us %.3f\n", turns.mean,
                  turns.p50, turns.p99, double(most));
     std::fprintf(out, "turns_over_1ms %d\n", over);
+    // The frames over 1 ms (the first few) with the tasks that took most of them.
+    std::string slow;
+    int listed = 0;
+    for (size_t f = 0; f < m_raceTurns.size() && listed < kSlowFramesListed; ++f) {
+        if (!(m_raceTurns[f] > 1000.0f))
+            continue;
+        ++listed;
+        char text[96];
+        std::snprintf(text, sizeof text, "%sframe %zu %.0f us:", slow.empty() ? "" : "; ", f, double(m_raceTurns[f]));
+        slow += text;
+        for (const Label& label : m_labels)
+            if (f < label.perFrameMicroseconds.size() && label.perFrameMicroseconds[f] >= 100.0f) {
+                std::snprintf(text, sizeof text, " %s %.0f", label.name.c_str(), double(label.perFrameMicroseconds[f]));
+                slow += text;
+            }
+    }
+    if (!slow.empty())
+        std::fprintf(out, "slow_frames %s\n", slow.c_str());
     std::fprintf(out, "first_lap_frame %d\n", m_firstLapFrame);
     std::fprintf(out, "allocations_counted %d\n", allocations::Available() ? 1 : 0);
     std::fprintf(out, "allocation_frames %d\nframes_with_allocations %d\nmost_allocations_in_a_frame %llu\n",

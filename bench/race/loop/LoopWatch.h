@@ -37,6 +37,8 @@ private:
 
     int LabelOf(IPTask& task);
 
+    // Frames over 1 ms named in the report, each with its tasks of 100 us or more.
+    static constexpr int kSlowFramesListed = 4;
     struct Label {
         std::string name;
         std::vector<float> perFrameMicroseconds;

@@ -5,8 +5,9 @@
 // to one processor. Four kinds of run, one after the other:
 //   - the game itself, start to end: wall time and peak resident memory,
 //     three times, each beside a race of the peer racer (TORCS, when it is
-//     installed) on the same processor: simulated seconds per wall second
-//     of each whole program, and the ratio of the medians;
+//     installed) on the same processor, after one uncounted run of each (a
+//     cold file cache): simulated seconds per wall second of each whole
+//     program, and the ratio of the medians;
 //   - the same race inside this program with the kernel's observer: the
 //     simulated seconds per wall second of the race frames, the frame's
 //     mean and 99th percentile, each task's mean and 99th percentile per
@@ -259,6 +260,12 @@ int main(int argc, char** argv)
     PeerRacer peer;
     std::vector<ChildResult> plainRuns;
     std::vector<PeerRun> peerRuns;
+    // One uncounted run of each first: the first run after the game folder
+    // was copied reads it from the disk, not the file cache, and takes two
+    // or three times as long.
+    RunProgram({KOVRANT_PROGRAM}, RunEnvironment(false), folder.Path(), cpu, 600);
+    if (peer.IsAvailable())
+        peer.Race(cpu);
     for (int round = 0; round < wholeRuns; ++round) {
         plainRuns.push_back(RunProgram({KOVRANT_PROGRAM}, RunEnvironment(false), folder.Path(), cpu, 600));
         if (peer.IsAvailable())
@@ -320,6 +327,9 @@ int main(int argc, char** argv)
     std::printf("| %.0f | %.1f | %.3f | %.1f | %.1f | %.1f | %.1f | %.1f | %.0f |\n\n", frames, frames / 60.0, wall,
                 speed, Number(loop, "turn_mean_us"), Number(loop, "turn_p50_us"), p99, Number(loop, "turn_max_us"),
                 Number(loop, "turns_over_1ms"));
+    if (const auto slow = loop.find("slow_frames"); slow != loop.end())
+        std::printf("Frames over 1 ms (race frames from 0), with their tasks of 100 us or more: %s.\n\n",
+                    slow->second.c_str());
     PrintTasks(tasks, Number(loop, "turn_mean_us"), counted);
     std::printf("\nAllocations: %s; %.0f race frames after the player's first lap (frame %.0f), %.0f of them "
                 "allocate, %llu allocations in all, at most %.0f in one frame.\n\n",

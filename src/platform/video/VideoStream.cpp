@@ -164,7 +164,7 @@ int64_t SeekCallback(void* opaque, int64_t offset, int whence)
 }
 
 struct PacketDeleter {
-    void operator()(AVPacket* p) const { av_packet_free(&p); }
+    void operator()(AVPacket* p) const { VideoCalls().av_packet_free(&p); }
 };
 using PacketPtr = std::unique_ptr<AVPacket, PacketDeleter>;
 
@@ -240,37 +240,37 @@ bool VideoStream::Impl::OpenDemuxer(std::string* error)
         *error = "the file cannot be read from its start";
         return false;
     }
-    auto* buffer = static_cast<uint8_t*>(av_malloc(kAvioBufferSize));
+    auto* buffer = static_cast<uint8_t*>(VideoCalls().av_malloc(kAvioBufferSize));
     if (!buffer) {
         *error = "out of memory";
         return false;
     }
-    io = avio_alloc_context(buffer, kAvioBufferSize, 0, source.get(), ReadCallback, nullptr, SeekCallback);
+    io = VideoCalls().avio_alloc_context(buffer, kAvioBufferSize, 0, source.get(), ReadCallback, nullptr, SeekCallback);
     if (!io) {
-        av_free(buffer);
+        VideoCalls().av_free(buffer);
         *error = "out of memory";
         return false;
     }
-    format = avformat_alloc_context();
+    format = VideoCalls().avformat_alloc_context();
     if (!format) {
         *error = "out of memory";
         return false;
     }
     format->pb = io;
     format->flags |= AVFMT_FLAG_CUSTOM_IO;
-    format->format_whitelist = av_strdup(kContainer);
-    format->codec_whitelist = av_strdup(kCodecList);
-    const AVInputFormat* avi = av_find_input_format(kContainer);
-    const int opened = avformat_open_input(&format, nullptr, avi, nullptr);
+    format->format_whitelist = VideoCalls().av_strdup(kContainer);
+    format->codec_whitelist = VideoCalls().av_strdup(kCodecList);
+    const AVInputFormat* avi = VideoCalls().av_find_input_format(kContainer);
+    const int opened = VideoCalls().avformat_open_input(&format, nullptr, avi, nullptr);
     if (opened < 0) {
         // The context is freed by the failed open; the reader is ours.
         format = nullptr;
         *error = "it is not an AVI file that can be read (" + VideoLibraryError(opened) + ")";
         return false;
     }
-    packet = av_packet_alloc();
-    current = av_frame_alloc();
-    pending = av_frame_alloc();
+    packet = VideoCalls().av_packet_alloc();
+    current = VideoCalls().av_frame_alloc();
+    pending = VideoCalls().av_frame_alloc();
     if (!packet || !current || !pending) {
         *error = "out of memory";
         return false;
@@ -281,21 +281,21 @@ bool VideoStream::Impl::OpenDemuxer(std::string* error)
 void VideoStream::Impl::CloseDemuxer()
 {
     videoPackets.clear();
-    av_frame_free(&current);
-    av_frame_free(&pending);
-    av_packet_free(&packet);
-    avcodec_free_context(&video);
-    avcodec_free_context(&sound);
-    sws_freeContext(scaler);
+    VideoCalls().av_frame_free(&current);
+    VideoCalls().av_frame_free(&pending);
+    VideoCalls().av_packet_free(&packet);
+    VideoCalls().avcodec_free_context(&video);
+    VideoCalls().avcodec_free_context(&sound);
+    VideoCalls().sws_freeContext(scaler);
     scaler = nullptr;
-    swr_free(&resampler);
+    VideoCalls().swr_free(&resampler);
     resamplerRate = resamplerChannels = 0;
     resamplerFormat = -1;
     if (format)
-        avformat_close_input(&format);
+        VideoCalls().avformat_close_input(&format);
     if (io) {
-        av_freep(&io->buffer);
-        avio_context_free(&io);
+        VideoCalls().av_freep(&io->buffer);
+        VideoCalls().avio_context_free(&io);
     }
     videoIndex = soundIndex = -1;
     ResetPlayState();
@@ -317,11 +317,11 @@ bool VideoStream::Impl::SeekToStart()
 {
     const AVStream* stream = format->streams[videoIndex];
     const int64_t start = stream->start_time != AV_NOPTS_VALUE ? stream->start_time : 0;
-    if (av_seek_frame(format, videoIndex, start, AVSEEK_FLAG_BACKWARD) < 0)
+    if (VideoCalls().av_seek_frame(format, videoIndex, start, AVSEEK_FLAG_BACKWARD) < 0)
         return false;
-    avcodec_flush_buffers(video);
+    VideoCalls().avcodec_flush_buffers(video);
     if (sound)
-        avcodec_flush_buffers(sound);
+        VideoCalls().avcodec_flush_buffers(sound);
     videoPackets.clear();
     ResetPlayState();
     if (!DecodeNextPicture())
@@ -333,7 +333,7 @@ bool VideoStream::Impl::SeekToStart()
 bool VideoStream::Impl::OpenVideoDecoder(std::string* error)
 {
     const AVCodec* decoder = nullptr;
-    videoIndex = av_find_best_stream(format, AVMEDIA_TYPE_VIDEO, -1, -1, &decoder, 0);
+    videoIndex = VideoCalls().av_find_best_stream(format, AVMEDIA_TYPE_VIDEO, -1, -1, &decoder, 0);
     if (videoIndex < 0) {
         *error = videoIndex == AVERROR_DECODER_NOT_FOUND ? "its video codec is not known"
                                                           : "it has no video stream";
@@ -351,14 +351,14 @@ bool VideoStream::Impl::OpenVideoDecoder(std::string* error)
                  ") are larger than " + std::to_string(options.maxSide) + " on a side";
         return false;
     }
-    video = avcodec_alloc_context3(decoder);
-    if (!video || avcodec_parameters_to_context(video, parameters) < 0) {
+    video = VideoCalls().avcodec_alloc_context3(decoder);
+    if (!video || VideoCalls().avcodec_parameters_to_context(video, parameters) < 0) {
         *error = "its video decoder cannot be set up";
         return false;
     }
     video->thread_count = 1;
     video->max_pixels = options.maxPixels;
-    const int opened = avcodec_open2(video, decoder, nullptr);
+    const int opened = VideoCalls().avcodec_open2(video, decoder, nullptr);
     if (opened < 0) {
         *error = "its video decoder cannot be opened (" + VideoLibraryError(opened) + ")";
         return false;
@@ -377,22 +377,22 @@ void VideoStream::Impl::OpenSoundDecoder()
     if (!options.decodeSound)
         return;
     const AVCodec* decoder = nullptr;
-    const int index = av_find_best_stream(format, AVMEDIA_TYPE_AUDIO, -1, videoIndex, &decoder, 0);
+    const int index = VideoCalls().av_find_best_stream(format, AVMEDIA_TYPE_AUDIO, -1, videoIndex, &decoder, 0);
     if (index < 0 || !Listed(kSoundDecoders, decoder->name))
         return;
-    AVCodecContext* context = avcodec_alloc_context3(decoder);
-    if (!context || avcodec_parameters_to_context(context, format->streams[index]->codecpar) < 0) {
-        avcodec_free_context(&context);
+    AVCodecContext* context = VideoCalls().avcodec_alloc_context3(decoder);
+    if (!context || VideoCalls().avcodec_parameters_to_context(context, format->streams[index]->codecpar) < 0) {
+        VideoCalls().avcodec_free_context(&context);
         return;
     }
     context->thread_count = 1;
-    if (avcodec_open2(context, decoder, nullptr) < 0) {
-        avcodec_free_context(&context);
+    if (VideoCalls().avcodec_open2(context, decoder, nullptr) < 0) {
+        VideoCalls().avcodec_free_context(&context);
         return;
     }
     const int channels = context->ch_layout.nb_channels;
     if (channels < 1 || context->sample_rate < 4000 || context->sample_rate > 192000) {
-        avcodec_free_context(&context);
+        VideoCalls().avcodec_free_context(&context);
         return;
     }
     sound = context;
@@ -408,21 +408,21 @@ bool VideoStream::Impl::ReadPacket()
 {
     if (demuxEnded)
         return false;
-    const int read = av_read_frame(format, packet);
+    const int read = VideoCalls().av_read_frame(format, packet);
     if (read < 0) {
         demuxEnded = true;
         return false;
     }
     if (packet->stream_index == videoIndex) {
-        PacketPtr held(av_packet_alloc());
+        PacketPtr held(VideoCalls().av_packet_alloc());
         if (held) {
-            av_packet_move_ref(held.get(), packet);
+            VideoCalls().av_packet_move_ref(held.get(), packet);
             videoPackets.push_back(std::move(held));
         }
     } else if (packet->stream_index == soundIndex && sound) {
         DecodeSoundPacket(packet);
     }
-    av_packet_unref(packet);
+    VideoCalls().av_packet_unref(packet);
     return true;
 }
 
@@ -430,11 +430,11 @@ bool VideoStream::Impl::DecodeNextPicture()
 {
     int errorsInARow = 0;
     for (;;) {
-        const int received = avcodec_receive_frame(video, pending);
+        const int received = VideoCalls().avcodec_receive_frame(video, pending);
         if (received == 0) {
             if (pending->width <= 0 || pending->height <= 0 || pending->width > options.maxSide ||
                 pending->height > options.maxSide) {
-                av_frame_unref(pending);
+                VideoCalls().av_frame_unref(pending);
                 if (++errorsInARow > kMaxDecodeErrorsInARow)
                     return false;
                 continue;
@@ -458,7 +458,7 @@ bool VideoStream::Impl::DecodeNextPicture()
         if (!videoPackets.empty()) {
             PacketPtr next = std::move(videoPackets.front());
             videoPackets.pop_front();
-            const int sent = avcodec_send_packet(video, next.get());
+            const int sent = VideoCalls().avcodec_send_packet(video, next.get());
             if (sent < 0 && sent != AVERROR(EAGAIN) && ++errorsInARow > kMaxDecodeErrorsInARow)
                 return false;
             continue;
@@ -467,7 +467,7 @@ bool VideoStream::Impl::DecodeNextPicture()
             return false;
         // The file is read whole: drain the pictures the decoder still holds.
         videoFlushed = true;
-        avcodec_send_packet(video, nullptr);
+        VideoCalls().avcodec_send_packet(video, nullptr);
     }
 }
 
@@ -495,16 +495,16 @@ double VideoStream::Impl::PictureTime(const AVFrame* frame)
 
 void VideoStream::Impl::DecodeSoundPacket(AVPacket* input)
 {
-    if (avcodec_send_packet(sound, input) < 0)
+    if (VideoCalls().avcodec_send_packet(sound, input) < 0)
         return;
-    AVFrame* frame = av_frame_alloc();
+    AVFrame* frame = VideoCalls().av_frame_alloc();
     if (!frame)
         return;
-    while (avcodec_receive_frame(sound, frame) == 0) {
+    while (VideoCalls().avcodec_receive_frame(sound, frame) == 0) {
         AppendSound(frame);
-        av_frame_unref(frame);
+        VideoCalls().av_frame_unref(frame);
     }
-    av_frame_free(&frame);
+    VideoCalls().av_frame_free(&frame);
 }
 
 void VideoStream::Impl::AppendSound(const AVFrame* frame)
@@ -513,32 +513,32 @@ void VideoStream::Impl::AppendSound(const AVFrame* frame)
         return;
     if (!resampler || resamplerRate != frame->sample_rate || resamplerFormat != frame->format ||
         resamplerChannels != frame->ch_layout.nb_channels) {
-        swr_free(&resampler);
+        VideoCalls().swr_free(&resampler);
         AVChannelLayout in;
         if (frame->ch_layout.order == AV_CHANNEL_ORDER_UNSPEC)
-            av_channel_layout_default(&in, frame->ch_layout.nb_channels);
-        else if (av_channel_layout_copy(&in, &frame->ch_layout) < 0)
+            VideoCalls().av_channel_layout_default(&in, frame->ch_layout.nb_channels);
+        else if (VideoCalls().av_channel_layout_copy(&in, &frame->ch_layout) < 0)
             return;
         AVChannelLayout out;
-        av_channel_layout_default(&out, soundChannels);
-        const int made = swr_alloc_set_opts2(&resampler, &out, AV_SAMPLE_FMT_S16, soundRate, &in,
+        VideoCalls().av_channel_layout_default(&out, soundChannels);
+        const int made = VideoCalls().swr_alloc_set_opts2(&resampler, &out, AV_SAMPLE_FMT_S16, soundRate, &in,
                                              AVSampleFormat(frame->format), frame->sample_rate, 0, nullptr);
-        av_channel_layout_uninit(&in);
-        av_channel_layout_uninit(&out);
-        if (made < 0 || swr_init(resampler) < 0) {
-            swr_free(&resampler);
+        VideoCalls().av_channel_layout_uninit(&in);
+        VideoCalls().av_channel_layout_uninit(&out);
+        if (made < 0 || VideoCalls().swr_init(resampler) < 0) {
+            VideoCalls().swr_free(&resampler);
             return;
         }
         resamplerRate = frame->sample_rate;
         resamplerFormat = frame->format;
         resamplerChannels = frame->ch_layout.nb_channels;
     }
-    const int room = swr_get_out_samples(resampler, frame->nb_samples);
+    const int room = VideoCalls().swr_get_out_samples(resampler, frame->nb_samples);
     if (room <= 0)
         return;
     scratch.resize(size_t(room) * size_t(soundChannels));
     uint8_t* out[] = {reinterpret_cast<uint8_t*>(scratch.data())};
-    const int converted = swr_convert(resampler, out, room, const_cast<const uint8_t**>(frame->extended_data),
+    const int converted = VideoCalls().swr_convert(resampler, out, room, const_cast<const uint8_t**>(frame->extended_data),
                                       frame->nb_samples);
     if (converted <= 0)
         return;
@@ -616,7 +616,9 @@ bool OpenOnSource(VideoStream::Impl& impl, std::string* reason)
 bool OpenFrom(std::unique_ptr<VideoStream::Impl>& impl, std::unique_ptr<ByteSource> source,
               const VideoStreamOptions& options, std::string* error)
 {
-    SilenceVideoLibraryLog();
+    // Nothing of the libraries is made before they are loaded.
+    if (!OpenVideoLibrary(error))
+        return false;
     auto opened = std::make_unique<VideoStream::Impl>();
     opened->source = std::move(source);
     opened->options = options;
@@ -662,7 +664,7 @@ bool VideoStream::NextFrameIfDue(double t)
         if (s.pictureCount > 0 && s.pendingTime > t)
             break;
         std::swap(s.current, s.pending);
-        av_frame_unref(s.pending);
+        VideoCalls().av_frame_unref(s.pending);
         s.currentTime = s.pendingTime;
         s.havePending = false;
         s.haveCurrent = true;
@@ -682,7 +684,7 @@ bool VideoStream::CopyPicture(const VideoImage& target)
     Impl& s = *m_impl;
     const AVFrame* picture = s.current;
     const AVPixelFormat to = target.format == VideoPixelFormat::BGRA32 ? AV_PIX_FMT_BGRA : AV_PIX_FMT_RGB565LE;
-    s.scaler = sws_getCachedContext(s.scaler, picture->width, picture->height, AVPixelFormat(picture->format),
+    s.scaler = VideoCalls().sws_getCachedContext(s.scaler, picture->width, picture->height, AVPixelFormat(picture->format),
                                     target.width, target.height, to, SWS_BILINEAR | SWS_ACCURATE_RND, nullptr,
                                     nullptr, nullptr);
     if (!s.scaler)
@@ -695,7 +697,7 @@ bool VideoStream::CopyPicture(const VideoImage& target)
     s.pictureScratch.resize(size_t(scratchPitch) * size_t(target.height + 1));
     uint8_t* planes[4] = {s.pictureScratch.data(), nullptr, nullptr, nullptr};
     int pitches[4] = {scratchPitch, 0, 0, 0};
-    const int rows = sws_scale(s.scaler, picture->data, picture->linesize, 0, picture->height, planes, pitches);
+    const int rows = VideoCalls().sws_scale(s.scaler, picture->data, picture->linesize, 0, picture->height, planes, pitches);
     if (rows != target.height)
         return false;
     for (int y = 0; y < target.height; ++y)

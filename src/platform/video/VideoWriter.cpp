@@ -55,7 +55,7 @@ int64_t SeekCallback(void* opaque, int64_t offset, int whence)
 // One encoded stream of the file.
 struct Track
 {
-    ~Track() { avcodec_free_context(&codec); }
+    ~Track() { VideoCalls().avcodec_free_context(&codec); }
     AVCodecContext* codec = nullptr;
     AVStream* stream = nullptr;
 };
@@ -65,15 +65,15 @@ class AviEncoder
 public:
     ~AviEncoder()
     {
-        av_frame_free(&m_frame);
-        av_packet_free(&m_packet);
-        sws_freeContext(m_scaler);
+        VideoCalls().av_frame_free(&m_frame);
+        VideoCalls().av_packet_free(&m_packet);
+        VideoCalls().sws_freeContext(m_scaler);
         if (m_format) {
             if (m_format->pb) {
-                av_freep(&m_format->pb->buffer);
-                avio_context_free(&m_format->pb);
+                VideoCalls().av_freep(&m_format->pb->buffer);
+                VideoCalls().avio_context_free(&m_format->pb);
             }
-            avformat_free_context(m_format);
+            VideoCalls().avformat_free_context(m_format);
         }
     }
 
@@ -102,12 +102,12 @@ public:
         }
         if (!Drain(m_video, nullptr, error) || (m_sound.codec && !Drain(m_sound, nullptr, error)))
             return false;
-        const int trailer = av_write_trailer(m_format);
+        const int trailer = VideoCalls().av_write_trailer(m_format);
         if (trailer < 0) {
             error = "the file cannot be finished (" + VideoLibraryError(trailer) + ")";
             return false;
         }
-        avio_flush(m_format->pb);
+        VideoCalls().avio_flush(m_format->pb);
         return true;
     }
 
@@ -123,16 +123,16 @@ private:
             error = "the video's size, rate or sound is out of range";
             return false;
         }
-        if (avformat_alloc_output_context2(&m_format, nullptr, "avi", nullptr) < 0 || !m_format) {
+        if (VideoCalls().avformat_alloc_output_context2(&m_format, nullptr, "avi", nullptr) < 0 || !m_format) {
             error = "the AVI writer is not available";
             return false;
         }
-        auto* buffer = static_cast<uint8_t*>(av_malloc(kAvioBufferSize));
-        m_format->pb = buffer ? avio_alloc_context(buffer, kAvioBufferSize, 1, &m_sink, nullptr, WriteCallback,
+        auto* buffer = static_cast<uint8_t*>(VideoCalls().av_malloc(kAvioBufferSize));
+        m_format->pb = buffer ? VideoCalls().avio_alloc_context(buffer, kAvioBufferSize, 1, &m_sink, nullptr, WriteCallback,
                                                    SeekCallback)
                               : nullptr;
         if (!m_format->pb) {
-            av_free(buffer);
+            VideoCalls().av_free(buffer);
             error = "out of memory";
             return false;
         }
@@ -140,15 +140,15 @@ private:
             return false;
         // Keep the header small: a short file needs no room for a long index.
         AVDictionary* options = nullptr;
-        av_dict_set(&options, "reserve_index_space", "32", 0);
-        const int header = avformat_write_header(m_format, &options);
-        av_dict_free(&options);
+        VideoCalls().av_dict_set(&options, "reserve_index_space", "32", 0);
+        const int header = VideoCalls().avformat_write_header(m_format, &options);
+        VideoCalls().av_dict_free(&options);
         if (header < 0) {
             error = "the AVI header cannot be written (" + VideoLibraryError(header) + ")";
             return false;
         }
-        m_frame = av_frame_alloc();
-        m_packet = av_packet_alloc();
+        m_frame = VideoCalls().av_frame_alloc();
+        m_packet = VideoCalls().av_packet_alloc();
         if (!m_frame || !m_packet) {
             error = "out of memory";
             return false;
@@ -158,11 +158,11 @@ private:
 
     bool OpenTrack(Track& track, AVCodecID id, std::string& error)
     {
-        const AVCodec* encoder = avcodec_find_encoder(id);
-        track.codec = encoder ? avcodec_alloc_context3(encoder) : nullptr;
-        track.stream = avformat_new_stream(m_format, nullptr);
+        const AVCodec* encoder = VideoCalls().avcodec_find_encoder(id);
+        track.codec = encoder ? VideoCalls().avcodec_alloc_context3(encoder) : nullptr;
+        track.stream = VideoCalls().avformat_new_stream(m_format, nullptr);
         if (!track.codec || !track.stream) {
-            error = "the encoder " + std::string(avcodec_get_name(id)) + " is not available";
+            error = "the encoder " + std::string(VideoCalls().avcodec_get_name(id)) + " is not available";
             return false;
         }
         return true;
@@ -172,8 +172,8 @@ private:
     {
         if (m_format->oformat->flags & AVFMT_GLOBALHEADER)
             track.codec->flags |= AV_CODEC_FLAG_GLOBAL_HEADER;
-        const int opened = avcodec_open2(track.codec, track.codec->codec, nullptr);
-        if (opened < 0 || avcodec_parameters_from_context(track.stream->codecpar, track.codec) < 0) {
+        const int opened = VideoCalls().avcodec_open2(track.codec, track.codec->codec, nullptr);
+        if (opened < 0 || VideoCalls().avcodec_parameters_from_context(track.stream->codecpar, track.codec) < 0) {
             error = "the encoder " + std::string(track.codec->codec->name) + " cannot be opened (" +
                     VideoLibraryError(opened) + ")";
             return false;
@@ -217,7 +217,7 @@ private:
         AVCodecContext* c = m_sound.codec;
         c->sample_fmt = AV_SAMPLE_FMT_S16;
         c->sample_rate = m_settings.soundRate;
-        av_channel_layout_default(&c->ch_layout, m_settings.soundChannels);
+        VideoCalls().av_channel_layout_default(&c->ch_layout, m_settings.soundChannels);
         c->time_base = AVRational{1, m_settings.soundRate};
         return FinishTrack(m_sound, error);
     }
@@ -225,15 +225,15 @@ private:
     bool WritePicture(int32_t index, const uint32_t* pixels, std::string& error)
     {
         AVCodecContext* c = m_video.codec;
-        av_frame_unref(m_frame);
+        VideoCalls().av_frame_unref(m_frame);
         m_frame->format = c->pix_fmt;
         m_frame->width = c->width;
         m_frame->height = c->height;
-        if (av_frame_get_buffer(m_frame, 0) < 0) {
+        if (VideoCalls().av_frame_get_buffer(m_frame, 0) < 0) {
             error = "out of memory";
             return false;
         }
-        m_scaler = sws_getCachedContext(m_scaler, c->width, c->height, AV_PIX_FMT_BGRA, c->width, c->height,
+        m_scaler = VideoCalls().sws_getCachedContext(m_scaler, c->width, c->height, AV_PIX_FMT_BGRA, c->width, c->height,
                                         c->pix_fmt, SWS_BILINEAR | SWS_ACCURATE_RND | SWS_FULL_CHR_H_INT, nullptr,
                                         nullptr, nullptr);
         if (!m_scaler) {
@@ -242,7 +242,7 @@ private:
         }
         const uint8_t* source[] = {reinterpret_cast<const uint8_t*>(pixels), nullptr, nullptr, nullptr};
         const int pitch[] = {c->width * 4, 0, 0, 0};
-        sws_scale(m_scaler, source, pitch, 0, c->height, m_frame->data, m_frame->linesize);
+        VideoCalls().sws_scale(m_scaler, source, pitch, 0, c->height, m_frame->data, m_frame->linesize);
         m_frame->pts = index;
         return Drain(m_video, m_frame, error);
     }
@@ -253,11 +253,11 @@ private:
         const int32_t count = int32_t(to - from);
         if (count <= 0)
             return true;
-        av_frame_unref(m_frame);
+        VideoCalls().av_frame_unref(m_frame);
         m_frame->format = c->sample_fmt;
         m_frame->sample_rate = c->sample_rate;
         m_frame->nb_samples = count;
-        if (av_channel_layout_copy(&m_frame->ch_layout, &c->ch_layout) < 0 || av_frame_get_buffer(m_frame, 0) < 0) {
+        if (VideoCalls().av_channel_layout_copy(&m_frame->ch_layout, &c->ch_layout) < 0 || VideoCalls().av_frame_get_buffer(m_frame, 0) < 0) {
             error = "out of memory";
             return false;
         }
@@ -272,22 +272,22 @@ private:
     // Sends a frame (null: the end) and writes every packet that comes out.
     bool Drain(Track& track, AVFrame* frame, std::string& error)
     {
-        const int sent = avcodec_send_frame(track.codec, frame);
+        const int sent = VideoCalls().avcodec_send_frame(track.codec, frame);
         if (sent < 0) {
             error = "the encoder refused a frame (" + VideoLibraryError(sent) + ")";
             return false;
         }
         for (;;) {
-            const int received = avcodec_receive_packet(track.codec, m_packet);
+            const int received = VideoCalls().avcodec_receive_packet(track.codec, m_packet);
             if (received == AVERROR(EAGAIN) || received == AVERROR_EOF)
                 return true;
             if (received < 0) {
                 error = "the encoder failed (" + VideoLibraryError(received) + ")";
                 return false;
             }
-            av_packet_rescale_ts(m_packet, track.codec->time_base, track.stream->time_base);
+            VideoCalls().av_packet_rescale_ts(m_packet, track.codec->time_base, track.stream->time_base);
             m_packet->stream_index = track.stream->index;
-            const int written = av_interleaved_write_frame(m_format, m_packet);
+            const int written = VideoCalls().av_interleaved_write_frame(m_format, m_packet);
             if (written < 0) {
                 error = "a packet cannot be written (" + VideoLibraryError(written) + ")";
                 return false;
@@ -309,8 +309,13 @@ private:
 bool EncodeAvi(const VideoWriterSettings& settings, const VideoPictureSource& pictures, const VideoSoundSource& sound,
                std::vector<uint8_t>& out, std::string* error)
 {
-    SilenceVideoLibraryLog();
     std::string reason;
+    if (!OpenVideoLibrary(&reason)) {
+        out.clear();
+        if (error)
+            *error = reason;
+        return false;
+    }
     bool ok;
     {
         AviEncoder encoder;
