@@ -166,8 +166,8 @@ std::vector<uint8_t> MakeVideo(int width, int height)
               [&](int32_t frame, uint32_t* pixels) {
                   for (int y = 0; y < height; ++y)
                       for (int x = 0; x < width; ++x)
-                          pixels[y * width + x] = 0xFF000000u | uint32_t(((x + frame * 4) / 20 % 2) * 0xFFFFFF) ^
-                                                                    uint32_t((y / 15 % 2) * 0x3080C0);
+                          pixels[y * width + x] = 0xFF000000u | (uint32_t(((x + frame * 4) / 20 % 2) * 0xFFFFFF) ^
+                                                                     uint32_t((y / 15 % 2) * 0x3080C0));
               },
               nullptr, bytes);
     return bytes;
