@@ -4,7 +4,7 @@
 //   the setting bloom off, with the glow only (blur 0) and with the glow and
 //   the motion blur; the frame is a few quads, submitted, drawn, presented
 //   and finished (glFinish), so the difference is what the post-processing
-//   costs. The glow works on one 512 x 384 target whatever the screen;
+//   costs. The glow works on one small target whatever the screen;
 // - one picture of a video: decoded, scaled into its texture's pixels and
 //   copied, for the demo video (160 x 120 into 256 x 128) and a 640 x 480
 //   one (into 1024 x 512), in both texture formats.

@@ -5,7 +5,7 @@
 //   becomes a motion-blurred image whose strength follows the player's speed
 //   (render/PlayerSpeed.h);
 // - Composite: a glow of the bright parts of the frame, made on a small
-//   256 x 192 copy, is added to it, then a faint noise texture laid over it.
+//   200 x 150 copy, is added to it, then a faint noise texture laid over it.
 //   The noise does not move: it is stretched over a screen-sized target
 //   once, and each frame lays that over the frame texel for pixel, which a
 //   software rasteriser does much faster than filtering the small texture
@@ -30,9 +30,11 @@ class CPBloom : public IPPostProcess
 {
 public:
     // The glow's target: small, since its passes cost a software rasteriser
-    // by the texel and the glow is a wide blur whose detail nobody sees.
-    static constexpr uint32_t kSmallWidth = 256;
-    static constexpr uint32_t kSmallHeight = 192;
+    // by the texel and the glow is a wide blur whose detail nobody sees. A
+    // quarter of 800 x 600 each way: the shrink's four filtered reads then
+    // average whole 4 x 4 blocks of the frame.
+    static constexpr uint32_t kSmallWidth = 200;
+    static constexpr uint32_t kSmallHeight = 150;
 
     CPBloom();
     ~CPBloom() override;

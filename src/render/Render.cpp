@@ -28,6 +28,9 @@ GfxDevice* g_renderDevice = nullptr;
 
 const char* kSource = "Render\\PRender";
 
+// The pass of the level's own scene (its model loaded with pass-key base 0).
+constexpr int kLevelScenePass = 0;
+
 MATRIX Identity()
 {
     MATRIX m;
@@ -656,7 +659,35 @@ void CPRender::WalkQueue(const MATRIX& view, const MATRIX& viewProjection)
     m_bloomCaptured = false;
     m_bloomComposited = false;
     m_worldDirty = false;
-    for (auto& [key, pass] : m_queue.Passes()) {
+    auto& passes = m_queue.Passes();
+    for (auto it = passes.begin(); it != passes.end(); ++it) {
+        const int key = it->first;
+        CPRenderQueue::PassNode& pass = it->second;
+        if (DrawsInAnyOrder(pass)) {
+            // A run of such passes goes from its last to its first: what the
+            // later passes place (models, cars) stands on what the earlier
+            // ones draw (the level), so the depth test passes over the
+            // level's pixels they hide instead of shading them twice. The
+            // picture is the same: every one of them writes depth and blends
+            // nothing.
+            auto last = it;
+            for (auto next = std::next(it); next != passes.end(); ++next) {
+                if (next->second.childCount <= 0)
+                    continue;
+                if (!DrawsInAnyOrder(next->second))
+                    break;
+                last = next;
+            }
+            for (auto run = last;; --run) {
+                if (run->second.childCount > 0)
+                    DrawPass(run->second, view, viewProjection);
+                EndDebugLinesAfter(run->first);
+                if (run == it)
+                    break;
+            }
+            it = last;
+            continue;
+        }
         // The sky comes before anything drawn over what lies behind it, and
         // before the post-processing reads the frame.
         if (m_skyPending && (key >= 120 || (pass.childCount > 0 && key >= 0 && !DrawsOpaque(pass))))
@@ -686,13 +717,26 @@ void CPRender::WalkQueue(const MATRIX& view, const MATRIX& viewProjection)
         if (pass.childCount > 0 && key >= 0)
             DrawPass(pass, view, viewProjection);
 
-        if (key == 20 && m_cameraPassCount == 1) {
-            m_debugLines.clear();
-            m_debugLineFlag = false;
-        }
+        EndDebugLinesAfter(key);
     }
     if (m_skyPending)
         DrawSkyBehind();
+}
+
+void CPRender::EndDebugLinesAfter(int key)
+{
+    if (key == 20 && m_cameraPassCount == 1) {
+        m_debugLines.clear();
+        m_debugLineFlag = false;
+    }
+}
+
+bool CPRender::DrawsInAnyOrder(const CPRenderQueue::PassNode& pass) const
+{
+    // Before the blur's capture point, without a camera or a world of its
+    // own (those set state the passes after them draw with), and opaque.
+    return pass.childCount > 0 && pass.key >= 0 && pass.key < 120 && !pass.camera && !pass.hasWorld &&
+           DrawsOpaque(pass);
 }
 
 bool CPRender::DrawsOpaque(const CPRenderQueue::PassNode& pass)
@@ -770,21 +814,29 @@ void CPRender::DrawPass(CPRenderQueue::PassNode& pass, const MATRIX& view, const
         }
         effectNode.frameStamp = frame;
 
+        // The level's scene goes last queued first: it queues its ground
+        // before the road, kerbs and line that lie above it (and cover it
+        // whatever the order), so the ground under them is not shaded.
+        // Models keep their order: their parts can touch at equal depths.
         auto& textures = effectNode.textureNodes;
-        for (auto tit = textures.begin(); tit != textures.end();) {
-            CPRenderQueue::TextureNode& textureNode = **tit;
+        const bool lastFirst = pass.key == kLevelScenePass && fx->DrawsOpaque();
+        for (size_t i = 0; i < textures.size();) {
+            const size_t at = lastFirst ? textures.size() - 1 - i : i;
+            CPRenderQueue::TextureNode& textureNode = *textures[at];
             CPMaterial* material = textureNode.material.Get();
             if (!material || material->GetItems().empty()) {
                 if (frame - textureNode.frameStamp > kExpiryFrames) {
                     if (material)
                         material->SetQueued(false);
-                    m_queue.Recycle(std::move(*tit));
-                    tit = textures.erase(tit);
+                    m_queue.Recycle(std::move(textures[at]));
+                    textures.erase(textures.begin() + std::ptrdiff_t(at));
                     --effectNode.childCount;
                     --pass.childCount;
+                    // From the end, the next node is at the same count of
+                    // steps; from the front, at the same index.
                     continue;
                 }
-                ++tit;
+                ++i;
                 continue;
             }
             effect->SetTextures(textureNode.textures.Get());
@@ -794,7 +846,7 @@ void CPRender::DrawPass(CPRenderQueue::PassNode& pass, const MATRIX& view, const
                 if (block && block->IsWritten())
                     DrawBlock(*block, pass, fx, passCount, view, viewProjection, sight);
             material->ClearItems();
-            ++tit;
+            ++i;
         }
         fx->End();
         ++eit;

@@ -193,6 +193,11 @@ private:
     void DrawSkyBehind();
     // Whether every effect queued under the pass draws opaque geometry.
     static bool DrawsOpaque(const CPRenderQueue::PassNode& pass);
+    // Whether the pass may be drawn before the opaque passes queued ahead of
+    // it (WalkQueue draws runs of them last first).
+    bool DrawsInAnyOrder(const CPRenderQueue::PassNode& pass) const;
+    // The frame's debug lines end with the first camera pass's key 20.
+    void EndDebugLinesAfter(int key);
     void DrawFadeQuad();
     void BindBuffers(GfxVertexBuffer* vertices, GfxIndexBuffer* indices);
     void ReleaseDevice();

@@ -205,8 +205,8 @@ TEST_F(BloomTest, TheQuadsCoverTheBackBufferAndTheSmallTarget)
     struct Corner {
         const GfxTraceEntry* draw;
         float right, bottom;
-    } corners[] = {{draws.capture[0], 639.5f, 479.5f},   {draws.composite[0], 255.5f, 191.5f},
-                   {draws.composite[1], 255.5f, 191.5f}, {draws.composite[2], 639.5f, 479.5f}};
+    } corners[] = {{draws.capture[0], 639.5f, 479.5f},   {draws.composite[0], 199.5f, 149.5f},
+                   {draws.composite[1], 199.5f, 149.5f}, {draws.composite[2], 639.5f, 479.5f}};
     for (const Corner& c : corners) {
         ASSERT_EQ(c.draw->vertices.size(), 4u * sizeof(CPScreenVertex));
         EXPECT_FLOAT_EQ(c.draw->VertexFloat(0, 0), c.right);

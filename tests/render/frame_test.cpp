@@ -2,6 +2,7 @@
 // cameras, post-processing points, expiry of idle materials, lost devices,
 // the fade and buffer binding, on the recording device.
 #include "render/render_fixture.h"
+#include "render/material_tree.h"
 
 #include <cstring>
 #include <filesystem>
@@ -101,10 +102,15 @@ protected:
 
 TEST_F(FrameTest, PassesAreDrawnInAscendingKey)
 {
+    // Pass 16 has a camera of its own (as the level's main view does), so the
+    // opaque 16 and 20 keep the key order.
+    CPBaseCamera camera;
+    m_render->SetPassCamera(16, &camera);
     SubmitKeys({201, 16, 120, 20, 200});
     Device()->ClearTrace();
     Frame();
     EXPECT_EQ(DrawTags(), (std::vector<float>{16, 20, 120, 200, 201}));
+    m_render->SetPassCamera(16, nullptr);
     // Depth only is cleared; the frame is presented and the submissions are gone.
     auto clears = Device()->FindCalls(GfxCall::Clear);
     ASSERT_EQ(clears.size(), 1u);
@@ -118,6 +124,84 @@ TEST_F(FrameTest, PassesAreDrawnInAscendingKey)
     Frame();
     EXPECT_TRUE(DrawTags().empty());
     EXPECT_EQ(Device()->FindCalls(GfxCall::Present).size(), 1u);
+}
+
+TEST_F(FrameTest, OpaquePassesBeforeTheCapturePointGoLastFirst)
+{
+    // Runs of opaque passes without a camera or a world of their own, before
+    // key 120, are drawn from their last pass to their first: what later
+    // passes place stands on the level, whose hidden pixels the depth test
+    // then skips. Anything else keeps the key order and ends a run.
+    const std::string plain = render_test::kPlainEffect;
+    std::string blended = plain;
+    blended.replace(blended.find("Lighting = false;"), 17, "Lighting = false; AlphaBlendEnable = true;");
+    WriteFile("Data/Effects/blended.fx", blended);
+    struct Case {
+        const char* name;
+        std::vector<std::pair<int, const char*>> keys;
+        int cameraKey, worldKey;
+        std::vector<float> drawn;
+    } cases[] = {
+        {"the level, then models", {{0, "plain.fx"}, {20, "plain.fx"}}, -1, -1, {20, 0}},
+        {"three opaque, then the capture point", {{0, "plain.fx"}, {17, "plain.fx"}, {20, "plain.fx"}, {120, "plain.fx"}},
+         -1, -1, {20, 17, 0, 120}},
+        {"a blended pass ends a run", {{0, "plain.fx"}, {20, "plain.fx"}, {22, "blended.fx"}, {25, "plain.fx"},
+                                        {30, "plain.fx"}}, -1, -1, {20, 0, 22, 30, 25}},
+        {"a pass camera ends a run", {{0, "plain.fx"}, {16, "plain.fx"}, {20, "plain.fx"}}, 16, -1, {0, 16, 20}},
+        {"a pass world ends a run", {{0, "plain.fx"}, {17, "plain.fx"}, {20, "plain.fx"}}, -1, 17, {0, 17, 20}},
+    };
+    MATRIX world;
+    MatrixTranslation(&world, 1.0f, 2.0f, 3.0f);
+    CPBaseCamera camera;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        RestartWithBuffers();
+        if (c.cameraKey >= 0)
+            m_render->SetPassCamera(c.cameraKey, &camera);
+        if (c.worldKey >= 0)
+            m_render->SetPassTransform(world, c.worldKey);
+        for (const auto& [key, effect] : c.keys)
+            Submit(Material(key, effect).Get(), float(key));
+        Device()->ClearTrace();
+        Frame();
+        EXPECT_EQ(DrawTags(), c.drawn);
+        if (c.cameraKey >= 0)
+            m_render->SetPassCamera(c.cameraKey, nullptr);
+    }
+}
+
+TEST_F(FrameTest, TheLevelScenesOpaqueMaterialsGoLastQueuedFirst)
+{
+    // The level queues its ground before the road that lies on it; models'
+    // parts keep their order (they can meet at equal depths).
+    const material_tree::Bytes texel = material_tree::Tga(1, 1, 0xFFFFFFFFu);
+    for (const char* name : {"ground.tga", "road.tga", "line.tga"})
+        WriteFile(std::string("Data/Textures/") + name, std::string(texel.begin(), texel.end()));
+    struct Case {
+        const char* name;
+        int key;
+        std::vector<float> drawn;
+    } cases[] = {
+        {"the level's scene", 0, {3, 2, 1}},
+        {"a model's parts", 20, {1, 2, 3}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        RestartWithBuffers();
+        float tag = 0.0f;
+        for (const char* texture : {"ground.tga", "road.tga", "line.tga"})
+            Submit(m_materials->GetMaterial(c.key, "plain.fx", {texture}).Get(), ++tag);
+        Device()->ClearTrace();
+        Frame();
+        EXPECT_EQ(DrawTags(), c.drawn);
+        // The order holds in the next frame as well.
+        tag = 0.0f;
+        for (const char* texture : {"ground.tga", "road.tga", "line.tga"})
+            Submit(m_materials->GetMaterial(c.key, "plain.fx", {texture}).Get(), ++tag);
+        Device()->ClearTrace();
+        Frame();
+        EXPECT_EQ(DrawTags(), c.drawn);
+    }
 }
 
 TEST_F(FrameTest, TheSkyIsAdvancedFirstAndDrawnBehindTheOpaquePassesBeforeAnyOther)
@@ -407,8 +491,9 @@ TEST_F(FrameTest, BuffersAreRebound)
               S_OK);
     // Ring geometry first, then objects with their own buffers: two records
     // sharing the vertex buffer but not the index buffer, one released
-    // record, and a named mesh.
-    Submit(Material(30).Get(), 1);
+    // record, and a named mesh (passes after the capture point keep their
+    // key order).
+    Submit(Material(130).Get(), 1);
     CPNamedBuffers first{m_vertices, m_indices, 3, 1};
     CPNamedBuffers second{m_vertices, otherIndices, 3, 1};
     CPNamedBuffers released;
@@ -418,7 +503,7 @@ TEST_F(FrameTest, BuffersAreRebound)
     MATRIX world;
     MatrixTranslation(&world, 5.0f, 6.0f, 7.0f);
     for (CPNamedBuffers* record : {&first, &second, &released, mesh}) {
-        TestMesh* node = Keep(new TestMesh(Material(32).Get(), {}, {}));
+        TestMesh* node = Keep(new TestMesh(Material(132).Get(), {}, {}));
         node->named = record;
         node->world = world;
         m_render->GetRootBlock()->AddRenderObject(node);

@@ -33,10 +33,13 @@ protected:
         m_nodes.push_back(std::make_unique<TestTreeNode>(kind, drawable));
         return m_nodes.back().get();
     }
+    // A drawable of the material of pass kKeyed + key: passes after the
+    // capture point are drawn in key order, opaque or not.
     TestMesh* Tagged(int key, float tag, int triangles = 1)
     {
-        return Keep(MakeTagged(Material(key).Get(), tag, triangles));
+        return Keep(MakeTagged(Material(kKeyed + key).Get(), tag, triangles));
     }
+    static constexpr int kKeyed = 130;
     // The tags of the vertices one draw read, in order.
     static std::vector<float> VertexTags(const GfxTraceEntry& draw)
     {
@@ -334,13 +337,13 @@ TEST_F(RenderBlockTest, ADrawableDeletedAfterItWasSubmittedIsNotDrawn)
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
-        Submit(Material(40).Get(), 1.0f);
-        auto* doomed = MakeTagged(Material(40).Get(), 2.0f);
+        Submit(Material(kKeyed + 40).Get(), 1.0f);
+        auto* doomed = MakeTagged(Material(kKeyed + 40).Get(), 2.0f);
         if (c.ownBuffers)
             doomed->named = wheel;
         for (int i = 0; i < c.submissions; ++i)
             Root()->AddRenderObject(doomed);
-        Submit(Material(41).Get(), 3.0f);
+        Submit(Material(kKeyed + 41).Get(), 3.0f);
         delete doomed;
         for (CPIVBlock* block : Root()->GetFrameBlocks())
             for (const auto& node : block->GetDynamicList())

@@ -1,7 +1,8 @@
 // glfx 1
 // First bloom step, on the small copy of the frame: keeps what is bright
-// (above 0.6) and spreads it sideways, over four texels each way (a
-// sixty-fourth of the screen's width, whatever its size).
+// (above 0.6) and spreads it sideways, over four texels each way: a
+// Gaussian whose deviation is a 128th of the screen's width (1.5625 texels
+// of the 200-texel copy), whatever the screen's size.
 // Drawn as a pre-transformed quad, so the vertex stage is the device's own.
 // The target is the size of the copy, so every pixel lies on a texel: the
 // texels are read whole (texelFetch) and mixed here, which a software
@@ -18,8 +19,8 @@ vec3 bright(vec3 c)
 }
 void main()
 {
-    // A Gaussian of two texels over four each way.
-    const float weight[5] = float[5](0.20416, 0.18017, 0.12383, 0.06628, 0.02763);
+    // The Gaussian's weights at 0 to 4 texels, summing to 1 over -4..4.
+    const float weight[5] = float[5](0.25619, 0.20875, 0.11293, 0.04056, 0.00967);
     ivec2 size = textureSize(tex0, 0);
     ivec2 p = clamp(ivec2(v_tex0 * vec2(size)), ivec2(0), size - 1);
     int last = size.x - 1;

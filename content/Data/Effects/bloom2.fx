@@ -10,8 +10,8 @@ in vec2 v_tex0;
 out vec4 o_colour;
 void main()
 {
-    // A Gaussian of two texels over four each way.
-    const float weight[5] = float[5](0.20416, 0.18017, 0.12383, 0.06628, 0.02763);
+    // The first step's Gaussian, upwards and downwards.
+    const float weight[5] = float[5](0.25619, 0.20875, 0.11293, 0.04056, 0.00967);
     ivec2 size = textureSize(tex0, 0);
     ivec2 p = clamp(ivec2(v_tex0 * vec2(size)), ivec2(0), size - 1);
     int last = size.y - 1;
