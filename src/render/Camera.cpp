@@ -1,5 +1,7 @@
 #include "render/Camera.h"
 
+#include <algorithm>
+
 #include "core/Settings.h"
 
 namespace
@@ -133,14 +135,21 @@ bool IsBoxInFrustum(const CPPerspectiveCamera* camera, const VECTOR3& min, const
 {
     if (!camera)
         return true;
-    for (int p = 0; p < CPPerspectiveCamera::PlaneCount; ++p) {
-        const PLANE& plane = camera->GetPlane(p);
-        bool anyInside = false;
-        for (int i = 0; i < 8 && !anyInside; ++i) {
-            const VECTOR3 corner(i & 1 ? max.x : min.x, i & 2 ? max.y : min.y, i & 4 ? max.z : min.z);
-            anyInside = PlaneDotCoord(&plane, &corner) > 0.0f;
-        }
-        if (!anyInside)
+    return IsBoxInsidePlanes(&camera->GetPlane(0), CPPerspectiveCamera::PlaneCount, min, max);
+}
+
+bool IsBoxInsidePlanes(const PLANE* planes, int count, const VECTOR3& min, const VECTOR3& max)
+{
+    // A plane leaves the box out when no corner lies on its inner side. The
+    // corner that lies furthest in takes, on each axis, the larger of the two
+    // products; rounding keeps the order of products and sums, so asking that
+    // sum alone answers as asking all eight corners (an inverted box too).
+    for (int p = 0; p < count; ++p) {
+        const PLANE& plane = planes[p];
+        const float x = std::max(plane.a * min.x, plane.a * max.x);
+        const float y = std::max(plane.b * min.y, plane.b * max.y);
+        const float z = std::max(plane.c * min.z, plane.c * max.z);
+        if (!(x + y + z + plane.d > 0.0f))
             return false;
     }
     return true;

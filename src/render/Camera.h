@@ -101,6 +101,9 @@ private:
 // on the outer side (distance 0 counts as outside) of any one plane. A box
 // that crosses planes counts as inside. A null camera sees everything.
 bool IsBoxInFrustum(const CPPerspectiveCamera* camera, const VECTOR3& min, const VECTOR3& max);
+// The same test against planes of one's own (the view's planes carried into
+// a mesh's own space): false when the box lies wholly outside one of them.
+bool IsBoxInsidePlanes(const PLANE* planes, int count, const VECTOR3& min, const VECTOR3& max);
 
 // n = (p1 - p0) x (p2 - p0), d = -(n . p0); not normalised.
 void PlaneFromPoints(PLANE& out, const VECTOR3& p0, const VECTOR3& p1, const VECTOR3& p2);

@@ -82,6 +82,18 @@ CPNamedBuffers* CPNamedBufferStore::Get(GfxDevice* device, const std::string& na
             }
             record->runs.push_back(run);
         }
+    for (int first = 0; first < int(record->runs.size()); first += CPNamedBuffers::kGroupRuns) {
+        CPNamedBuffers::RunGroup group;
+        group.firstRun = first;
+        group.runCount = std::min(CPNamedBuffers::kGroupRuns, int(record->runs.size()) - first);
+        group.min = record->runs[size_t(first)].min;
+        group.max = record->runs[size_t(first)].max;
+        for (int r = first + 1; r < first + group.runCount; ++r) {
+            Vec3Minimize(&group.min, &group.min, &record->runs[size_t(r)].min);
+            Vec3Maximize(&group.max, &group.max, &record->runs[size_t(r)].max);
+        }
+        record->groups.push_back(group);
+    }
 
     if (!meshVertices.empty()) {
         const uint32_t bytes = uint32_t(meshVertices.size() * sizeof(CPVertex));

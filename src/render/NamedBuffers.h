@@ -23,6 +23,14 @@ struct CPNamedBuffers {
         int indexCount = 0;
         VECTOR3 min, max;
     };
+    // Runs one after another in groups of this many, each with the box of
+    // its runs, so a view asks a group before its runs.
+    static constexpr int kGroupRuns = 16;
+    struct RunGroup {
+        int firstRun = 0;
+        int runCount = 0;
+        VECTOR3 min, max;
+    };
 
     GfxVertexBuffer* vertexBuffer = nullptr;
     GfxIndexBuffer* indexBuffer = nullptr;
@@ -30,6 +38,7 @@ struct CPNamedBuffers {
     int primitiveCount = 0;
     // Empty for a mesh of fewer than four runs.
     std::vector<Run> runs;
+    std::vector<RunGroup> groups;
 };
 
 class CPNamedBufferStore

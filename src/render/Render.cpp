@@ -913,9 +913,23 @@ void CPRender::DrawInSight(const CPNamedBuffers& buffers, const MATRIX& world, c
 {
     GfxDevice* d = m_device;
     const uint32_t vertices = uint32_t(buffers.vertexCount);
-    if (!sight || buffers.runs.empty()) {
+    // A matrix that is not a move, turn and scale is not culled against.
+    const bool affine = world._14 == 0.0f && world._24 == 0.0f && world._34 == 0.0f && world._44 == 1.0f;
+    if (!sight || buffers.runs.empty() || !affine) {
         d->DrawIndexedPrimitive(GFXPT_TRIANGLELIST, 0, 0, vertices, 0, uint32_t(buffers.primitiveCount));
         return;
+    }
+    // The view's planes carried into the mesh's own space, so the runs' own
+    // boxes are asked as they are (tighter than their placed boxes): a plane
+    // meets the placed point p M as the plane of normal M n and of offset
+    // d + t.n meets p, t being the matrix's move.
+    PLANE planes[CPPerspectiveCamera::PlaneCount];
+    for (int p = 0; p < CPPerspectiveCamera::PlaneCount; ++p) {
+        const PLANE& view = sight->GetPlane(p);
+        planes[p].a = world._11 * view.a + world._12 * view.b + world._13 * view.c;
+        planes[p].b = world._21 * view.a + world._22 * view.b + world._23 * view.c;
+        planes[p].c = world._31 * view.a + world._32 * view.b + world._33 * view.c;
+        planes[p].d = world._41 * view.a + world._42 * view.b + world._43 * view.c + view.d;
     }
     // Neighbouring runs in view go in one draw.
     int first = 0, count = 0;
@@ -924,21 +938,22 @@ void CPRender::DrawInSight(const CPNamedBuffers& buffers, const MATRIX& world, c
             d->DrawIndexedPrimitive(GFXPT_TRIANGLELIST, 0, 0, vertices, uint32_t(first), uint32_t(count / 3));
         count = 0;
     };
-    for (const CPNamedBuffers::Run& run : buffers.runs) {
-        // The run's box placed by the world matrix: its centre moved, its
-        // half-size grown by the matrix's absolute values.
-        const VECTOR3 centre = (run.min + run.max) * 0.5f, half = (run.max - run.min) * 0.5f;
-        VECTOR3 placed;
-        Vec3TransformCoord(&placed, &centre, &world);
-        const VECTOR3 reach(std::fabs(world._11) * half.x + std::fabs(world._21) * half.y + std::fabs(world._31) * half.z,
-                            std::fabs(world._12) * half.x + std::fabs(world._22) * half.y + std::fabs(world._32) * half.z,
-                            std::fabs(world._13) * half.x + std::fabs(world._23) * half.y + std::fabs(world._33) * half.z);
-        if (IsBoxInFrustum(sight, placed - reach, placed + reach)) {
-            if (count == 0)
-                first = run.firstIndex;
-            count += run.indexCount;
-        } else {
+    auto take = [&](const CPNamedBuffers::Run& run) {
+        if (count == 0)
+            first = run.firstIndex;
+        count += run.indexCount;
+    };
+    for (const CPNamedBuffers::RunGroup& group : buffers.groups) {
+        if (!IsBoxInsidePlanes(planes, CPPerspectiveCamera::PlaneCount, group.min, group.max)) {
             flush();
+            continue;
+        }
+        for (int r = group.firstRun; r < group.firstRun + group.runCount; ++r) {
+            const CPNamedBuffers::Run& run = buffers.runs[size_t(r)];
+            if (IsBoxInsidePlanes(planes, CPPerspectiveCamera::PlaneCount, run.min, run.max))
+                take(run);
+            else
+                flush();
         }
     }
     flush();

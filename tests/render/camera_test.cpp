@@ -1,6 +1,8 @@
 // Perspective cameras: lazy rebuilding, frustum planes and box tests.
 #include <gtest/gtest.h>
 
+#include <random>
+
 #include "core/Settings.h"
 #include "render/Camera.h"
 
@@ -54,6 +56,48 @@ TEST(Camera, BoxesAgainstTheFrustum)
         SCOPED_TRACE(c.name);
         EXPECT_EQ(IsBoxInFrustum(&camera, c.min, c.max), c.inside);
     }
+}
+
+// The test asks one corner a plane; asking all eight must answer the same,
+// bit for bit, for any view and any box (inverted and flat ones too), since
+// what is drawn and what a level walk visits follow from it.
+TEST(Camera, TheBoxTestAnswersAsEveryCornerWould)
+{
+    ScreenSize size(800, 600);
+    auto everyCorner = [](const CPPerspectiveCamera& camera, const VECTOR3& min, const VECTOR3& max) {
+        for (int p = 0; p < CPPerspectiveCamera::PlaneCount; ++p) {
+            const PLANE& plane = camera.GetPlane(p);
+            bool anyInside = false;
+            for (int i = 0; i < 8 && !anyInside; ++i) {
+                const VECTOR3 corner(i & 1 ? max.x : min.x, i & 2 ? max.y : min.y, i & 4 ? max.z : min.z);
+                anyInside = PlaneDotCoord(&plane, &corner) > 0.0f;
+            }
+            if (!anyInside)
+                return false;
+        }
+        return true;
+    };
+    std::mt19937 random(7);
+    std::uniform_real_distribution<float> place(-300.0f, 300.0f), extent(-5.0f, 60.0f);
+    int inside = 0, outside = 0;
+    for (int view = 0; view < 40; ++view) {
+        CPPerspectiveCamera camera;
+        const VECTOR3 eye(place(random), place(random), place(random) * 0.1f);
+        camera.SetLookAt(eye, eye + VECTOR3(place(random), place(random), place(random) * 0.2f), VECTOR3(0, 0, 1));
+        camera.SetFieldOfView(ToRadian(60.0f + float(view)));
+        camera.SetNearPlane(1.0f);
+        camera.SetFarPlane(400.0f);
+        camera.BuildFrustum();
+        for (int box = 0; box < 500; ++box) {
+            const VECTOR3 min(place(random), place(random), place(random) * 0.1f);
+            const VECTOR3 max = min + VECTOR3(extent(random), extent(random), box % 7 == 0 ? 0.0f : extent(random));
+            const bool expected = everyCorner(camera, min, max);
+            ASSERT_EQ(IsBoxInFrustum(&camera, min, max), expected) << "view " << view << ", box " << box;
+            (expected ? inside : outside)++;
+        }
+    }
+    EXPECT_GT(inside, 500);
+    EXPECT_GT(outside, 500);
 }
 
 TEST(Camera, EveryPlaneFacesTheInside)
