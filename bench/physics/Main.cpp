@@ -592,16 +592,13 @@ int main(int argc, char** argv)
                 PrintStages(ProfiledStages(*engine, scenes.back()));
         }
     }
-    if (wanted("wall"))
-    {
-        std::printf(
-            "\n## Wall: 12 cars (2 x 4 x 1, mass 4) at 40 m/s into a wall of 120 touching unit boxes (40 long, 3 "
-            "high) on a road tilted across by 5 degrees, 600 steps\n\n");
-        std::printf(
-            "| engine | step mean / p50 / p99 | run-up (steps 0-59) mean / p99 | impact and after (60-599) mean / "
-            "p99 | at rest at the end | lost |\n");
+    // A run-up and an impact into a wall of boxes: the wall and the crash.
+    auto runImpactScene = [&](const char* key, const char* heading, const char* impactColumn, const Scene& scene) {
+        std::printf("\n## %s\n\n", heading);
+        std::printf("| engine | step mean / p50 / p99 | run-up (steps 0-59) mean / p99 | %s mean / p99 | at rest at "
+                    "the end | lost |\n",
+                    impactColumn);
         std::printf("|---|---|---|---|---|---|\n");
-        const Scene scene = MakeWallRun();
         const std::vector<RunResult> results = MeasureAll(engines, scene, runs);
         for (size_t e = 0; e < engines.size(); ++e)
         {
@@ -609,7 +606,7 @@ int main(int argc, char** argv)
             const RunResult& r = results[e];
             if (r.skipped)
                 continue;
-            record("wall", *engine, r);
+            record(key, *engine, r);
             std::printf("| %s | %.1f / %.1f / %.1f | %.1f / %.1f | %.1f / %.1f | %.0f%% | %d |\n",
                         engine->Name().c_str(), r.whole.mean, r.whole.p50, r.whole.p99, r.quiet.mean, r.quiet.p99,
                         r.loud.mean, r.loud.p99, 100 * r.restFraction, r.lost);
@@ -617,7 +614,12 @@ int main(int argc, char** argv)
                 PrintStages(ProfiledStages(*engine, scene));
             std::fflush(stdout);
         }
-    }
+    };
+    if (wanted("wall"))
+        runImpactScene("wall",
+                       "Wall: 12 cars (2 x 4 x 1, mass 4) at 40 m/s into a wall of 120 touching unit boxes (40 long, "
+                       "3 high) on a road tilted across by 5 degrees, 600 steps",
+                       "impact and after (60-599)", MakeWallRun());
     if (wanted("pile"))
     {
         std::printf(
@@ -648,31 +650,10 @@ int main(int argc, char** argv)
     }
 
     if (wanted("crash"))
-    {
-        std::printf(
-            "\n## Crash: 12 chassis (2 x 4 x 1, mass 4, 4 sensor rays each) at 40 m/s up a road climbing at 5 degrees "
-            "into a wall of 120 touching unit boxes (40 across, 3 high), 360 steps\n\n");
-        std::printf(
-            "| engine | step mean / p50 / p99 | run-up (steps 0-59) mean / p99 | impact and after (60-359) mean / "
-            "p99 | at rest at the end | lost |\n");
-        std::printf("|---|---|---|---|---|---|\n");
-        const Scene scene = MakeCrash();
-        const std::vector<RunResult> results = MeasureAll(engines, scene, runs);
-        for (size_t e = 0; e < engines.size(); ++e)
-        {
-            auto& engine = engines[e];
-            const RunResult& r = results[e];
-            if (r.skipped)
-                continue;
-            record("crash", *engine, r);
-            std::printf("| %s | %.1f / %.1f / %.1f | %.1f / %.1f | %.1f / %.1f | %.0f%% | %d |\n",
-                        engine->Name().c_str(), r.whole.mean, r.whole.p50, r.whole.p99, r.quiet.mean, r.quiet.p99,
-                        r.loud.mean, r.loud.p99, 100 * r.restFraction, r.lost);
-            if (IsOurs(*engine))
-                PrintStages(ProfiledStages(*engine, scene));
-            std::fflush(stdout);
-        }
-    }
+        runImpactScene("crash",
+                       "Crash: 12 chassis (2 x 4 x 1, mass 4, 4 sensor rays each) at 40 m/s up a road climbing at 5 "
+                       "degrees into a wall of 120 touching unit boxes (40 across, 3 high), 360 steps",
+                       "impact and after (60-359)", MakeCrash());
     if (wanted("field"))
     {
         std::vector<float> sizes = {0.5f, 0.25f};
