@@ -257,6 +257,22 @@ Scene MakeDenseDrop(const Mesh& field)
     return s;
 }
 
+// 40 columns of 3 unit boxes, face on face, turned with the road; onRoad
+// places (across, 0, height above the road).
+template <class OnRoad>
+void AddWallOfBoxes(Scene& s, const float rotation[4], OnRoad onRoad)
+{
+    for (int c = 0; c < 40; ++c)
+        for (int k = 0; k < 3; ++k)
+        {
+            BoxSetup b;
+            b.size = {1, 1, 1};
+            b.position = onRoad(float(c) - 19.5f, 0.0f, 0.5f + float(k));
+            std::copy(rotation, rotation + 4, b.rotation);
+            s.boxes.push_back(b);
+        }
+}
+
 Scene MakeWallRun()
 {
     Scene s;
@@ -274,15 +290,7 @@ Scene MakeWallRun()
         return Vec3{along.x * u + up.x * h, y, along.z * u + up.z * h};
     };
     // The wall: 40 columns of 3 boxes, face on face, along the slope at y = 0.
-    for (int c = 0; c < 40; ++c)
-        for (int k = 0; k < 3; ++k)
-        {
-            BoxSetup b;
-            b.size = {1, 1, 1};
-            b.position = onRoad(float(c) - 19.5f, 0.0f, 0.5f + float(k));
-            std::copy(q, q + 4, b.rotation);
-            s.boxes.push_back(b);
-        }
+    AddWallOfBoxes(s, q, onRoad);
     // 12 cars 45 units before it, 3 apart, just clear of the road.
     for (int c = 0; c < 12; ++c)
     {
@@ -315,16 +323,8 @@ Scene MakeCrash()
         // v along the slope from y = 0, h along the normal.
         return Vec3{x, along.y * v + up.y * h, along.z * v + up.z * h};
     };
-    // The wall: 40 columns of 3 boxes, face on face, across the road at v = 0.
-    for (int c = 0; c < 40; ++c)
-        for (int k = 0; k < 3; ++k)
-        {
-            BoxSetup b;
-            b.size = {1, 1, 1};
-            b.position = onRoad(float(c) - 19.5f, 0.0f, 0.5f + float(k));
-            std::copy(q, q + 4, b.rotation);
-            s.boxes.push_back(b);
-        }
+    // The wall across the road at v = 0.
+    AddWallOfBoxes(s, q, onRoad);
     for (int c = 0; c < 12; ++c)
     {
         BoxSetup b;
