@@ -2,17 +2,13 @@
 // they allocate anything for them: a header that lies about its size must
 // cost no memory. The largest single allocation of each decode is watched
 // through the address sanitizer's allocation hook (the test build has it).
+#include "MallocHook.h"
 #include "image_fixtures.h"
 
 #include "platform/gfx/image/ImageDecoder.h"
 
 #include <atomic>
 #include <gtest/gtest.h>
-
-#if defined(__SANITIZE_ADDRESS__)
-extern "C" int __sanitizer_install_malloc_and_free_hooks(void (*malloc_hook)(const volatile void*, size_t),
-                                                          void (*free_hook)(const volatile void*));
-#endif
 
 namespace
 {
@@ -26,16 +22,11 @@ void OnMalloc(const volatile void*, size_t size)
     if (g_watching.load(std::memory_order_relaxed) && size > g_largest.load(std::memory_order_relaxed))
         g_largest.store(size, std::memory_order_relaxed);
 }
-void OnFree(const volatile void*) {}
 
 bool CanWatch()
 {
-#if defined(__SANITIZE_ADDRESS__)
-    static const bool installed = __sanitizer_install_malloc_and_free_hooks(OnMalloc, OnFree) != 0;
+    static const bool installed = InstallMallocHook(OnMalloc);
     return installed;
-#else
-    return false;
-#endif
 }
 
 // Byte 12-15 of a TGA header: the claimed width and height.

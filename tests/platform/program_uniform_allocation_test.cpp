@@ -6,12 +6,10 @@
 
 #include <atomic>
 
+#include "MallocHook.h"
+
 #include "platform/gfx/RecordingDevice.h"
 
-#if defined(__SANITIZE_ADDRESS__)
-extern "C" int __sanitizer_install_malloc_and_free_hooks(void (*malloc_hook)(const volatile void*, size_t),
-                                                          void (*free_hook)(const volatile void*));
-#endif
 
 namespace
 {
@@ -23,16 +21,11 @@ void OnMalloc(const volatile void*, size_t)
     if (g_counting.load(std::memory_order_relaxed))
         g_allocations.fetch_add(1, std::memory_order_relaxed);
 }
-void OnFree(const volatile void*) {}
 
 bool CanCount()
 {
-#if defined(__SANITIZE_ADDRESS__)
-    static const bool installed = __sanitizer_install_malloc_and_free_hooks(OnMalloc, OnFree) != 0;
+    static const bool installed = InstallMallocHook(OnMalloc);
     return installed;
-#else
-    return false;
-#endif
 }
 } // namespace
 
