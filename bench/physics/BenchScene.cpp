@@ -257,6 +257,18 @@ Scene MakeDenseDrop(const Mesh& field)
     return s;
 }
 
+// A car's chassis (2 x 4 x 1, mass 4) turned with the road.
+BoxSetup CarChassis(const Vec3& position, const float rotation[4], const Vec3& velocity)
+{
+    BoxSetup b;
+    b.size = {2, 4, 1};
+    b.mass = 4.0f;
+    b.position = position;
+    std::copy(rotation, rotation + 4, b.rotation);
+    b.velocity = velocity;
+    return b;
+}
+
 // 40 columns of 3 unit boxes, face on face, turned with the road; onRoad
 // places (across, 0, height above the road).
 template <class OnRoad>
@@ -293,15 +305,7 @@ Scene MakeWallRun()
     AddWallOfBoxes(s, q, onRoad);
     // 12 cars 45 units before it, 3 apart, just clear of the road.
     for (int c = 0; c < 12; ++c)
-    {
-        BoxSetup b;
-        b.size = {2, 4, 1};
-        b.mass = 4.0f;
-        b.position = onRoad(3.0f * (float(c) - 5.5f), -45.0f, 0.51f);
-        std::copy(q, q + 4, b.rotation);
-        b.velocity = {0, 40.0f, 0};
-        s.boxes.push_back(b);
-    }
+        s.boxes.push_back(CarChassis(onRoad(3.0f * (float(c) - 5.5f), -45.0f, 0.51f), q, {0, 40.0f, 0}));
     // At 40 m/s, slowed by friction, the first car reaches the wall after
     // about 1.1 s.
     s.quietSteps = 60;
@@ -327,13 +331,8 @@ Scene MakeCrash()
     AddWallOfBoxes(s, q, onRoad);
     for (int c = 0; c < 12; ++c)
     {
-        BoxSetup b;
-        b.size = {2, 4, 1};
-        b.mass = 4.0f;
-        b.position = onRoad(3.0f * (float(c) - 5.5f), -45.0f, 0.51f);
-        std::copy(q, q + 4, b.rotation);
-        b.velocity = {along.x * 40.0f, along.y * 40.0f, along.z * 40.0f};
-        s.boxes.push_back(b);
+        s.boxes.push_back(CarChassis(onRoad(3.0f * (float(c) - 5.5f), -45.0f, 0.51f), q,
+                                     {along.x * 40.0f, along.y * 40.0f, along.z * 40.0f}));
         for (int w = 0; w < 4; ++w)
         {
             SensorSetup sensor;

@@ -248,6 +248,16 @@ std::vector<RunResult> MeasureAll(const std::vector<std::unique_ptr<Engine>>& en
     return medians;
 }
 
+// MeasureAll for each scene of a set of sizes: results[scene][engine].
+std::vector<std::vector<RunResult>> MeasureEach(const std::vector<std::unique_ptr<Engine>>& engines,
+                                                const std::vector<Scene>& scenes, int runs)
+{
+    std::vector<std::vector<RunResult>> results;
+    for (const Scene& scene : scenes)
+        results.push_back(MeasureAll(engines, scene, runs));
+    return results;
+}
+
 // The per-stage times of a separate, untimed run with the engine's stage
 // profiler on; empty for engines without one.
 std::string ProfiledStages(Engine& engine, const Scene& scene)
@@ -562,9 +572,7 @@ int main(int argc, char** argv)
         std::vector<Scene> scenes;
         for (float size : sizes)
             scenes.push_back(MakeDenseDrop(MakeBumpyField(size)));
-        std::vector<std::vector<RunResult>> results;
-        for (const Scene& scene : scenes)
-            results.push_back(MeasureAll(engines, scene, runs));
+        const std::vector<std::vector<RunResult>> results = MeasureEach(engines, scenes, runs);
         for (size_t e = 0; e < engines.size(); ++e)
         {
             auto& engine = engines[e];
@@ -669,9 +677,7 @@ int main(int argc, char** argv)
         std::vector<Scene> scenes;
         for (float size : sizes)
             scenes.push_back(MakeFieldDrop64(MakeBumpyField64(size)));
-        std::vector<std::vector<RunResult>> results;
-        for (const Scene& scene : scenes)
-            results.push_back(MeasureAll(engines, scene, runs));
+        const std::vector<std::vector<RunResult>> results = MeasureEach(engines, scenes, runs);
         for (size_t e = 0; e < engines.size(); ++e)
         {
             auto& engine = engines[e];
