@@ -56,8 +56,10 @@ case "${1:-}" in
     ;;
   test)
     install_missing "${PACKAGES[@]}"
+    # Line tables only (-g1): the sanitizers' reports keep file and line, and
+    # the build needs half the disk it would with full debug information.
     configure_and_build build/test -DCMAKE_BUILD_TYPE=Debug -DKOVRANT_SANITIZE=ON \
-      -DCMAKE_CXX_FLAGS_DEBUG="-O1 -g"
+      -DCMAKE_CXX_FLAGS_DEBUG="-O1 -g1"
     export KOVRANT_HEADLESS=1 ALSOFT_DRIVERS=null
     export ASAN_OPTIONS=detect_leaks=1:abort_on_error=0:intercept_tls_get_addr=0 UBSAN_OPTIONS=print_stacktrace=1
     ctest --test-dir build/test --output-on-failure -j "$(jobs)" --timeout 600
