@@ -221,8 +221,9 @@ KillAllTasks()
     float farthest = 0.0f;
     for (size_t i = 0; i < record.ghostFrames.size(); ++i) {
         const GhostFrame& frame = record.ghostFrames[i];
-        if (i > 0)
+        if (i > 0) {
             EXPECT_GE(frame.time, record.ghostFrames[i - 1].time) << "frame " << i;
+        }
         EXPECT_LE(frame.time, record.bestTime + 1.0f) << "frame " << i;
         EXPECT_LT(std::fabs(frame.position.x), 500.0f) << "frame " << i;
         EXPECT_LT(std::fabs(frame.position.y), 500.0f) << "frame " << i;

@@ -143,8 +143,9 @@ TEST_F(DemoRaceLayoutsTest, TheShopHasItsButtonsAndAWindowForEveryGoodsName)
         if (kind == "bumper" || kind == "super")
             continue;
         EXPECT_NE(hud->FindWindow(name), nullptr);
-        if (kind == "equipment")
+        if (kind == "equipment") {
             EXPECT_NE(hud->FindWindow(name + "2"), nullptr);
+        }
     }
     EXPECT_GE(goods, 14u);
     for (const char* field : {"money", "desc", "price", "goods1_name", "goods6_price"})

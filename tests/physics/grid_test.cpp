@@ -365,10 +365,12 @@ TEST(TriangleGrid, DenseCellsMissNoTriangleABoxTouches)
                 const bool reaches = inside(v[0]) || inside(v[1]) || inside(v[2]) || inside(centre) ||
                                      inside((v[0] + v[1]) * 0.5f) || inside((v[1] + v[2]) * 0.5f) ||
                                      inside((v[2] + v[0]) * 0.5f);
-                if (reaches)
+                if (reaches) {
                     ASSERT_TRUE(found.count(t)) << "query " << q << " missed triangle " << t;
-                if (found.count(t))
+                }
+                if (found.count(t)) {
                     ASSERT_TRUE(boundsMeet) << "query " << q << " took triangle " << t << " from elsewhere";
+                }
             }
             // The game's query starts with the same triangles.
             std::vector<int32_t> listed;

@@ -182,8 +182,9 @@ TEST_F(PhysicDataTest, DescriptionsThatCannotMakeABodySayOnceAndMakeNoneOrAnImmo
             data->AddBoxShape(VECTOR3(), QUATERNION(0, 0, 0, 1), size.x, size.y, size.z, 1);
         object->SetPosition(VECTOR3(0, 0, 2));
         CPPhysicData* physicData = Drop(object);
-        if (c.line)
+        if (c.line) {
             EXPECT_EQ(log->Count(c.line), 1u) << log->Text();
+        }
         if (c.geometries < 0) {
             EXPECT_FALSE(physicData->HasBody());
             EXPECT_EQ(log->Count("it gets no body"), 1u) << log->Text();

@@ -352,11 +352,13 @@ TEST_F(AudioDeviceTest, TheDopplerShiftFollowsTheClosingSpeedAndIsHeldAtHalfTheS
         // The one that moves is updated last, as the game moves the car or
         // the listener every frame.
         const bool listenerMoves = c.listenerVelocity != VECTOR3();
-        if (!listenerMoves)
+        if (!listenerMoves) {
             ASSERT_EQ(listener->SetAllParameters(l), S_OK);
+        }
         ASSERT_EQ(buffer->Set3DParameters(p), S_OK);
-        if (listenerMoves)
+        if (listenerMoves) {
             ASSERT_EQ(listener->SetAllParameters(l), S_OK);
+        }
         ASSERT_EQ(buffer->Play(0, 0, DSBPLAY_LOOPING), S_OK);
         EXPECT_NEAR(HeardFrequency(Render(*device, 8192), 1024) / kTone, c.heard, 0.005);
         uint32_t hertz = 0;

@@ -68,8 +68,9 @@ TEST(LevelObjectNames, TheFirstMatchingRuleDecides)
     for (const auto& c : cases) {
         const LevelObjectName got = ClassifyLevelObject(c.name, c.single, c.timeAttack);
         EXPECT_STREQ(RoleName(got.role), RoleName(c.role)) << c.name;
-        if (got.role == c.role && c.role != R::Skipped && c.role != R::LeftStartPost && c.role != R::RightStartPost)
+        if (got.role == c.role && c.role != R::Skipped && c.role != R::LeftStartPost && c.role != R::RightStartPost) {
             EXPECT_EQ(got.name, c.as) << c.name;
+        }
         EXPECT_EQ(got.zone, c.zone) << c.name;
         EXPECT_EQ(got.allowance, c.allowance) << c.name;
     }

@@ -154,8 +154,9 @@ TEST_F(RaceUpdateTest, TheDemonstrationCameraSwitchesSetsAndViewsNowAndThen)
         views.insert(level->GetRollingView());
         if (level->GetCameraSet() != lastSet || level->GetRollingView() != lastView) {
             ++changes;
-            if (level->GetRollingView() != lastView)
+            if (level->GetRollingView() != lastView) {
                 EXPECT_LT(level->GetRealTimeAccumulator(), 0.5f) << "a new view starts its clock";
+            }
         }
         lastSet = level->GetCameraSet();
         lastView = level->GetRollingView();

@@ -62,8 +62,9 @@ TEST_F(RaceUpdateTest, CheckpointZonesCountInAnyOrderAndRestartTheCountDown)
         EXPECT_EQ(Inbox("game_interface"), step.posts);
         EXPECT_FLOAT_EQ(level->GetCheckpointTimeLeft(), step.timeLeft);
         EXPECT_EQ(level->GetZonesPassed(), step.passed);
-        if (step.zone >= 0)
+        if (step.zone >= 0) {
             EXPECT_EQ(level->GetLastZone(), step.zone);
+        }
     }
 
     // No time left: no bonus, but the checkpoint and a new count-down.

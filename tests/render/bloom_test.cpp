@@ -135,8 +135,9 @@ TEST_F(BloomTest, NoDrawReadsTheTargetItDrawsIntoAndTheGlowPingPongs)
         for (GfxBaseTexture* texture : draw->state->textures)
             EXPECT_TRUE(!texture || texture != TargetTexture(*draw));
         // Into a target of its own, nothing is drawn with the frame's depth.
-        if (draw->state->renderTarget != backBuffer)
+        if (draw->state->renderTarget != backBuffer) {
             EXPECT_EQ(draw->state->depthStencil, nullptr);
+        }
     }
     backBuffer->Release();
 

@@ -199,8 +199,9 @@ TEST(ParticleNumbers, OnlyWholeFiniteNumbersRead)
     for (const Case& c : cases) {
         float value = -99.0f;
         EXPECT_EQ(ParseParticleFloat(c.text, &value), c.ok) << c.text;
-        if (c.ok)
+        if (c.ok) {
             EXPECT_FLOAT_EQ(value, c.value) << c.text;
+        }
     }
     int32_t whole = 0;
     EXPECT_TRUE(ParseParticleInt("30.9", &whole));

@@ -32,8 +32,9 @@ TEST(ScriptCommandQueue, GivesCommandsInOrderWhileGrowingAndReusingSlots)
             queue.PushFront(Numbered(next));
             expected.push_front(Numbered(next++));
         }
-        if (oldest)
+        if (oldest) {
             EXPECT_EQ(oldest, &queue.Back()) << "round " << round;
+        }
         for (int i = 0; i < pops && !expected.empty(); ++i) {
             ASSERT_FALSE(queue.Empty());
             EXPECT_EQ(queue.Back().name, expected.back().name);

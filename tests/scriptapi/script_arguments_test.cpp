@@ -71,8 +71,9 @@ TEST_F(ScriptArgumentsTest, NumbersStringsAndFlagsReadAsTheConventionsSay)
         EXPECT_EQ(ArgFlag(L, 1), row.flag);
         const char* text = ArgString(L, 1);
         ASSERT_NE(text, nullptr);
-        if (row.text)
+        if (row.text) {
             EXPECT_STREQ(text, row.text);
+        }
     }
     // A missing argument is 0, "", false and no object.
     lua_settop(L, 0);

@@ -229,8 +229,9 @@ TEST_F(CarDescriptionTest, UnusableValuesAreReportedAndLeftOut)
         EXPECT_FLOAT_EQ(p.damping, c.damping);
         EXPECT_FLOAT_EQ(p.slide, c.slide);
         EXPECT_FLOAT_EQ(p.rayLength, c.rayLength);
-        if (c.logged)
+        if (c.logged) {
             EXPECT_EQ(log->Count(c.logged), 1u) << log->Text();
+        }
     }
     EXPECT_EQ(log->Count("nan.xml: physics/geometry/wheels length=\"nan\" is no number"), 1u);
     EXPECT_EQ(log->Count("nan.xml: physics/params/wheels damping=\"lots\" is no number"), 1u);

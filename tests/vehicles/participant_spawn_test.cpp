@@ -210,8 +210,9 @@ TEST_F(SpawnTest, TheCameraTargetsRespawnFadesOutAndInAndTurnsTheCamera)
     while ((player->IsFadingOut() || player->IsFadingIn()) && frames < 200) {
         player->Render(level->GetCamera()->GetMainView());
         darkest = std::min(darkest, Fade());
-        if (frames == 5)
+        if (frames == 5) {
             EXPECT_NEAR(Fade(), 0.5f, 0.01f) << "half way out";
+        }
         ++frames;
     }
     EXPECT_EQ(darkest, 0.0f);
