@@ -1,6 +1,7 @@
 #include "ProgramRun.h"
 
 #include <fcntl.h>
+#include <sys/resource.h>
 #include <signal.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -110,9 +111,12 @@ ProgramResult GameFolder::Finish()
     int status = 0;
     const auto deadline = m_deadline;
     while (true) {
-        pid_t done = waitpid(pid, &status, WNOHANG);
-        if (done == pid)
+        struct rusage usage{};
+        pid_t done = wait4(pid, &status, WNOHANG, &usage);
+        if (done == pid) {
+            result.peakResidentBytes = uint64_t(usage.ru_maxrss) * 1024; // ru_maxrss is in KiB
             break;
+        }
         if (std::chrono::steady_clock::now() > deadline) {
             kill(pid, SIGKILL);
             waitpid(pid, &status, 0);

@@ -2,6 +2,7 @@
 // Runs the program once in a private copy of the game folder and collects
 // what it said and wrote.
 #include <chrono>
+#include <cstdint>
 #include <filesystem>
 #include <map>
 #include <span>
@@ -13,6 +14,9 @@ struct ProgramResult
     int exitCode = -1;
     std::string log;  // standard error: the message log's sink
     std::string out;  // standard output
+    // The program's largest resident set over its run (0 when it was not
+    // reaped normally). Under the sanitizers this includes their shadow.
+    uint64_t peakResidentBytes = 0;
     bool Said(const std::string& text) const { return log.find(text) != std::string::npos; }
     // Position of the first occurrence in the log, or npos.
     size_t Where(const std::string& text) const { return log.find(text); }
