@@ -6,7 +6,23 @@ set -euo pipefail
 content=$1 game=$2 bin=$3
 here=$(cd "$(dirname "$0")" && pwd)
 mkdir -p "$game"
-[ -d "$content" ] && cp -a "$content"/. "$game"/
+# The player's own files: settings, keys, records and save slots. content/
+# gives their first form only; once the game folder has them, they are the
+# player's and a new build never writes over them.
+player_files=(config.cfg Actions.cfg Data/scores.dat Data/Saves)
+if [ -d "$content" ]; then
+  excluded=()
+  for f in "${player_files[@]}"; do
+    excluded+=("--exclude=./$f")
+  done
+  tar -C "$content" --anchored "${excluded[@]}" -cf - . | tar -C "$game" -xf -
+  for f in "${player_files[@]}"; do
+    if [ -e "$content/$f" ] && [ ! -e "$game/$f" ]; then
+      mkdir -p "$(dirname "$game/$f")"
+      cp -a "$content/$f" "$game/$f"
+    fi
+  done
+fi
 # The program itself sits in the game folder so that it starts there.
 if [ -x "$bin/../kovrant" ]; then
   ln -sf "$(cd "$bin/.." && pwd)/kovrant" "$game/kovrant"
