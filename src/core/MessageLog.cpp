@@ -2,6 +2,7 @@
 
 #include <cstdarg>
 #include <cstdio>
+#include <cstdlib>
 #include <vector>
 
 void CPMessageLog::Print(int level, const char* format, ...)
@@ -26,7 +27,7 @@ void CPMessageLog::Print(int level, const char* format, ...)
 
 void CPMessageLog::PrintText(int level, const std::string& text)
 {
-    if (m_echo) {
+    if (m_echo && (level != kLogDebug || m_echoDebug)) {
         std::fputs(text.c_str(), stderr);
         if (text.empty() || text.back() != '\n')
             std::fputc('\n', stderr);
@@ -39,11 +40,18 @@ void CPMessageLog::SetListener(Listener listener) { m_listener = std::move(liste
 
 void CPMessageLog::SetEchoToStderr(bool echo) { m_echo = echo; }
 
+void CPMessageLog::SetEchoDebugToStderr(bool echo) { m_echoDebug = echo; }
+
 CPMessageLog* GetMessageLog()
 {
     // Never destroyed: reports from other objects' static destructors at
     // program exit must still find a live log.
-    static CPMessageLog* log = new CPMessageLog;
+    static CPMessageLog* log = [] {
+        auto* made = new CPMessageLog;
+        const char* debug = std::getenv("KOVRANT_LOG_DEBUG");
+        made->SetEchoDebugToStderr(debug && std::string(debug) == "1");
+        return made;
+    }();
     return log;
 }
 

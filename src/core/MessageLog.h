@@ -5,6 +5,11 @@
 #include <functional>
 #include <string>
 
+// Reports at this level are a trace for developers (every key a player
+// presses, say): the listener gets them, standard error only when asked
+// (KOVRANT_LOG_DEBUG=1), so a player's terminal shows what matters.
+constexpr int kLogDebug = 9;
+
 class CPMessageLog
 {
 public:
@@ -19,10 +24,13 @@ public:
     void SetListener(Listener listener);
     // Standard error output can be muted (tests that expect many reports).
     void SetEchoToStderr(bool echo);
+    // Whether kLogDebug reports go to standard error too.
+    void SetEchoDebugToStderr(bool echo);
 
 private:
     Listener m_listener;
     bool m_echo = true;
+    bool m_echoDebug = false;
 };
 
 // The log, created on first use.

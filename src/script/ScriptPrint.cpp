@@ -20,7 +20,7 @@ constexpr size_t kKeptLineCapacity = 64 * 1024;
 // Like the standard print: every argument through tostring, tab-separated.
 // The texts replace the arguments and are charged before the line is built,
 // so no error can leave the function while the line exists.
-int ScriptPrint(lua_State* L)
+int PrintAtLevel(lua_State* L, int level)
 {
     const int n = lua_gettop(L);
     lua_getglobal(L, "tostring");
@@ -43,13 +43,18 @@ int ScriptPrint(lua_State* L)
         if (text)
             line.append(text, length);
     }
-    GetMessageLog()->PrintText(0, line);
+    GetMessageLog()->PrintText(level, line);
     if (line.capacity() > kKeptLineCapacity)
         std::string().swap(line);
     return 0;
 }
 
-const luaL_Reg kPrintTable[] = {{"print", ScriptPrint}, {nullptr, nullptr}};
+int ScriptPrint(lua_State* L) { return PrintAtLevel(L, 0); }
+// The same line as a developer's trace: on the terminal only with
+// KOVRANT_LOG_DEBUG=1.
+int ScriptDebugPrint(lua_State* L) { return PrintAtLevel(L, kLogDebug); }
+
+const luaL_Reg kPrintTable[] = {{"print", ScriptPrint}, {"DebugPrint", ScriptDebugPrint}, {nullptr, nullptr}};
 }
 
 void RegisterScriptPrint()

@@ -51,6 +51,26 @@ TEST_F(MessageLogTest, DeviceErrorReportHasTheFixedShape)
     EXPECT_EQ(reports[1].text, "DXError if  on line 1\n\n\n");
 }
 
+// A debug report reaches the listener always, standard error only when the
+// debug trace is asked for.
+TEST_F(MessageLogTest, DebugReportsReachTheTerminalOnlyWhenAsked)
+{
+    GetMessageLog()->SetEchoToStderr(true);
+    for (const bool asked : {false, true}) {
+        SCOPED_TRACE(asked);
+        GetMessageLog()->SetEchoDebugToStderr(asked);
+        testing::internal::CaptureStderr();
+        GetMessageLog()->Print(kLogDebug, "key %d", 42);
+        GetMessageLog()->Print(0, "kept");
+        const std::string terminal = testing::internal::GetCapturedStderr();
+        EXPECT_EQ(terminal, asked ? "key 42\nkept\n" : "kept\n");
+    }
+    GetMessageLog()->SetEchoDebugToStderr(false);
+    ASSERT_EQ(reports.size(), 4u);
+    EXPECT_EQ(reports[0].level, kLogDebug);
+    EXPECT_EQ(reports[0].text, "key 42");
+}
+
 TEST(StatRegistry, ResetZeroesEveryCounterAndLeavesTotals)
 {
     CPStatRegistry* registry = GetStatRegistry();

@@ -4,12 +4,17 @@
 
 #include "ProgramRun.h"
 
+namespace
+{
+const char* const kKeysClicksAndTheWheel = "3:keydown:Space;5:keyup:Space;6:mousedown:right;7:mouseup:right;8:wheel:-1;"
+                                           "9:keydown:LCtrl;9:keydown:Up;10:keyup:LCtrl;10:keyup:Up;12:keydown:Esc";
+}
+
+// The main script traces every key it is sent at the log's debug level.
 TEST(Input, TypedBoundKeysClicksAndTheWheelReachTheDemoScript)
 {
     GameFolder game;  // the shipped Actions.cfg and main script
-    ProgramResult run = game.Run({{"KOVRANT_TEST_EVENTS",
-                                   "3:keydown:Space;5:keyup:Space;6:mousedown:right;7:mouseup:right;8:wheel:-1;"
-                                   "9:keydown:LCtrl;9:keydown:Up;10:keyup:LCtrl;10:keyup:Up;12:keydown:Esc"}});
+    ProgramResult run = game.Run({{"KOVRANT_TEST_EVENTS", kKeysClicksAndTheWheel}, {"KOVRANT_LOG_DEBUG", "1"}});
     ASSERT_EQ(run.exitCode, 0) << run.log;
     const char* expected[] = {
         "main: command key_action nitro,1",
@@ -28,4 +33,17 @@ TEST(Input, TypedBoundKeysClicksAndTheWheelReachTheDemoScript)
     EXPECT_TRUE(run.Said("main: command standart_action escape,1")) << run.log;
     EXPECT_TRUE(run.Said("main: Esc typed, leaving")) << run.log;
     EXPECT_FALSE(run.Said("time is up"));
+}
+
+// A player's terminal is not buried under the keys they press: without the
+// debug trace asked for, no key event reaches standard error.
+TEST(Input, KeyEventsStayOffTheTerminalUnlessTheDebugTraceIsAsked)
+{
+    GameFolder game;
+    ProgramResult run = game.Run({{"KOVRANT_TEST_EVENTS", kKeysClicksAndTheWheel}});
+    ASSERT_EQ(run.exitCode, 0) << run.log;
+    EXPECT_TRUE(run.Said("main: Esc typed, leaving")) << run.log;
+    for (const char* event : {"key_action", "standart_action", "any_key", "command key"}) {
+        EXPECT_FALSE(run.Said(event)) << event << "\n" << run.log;
+    }
 }

@@ -21,6 +21,9 @@ local parent = { settings = "mainmenu", keys = "settings", newgame = "mainmenu",
                  single = "mainmenu" }
 local quiet = { mouse_move = true, mouse_button_over = true, mouse_button_out = true, mouse_window_over = true,
                 mouse_window_out = true }
+-- Every key a player presses: a developer's trace, on the terminal only with
+-- KOVRANT_LOG_DEBUG=1.
+local keyEvents = { key_action = true, standart_action = true, any_key = true, key = true }
 local current = nil
 -- While the key dialog waits for a key, Esc is that key, not "back".
 local capturing = false
@@ -515,7 +518,9 @@ while true do
     while SetNextCommand(globalObject) do
         local command = GetCurrentCommand(globalObject)
         local params = { GetCurrentParams(globalObject) }
-        if not quiet[command] then
+        if keyEvents[command] then
+            DebugPrint("main: command " .. tostring(command) .. " " .. table.concat(params, ","))
+        elseif not quiet[command] then
             print("main: command " .. tostring(command) .. " " .. table.concat(params, ","))
         end
         if command == "release_all" then
