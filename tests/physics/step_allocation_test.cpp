@@ -1,45 +1,38 @@
 // The physics task's update allocates nothing once the scene has run a
 // little: the grid query writes into each body's own buffer, the pose copy
-// and the removals only read and shrink.
+// and the removals only read and shrink. Allocations are counted through the
+// address sanitizer's allocation hook (the test build has it).
 #include <gtest/gtest.h>
 
 #include <atomic>
-#include <cstdlib>
-#include <new>
 
 #include "BindingFixture.h"
+#include "platform/MallocHook.h"
 
 namespace
 {
 std::atomic<bool> g_counting{false};
 std::atomic<int> g_allocations{0};
-} // namespace
 
-void* operator new(std::size_t size)
+void OnMalloc(const volatile void*, size_t)
 {
-    if (g_counting)
-        ++g_allocations;
-    if (void* p = std::malloc(size ? size : 1))
-        return p;
-    throw std::bad_alloc();
+    if (g_counting.load(std::memory_order_relaxed))
+        g_allocations.fetch_add(1, std::memory_order_relaxed);
 }
-void* operator new[](std::size_t size) { return operator new(size); }
-void* operator new(std::size_t size, const std::nothrow_t&) noexcept
+
+bool CanCount()
 {
-    if (g_counting)
-        ++g_allocations;
-    return std::malloc(size ? size : 1);
+    static const bool installed = InstallMallocHook(OnMalloc);
+    return installed;
 }
-void* operator new[](std::size_t size, const std::nothrow_t& tag) noexcept { return operator new(size, tag); }
-void operator delete(void* p) noexcept { std::free(p); }
-void operator delete(void* p, std::size_t) noexcept { std::free(p); }
-void operator delete[](void* p) noexcept { std::free(p); }
-void operator delete[](void* p, std::size_t) noexcept { std::free(p); }
+} // namespace
 
 using namespace physics_test;
 
 TEST_F(BindingTest, AnUpdateAllocatesNothingOnceTheSceneHasRun)
 {
+    if (!CanCount())
+        GTEST_SKIP() << "allocations are counted in the sanitizer build";
     ASSERT_TRUE(physics->CreateWorld());
     auto height = [](float x, float y) { return 0.3f * std::sin(x / 5.0f) * std::cos(y / 5.0f); };
     Road(RoadMesh::Field(40, 2.0f, -40.0f, -40.0f, height));

@@ -494,8 +494,16 @@ TEST_F(FrameTest, BuffersAreRebound)
     // record, and a named mesh (passes after the capture point keep their
     // key order).
     Submit(Material(130).Get(), 1);
-    CPNamedBuffers first{m_vertices, m_indices, 3, 1};
-    CPNamedBuffers second{m_vertices, otherIndices, 3, 1};
+    auto oneTriangle = [](GfxVertexBuffer* vertices, GfxIndexBuffer* indices) {
+        CPNamedBuffers buffers;
+        buffers.vertexBuffer = vertices;
+        buffers.indexBuffer = indices;
+        buffers.vertexCount = 3;
+        buffers.primitiveCount = 1;
+        return buffers;
+    };
+    CPNamedBuffers first = oneTriangle(m_vertices, m_indices);
+    CPNamedBuffers second = oneTriangle(m_vertices, otherIndices);
     CPNamedBuffers released;
     std::vector<CPVertex> vertices(3);
     std::vector<uint16_t> indices = {0, 1, 2};

@@ -81,6 +81,15 @@ VECTOR3 WheelAnchor(int wheel)
     return VECTOR3(wheel % 2 ? kWheelX : -kWheelX, wheel < 2 ? -kWheelY : kWheelY, kWheelRadius);
 }
 
+std::string WheelName(int wheel)
+{
+    // Appended rather than "w" + to_string: GCC 12 warns falsely (-Wrestrict)
+    // about the inserting operator+.
+    std::string name = "w";
+    name += std::to_string(wheel);
+    return name;
+}
+
 MeshNode CarChassis(const std::string& name, float mass)
 {
     MeshNode car = Node(name);

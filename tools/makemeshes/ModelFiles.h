@@ -37,6 +37,8 @@ constexpr float kWheelX = 0.85f, kWheelY = 1.3f, kWheelRadius = 0.35f, kWheelWid
 constexpr float kDemoCarMass = 1000.0f;
 MeshNode CarChassis(const std::string& name, float mass);
 VECTOR3 WheelAnchor(int wheel);
+// The anchor's node name: "w0" to "w3".
+std::string WheelName(int wheel);
 // An axle's pair of wheels (or hubs) as one node, named "w0..." for the
 // front axle and "w2..." for the rear, placed on the axle.
 MeshNode WheelPair(const std::string& name, float radius, float width);

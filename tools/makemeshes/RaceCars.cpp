@@ -315,7 +315,7 @@ bool WriteModel(const std::filesystem::path& meshes, const CarModel& model)
     car.children.push_back(Placed("_backlights", reverse, reverseLamp));
     car.children.push_back(Placed("_backlights2", reverse, reverseLamp));
     for (int i = 0; i < 4; ++i)
-        car.children.push_back(Placed("w" + std::to_string(i), WheelAnchor(i)));
+        car.children.push_back(Placed(WheelName(i), WheelAnchor(i)));
     // The tyres, and the hubs standing a little proud of them.
     for (const char* axle : {"w0_", "w2_"})
         car.children.push_back(WheelPair(axle, kWheelRadius, kWheelWidth));

@@ -162,7 +162,7 @@ bool WriteCar(const std::filesystem::path& meshes)
     car.children.push_back(Placed("_backlights", VECTOR3(0, 2.0f, 0.6f), reverseLamp));
     car.children.push_back(Placed("_backlights2", VECTOR3(0, 2.0f, 0.6f), reverseLamp));
     for (int i = 0; i < 4; ++i)
-        car.children.push_back(Placed("w" + std::to_string(i), WheelAnchor(i)));
+        car.children.push_back(Placed(WheelName(i), WheelAnchor(i)));
     for (const char* axle : {"w0_", "w2_"})
         car.children.push_back(WheelPair(axle, kWheelRadius, kWheelWidth));
 

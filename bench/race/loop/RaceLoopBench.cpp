@@ -67,9 +67,9 @@ ChildEnvironment RunEnvironment(bool drawn)
     ChildEnvironment env{{"KOVRANT_HEADLESS", "1"}, {"ALSOFT_DRIVERS", "null"}, {"KOVRANT_FIXED_FRAME", "1"},
                     {"KOVRANT_SEED", "1"}};
     if (drawn)
-        env["LIBGL_ALWAYS_SOFTWARE"] = "1";
+        env.emplace("LIBGL_ALWAYS_SOFTWARE", "1");
     else
-        env["KOVRANT_GFX"] = "recording";
+        env.emplace("KOVRANT_GFX", "recording");
     return env;
 }
 

@@ -708,7 +708,17 @@ int BoxCornersUnderTriangleSet(const Geometry& box, const MATRIX& world, const G
     for (int k = 0; k < 8; ++k)
         if (under[k])
             order[found++] = k;
-    std::sort(order, order + found, [&](int a, int b) { return depth[a] > depth[b]; });
+    // Deepest first, equal depths in corner order: an insertion sort, which
+    // is what std::sort does for so few (and GCC 12 warns falsely about
+    // std::sort's path for more than sixteen on an array of eight).
+    for (int i = 1; i < found; ++i)
+    {
+        const int k = order[i];
+        int j = i;
+        for (; j > 0 && depth[k] > depth[order[j - 1]]; --j)
+            order[j] = order[j - 1];
+        order[j] = k;
+    }
     const int count = std::min(found, std::min(capacity, 8));
     for (int i = 0; i < count; ++i)
     {

@@ -217,6 +217,10 @@ void CollideBoxCapsule(ContactResult& result, const Geometry& box, const MATRIX&
         }
     }
     breaks[n++] = 1.0f;
+    // At most eight: said so, or GCC 12 warns about std::sort's path for
+    // more than sixteen elements (-Warray-bounds).
+    if (n > 8)
+        __builtin_unreachable();
     std::sort(breaks, breaks + n);
     // The squared distance is convex: walk the pieces while it still falls.
     float t = 1.0f;

@@ -17,7 +17,11 @@ void Put32(std::vector<uint8_t>& out, uint32_t v)
     Put16(out, uint16_t(v));
     Put16(out, uint16_t(v >> 16));
 }
-void PutTag(std::vector<uint8_t>& out, const char* tag) { out.insert(out.end(), tag, tag + 4); }
+void PutTag(std::vector<uint8_t>& out, const char* tag)
+{
+    for (int i = 0; i < 4; ++i)
+        out.push_back(uint8_t(tag[i]));
+}
 
 bool Fail(std::string* error, const char* reason)
 {

@@ -144,7 +144,7 @@ std::string Resolve(const std::string& gamePath, bool* exists)
             found = false;
     }
     if (real.empty())
-        real = ".";
+        real.push_back('.');
     // One look at the whole path: it exists only if the file system reaches
     // it as one path too (within its own limits on links and length).
     *exists = found && Exists(real);
