@@ -105,7 +105,7 @@ function(kovrant_tests)
     target_include_directories(test_${folder} PRIVATE ${CMAKE_SOURCE_DIR}/tests)
     target_compile_definitions(test_${folder} PRIVATE
       KOVRANT_TEST_DATA="${d}/data" KOVRANT_TOOLS_DIR="${CMAKE_BINARY_DIR}/tools"
-      KOVRANT_GAME_DIR="${KOVRANT_GAME_DIR}")
+      KOVRANT_GAME_DIR="${KOVRANT_GAME_DIR}" KOVRANT_TEST_OUTPUT_DIR="${CMAKE_BINARY_DIR}/test-output")
     gtest_discover_tests(test_${folder} DISCOVERY_TIMEOUT 60
       PROPERTIES ENVIRONMENT "KOVRANT_HEADLESS=1;ALSOFT_DRIVERS=null")
   endforeach()

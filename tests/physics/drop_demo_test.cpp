@@ -33,8 +33,8 @@
 
 namespace
 {
-// Where ctest runs the test: the saved frame stays there for a look.
-const std::filesystem::path kStartFolder = std::filesystem::current_path();
+// The build's folder for what tests leave for a look (never the source tree).
+const std::filesystem::path kOutputFolder = KOVRANT_TEST_OUTPUT_DIR;
 
 bool SavePng(const std::filesystem::path& path, const std::vector<uint32_t>& rgb, int size)
 {
@@ -163,7 +163,8 @@ TEST_F(DropDemoTest, ThePropsLandAndRestOnTheGroundAndTheLastFrameShowsThem)
         float ground = 0.0f;
     };
     std::vector<Prop> props;
-    const std::filesystem::path shot = kStartFolder / "physics_demo_frame.png";
+    std::filesystem::create_directories(kOutputFolder);
+    const std::filesystem::path shot = kOutputFolder / "physics_demo_frame.png";
     bool saved = false;
     CallbackTask observer([&](int pass) {
         if (pass != 230)
