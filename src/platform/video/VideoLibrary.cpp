@@ -15,50 +15,69 @@ VideoLibraryCalls g_calls;
 bool g_opened = false;
 std::string g_failure;
 
-// By the major versions of the headers built against: a library of another
-// major version does not share their structures.
-constexpr const char* kLibraries[] = {
-    "libavformat.so." AV_STRINGIFY(LIBAVFORMAT_VERSION_MAJOR),  // with libavcodec and libavutil
-    "libswscale.so." AV_STRINGIFY(LIBSWSCALE_VERSION_MAJOR),
-    "libswresample.so." AV_STRINGIFY(LIBSWRESAMPLE_VERSION_MAJOR),
-};
-
-void* Find(void* const (&handles)[3], const char* name)
+void* Find(const DynamicLoader& loader, void* const (&handles)[kVideoLibraryCount], const char* name)
 {
     for (void* handle : handles)
-        if (void* found = dlsym(handle, name))
+        if (void* found = loader.symbol(handle, name))
             return found;
     return nullptr;
 }
 
+// Closes what a failed load opened, last first.
+bool Fail(const DynamicLoader& loader, void* const (&handles)[kVideoLibraryCount], const std::string& reason,
+          std::string* error)
+{
+    for (int i = kVideoLibraryCount - 1; i >= 0; --i)
+        if (handles[i])
+            loader.close(handles[i]);
+    if (error)
+        *error = reason;
+    return false;
+}
+
 bool Load()
 {
-    void* handles[3] = {};
-    for (int i = 0; i < 3; ++i) {
-        handles[i] = dlopen(kLibraries[i], RTLD_NOW | RTLD_LOCAL);
-        if (!handles[i]) {
-            const char* why = dlerror();
-            g_failure = std::string("the video library ") + kLibraries[i] + " cannot be loaded" +
-                        (why ? std::string(" (") + why + ")" : std::string());
-            return false;
-        }
-    }
-    VideoLibraryCalls calls;
-#define KOVRANT_VIDEO_CALL_FIND(name)                                                                                 \
-    calls.name = reinterpret_cast<decltype(&::name)>(Find(handles, #name));                                           \
-    if (!calls.name) {                                                                                                \
-        g_failure = "the video libraries have no function " #name;                                                  \
-        return false;                                                                                                 \
-    }
-    KOVRANT_VIDEO_CALLS(KOVRANT_VIDEO_CALL_FIND)
-#undef KOVRANT_VIDEO_CALL_FIND
-    // The handles stay open for as long as the program runs.
-    g_calls = calls;
+    const DynamicLoader system{dlopen, dlclose, dlsym, dlerror};
+    if (!LoadVideoLibraries(system, &g_calls, &g_failure))
+        return false;
     g_calls.av_log_set_level(AV_LOG_QUIET);
     return true;
 }
 
 } // namespace
+
+// By the major versions of the headers built against: a library of another
+// major version does not share their structures.
+const char* const kVideoLibraries[kVideoLibraryCount] = {
+    "libavformat.so." AV_STRINGIFY(LIBAVFORMAT_VERSION_MAJOR),  // with libavcodec and libavutil
+    "libswscale.so." AV_STRINGIFY(LIBSWSCALE_VERSION_MAJOR),
+    "libswresample.so." AV_STRINGIFY(LIBSWRESAMPLE_VERSION_MAJOR),
+};
+
+bool LoadVideoLibraries(const DynamicLoader& loader, VideoLibraryCalls* calls, std::string* error)
+{
+    void* handles[kVideoLibraryCount] = {};
+    for (int i = 0; i < kVideoLibraryCount; ++i) {
+        handles[i] = loader.open(kVideoLibraries[i], RTLD_NOW | RTLD_LOCAL);
+        if (!handles[i]) {
+            const char* why = loader.lastError();
+            return Fail(loader, handles,
+                        std::string("the video library ") + kVideoLibraries[i] + " cannot be loaded" +
+                            (why ? std::string(" (") + why + ")" : std::string()),
+                        error);
+        }
+    }
+    VideoLibraryCalls found;
+#define KOVRANT_VIDEO_CALL_FIND(name)                                                                                 \
+    found.name = reinterpret_cast<decltype(&::name)>(Find(loader, handles, #name));                                   \
+    if (!found.name)                                                                                                  \
+        return Fail(loader, handles, "the video libraries have no function " #name, error);
+    KOVRANT_VIDEO_CALLS(KOVRANT_VIDEO_CALL_FIND)
+#undef KOVRANT_VIDEO_CALL_FIND
+    // The handles stay open for as long as the program runs.
+    *calls = found;
+    return true;
+}
 
 bool OpenVideoLibrary(std::string* error)
 {

@@ -44,6 +44,24 @@ struct VideoLibraryCalls
 #undef KOVRANT_VIDEO_CALL_FIELD
 };
 
+// How libraries are opened, searched and closed: the dynamic linker's own
+// calls for the game; tests hand in their own to see every handle closed.
+struct DynamicLoader
+{
+    void* (*open)(const char* file, int flags) = nullptr;
+    int (*close)(void* handle) = nullptr;
+    void* (*symbol)(void* handle, const char* name) = nullptr;
+    char* (*lastError)() = nullptr;
+};
+// The three libraries, in the order they are opened.
+constexpr int kVideoLibraryCount = 3;
+extern const char* const kVideoLibraries[kVideoLibraryCount];
+// Opens the libraries through the loader and finds every function in them.
+// On any failure the libraries opened so far are closed again, *error (may
+// be null) has the reason, and *calls is untouched. On success the
+// libraries stay open for good.
+bool LoadVideoLibraries(const DynamicLoader& loader, VideoLibraryCalls* calls, std::string* error);
+
 // Loads the libraries once (and silences their log: our own reasons are
 // reported, and a broken file would otherwise flood standard error). False,
 // with the reason in *error (may be null), when they or one of the functions
