@@ -428,6 +428,34 @@ TEST_F(SandboxTest, SlowInstructionsAreStoppedSoonAfterTheClockLimit)
     }
 }
 
+// "Soon" inside a coroutine: the watchdog follows the resumption into the
+// coroutine it resumes, so the hook it sets fires there, at the first call
+// after the limit. Were the hook set on the script's own thread instead, the
+// coroutine would run on until its own count hook read the clock, a thousand
+// instructions on: 111 of the groups below (two slow instructions and a
+// Record each), about two seconds here. Each slow instruction takes
+// milliseconds at any speed (a 20 MB numeric string), and the limit is 20 ms,
+// so the groups that fit in the limit are a handful; fewer than half of the
+// 111 leaves the watchdog a second to answer on a loaded machine.
+TEST_F(SandboxTest, ACoroutineOfSlowInstructionsIsStoppedAtTheFirstCallPastTheLimit)
+{
+    SetScriptMemoryLimit(kDefaultScriptMemoryLimit);
+    SetScriptInstructionBudget(kDefaultScriptInstructionBudget);
+    SetScriptWallClockLimit(10000);
+    ASSERT_TRUE(LoadScripts({{"s", "local s, x = ('1'):rep(2e7)\nRecord('ready') SetClockLimit(20) Update()\n"
+                                   "coroutine.wrap(function() " +
+                                       Repeat("x = s + 0 x = s + 0 Record('group') ", 300) +
+                                       "end)()\nRecord('survived')"},
+                             {"steady", kSteadyScript}}));
+    ASSERT_TRUE(StartScript("s"));
+    ASSERT_TRUE(StartScript("steady"));
+    RunPasses(3);
+    const auto groups = std::count(records().begin(), records().end(), "group");
+    EXPECT_LT(groups, 111 / 2) << "groups run before the stop";
+    EXPECT_EQ(std::count(records().begin(), records().end(), "survived"), 0);
+    EXPECT_TRUE(LogHas("Script 's'", "ran longer than 20 ms without yielding")) << ::testing::PrintToString(log);
+}
+
 // What stays allowed: files inside the game folder in any case and with
 // "\", text chunks, and a budget that is per resumption, not per script.
 TEST_F(SandboxTest, WorkInsideTheLimitsGoesOn)
