@@ -4,34 +4,14 @@
 // address sanitizer's allocation hook (the test build has it).
 #include <gtest/gtest.h>
 
-#include <atomic>
-
 #include "BindingFixture.h"
 #include "platform/MallocHook.h"
-
-namespace
-{
-std::atomic<bool> g_counting{false};
-std::atomic<int> g_allocations{0};
-
-void OnMalloc(const volatile void*, size_t)
-{
-    if (g_counting.load(std::memory_order_relaxed))
-        g_allocations.fetch_add(1, std::memory_order_relaxed);
-}
-
-bool CanCount()
-{
-    static const bool installed = InstallMallocHook(OnMalloc);
-    return installed;
-}
-} // namespace
 
 using namespace physics_test;
 
 TEST_F(BindingTest, AnUpdateAllocatesNothingOnceTheSceneHasRun)
 {
-    if (!CanCount())
+    if (!AllocationCounter::Available())
         GTEST_SKIP() << "allocations are counted in the sanitizer build";
     ASSERT_TRUE(physics->CreateWorld());
     auto height = [](float x, float y) { return 0.3f * std::sin(x / 5.0f) * std::cos(y / 5.0f); };
@@ -43,10 +23,8 @@ TEST_F(BindingTest, AnUpdateAllocatesNothingOnceTheSceneHasRun)
     // that park and free it either.
     RemovePhysicsObject(Data(objects.back().get()));
 
-    g_allocations = 0;
-    g_counting = true;
+    AllocationCounter::Start();
     Steps(240);
-    g_counting = false;
-    EXPECT_EQ(g_allocations.load(), 0);
+    EXPECT_EQ(AllocationCounter::Stop(), 0);
     EXPECT_EQ(physics->GetPendingRemovalCount(), 0u);
 }

@@ -4,34 +4,13 @@
 // sanitizer's allocation hook (the test build has it).
 #include <gtest/gtest.h>
 
-#include <atomic>
-
 #include "MallocHook.h"
 
 #include "platform/gfx/RecordingDevice.h"
 
-
-namespace
-{
-std::atomic<int> g_allocations{0};
-std::atomic<bool> g_counting{false};
-
-void OnMalloc(const volatile void*, size_t)
-{
-    if (g_counting.load(std::memory_order_relaxed))
-        g_allocations.fetch_add(1, std::memory_order_relaxed);
-}
-
-bool CanCount()
-{
-    static const bool installed = InstallMallocHook(OnMalloc);
-    return installed;
-}
-} // namespace
-
 TEST(ProgramUniforms, SettingAUniformTheProgramHoldsAllocatesNothing)
 {
-    if (!CanCount())
+    if (!AllocationCounter::Available())
         GTEST_SKIP() << "allocations are counted in the sanitizer build";
     GfxPresentParameters pp;
     pp.BackBufferWidth = 16;
@@ -54,12 +33,10 @@ TEST(ProgramUniforms, SettingAUniformTheProgramHoldsAllocatesNothing)
             program->SetInts(name, &stage, 1);
     };
     setAll();
-    g_allocations = 0;
-    g_counting = true;
+    AllocationCounter::Start();
     for (int frame = 0; frame < 10; ++frame)
         setAll();
-    g_counting = false;
-    EXPECT_EQ(g_allocations.load(), 0);
+    EXPECT_EQ(AllocationCounter::Stop(), 0);
     ASSERT_NE(program->FindUniform("g_mWorldViewProjection"), nullptr);
     EXPECT_EQ(program->FindUniform("g_mWorldViewProjection")->floats.size(), 16u);
     EXPECT_EQ(program->FindUniform("s")->ints, std::vector<int32_t>{2});
