@@ -4,7 +4,7 @@
 // writes read back whole with the game's readers.
 #include <gtest/gtest.h>
 
-#include <regex>
+#include <cstdio>
 #include <string>
 #include <vector>
 
@@ -60,14 +60,18 @@ TEST(RaceProgram, TheComputerDrivesEveryCarTwoLapsAndTheGameAndTheScoresAreSaved
     EXPECT_EQ(game.ReadSlot(1, slot), SlotState::Missing);
 
     // The scores: the best lap the script read leads table 1; the rest is empty.
-    std::smatch lap;
-    ASSERT_TRUE(std::regex_search(run.log, lap, std::regex("race: best lap (\\d+) (\\d+) (\\d+)"))) << run.log;
+    // Read by hand: std::regex here draws GCC 12's false -Wmaybe-uninitialized.
+    const size_t said = run.Where("race: best lap ");
+    ASSERT_NE(said, std::string::npos) << run.log;
+    int minutes = -1, seconds = -1, hundredths = -1;
+    ASSERT_EQ(std::sscanf(run.log.c_str() + said, "race: best lap %d %d %d", &minutes, &seconds, &hundredths), 3)
+        << run.log;
     std::vector<ScoreTable> tables;
     ASSERT_TRUE(game.ReadScores(tables));
     ASSERT_EQ(tables.size(), size_t(kScoreTableCount));
     ASSERT_EQ(tables[0].size(), size_t(kScoreTableSize));
-    EXPECT_EQ(tables[0][0], (ScoreRecord{"tester", std::stoi(lap[1]), std::stoi(lap[2]), std::stoi(lap[3])}));
-    const int lapSeconds = std::stoi(lap[1]) * 60 + std::stoi(lap[2]);
+    EXPECT_EQ(tables[0][0], (ScoreRecord{"tester", minutes, seconds, hundredths}));
+    const int lapSeconds = minutes * 60 + seconds;
     EXPECT_GT(lapSeconds, 15) << "a lap of level1 is about 1,900 units";
     EXPECT_LT(lapSeconds, 120);
     for (size_t t = 0; t < tables.size(); ++t)
