@@ -27,8 +27,9 @@ local function showSlots()
         replaced = nil
     end
     SetTextString(me, "full", full and "newgame_full" or "blank")
+    SetTextString(me, "slot_label", full and "newgame_slot_replaced" or "newgame_slot")
     for i = 1, 6 do
-        SetWindowVisible(me, "slot" .. i, full)
+        menu.ShowButton(me, "slot" .. i, full)
         SetText(me, "slot" .. i .. "_name", full and (i .. " " .. labels[i]) or "")
     end
     local slot = free or replaced
@@ -59,7 +60,7 @@ menu.Run({
             local code = tonumber(param)
             if code == 13 then
                 -- Enter on a button presses that button instead.
-                if menu.focused == "" then
+                if menu.focused == "" or menu.focused == "name_field" then
                     start()
                 end
             elseif code then
