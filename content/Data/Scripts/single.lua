@@ -45,9 +45,9 @@ local function refresh()
     end
     SetTextString(me, "best_label", time and "single_best" or "blank")
     if time then
-        local m, s, h = GetBestTimeAttack2(rows.level[1] - 1)
-        if (m or 0) + (s or 0) + (h or 0) > 0 then
-            SetText(me, "best", career.TimeText(m, s, h))
+        local best = career.Hundredths(GetBestTimeAttack2(rows.level[1] - 1))
+        if best > 0 then
+            SetText(me, "best", career.TimeText(best))
         else
             SetTextString(me, "best", "single_no_best")
         end
