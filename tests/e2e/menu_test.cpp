@@ -5,6 +5,9 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
 #include <string>
 #include <utility>
 
@@ -176,4 +179,32 @@ TEST(MenuProgram, ComingUpIntoARowLandsOnItsMinus)
     ASSERT_EQ(run.exitCode, 0) << run.log;
     const char* steps[] = {"main: showing single", "main: race on level1, single, 2 laps, 2 opponents"};
     EXPECT_EQ(run.FirstMissingInOrder(steps), "") << "missing or out of order\n" << run.log;
+}
+
+// The shipped config.cfg gives the mouse sensitivity the middle of its
+// range (the settings show 50%), and the settings step it from there: Right
+// on its row makes it 0.6. The other runs move the mouse by its own counts.
+TEST(MenuProgram, TheMouseSensitivityStartsInTheMiddleOfItsRange)
+{
+    GameFolder game;
+    std::ifstream shippedFile(std::filesystem::path(KOVRANT_GAME_DIR) / "config.cfg");
+    const std::string shipped((std::istreambuf_iterator<char>(shippedFile)), std::istreambuf_iterator<char>());
+    const size_t at = shipped.find("mouse = ");
+    ASSERT_NE(at, std::string::npos) << shipped;
+    EXPECT_NEAR(std::stod(shipped.substr(at + 8)), 0.5, 1e-6);
+    game.Write("config.cfg", shipped);
+
+    ScriptedPlayer player;
+    Press(player, "Down", 5);
+    player.Enter().Wait(10);
+    Press(player, "Down", 2);
+    player.Key("Right").Wait(4).Esc().Wait(10);
+    const std::string events = player.Text() + ";" + std::to_string(player.Pass()) + ":close";
+    ProgramResult run = game.Run({{"KOVRANT_TEST_EVENTS", events}, {"KOVRANT_GFX", "recording"}});
+    ASSERT_EQ(run.exitCode, 0) << run.log;
+    ASSERT_TRUE(run.Said("main: showing settings")) << run.log;
+    const std::string config = game.Read("config.cfg");
+    const size_t mouse = config.find("mouse = ");
+    ASSERT_NE(mouse, std::string::npos) << config;
+    EXPECT_NEAR(std::stod(config.substr(mouse + 8)), 0.6, 1e-3) << config;
 }
