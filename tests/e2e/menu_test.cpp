@@ -64,6 +64,8 @@ TEST(MenuProgram, KeysAndMouseWalkTheMenusRebindAKeyTypeANameAndQuit)
     const std::string actions = game.Read("Actions.cfg");
     EXPECT_NE(actions.find("nitro;Nitro;N;false\r\n"), std::string::npos) << actions;
     EXPECT_NE(actions.find("accelerate;Accelerate;Up;false\r\n"), std::string::npos) << actions;
+    // M is listed for what it does in a race: no car carries mines.
+    EXPECT_NE(actions.find("mine;Mine (none carried);M;false\r\n"), std::string::npos) << actions;
     // The music volume went from its default 0.5 up twice by a tenth.
     const std::string config = game.Read("config.cfg");
     const size_t music = config.find("musicVolume = ");
