@@ -210,3 +210,30 @@ TEST(MenuProgram, TheMouseSensitivityStartsInTheMiddleOfItsRange)
     ASSERT_NE(mouse, std::string::npos) << config;
     EXPECT_NEAR(std::stod(config.substr(mouse + 8)), 0.6, 1e-3) << config;
 }
+
+// The first key acts at once where a menu opens: Right in the records turns
+// to the second level. The shop's focus moves in the rows of its layout:
+// from Weapons Right onto the first goods, Down onto the light gun (chosen
+// with Enter), down the kinds to Armour, Right onto Buy; below Buy, Fit,
+// the third weapon slot, and Back.
+TEST(MenuProgram, TheRecordsAndTheShopByKeys)
+{
+    GameFolder game;
+    ScriptedPlayer player;
+    Press(player, "Down", 4);
+    player.Enter().Wait(10).Key("Right").Wait(4).Esc().Wait(10);
+    player.Enter().Wait(6).Type("KEYS").Type("\r").Wait(20);
+    player.Key("Right").Key("Down").Enter();
+    Press(player, "Down", 4);
+    player.Key("Right").Enter();
+    Press(player, "Down", 3);
+    player.Enter().Wait(20);
+    const std::string events = player.Text() + ";" + std::to_string(player.Pass()) + ":close";
+
+    ProgramResult run = game.Run({{"KOVRANT_TEST_EVENTS", events}, {"KOVRANT_GFX", "recording"}});
+    ASSERT_EQ(run.exitCode, 0) << run.log;
+    const char* steps[] = {"main: showing records", "records: level2",       "main: showing mainmenu",
+                           "main: showing newgame",  "main: showing shop",    "shop: bought lgun, money 850",
+                           "main: command shop_leave", "main: showing mainmenu"};
+    EXPECT_EQ(run.FirstMissingInOrder(steps), "") << "missing or out of order\n" << run.log;
+}

@@ -36,6 +36,7 @@ local function turn(delta)
     level = math.mod(level - 1 + delta + count, count) + 1
     SetTextString(me, "notice", "blank")
     refresh()
+    print("records: " .. career.levels[level])
 end
 
 menu.Run({
