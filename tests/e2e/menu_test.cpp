@@ -237,3 +237,20 @@ TEST(MenuProgram, TheRecordsAndTheShopByKeys)
                            "main: command shop_leave", "main: showing mainmenu"};
     EXPECT_EQ(run.FirstMissingInOrder(steps), "") << "missing or out of order\n" << run.log;
 }
+
+// Right on a kind of the shop with no goods of its own beside it goes to the
+// nearest goods: the mines offer one, beside Weapons; Right again goes on
+// to Buy.
+TEST(MenuProgram, RightOnAKindOfTheShopReachesItsGoods)
+{
+    GameFolder game;
+    ScriptedPlayer player;
+    player.Enter().Wait(6).Type("MINES").Type("\r").Wait(20);
+    player.Key("Down").Enter().Key("Right").Enter().Key("Right").Enter().Wait(10);
+    const std::string events = player.Text() + ";" + std::to_string(player.Pass()) + ":close";
+
+    ProgramResult run = game.Run({{"KOVRANT_TEST_EVENTS", events}, {"KOVRANT_GFX", "recording"}});
+    ASSERT_EQ(run.exitCode, 0) << run.log;
+    const char* steps[] = {"main: showing shop", "shop: bought contact, money 940"};
+    EXPECT_EQ(run.FirstMissingInOrder(steps), "") << "missing or out of order\n" << run.log;
+}

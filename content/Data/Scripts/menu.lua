@@ -16,7 +16,8 @@
 --
 -- A menu laid out in a grid names its rows instead (handlers.rows): Up and
 -- Down go to the row above or below, onto its button nearest across to the
--- focused one, Left and Right along the row; the edges hold the focus.
+-- focused one, Left and Right along the row, and past its end to the
+-- nearest row with a button further that way; the edges hold the focus.
 local menu = {}
 
 -- The button of the shown menu under the mouse or with the keyboard focus
@@ -121,10 +122,28 @@ local function gridMove(me, rows, command)
         return rows[1] and rows[1][1], IMenuRight
     end
     local row = rows[r]
-    if command == "menu_left" then
-        return row[c - 1], IMenuLeft
-    elseif command == "menu_right" then
-        return row[c + 1], IMenuRight
+    if command == "menu_left" or command == "menu_right" then
+        local way, step = command == "menu_left" and -1 or 1, command == "menu_left" and IMenuLeft or IMenuRight
+        if row[c + way] then
+            return row[c + way], step
+        end
+        -- At the row's end: the nearest row, above first, with a button
+        -- further that way (a kind of the shop beside no goods of its own).
+        local x = GetWindowPosition(me, menu.focused)
+        for d = 1, table.getn(rows) do
+            for _, other in ipairs({ rows[r - d] or {}, rows[r + d] or {} }) do
+                local beyond = {}
+                for _, name in ipairs(other) do
+                    if (GetWindowPosition(me, name) - x) * way > 0 then
+                        table.insert(beyond, name)
+                    end
+                end
+                if beyond[1] then
+                    return nearest(me, beyond, x), step
+                end
+            end
+        end
+        return nil
     end
     -- menu_up is the Down key's: the row below.
     local next = rows[command == "menu_up" and r + 1 or r - 1]
