@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "core/GlobalTimer.h"
 #include "core/Settings.h"
 #include "render/Material.h"
 #include "render/MaterialManager.h"
@@ -67,8 +68,12 @@ CPGameObject* CPMiniMap::GetMarker() const
     return m_markerSerial ? ObjectRegistry::FindAs<CPGameObject>(m_markerSerial) : nullptr;
 }
 
+bool CPMiniMap::IsHidden() const { return g_TimeScale == 0.0f; }
+
 void CPMiniMap::WriteVertices(CPVertex* vertices, uint16_t* indices, uint16_t base, bool)
 {
+    if (IsHidden())
+        return;
     MATRIX rotation, translation, transform;
     MatrixRotationZ(&rotation, m_angle + kQuarterTurn);
     MatrixTranslation(&translation, m_centreU / m_sizeX, m_centreV / m_sizeY, 0.0f);

@@ -52,11 +52,17 @@ public:
     // it yet). Held by its serial: a marker deleted since reads as null.
     void SetMarker(CPGameObject* marker);
 
+    // The map belongs to the running race: while the game is paused (the
+    // time scale 0, SetTemp) it is hidden, as the race display is, and
+    // draws nothing.
+    bool IsHidden() const;
+
     // --- IPRenderNode ---
-    int32_t GetVertexCount() override { return 4; }
-    int32_t GetIndexCount() override { return 6; }
+    int32_t GetVertexCount() override { return IsHidden() ? 0 : 4; }
+    int32_t GetIndexCount() override { return IsHidden() ? 0 : 6; }
     // Four vertices from the upper right corner round to the lower right,
-    // and the two triangles (base, +1, +2) and (base, +2, +3).
+    // and the two triangles (base, +1, +2) and (base, +2, +3); nothing
+    // while hidden.
     void WriteVertices(CPVertex* vertices, uint16_t* indices, uint16_t base, bool staticAppend) override;
     CPSmartPtr<CPMaterial> GetMaterial() override;
 

@@ -105,16 +105,7 @@ inline std::map<std::string, std::string> GameRunEnvironment(const ScriptedPlaye
 }
 
 // The computer drives the player's car too (config.cfg's rolling).
-inline void LetTheComputerDrive(GameFolder& game)
-{
-    std::string config = game.Read("config.cfg");
-    const size_t at = config.find("rolling = 0");
-    if (at != std::string::npos)
-        config.replace(at, std::strlen("rolling = 0"), "rolling = 1");
-    else
-        config += "rolling = 1\n";
-    game.Write("config.cfg", config);
-}
+inline void LetTheComputerDrive(GameFolder& game) { game.SetConfig("rolling", "1"); }
 
 // The number that follows the text in the log's first line holding it
 // after position from; nullopt when there is none.

@@ -3,6 +3,7 @@
 // read back as RGBA bytes.
 #include <png.h>
 
+#include <algorithm>
 #include <cmath>
 #include <filesystem>
 #include <vector>
@@ -62,4 +63,26 @@ inline double AcrossOverDown(const Picture& picture, int x0, int y0, int x1, int
                 down += std::abs(brightness(x, y + 1) - brightness(x, y));
         }
     return down > 0.0 ? across / down : across > 0.0 ? 1e9 : 1.0;
+}
+
+// The box round the pure white pixels (every channel 250 or more) in a
+// rectangle; empty (x0 > x1) when there are none.
+struct Box {
+    int x0 = 1, y0 = 1, x1 = 0, y1 = 0;
+    bool Empty() const { return x0 > x1; }
+    double CentreX() const { return (x0 + x1) / 2.0; }
+    double CentreY() const { return (y0 + y1) / 2.0; }
+};
+inline Box PureWhiteBox(const Picture& picture, int x0, int y0, int x1, int y1)
+{
+    Box box{x1, y1, x0 - 1, y0 - 1};
+    for (int y = y0; y < y1; ++y)
+        for (int x = x0; x < x1; ++x) {
+            const unsigned char* p = picture.At(x, y);
+            if (p[0] >= 250 && p[1] >= 250 && p[2] >= 250) {
+                box.x0 = std::min(box.x0, x), box.x1 = std::max(box.x1, x);
+                box.y0 = std::min(box.y0, y), box.y1 = std::max(box.y1, y);
+            }
+        }
+    return box.x0 > box.x1 ? Box{} : box;
 }

@@ -27,6 +27,29 @@ GameFolder::GameFolder()
         fs::copy(entry.path(), m_path / entry.path().filename(),
                  fs::copy_options::recursive | fs::copy_options::copy_symlinks);
     }
+    // The scripted mouse moves the cursor by its own counts (sensitivity 0,
+    // not the shipped default), so its moves land where the layouts put
+    // the buttons.
+    SetConfig("mouse", "0");
+}
+
+void GameFolder::SetConfig(const std::string& key, const std::string& value)
+{
+    std::istringstream in(Read("config.cfg"));
+    std::string config, line;
+    bool set = false;
+    while (std::getline(in, line)) {
+        const size_t equals = line.find('=');
+        const size_t end = line.find_last_not_of(" \t", equals == std::string::npos ? 0 : equals - 1);
+        if (!set && equals != std::string::npos && end != std::string::npos && line.substr(0, end + 1) == key) {
+            line = key + " = " + value;
+            set = true;
+        }
+        config += line + "\n";
+    }
+    if (!set)
+        config += key + " = " + value + "\n";
+    Write("config.cfg", config);
 }
 
 GameFolder::~GameFolder()

@@ -57,6 +57,9 @@ public:
     std::string Read(const std::string& relative) const;
     bool Exists(const std::string& relative) const;
     void Remove(const std::string& relative);
+    // The config.cfg line of the key becomes "key = value" (added when the
+    // file has none).
+    void SetConfig(const std::string& key, const std::string& value);
 
     // Runs the program with the extra environment; kills it after timeoutSeconds.
     ProgramResult Run(const std::map<std::string, std::string>& env = {}, int timeoutSeconds = 60);

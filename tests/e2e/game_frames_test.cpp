@@ -22,6 +22,18 @@ struct Text {
     int x0, y0, x1, y1; // the screen rectangle it is drawn in
     int least;          // white pixels at least
 };
+
+// Pixels near the red of the minimap's start mark in the box.
+int StartMarkPixels(const Picture& picture, int x0, int y0, int x1, int y1)
+{
+    int count = 0;
+    for (int y = y0; y < y1; ++y)
+        for (int x = x0; x < x1; ++x) {
+            const unsigned char* p = picture.At(x, y);
+            count += std::abs(p[0] - 224) < 24 && p[1] < 60 && p[2] < 60;
+        }
+    return count;
+}
 }
 
 TEST(GameFrames, TheMainMenuTheShopTheDisplayAndTheResultsShowTheirTexts)
@@ -93,5 +105,62 @@ TEST(GameFrames, TheMainMenuTheShopTheDisplayAndTheResultsShowTheirTexts)
         std::filesystem::copy_file(file, std::filesystem::current_path() / ("game_" + std::string(shot.what) + ".png"),
                                    std::filesystem::copy_options::overwrite_existing);
         std::filesystem::remove(file);
+    }
+}
+
+// A single race of one lap started by keys alone, on the GL device: the
+// count-down's first digit stands large in the middle of the screen; a
+// while into the race Esc pauses it, and the pause shows no minimap. The
+// player's car stays parked on the start, so the minimap, centred on the
+// car, has the red mark of the start in its middle while the race runs.
+TEST(GameFrames, TheCountDownIsLargeInTheMiddleAndThePauseShowsNoMinimap)
+{
+    GameFolder game;
+    ScriptedPlayer player;
+    // Single race is two below New game; in its menu the laps' row two
+    // below the level's, Start two below the laps'.
+    player.Key("Down").Key("Down").Enter().Wait(10);
+    player.Key("Down").Key("Down").Key("Left").Key("Left").Key("Down").Key("Down").Enter();
+    const int start = player.Pass();
+    const int count = start + 30, racing = start + 300;
+    player.At(racing + 2).Esc();
+    const int paused = player.Pass() + 10;
+    player.At(paused + 10).Esc().Wait(10);
+    const std::string events = player.Text() + ";" + std::to_string(player.Pass()) + ":close";
+
+    const std::filesystem::path folder = game.Path().parent_path();
+    const std::string name = game.Path().filename().string();
+    auto file = [&](const char* what) { return folder / (name + "_" + what + ".png"); };
+    auto env = GameRunEnvironment(player, false);
+    env["KOVRANT_TEST_EVENTS"] = events;
+    env["KOVRANT_TEST_SAVE_FRAME"] = std::to_string(count) + ":" + file("count").string() + ";" +
+                                     std::to_string(racing) + ":" + file("racing").string() + ";" +
+                                     std::to_string(paused) + ":" + file("paused").string();
+    const ProgramResult run = game.Run(env, 300);
+    ASSERT_EQ(run.exitCode, 0) << run.log;
+    const char* const steps[] = {"main: race on level1, single, 1 laps, 3 opponents", "main: race started",
+                                 "main: race resumed"};
+    ASSERT_EQ(run.FirstMissingInOrder(steps), "") << run.log;
+
+    const Picture countDown = LoadPicture(file("count")), racingFrame = LoadPicture(file("racing")),
+                  pausedFrame = LoadPicture(file("paused"));
+    for (const Picture* picture : {&countDown, &racingFrame, &pausedFrame}) {
+        ASSERT_EQ(picture->width, 800) << run.log;
+        ASSERT_EQ(picture->height, 600);
+    }
+    // The digit's white in the middle of the screen, at least a sixth of its
+    // height tall.
+    const Box digit = PureWhiteBox(countDown, 260, 150, 540, 450);
+    ASSERT_FALSE(digit.Empty()) << "no count-down digit in the middle";
+    EXPECT_NEAR(digit.CentreX(), 400.0, 10.0);
+    EXPECT_NEAR(digit.CentreY(), 300.0, 10.0);
+    EXPECT_GE(digit.y1 - digit.y0, 80);
+    // The middle of the minimap's square in the lower left corner.
+    EXPECT_GT(StartMarkPixels(racingFrame, 130, 447, 150, 467), 8) << "the minimap's start mark while racing";
+    EXPECT_EQ(StartMarkPixels(pausedFrame, 130, 447, 150, 467), 0) << "the minimap is drawn in the pause";
+    for (const char* what : {"count", "racing", "paused"}) {
+        std::filesystem::copy_file(file(what), std::filesystem::current_path() / ("game_" + std::string(what) + ".png"),
+                                   std::filesystem::copy_options::overwrite_existing);
+        std::filesystem::remove(file(what));
     }
 }

@@ -1,6 +1,7 @@
 // Time attack, played by scripted clicks while the computer drives the
 // player's car (rolling): a first lap on level1 is the best, so its run is
-// kept as the ghost in the profile's slot and the records show it; a second
+// kept as the ghost in the profile's slot and the records show it (the
+// results show the race's time as its one lap's, to the digit); a second
 // run of the program loads the slot and races the ghost, which the display
 // finds on the radar right on the car all lap (the same car driven the same
 // way), and which stays where its recording ends when the car drives on
@@ -47,6 +48,22 @@ TEST(GameTimeAttack, TheBestLapIsKeptAsAGhostThatTheNextRunRacesAgainst)
                                     "main: Esc typed, leaving"};
     ASSERT_EQ(first.FirstMissingInOrder(recorded), "") << first.log;
     EXPECT_FALSE(first.Said(kOnRadar)) << "no ghost before the first best lap\n" << first.log;
+    // The race was its one lap: the results show its time and the best lap
+    // alike, to the digit ("m:ss.hh").
+    const size_t results = first.Where("results: finish!");
+    const std::string line = first.log.substr(results, first.log.find('\n', results) - results);
+    auto field = [&line](const std::string& label) {
+        const size_t from = line.find(label);
+        if (from == std::string::npos)
+            return std::string();
+        const size_t start = from + label.size();
+        return line.substr(start, line.find(',', start) - start);
+    };
+    EXPECT_NE(line.find(" 1 laps of 1,"), std::string::npos) << line;
+    const std::string raceTime = field(", time ");
+    ASSERT_EQ(raceTime.size(), 7u) << line;
+    EXPECT_EQ(raceTime.substr(1, 1) + raceTime.substr(4, 1), ":.") << line;
+    EXPECT_EQ(field(", best lap "), raceTime) << line;
 
     // Level 1's block of the slot: the best time and the run that set it,
     // a sample every twentieth of a second round the whole ring.

@@ -5,6 +5,9 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
 #include <string>
 #include <utility>
 
@@ -17,9 +20,9 @@ namespace
 // The layouts are centred: on 800 by 600 a layout point (x, y) is at
 // (x - 112, y - 84). The mouse starts at (0, 0) and moves by the deltas.
 const char kEvents[] =
-    // Down gives the main menu's focus to its first button, New game, and
-    // five more bring it to Settings; Enter presses it.
-    "5:keydown:Down;6:keyup:Down;7:keydown:Down;8:keyup:Down;9:keydown:Down;10:keyup:Down;"
+    // The main menu opens with the focus on its first button, New game, and
+    // five presses of Down bring it to Settings; Enter presses it.
+    "7:keydown:Down;8:keyup:Down;9:keydown:Down;10:keyup:Down;"
     "11:keydown:Down;12:keyup:Down;13:keydown:Down;14:keyup:Down;15:keydown:Down;16:keyup:Down;"
     "18:keydown:Enter;19:keyup:Enter;"
     // A click on Keys... (400, 378).
@@ -61,6 +64,8 @@ TEST(MenuProgram, KeysAndMouseWalkTheMenusRebindAKeyTypeANameAndQuit)
     const std::string actions = game.Read("Actions.cfg");
     EXPECT_NE(actions.find("nitro;Nitro;N;false\r\n"), std::string::npos) << actions;
     EXPECT_NE(actions.find("accelerate;Accelerate;Up;false\r\n"), std::string::npos) << actions;
+    // M is listed for what it does in a race: no car carries mines.
+    EXPECT_NE(actions.find("mine;Mine (none carried);M;false\r\n"), std::string::npos) << actions;
     // The music volume went from its default 0.5 up twice by a tenth.
     const std::string config = game.Read("config.cfg");
     const size_t music = config.find("musicVolume = ");
@@ -89,37 +94,47 @@ TEST(MenuProgram, KeysAndMouseWalkTheMenusRebindAKeyTypeANameAndQuit)
     EXPECT_EQ(WhitePixels(keys, 525, 229, 640, 252), 0);
 }
 
-// The rows of a value (a minus and a plus button) by keys alone: Up and Down
-// move a whole row at a time, Left and Right press the row's minus and plus.
-// In the settings three rows stand above Keys...; in the single race four
-// rows above Start, so from the first row four presses of Down reach Start.
+namespace
+{
+// Presses the key so many times, one press after the other.
+void Press(ScriptedPlayer& player, const char* key, int times)
+{
+    for (int i = 0; i < times; ++i)
+        player.Key(key);
+}
+}
+
+// The rows of a value (a minus and a plus button) by keys alone: every menu
+// opens with the focus on its first row, Up and Down move a whole row at a
+// time, Left and Right press the row's minus and plus. In the settings the
+// player's name box stands between the three rows and Keys...; in the single
+// race four rows stand above Start, so from the first row four presses of
+// Down reach Start.
 TEST(MenuProgram, UpAndDownMoveRowByRowAndLeftAndRightChangeTheRowsValue)
 {
     GameFolder game;
     ScriptedPlayer player;
-    auto keys = [&player](const char* key, int times) {
-        for (int i = 0; i < times; ++i)
-            player.Key(key);
-    };
-    // The main menu: Down gives New game the focus, five more reach Settings.
-    keys("Down", 6);
+    auto keys = [&player](const char* key, int times) { Press(player, key, times); };
+    // The main menu: New game has the focus, five presses reach Settings.
+    keys("Down", 5);
     player.Enter().Wait(10);
-    // The settings: the music row up a tenth, the sound row down a tenth, the
-    // mouse row up two; Down to Keys..., Up back on the mouse row (its minus)
-    // and down a tenth; Down twice reaches Back.
-    keys("Down", 1), keys("Right", 1);
+    // The settings: the music row up a tenth at once, the sound row down a
+    // tenth, the mouse row up two; Down onto the name box and to Keys..., Up
+    // back over the box onto the mouse row and down a tenth; Down three
+    // times reaches Back.
+    keys("Right", 1);
     keys("Down", 1), keys("Left", 1);
     keys("Down", 1), keys("Right", 2);
-    keys("Down", 1), keys("Up", 1), keys("Left", 1);
-    keys("Down", 2);
-    player.Enter().Wait(10);
-    // The main menu again: Single race is its third button.
+    keys("Down", 2), keys("Up", 2), keys("Left", 1);
     keys("Down", 3);
     player.Enter().Wait(10);
-    // The single race: the second level, the standard car, two laps, two
-    // opponents (3 - 1 - 1 + 1); Start one press below the last row, Up back
-    // onto the opponents' row and Down to Start again.
-    keys("Down", 1), keys("Right", 1);
+    // The main menu again: Single race is two presses below New game.
+    keys("Down", 2);
+    player.Enter().Wait(10);
+    // The single race: the second level at once, the standard car, two laps,
+    // two opponents (3 - 1 - 1 + 1); Start one press below the last row, Up
+    // back onto the opponents' row and Down to Start again.
+    keys("Right", 1);
     keys("Down", 2), keys("Left", 1);
     keys("Down", 1), keys("Left", 2), keys("Right", 1);
     keys("Down", 1), keys("Up", 1), keys("Down", 1);
@@ -143,4 +158,99 @@ TEST(MenuProgram, UpAndDownMoveRowByRowAndLeftAndRightChangeTheRowsValue)
     }
     // The program's own words and the shipped menus' are English.
     EXPECT_EQ(run.FirstNonAscii(), std::string::npos) << run.log;
+}
+
+// Coming up into a row of a value the focus lands on its minus, so Enter
+// there steps the value down: from Start, Up and Enter take the opponents
+// from 3 to 2, Up and Enter again the laps from 3 to 2 (on the plus they
+// would stay at 3 and go to 4).
+TEST(MenuProgram, ComingUpIntoARowLandsOnItsMinus)
+{
+    GameFolder game;
+    ScriptedPlayer player;
+    Press(player, "Down", 2);
+    player.Enter().Wait(10);
+    Press(player, "Down", 4);
+    player.Key("Up").Enter();
+    player.Key("Up").Enter();
+    Press(player, "Down", 2);
+    player.Enter().Wait(20);
+    const std::string events = player.Text() + ";" + std::to_string(player.Pass()) + ":close";
+
+    ProgramResult run = game.Run({{"KOVRANT_TEST_EVENTS", events}, {"KOVRANT_GFX", "recording"}});
+    ASSERT_EQ(run.exitCode, 0) << run.log;
+    const char* steps[] = {"main: showing single", "main: race on level1, single, 2 laps, 2 opponents"};
+    EXPECT_EQ(run.FirstMissingInOrder(steps), "") << "missing or out of order\n" << run.log;
+}
+
+// The shipped config.cfg gives the mouse sensitivity the middle of its
+// range (the settings show 50%), and the settings step it from there: Right
+// on its row makes it 0.6. The other runs move the mouse by its own counts.
+TEST(MenuProgram, TheMouseSensitivityStartsInTheMiddleOfItsRange)
+{
+    GameFolder game;
+    std::ifstream shippedFile(std::filesystem::path(KOVRANT_GAME_DIR) / "config.cfg");
+    const std::string shipped((std::istreambuf_iterator<char>(shippedFile)), std::istreambuf_iterator<char>());
+    const size_t at = shipped.find("mouse = ");
+    ASSERT_NE(at, std::string::npos) << shipped;
+    EXPECT_NEAR(std::stod(shipped.substr(at + 8)), 0.5, 1e-6);
+    game.Write("config.cfg", shipped);
+
+    ScriptedPlayer player;
+    Press(player, "Down", 5);
+    player.Enter().Wait(10);
+    Press(player, "Down", 2);
+    player.Key("Right").Wait(4).Esc().Wait(10);
+    const std::string events = player.Text() + ";" + std::to_string(player.Pass()) + ":close";
+    ProgramResult run = game.Run({{"KOVRANT_TEST_EVENTS", events}, {"KOVRANT_GFX", "recording"}});
+    ASSERT_EQ(run.exitCode, 0) << run.log;
+    ASSERT_TRUE(run.Said("main: showing settings")) << run.log;
+    const std::string config = game.Read("config.cfg");
+    const size_t mouse = config.find("mouse = ");
+    ASSERT_NE(mouse, std::string::npos) << config;
+    EXPECT_NEAR(std::stod(config.substr(mouse + 8)), 0.6, 1e-3) << config;
+}
+
+// The first key acts at once where a menu opens: Right in the records turns
+// to the second level. The shop's focus moves in the rows of its layout:
+// from Weapons Right onto the first goods, Down onto the light gun (chosen
+// with Enter), down the kinds to Armour, Right onto Buy; below Buy, Fit,
+// the third weapon slot, and Back.
+TEST(MenuProgram, TheRecordsAndTheShopByKeys)
+{
+    GameFolder game;
+    ScriptedPlayer player;
+    Press(player, "Down", 4);
+    player.Enter().Wait(10).Key("Right").Wait(4).Esc().Wait(10);
+    player.Enter().Wait(6).Type("KEYS").Type("\r").Wait(20);
+    player.Key("Right").Key("Down").Enter();
+    Press(player, "Down", 4);
+    player.Key("Right").Enter();
+    Press(player, "Down", 3);
+    player.Enter().Wait(20);
+    const std::string events = player.Text() + ";" + std::to_string(player.Pass()) + ":close";
+
+    ProgramResult run = game.Run({{"KOVRANT_TEST_EVENTS", events}, {"KOVRANT_GFX", "recording"}});
+    ASSERT_EQ(run.exitCode, 0) << run.log;
+    const char* steps[] = {"main: showing records", "records: level2",       "main: showing mainmenu",
+                           "main: showing newgame",  "main: showing shop",    "shop: bought lgun, money 850",
+                           "main: command shop_leave", "main: showing mainmenu"};
+    EXPECT_EQ(run.FirstMissingInOrder(steps), "") << "missing or out of order\n" << run.log;
+}
+
+// Right on a kind of the shop with no goods of its own beside it goes to the
+// nearest goods: the mines offer one, beside Weapons; Right again goes on
+// to Buy.
+TEST(MenuProgram, RightOnAKindOfTheShopReachesItsGoods)
+{
+    GameFolder game;
+    ScriptedPlayer player;
+    player.Enter().Wait(6).Type("MINES").Type("\r").Wait(20);
+    player.Key("Down").Enter().Key("Right").Enter().Key("Right").Enter().Wait(10);
+    const std::string events = player.Text() + ";" + std::to_string(player.Pass()) + ":close";
+
+    ProgramResult run = game.Run({{"KOVRANT_TEST_EVENTS", events}, {"KOVRANT_GFX", "recording"}});
+    ASSERT_EQ(run.exitCode, 0) << run.log;
+    const char* steps[] = {"main: showing shop", "shop: bought contact, money 940"};
+    EXPECT_EQ(run.FirstMissingInOrder(steps), "") << "missing or out of order\n" << run.log;
 }

@@ -1,6 +1,7 @@
 // The minimap: its textures and zoom by level number, its size and place,
-// the quad it writes for a car at a known position and heading, the hidden
-// parts of its model and the marker it keeps.
+// the quad it writes for a car at a known position and heading (none while
+// the game is paused), the hidden parts of its model and the marker it
+// keeps.
 #include "race/MiniMap.h"
 
 #include <algorithm>
@@ -10,6 +11,7 @@
 #include <string>
 #include <vector>
 
+#include "core/GlobalTimer.h"
 #include "core/Settings.h"
 #include "render/Vertex.h"
 #include "scene/ModelFixture.h"
@@ -125,6 +127,27 @@ TEST_F(MiniMapTest, TheQuadFollowsTheCarInItsTextureCoordinates)
         const uint16_t expected[6] = {10, 11, 12, 10, 12, 13};
         EXPECT_TRUE(std::equal(indices, indices + 6, expected));
     }
+}
+
+// The pause stops the game's clock (time scale 0): the map goes with the
+// race display and comes back when the clock runs again, slowed or not.
+TEST_F(MiniMapTest, ThePausedGameDrawsNoMap)
+{
+    CPMiniMap map;
+    map.Init(1, 1000, 1000);
+    const float saved = g_TimeScale;
+    for (const auto& [scale, hidden] : {std::pair{0.0f, true}, {1.0f, false}, {0.5f, false}, {0.0f, true}}) {
+        SCOPED_TRACE(scale);
+        g_TimeScale = scale;
+        EXPECT_EQ(map.IsHidden(), hidden);
+        EXPECT_EQ(map.GetVertexCount(), hidden ? 0 : 4);
+        EXPECT_EQ(map.GetIndexCount(), hidden ? 0 : 6);
+        CPVertex vertices[4];
+        uint16_t indices[6] = {7, 7, 7, 7, 7, 7};
+        map.WriteVertices(vertices, indices, 0, false);
+        EXPECT_EQ(indices[5], hidden ? 7 : 3) << "a hidden map writes nothing";
+    }
+    g_TimeScale = saved;
 }
 
 TEST_F(MiniMapTest, TheModelsArrowAndCheckpointAreHidden)

@@ -1,9 +1,11 @@
 // The game data files the demo ships (content/Data) read without a report
 // and fit together: the starting set-up and every preset name goods on sale,
 // the presets rise in price so AutoSetting's search from the top finds the
-// best affordable one, and each demo mission offers 3 x mission of them.
+// best affordable one, and each demo mission offers 3 x mission of them;
+// the opponents' names in the text table are written one way.
 #include <gtest/gtest.h>
 
+#include <cctype>
 #include <filesystem>
 
 #include "GameDataFixture.h"
@@ -22,7 +24,8 @@ protected:
     {
         GameDataTest::SetUp();
         std::filesystem::create_directories("Data/Levels");
-        for (const char* file : {"shop.txt", "player.dat", "coeff.dat", "Levels/mission1.txt", "Levels/mission2.txt"})
+        for (const char* file : {"shop.txt", "player.dat", "coeff.dat", "strings.txt", "Levels/mission1.txt",
+                                 "Levels/mission2.txt"})
             std::filesystem::copy_file(kContent / file, std::filesystem::path("Data") / file);
     }
 
@@ -84,4 +87,25 @@ TEST_F(ShippedGameDataTest, ReadWithoutReportsAndFitTogether)
         }
         EXPECT_FALSE(m_data->GetSources().empty()) << mission;
     }
+}
+
+// The career's opponents ("subaru" and a number) and a single race's (the
+// player's car and a number) are named alike: a colour and the kind of car,
+// only the first letter a capital ("White saloon").
+TEST_F(ShippedGameDataTest, TheOpponentsAreNamedOneWay)
+{
+    m_data->LoadStrings();
+    EXPECT_EQ(m_reports, "");
+    for (const char* car : {"subaru", "zil_130_", "saloon_", "coupe_"})
+        for (int i = 1; i <= 3; ++i) {
+            const std::string key = car + std::to_string(i);
+            SCOPED_TRACE(key);
+            const std::string name = m_data->GetString(key);
+            const size_t blank = name.find(' ');
+            ASSERT_NE(blank, std::string::npos) << name;
+            ASSERT_GE(name.size(), 3u);
+            EXPECT_TRUE(std::isupper(static_cast<unsigned char>(name[0]))) << name;
+            for (size_t at = 1; at < name.size(); ++at)
+                EXPECT_FALSE(std::isupper(static_cast<unsigned char>(name[at]))) << name;
+        }
 }

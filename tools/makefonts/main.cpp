@@ -1,11 +1,12 @@
 // Makes the demo's bitmap fonts from the DejaVu fonts with FreeType:
 //   makefonts GAME_FOLDER [TRUETYPE_FOLDER]
 // For each font it writes the glyph page "Data\Textures\<font>.tga" (white
-// glyphs whose alpha is their coverage, 16 by 10 cells) and the cell table
-// "Data\Fonts\<font>.fnt", and it writes the font list "Data\Fonts\fonts.dat".
-// The 160 cells hold the printable characters of Windows-1251 the game
-// shows: the ASCII ones except "^" (the text layout's line break), the 64
-// Cyrillic letters, and Yo and yo.
+// glyphs whose alpha is their coverage, in rows of 16 cells) and the cell
+// table "Data\Fonts\<font>.fnt", and it writes the font list
+// "Data\Fonts\fonts.dat". The text fonts' 160 cells hold the printable
+// characters of Windows-1251 the game shows: the ASCII ones except "^" (the
+// text layout's line break), the 64 Cyrillic letters, and Yo and yo. The
+// count-down's large font holds only what the count-down writes.
 #include <ft2build.h>
 #include FT_FREETYPE_H
 
@@ -25,7 +26,6 @@
 namespace
 {
 constexpr int kColumns = 16;
-constexpr int kRows = 10;
 // The layout draws every glyph this much wider than its advance; the list
 // gives it to the game, and the cells leave room for it.
 constexpr int kPad = 2;
@@ -35,18 +35,27 @@ struct FontSource
     const char* name;
     const char* file;
     int pixels;
+    // The characters of its cells; null for the whole text set.
+    const char* characters = nullptr;
 };
 
-// The menus' labels, their titles, and the small print of the heads-up display.
+// The menus' labels, their titles, the small print of the heads-up display,
+// and the count-down's digits and "Go!" large in the middle of the screen.
 const FontSource kFonts[] = {
     {"normal", "DejaVuSans.ttf", 18},
     {"big", "DejaVuSans-Bold.ttf", 30},
     {"small", "DejaVuSans.ttf", 13},
+    {"count", "DejaVuSans-Bold.ttf", 120, " 0123456789Go!"},
 };
 
-std::vector<unsigned char> CellCharacters()
+std::vector<unsigned char> CellCharacters(const FontSource& source)
 {
     std::vector<unsigned char> cells;
+    if (source.characters) {
+        for (const char* c = source.characters; *c; ++c)
+            cells.push_back(static_cast<unsigned char>(*c));
+        return cells;
+    }
     for (int c = 32; c < 127; ++c)
         if (c != '^')
             cells.push_back(static_cast<unsigned char>(c));
@@ -92,7 +101,7 @@ bool MakeFont(FT_Library library, const std::filesystem::path& truetype, const F
     const int ascender = int(face->size->metrics.ascender >> 6);
     const int lineHeight = int((face->size->metrics.ascender - face->size->metrics.descender) >> 6) + 1;
 
-    const std::vector<unsigned char> cells = CellCharacters();
+    const std::vector<unsigned char> cells = CellCharacters(source);
     std::vector<Glyph> glyphs(cells.size());
     int widest = 0;
     for (size_t i = 0; i < cells.size(); ++i) {
@@ -121,7 +130,8 @@ bool MakeFont(FT_Library library, const std::filesystem::path& truetype, const F
     // that reach left of the pen stay inside it.
     const int cellWidth = widest + kPad + 2;
     const int cellHeight = lineHeight;
-    const int pageWidth = cellWidth * kColumns, pageHeight = cellHeight * kRows;
+    const int rows = int((cells.size() + kColumns - 1) / kColumns);
+    const int pageWidth = cellWidth * kColumns, pageHeight = cellHeight * rows;
     std::vector<uint32_t> page(size_t(pageWidth) * size_t(pageHeight), 0x00FFFFFFu);
     std::string table = "width\t" + std::to_string(pageWidth) + "\nheight\t" + std::to_string(pageHeight) +
                         "\nx\t" + std::to_string(cellWidth) + "\ny\t" + std::to_string(cellHeight) + "\n";

@@ -56,8 +56,10 @@ uint32_t MenuAtlas(int x, int y)
         return Framed(x, y, 0, 96, 256, 32, 0xFFE0E8FFu, 0xFF4A6AA0u);  // hovered
     if (y >= 128 && y < 160)
         return Framed(x, y, 0, 128, 256, 32, 0xFFFFD040u, 0xFF1A2A4Au);  // pressed
-    if (y >= 160 && y < 192 && x < 64)
-        return Framed(x, y, 0, 160, 64, 32, 0xFF7090C0u, 0xFF101820u);  // edit field
+    if (y >= 160 && y < 192 && x < 128)
+        return Framed(x, y, 0, 160, 128, 32, 0xFF7090C0u, 0xFF101820u);  // edit field
+    if (y >= 160 && y < 192)
+        return Framed(x, y, 128, 160, 128, 32, 0xFFE0E8FFu, 0xFF1A2A48u);  // edit field with the focus
     if (y >= 192 && y < 216 && x < 16)
         return Arrow(x, y - 192);
     return 0x00000000u;
@@ -169,7 +171,8 @@ int main(int argc, char** argv)
         return Grey(0.08, (tread ? 0.85 : 0.6) * edge);
     });
     // The menus' atlas (256 by 256): the panel and the screen's background,
-    // the three looks of a button, an edit field and the mouse arrow.
+    // the three looks of a button, an edit field without and with the focus
+    // and the mouse arrow.
     ok &= WriteTga(file("menu.tga"), 256, 256, [](int x, int y) { return MenuAtlas(x, y); });
     // The sky: a near-white dome texture with soft streaks (the dome's
     // colours come from the sky's gradient; the texture only shades them),

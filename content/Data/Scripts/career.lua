@@ -1,7 +1,7 @@
 -- What the game's scripts share about races and careers (each loads it with
 -- require "career"): the missions in order, the prizes, the player's car,
--- the levels one can race, the time texts, and the career file kept beside
--- each save slot.
+-- the levels one can race, the times and their texts, and the career file
+-- kept beside each save slot.
 --
 -- A save slot (Data\Saves\save<n>.sav) keeps the profile, the races passed
 -- and the time-attack ghosts; the money, the car's set-up and the next
@@ -75,16 +75,39 @@ function career.SetupFromText(text)
     return setup
 end
 
--- "mm:ss:hh" of minutes, seconds and hundredths.
-function career.TimeText(m, s, h)
-    return string.format("%02d:%02d:%02d", m or 0, s or 0, h or 0)
+-- Times are counted in whole hundredths of a second: the game's clocks give
+-- minutes, seconds and hundredths, and sums of whole numbers are exact, so
+-- a lap never reads longer than the race that holds it.
+function career.Hundredths(m, s, h)
+    return ((m or 0) * 60 + (s or 0)) * 100 + (h or 0)
 end
 
--- The same split as the game's clocks: whole minutes, seconds, hundredths.
-function career.Split(t)
-    local whole = math.floor(t)
-    local m = math.floor(whole / 60)
-    return m, whole - 60 * m, math.floor((t - whole) * 100)
+-- The race time in hundredths: laps 1 to last of UpdateRoundsTime's list
+-- (four entries a lap: minutes, seconds, hundredths, reached).
+function career.RaceHundredths(times, last)
+    local total = 0
+    for lap = 1, last do
+        total = total + career.Hundredths(times[4 * lap - 3], times[4 * lap - 2], times[4 * lap - 1])
+    end
+    return total
+end
+
+-- "m:ss.hh", the one way every screen writes a time of hundredths.
+function career.TimeText(hundredths)
+    local t = math.max(0, math.floor(hundredths or 0))
+    local m = math.floor(t / 6000)
+    local s = math.floor(t / 100) - 60 * m
+    return string.format("%d:%02d.%02d", m, s, t - 100 * (60 * m + s))
+end
+
+-- A score table's time as GetRecords writes it ("mm:ss:hh") in the same
+-- way; nil for a text that is no time.
+function career.RecordTimeText(text)
+    local _, _, m, s, h = string.find(text or "", "^(%d+):(%d+):(%d+)$")
+    if not m then
+        return nil
+    end
+    return career.TimeText(career.Hundredths(tonumber(m), tonumber(s), tonumber(h)))
 end
 
 -- Whether the computer drives the player's car too (config.cfg's rolling):

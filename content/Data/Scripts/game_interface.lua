@@ -3,15 +3,18 @@
 -- mines, life and super weapons, the engine's heat and the kills (the
 -- game's own display functions), then the place, the lap, the race time,
 -- the checkpoint time, the speed, the score and the money. It shows the
--- race's messages and the start's count-down for a while in the middle, puts
--- a dot on the minimap for every opponent (in a time attack for the ghost of
--- the best lap, which it also reports in the log every two seconds), and
--- passes the place and the verdict at the finish on to main.
+-- race's messages for a while in the middle and the start's count-down
+-- large in the screen's centre, puts a dot on the minimap for every
+-- opponent (in a time attack for the ghost of the best lap, which it also
+-- reports in the log every two seconds), and passes the place and the
+-- verdict at the finish on to main.
+local career = require "career"
 local me, shown = nil, false
 -- The message in the middle and the bonus line below it, with the seconds
--- each has left.
+-- each has left, and the count-down's field on show with its seconds.
 local message, messageLeft = nil, 0
 local bonusLeft = 0
+local count, countLeft = nil, 0
 local kMessageSeconds = 2.5
 local kBonusSeconds = 2
 -- The place is counted again every few frames.
@@ -35,9 +38,19 @@ local function say(key, seconds)
     SetTextString(me, "message", key)
 end
 
+-- The count-down's digit ("count") or "Go!" ("count_go"), large in the
+-- middle; the other field is emptied.
+local function showCount(field, key, seconds)
+    count, countLeft = field, seconds or 0
+    SetTextString(me, "count", field == "count" and key or "blank")
+    SetTextString(me, "count_go", field == "count_go" and key or "blank")
+end
+
 local function clear()
     message, messageLeft, bonusLeft, frames, finished = nil, 0, 0, 0, false
-    for _, field in ipairs({ "message", "bonus", "place", "lap", "time", "checkpoint", "speed", "money" }) do
+    count, countLeft = nil, 0
+    for _, field in ipairs({ "message", "bonus", "place", "lap", "time", "checkpoint", "speed", "money", "count",
+                             "count_go" }) do
         SetText(me, field, "")
     end
 end
@@ -45,13 +58,7 @@ end
 -- The race time: the laps driven and the one being driven.
 local function raceTime()
     local _, times = UpdateRoundsTime()
-    local last = math.min(GetCurrentRound(), GetRoundsNumber())
-    local total = 0
-    for lap = 1, last do
-        total = total + times[4 * lap - 3] * 60 + times[4 * lap - 2] + times[4 * lap - 1] / 100
-    end
-    local whole = math.floor(total)
-    return string.format("%d:%02d.%d", math.floor(whole / 60), math.mod(whole, 60), math.floor((total - whole) * 10))
+    return career.TimeText(career.RaceHundredths(times, math.min(GetCurrentRound(), GetRoundsNumber())))
 end
 
 local function radar()
@@ -113,8 +120,7 @@ local function fill(dt)
     if single then
         SetText(me, "checkpoint", "")
     else
-        local m, s = GetCheckpointTime()
-        SetText(me, "checkpoint", string.format("%02d:%02d", m, s))
+        SetText(me, "checkpoint", career.TimeText(career.Hundredths(GetCheckpointTime())))
     end
     SetText(me, "speed", string.format("%d", math.floor(GetPlayerSpeed() * 3.6 + 0.5)))
     SetText(me, "money", single and "" or string.format("%d", math.floor(GetMoney())))
@@ -123,6 +129,12 @@ local function fill(dt)
         if messageLeft <= 0 then
             message = nil
             SetText(me, "message", "")
+        end
+    end
+    if count then
+        countLeft = countLeft - dt
+        if countLeft <= 0 then
+            showCount(nil)
         end
     end
     if bonusLeft > 0 then
@@ -136,7 +148,11 @@ end
 local handlers = {
     count = function(p)
         local n = tonumber(p[1]) or 0
-        say(n > 0 and ("hud_count_" .. n) or "hud_count_go", n > 0 and 1.5 or 1)
+        if n > 0 then
+            showCount("count", "hud_count_" .. n, 1.5)
+        else
+            showCount("count_go", "hud_count_go", 1)
+        end
         PlaySpecialSound(n > 0 and "count" or "start")
     end,
     place = function(p)
@@ -186,8 +202,7 @@ while true do
             shown = false
         elseif command == "start" then
             clear()
-            local m, s, h = GetBestTimeAttack()
-            ghost = IsTimeMode() and (m or 0) + (s or 0) + (h or 0) > 0
+            ghost = IsTimeMode() and career.Hundredths(GetBestTimeAttack()) > 0
         elseif shown and handlers[command] then
             handlers[command](params)
         end

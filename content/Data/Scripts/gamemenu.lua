@@ -12,6 +12,7 @@
 --   Ready set-up: the best ready-made set-up the money and the car buy.
 -- Every change is committed to the car the race uses. "To the race" asks
 -- main for the career's next race, "Back" for the main menu (main saves).
+-- The keys move the focus in rows that follow the layout (menu.lua's grid).
 local menu = require "menu"
 local me = nil
 
@@ -121,7 +122,7 @@ local function refresh()
     end
     for i = 1, kPage do
         local entry = entries[page * kPage + i]
-        SetWindowVisible(me, "goods" .. i, entry ~= nil)
+        menu.ShowButton(me, "goods" .. i, entry ~= nil)
         if entry then
             local record = info(entry.name)
             SetText(me, "goods" .. i .. "_name", record[1] or entry.name)
@@ -258,7 +259,30 @@ local buttons = {
     back = function() SendCommandByName("main", "shop_leave", "") end,
 }
 
+-- The rows of the keys' focus, as the layout stands: each kind beside the
+-- goods at its height, Buy and Sell beside Armour, Fit and Preset beside
+-- Engines, the three weapon slots, then Back and To the race.
+local kindRows = { "weapon", "mine", "super", "bumper", "equipment", "armor", "engine" }
+
+local function rows()
+    local list = {}
+    for i, name in ipairs(kindRows) do
+        list[i] = { "kind_" .. name }
+        if i <= kPage and entries[page * kPage + i] then
+            table.insert(list[i], "goods" .. i)
+        end
+    end
+    table.insert(list[6], "buy")
+    table.insert(list[6], "sell")
+    table.insert(list[7], "fit")
+    table.insert(list[7], "preset")
+    table.insert(list, { "slot1", "slot2", "slot3" })
+    table.insert(list, { "back", "race" })
+    return list
+end
+
 menu.Run({
+    rows = rows,
     shown = function(interface)
         me = interface
         weaponSlot, page = nil, 0

@@ -250,11 +250,9 @@ local function endRace()
     local _, times = UpdateRoundsTime()
     -- The laps driven, and the time driven (the lap under way counts too).
     local laps = math.min(GetCurrentRound() - 1, setup.laps)
-    local total = 0
-    for lap = 1, math.min(laps + 1, setup.laps) do
-        total = total + times[4 * lap - 3] * 60 + times[4 * lap - 2] + times[4 * lap - 1] / 100
-    end
-    local bm, bs, bh = GetTimeBest()
+    local total = career.TimeText(career.RaceHundredths(times, math.min(laps + 1, setup.laps)))
+    local bestLap = career.Hundredths(GetTimeBest())
+    local best = bestLap > 0 and career.TimeText(bestLap) or ""
     local kills = GetScore()
     local level = career.LevelNumber(setup.level)
     -- A record needs every lap driven, and a profile to carry its name.
@@ -291,14 +289,12 @@ local function endRace()
     end
     print(string.format("main: race over after %d s: %s, place %s, %d laps in %s, best lap %s, prize %d%s",
                         math.floor(race.clock), result.verdict or "none", tostring(result.place or "-"), laps,
-                        career.TimeText(career.Split(total)), career.TimeText(bm, bs, bh), prize,
-                        record and ", a record" or ""))
+                        total, best ~= "" and best or "none", prize, record and ", a record" or ""))
 
     race.done = { mode = setup.mode, level = level, record = record,
                   last = setup.mode == "career" and profile.mission > table.getn(career.missions) }
-    show("results", setup.mode, result.verdict or "lost!", result.place or 0, laps, setup.laps,
-         career.TimeText(career.Split(total)), career.TimeText(bm, bs, bh), prize, math.floor(GetMoney()),
-         record and 1 or 0, race.done.last and 1 or 0)
+    show("results", setup.mode, result.verdict or "lost!", result.place or 0, laps, setup.laps, total, best, prize,
+         math.floor(GetMoney()), record and 1 or 0, race.done.last and 1 or 0)
     for i, key in ipairs(rows) do
         if key == "player" then
             post("results", "row", i, 1, GetProfileName())

@@ -1,11 +1,17 @@
 -- A new career: the profile name is typed into its box (letters, digits and
 -- blanks; the box keeps them in capitals), and OK or Enter asks main to
--- start the career. It is kept in the first empty save slot; when all six
+-- start the career. It is saved in the first empty save slot; when all six
 -- hold careers, the slot buttons show them and the one clicked is given up.
+-- The box is a button too, the first the keys' focus stops on: Enter there
+-- starts the career, as it does with no button focused. The keys move the
+-- focus in the layout's rows: the box, the slots in two rows of three, then
+-- OK and Back.
 local menu = require "menu"
 local me = nil
 -- The slot (1 to 6) given up when every slot is in use, or nil.
 local replaced = nil
+-- Whether the slot buttons are on show.
+local full = false
 
 local function trim(text)
     local _, _, inner = string.find(text, "^%s*(.-)%s*$")
@@ -20,7 +26,7 @@ local function showSlots()
             free = free or i
         end
     end
-    local full = free == nil
+    full = free == nil
     if full then
         replaced = replaced or 1
     else
@@ -28,11 +34,11 @@ local function showSlots()
     end
     SetTextString(me, "full", full and "newgame_full" or "blank")
     for i = 1, 6 do
-        SetWindowVisible(me, "slot" .. i, full)
+        menu.ShowButton(me, "slot" .. i, full)
         SetText(me, "slot" .. i .. "_name", full and (i .. " " .. labels[i]) or "")
     end
     local slot = free or replaced
-    SetText(me, "slot", slot .. (full and (" " .. labels[slot]) or ""))
+    SetText(me, "slot", slot .. (full and (" (" .. labels[slot] .. ")") or ""))
     UpdateInterfaceBuffers(me)
 end
 
@@ -46,7 +52,15 @@ local function start()
     SendCommandByName("main", "new_game", name .. "," .. ((replaced or 1) - 1))
 end
 
+local function rows()
+    if full then
+        return { { "name_field" }, { "slot1", "slot2", "slot3" }, { "slot4", "slot5", "slot6" }, { "ok", "back" } }
+    end
+    return { { "name_field" }, { "ok", "back" } }
+end
+
 menu.Run({
+    rows = rows,
     shown = function(interface)
         me = interface
         replaced = nil
@@ -59,7 +73,7 @@ menu.Run({
             local code = tonumber(param)
             if code == 13 then
                 -- Enter on a button presses that button instead.
-                if menu.focused == "" then
+                if menu.focused == "" or menu.focused == "name_field" then
                     start()
                 end
             elseif code then

@@ -16,15 +16,15 @@ local function refresh()
         SetText(me, "place" .. i, i .. ".")
         if name ~= "" then
             SetText(me, "name" .. i, name)
-            SetText(me, "time" .. i, record[2])
+            SetText(me, "time" .. i, career.RecordTimeText(record[2]) or record[2])
         else
             SetTextString(me, "name" .. i, "records_none")
             SetText(me, "time" .. i, "")
         end
     end
-    local m, s, h = GetBestTimeAttack2(level - 1)
-    if (m or 0) + (s or 0) + (h or 0) > 0 then
-        SetText(me, "time_attack", career.TimeText(m, s, h))
+    local best = career.Hundredths(GetBestTimeAttack2(level - 1))
+    if best > 0 then
+        SetText(me, "time_attack", career.TimeText(best))
     else
         SetTextString(me, "time_attack", "records_none")
     end
@@ -36,6 +36,7 @@ local function turn(delta)
     level = math.mod(level - 1 + delta + count, count) + 1
     SetTextString(me, "notice", "blank")
     refresh()
+    print("records: " .. career.levels[level])
 end
 
 menu.Run({

@@ -1,9 +1,10 @@
 -- The results of a race, as main sends them: first "open" with the mode,
--- the verdict, the place, the laps driven and asked, the race time, the
--- best lap, the prize, the money, whether a record fell and whether the
--- career is won; then a "row" for each car in the order they came in (its
--- place, whether it is the player's, its name or its name's text key), and
--- "rows_done". Next (it has the focus, so Enter will do) goes on.
+-- the verdict, the place, the laps driven and asked, the race time and the
+-- best lap (as career.TimeText writes them; "" for no best lap), the prize,
+-- the money, whether a record fell and whether the career is won; then a
+-- "row" for each car in the order they came in (its place, whether it is
+-- the player's, its name or its name's text key), and "rows_done". Next (the one button, so it has the focus and Enter will
+-- do) goes on.
 local menu = require "menu"
 local me = nil
 local kRows = 4
@@ -23,7 +24,7 @@ local function open(p)
     local career = mode == "career"
     SetTextString(me, "verdict", verdict or "lost!")
     SetText(me, "total", p[6] or "")
-    if p[7] and p[7] ~= "00:00:00" then
+    if (p[7] or "") ~= "" then
         SetText(me, "best", p[7])
     else
         SetTextString(me, "best", "records_none")
@@ -69,9 +70,6 @@ menu.Run({
         me = interface
         clearRows()
         UpdateInterfaceBuffers(me)
-        -- The one button takes the focus, so Enter goes on.
-        DeselectCurrentButton(me)
-        IMenuRight()
     end,
     command = function(_, command, _, params)
         if command == "open" then

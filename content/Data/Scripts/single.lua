@@ -36,8 +36,8 @@ local function refresh()
     SetTextString(me, "level_value", career.levels[rows.level[1]])
     SetTextString(me, "car_value", cars[rows.car[1]])
     for name in pairs(timed) do
-        SetWindowVisible(me, name .. "_down", not time)
-        SetWindowVisible(me, name .. "_up", not time)
+        menu.ShowButton(me, name .. "_down", not time)
+        menu.ShowButton(me, name .. "_up", not time)
         SetTextString(me, name .. "_label", time and "blank" or ("menu_" .. name))
         SetTextString(me, name .. "_minus", time and "blank" or "settings_minus")
         SetTextString(me, name .. "_plus", time and "blank" or "settings_plus")
@@ -45,9 +45,9 @@ local function refresh()
     end
     SetTextString(me, "best_label", time and "single_best" or "blank")
     if time then
-        local m, s, h = GetBestTimeAttack2(rows.level[1] - 1)
-        if (m or 0) + (s or 0) + (h or 0) > 0 then
-            SetText(me, "best", career.TimeText(m, s, h))
+        local best = career.Hundredths(GetBestTimeAttack2(rows.level[1] - 1))
+        if best > 0 then
+            SetText(me, "best", career.TimeText(best))
         else
             SetTextString(me, "best", "single_no_best")
         end
