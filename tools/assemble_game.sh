@@ -6,9 +6,10 @@ set -euo pipefail
 content=$1 game=$2 bin=$3
 here=$(cd "$(dirname "$0")" && pwd)
 mkdir -p "$game"
-# The player's own files: settings, keys, records and save slots. content/
-# gives their first form only; once the game folder has them, they are the
-# player's and a new build never writes over them.
+# The player's own files: settings, keys, records and save slots. Once the
+# game has written one, it is the player's and no build writes over it. A
+# copy of what was last shipped for each (in .shipped/) tells a file the
+# player never changed, which follows content/ as the game's own data does.
 player_files=(config.cfg Actions.cfg Data/scores.dat Data/Saves)
 if [ -d "$content" ]; then
   excluded=()
@@ -17,9 +18,16 @@ if [ -d "$content" ]; then
   done
   tar -C "$content" --anchored "${excluded[@]}" -cf - . | tar -C "$game" -xf -
   for f in "${player_files[@]}"; do
-    if [ -e "$content/$f" ] && [ ! -e "$game/$f" ]; then
-      mkdir -p "$(dirname "$game/$f")"
-      cp -a "$content/$f" "$game/$f"
+    if [ -d "$content/$f" ]; then
+      [ -e "$game/$f" ] || cp -a "$content/$f" "$game/$f"
+    elif [ -f "$content/$f" ]; then
+      shipped="$game/.shipped/$f"
+      if [ ! -e "$game/$f" ] || cmp -s "$game/$f" "$content/$f" ||
+         { [ -f "$shipped" ] && cmp -s "$game/$f" "$shipped"; }; then
+        mkdir -p "$(dirname "$game/$f")" "$(dirname "$shipped")"
+        cp "$content/$f" "$game/$f"
+        cp "$content/$f" "$shipped"
+      fi
     fi
   done
 fi

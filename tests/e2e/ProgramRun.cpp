@@ -27,10 +27,6 @@ GameFolder::GameFolder()
         fs::copy(entry.path(), m_path / entry.path().filename(),
                  fs::copy_options::recursive | fs::copy_options::copy_symlinks);
     }
-    // The scripted mouse moves the cursor by its own counts (sensitivity 0,
-    // not the shipped default), so its moves land where the layouts put
-    // the buttons.
-    SetConfig("mouse", "0");
 }
 
 void GameFolder::SetConfig(const std::string& key, const std::string& value)

@@ -87,3 +87,20 @@ TEST_F(AssembledFolder, APlayersSettingsKeysRecordsAndSavesOutliveTheNextBuild)
     EXPECT_EQ(ReadText(m_game / "Data/strings.txt"), ReadText(content / "Data/strings.txt"))
         << "the game's own data is brought up to date";
 }
+
+// A settings file the player never changed is the game's own: a new build
+// brings what it ships now (here: the folder holds what an older build
+// shipped).
+TEST_F(AssembledFolder, AFileThePlayerNeverChangedFollowsWhatTheBuildShips)
+{
+    ASSERT_TRUE(ToolIsBuilt("makemeshes"));
+    const fs::path content = fs::path(KOVRANT_SOURCE_DIR) / "content";
+    ASSERT_EQ(Assemble(m_game), 0);
+    const std::string older = "mine;Drop a mine;M;false\r\n";
+    WriteText(m_game / "Actions.cfg", older);
+    WriteText(m_game / ".shipped/Actions.cfg", older);
+    WriteText(m_game / "config.cfg", "screenWidth = 1024\r\n"); // the player's
+    ASSERT_EQ(Assemble(m_game), 0);
+    EXPECT_EQ(ReadText(m_game / "Actions.cfg"), ReadText(content / "Actions.cfg"));
+    EXPECT_EQ(ReadText(m_game / "config.cfg"), "screenWidth = 1024\r\n");
+}

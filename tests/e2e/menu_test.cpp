@@ -183,19 +183,12 @@ TEST(MenuProgram, ComingUpIntoARowLandsOnItsMinus)
     EXPECT_EQ(run.FirstMissingInOrder(steps), "") << "missing or out of order\n" << run.log;
 }
 
-// The shipped config.cfg gives the mouse sensitivity the middle of its
-// range (the settings show 50%), and the settings step it from there: Right
-// on its row makes it 0.6. The other runs move the mouse by its own counts.
-TEST(MenuProgram, TheMouseSensitivityStartsInTheMiddleOfItsRange)
+// The mouse row shows the cursor's speed, not the raw setting: the game's
+// default sensitivity of 0 moves the cursor as the mouse moves, "100%", and
+// Right on the row makes it 0.1, "110%".
+TEST(MenuProgram, TheMouseRowShowsTheCursorsSpeed)
 {
     GameFolder game;
-    std::ifstream shippedFile(std::filesystem::path(KOVRANT_GAME_DIR) / "config.cfg");
-    const std::string shipped((std::istreambuf_iterator<char>(shippedFile)), std::istreambuf_iterator<char>());
-    const size_t at = shipped.find("mouse = ");
-    ASSERT_NE(at, std::string::npos) << shipped;
-    EXPECT_NEAR(std::stod(shipped.substr(at + 8)), 0.5, 1e-6);
-    game.Write("config.cfg", shipped);
-
     ScriptedPlayer player;
     Press(player, "Down", 5);
     player.Enter().Wait(10);
@@ -205,10 +198,11 @@ TEST(MenuProgram, TheMouseSensitivityStartsInTheMiddleOfItsRange)
     ProgramResult run = game.Run({{"KOVRANT_TEST_EVENTS", events}, {"KOVRANT_GFX", "recording"}});
     ASSERT_EQ(run.exitCode, 0) << run.log;
     ASSERT_TRUE(run.Said("main: showing settings")) << run.log;
+    EXPECT_TRUE(run.Said("settings: mouse 110%")) << run.log;
     const std::string config = game.Read("config.cfg");
     const size_t mouse = config.find("mouse = ");
     ASSERT_NE(mouse, std::string::npos) << config;
-    EXPECT_NEAR(std::stod(config.substr(mouse + 8)), 0.6, 1e-3) << config;
+    EXPECT_NEAR(std::stod(config.substr(mouse + 8)), 0.1, 1e-3) << config;
 }
 
 // The first key acts at once where a menu opens: Right in the records turns

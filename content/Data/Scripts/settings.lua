@@ -22,10 +22,20 @@ local settings = {
     mouse = setting(GetMouse, SetMouse),
 }
 
+-- A setting as its row shows it. The mouse's is its speed: the cursor
+-- moves (sensitivity + 1) times the mouse, so the game's default of 0 is
+-- 100% and the top of the range 200%.
+local function shown(name, value)
+    if name == "mouse" then
+        value = value + 1
+    end
+    return string.format("%d%%", math.floor(value * 100 + 0.5))
+end
+
 local function refresh()
     for name, setting in pairs(settings) do
         if setting then
-            SetText(me, name .. "_value", string.format("%d%%", math.floor(setting.get() * 100 + 0.5)))
+            SetText(me, name .. "_value", shown(name, setting.get()))
         else
             SetTextString(me, name .. "_value", "settings_unavailable")
         end
@@ -37,6 +47,7 @@ local function step(name, delta)
     if setting then
         setting.set(clamp(setting.get() + delta))
         refresh()
+        print("settings: " .. name .. " " .. shown(name, setting.get()))
     end
 end
 
