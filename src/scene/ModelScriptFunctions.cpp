@@ -7,6 +7,7 @@
 #include "scene/RenderObjectManager.h"
 #include "script/LuaScript.h"
 #include "script/ScriptObjects.h"
+#include "script/ScriptKeptObjects.h"
 #include "script/ScriptSandbox.h"
 #include "script/ScriptTables.h"
 

@@ -13,6 +13,7 @@
 #include "render/RenderBlock.h"
 #include "scene/RenderObjectManager.h"
 #include "scene/SceneScriptFunctions.h"
+#include "script/ScriptKeptObjects.h"
 #include "script/ScriptSandbox.h"
 #include "scriptapi/ScriptArguments.h"
 

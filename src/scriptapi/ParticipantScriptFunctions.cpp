@@ -13,6 +13,7 @@
 #include "render/Camera.h"
 #include "scene/RenderObjectManager.h"
 #include "script/ScriptManager.h"
+#include "script/ScriptKeptObjects.h"
 #include "script/ScriptSandbox.h"
 #include "scriptapi/RaceScriptHelpers.h"
 #include "scriptapi/ScriptSounds.h"
