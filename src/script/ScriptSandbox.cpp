@@ -89,7 +89,7 @@ struct Sandbox
     uint32_t lastLaunch = 0; // the game's milliseconds
     unsigned limitsReported = 0; // one bit per ScriptLimit
     // What the script made that the host keeps.
-    std::shared_ptr<CPScriptKeptObjects> keptObjects = std::make_shared<CPScriptKeptObjects>();
+    std::shared_ptr<CPScriptKeptObjects> keptObjects;
 };
 
 // Lua 5.1 frees with nsize 0 and never lets a shrink fail; a growth that
@@ -504,8 +504,11 @@ lua_State* NewSandboxedState(const std::string& scriptName)
     sandbox->openFileLimit = g_openFileLimit;
     sandbox->writeLimit = g_writeLimit;
     lua_State* L = lua_newstate(CappedAllocate, sandbox);
-    if (!L)
+    if (!L) {
         delete sandbox;
+        return nullptr;
+    }
+    sandbox->keptObjects = std::make_shared<CPScriptKeptObjects>(L);
     return L;
 }
 
@@ -517,6 +520,10 @@ void CloseSandboxedState(lua_State* L)
     // No resumption runs now; the watchdog is told so before the threads go.
     if (sandbox)
         sandbox->watch.Disarm();
+    // What the script made may outlive it; what it gives back later no
+    // longer reaches the state.
+    if (sandbox)
+        sandbox->keptObjects->Detach();
     lua_close(L);
     delete sandbox;
 }

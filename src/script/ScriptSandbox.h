@@ -101,6 +101,8 @@ enum class ScriptLimit
     Interfaces,
     Models,
     Shots,
+    // The memory the host holds for what the script made (ScriptKeptObjects.h).
+    HeldMemory,
 };
 void ReportScriptLimit(lua_State* L, ScriptLimit limit, const std::string& what);
 // Takes one of the script's open-file handles: false (reported) at the cap.
