@@ -14,7 +14,7 @@ CPEditBox::CPEditBox(const SPTextField& field, int maxLength, const std::string&
     Take(initialText.substr(0, static_cast<size_t>(m_maxLength)));
 }
 
-void CPEditBox::SetText(const std::string& text) { Take(text.substr(0, static_cast<size_t>(m_maxLength))); }
+void CPEditBox::SetText(std::string_view text) { Take(std::string(text.substr(0, static_cast<size_t>(m_maxLength)))); }
 
 void CPEditBox::ProcessKey(int code)
 {

@@ -3,6 +3,7 @@
 // into one of them. An edit box always shows its text followed by "_".
 #include <cstddef>
 #include <string>
+#include <string_view>
 
 #include "core/MMObject.h"
 #include "core/SmartPtr.h"
@@ -39,7 +40,7 @@ public:
     std::string GetClassName() const override { return "CPEditBox"; }
 
     // The first maximum-length characters of the text, as given.
-    void SetText(const std::string& text);
+    void SetText(std::string_view text);
     // A typed character code (its low byte is the character): a letter or
     // digit of the code page is appended upper-cased, a blank appended,
     // backspace (8) removes the last character; nothing goes beyond the
