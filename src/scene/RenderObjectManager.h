@@ -3,7 +3,8 @@
 // "Data\Meshes") into a tree of game objects, built from its mesh file or its
 // animated model files, with sprites, lights, particle systems, levels of
 // detail and the material and behaviour of every part. Every call reads the
-// files again and builds a new tree; what loads share (materials, textures,
+// files again (a description once, however many levels of detail name it)
+// and builds a new tree; what loads share (materials, textures,
 // effects, static buffers, vertex animations) is shared by their own caches.
 //
 // Ownership: the caller owns the tree LoadRenderObject returns and deletes
