@@ -4,7 +4,8 @@
 // every edit box given the input's bytes as keys, buffers rebuilt) and the
 // input laid out as text in the font when the table was taken.
 //
-// Checked: edit boxes never exceed their length, every index of the
+// Checked: edit boxes never exceed their length nor take a length past their
+// bound, every index of the
 // interface's and the text's arrays names one of their vertices, and a text
 // object holds four vertices per character laid out.
 #include "FuzzSupport.h"
@@ -55,6 +56,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 
     // Every edit box takes the input as keys.
     for (CPEditBox* box : screen->GetEditBoxes()) {
+        FUZZ_CHECK(box->GetMaxLength() <= CPEditBox::kMaxLength);
         for (size_t i = 0; i < size && i < 256; ++i) {
             box->ProcessKey(data[i]);
             FUZZ_CHECK(box->GetLength() <= size_t(box->GetMaxLength()));

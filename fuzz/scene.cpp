@@ -1,7 +1,9 @@
 // Fuzz target: the model readers (mesh files with plain or physics nodes,
 // animated model files, part-animation files) and the ".rdf" grammar. A
 // file that reads must keep its invariants and write back to bytes that
-// read the same.
+// read the same. The input as a description of the model library, under
+// two names its levels of detail may give, is counted as a load would build
+// it: the count ends, and never passes its bound by more than one.
 #include "FuzzSupport.h"
 
 #include <algorithm>
@@ -10,10 +12,13 @@
 #include <string>
 #include <vector>
 
+#include <filesystem>
+
 #include "core/FileReader.h"
 #include "scene/MeshFile.h"
 #include "scene/MeshFileWriter.h"
 #include "scene/RenderDescription.h"
+#include "scene/RenderObjectManager.h"
 
 namespace
 {
@@ -112,6 +117,20 @@ bool DescriptionHolds(const uint8_t* data, size_t size)
     return true;
 }
 
+// The models a load of the input would build, counted from the
+// descriptions alone (nothing is built).
+bool ModelCountHolds(const uint8_t* data, size_t size)
+{
+    FuzzEnterGameFolder();
+    static const bool made = std::filesystem::create_directories("Data/Meshes") || true;
+    (void)made;
+    FuzzWriteFile("Data/Meshes/fuzz.rdf", data, size);
+    FuzzWriteFile("Data/Meshes/next.rdf", data, size);
+    CPRenderObjectManager library;
+    constexpr size_t kBound = 64;
+    return library.CountModels("fuzz.rdf", kBound) <= kBound + 1;
+}
+
 } // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
@@ -124,5 +143,6 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     FUZZ_CHECK(RoundTripHolds<PartAnimationFile>(data, size, ReadPartAnimationFile, PartAnimationFileBytes,
                                                  [](const PartAnimationFile&) { return true; }));
     FUZZ_CHECK(DescriptionHolds(data, size));
+    FUZZ_CHECK(ModelCountHolds(data, size));
     return 0;
 }

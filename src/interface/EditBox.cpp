@@ -1,40 +1,46 @@
 #include "interface/EditBox.h"
 
+#include <algorithm>
+
+#include "core/MemoryAccount.h"
 #include "interface/FontManager.h"
 #include "platform/system/CodePage.h"
 #include "scene/GameObject.h"
 #include "scene/RenderObject.h"
 
 CPEditBox::CPEditBox(const SPTextField& field, int maxLength, const std::string& initialText)
-    : m_field(field), m_maxLength(maxLength < 0 ? 0 : maxLength)
+    : m_field(field), m_maxLength(std::clamp(maxLength, 0, kMaxLength))
 {
-    m_text = initialText.substr(0, static_cast<size_t>(m_maxLength));
-    LayOut();
+    Take(initialText.substr(0, static_cast<size_t>(m_maxLength)));
 }
 
-void CPEditBox::SetText(const std::string& text)
-{
-    m_text = text.substr(0, static_cast<size_t>(m_maxLength));
-    LayOut();
-}
+void CPEditBox::SetText(std::string_view text) { Take(std::string(text.substr(0, static_cast<size_t>(m_maxLength)))); }
 
 void CPEditBox::ProcessKey(int code)
 {
     const unsigned char c = static_cast<unsigned char>(code & 0xFF);
     const bool room = m_text.size() < static_cast<size_t>(m_maxLength);
+    std::string text = m_text;
     if (IsGameLetterOrDigit(c) && room) {
-        m_text += static_cast<char>(GameCharToUpper(c));
+        text += static_cast<char>(GameCharToUpper(c));
     } else if (c == ' ') {
         if (!room)
             return;
-        m_text += ' ';
+        text += ' ';
     } else if (c == 8) {
-        if (!m_text.empty())
-            m_text.pop_back();
+        if (!text.empty())
+            text.pop_back();
     } else {
         return;
     }
-    LayOut();
+    Take(std::move(text));
 }
 
-void CPEditBox::LayOut() { LayoutText(m_field.object.Get(), m_field.x, m_field.y, m_field.font, m_text + "_"); }
+bool CPEditBox::Take(std::string text)
+{
+    LayoutText(m_field.object.Get(), m_field.x, m_field.y, m_field.font, text + "_");
+    if (IsMemoryChargeRefused())
+        return false;
+    m_text = std::move(text);
+    return true;
+}

@@ -29,15 +29,24 @@ CPVertex GlyphVertex(float x, float y, float u, float v)
     return vertex;
 }
 
-// Empties the object's render object, or null when the object cannot hold text.
+// The object's render object, or null when the object cannot hold text.
 CPRenderObject* TextRenderObject(CPGameObject* textObject)
 {
     if (!textObject || textObject->GetKind() != kRenderNodeMesh)
         return nullptr;
-    auto* renderObject = dynamic_cast<CPRenderObject*>(textObject->GetRenderNode());
-    if (renderObject)
-        renderObject->SetMesh({}, {});
-    return renderObject;
+    return dynamic_cast<CPRenderObject*>(textObject->GetRenderNode());
+}
+
+// What a text object keeps for a text of that many glyphs is charged to the
+// memory account in force before the old text goes (core/MemoryAccount.h);
+// then its arrays are emptied. False, nothing changed, when the charge is
+// refused or the object holds no text.
+bool ChargeAndEmpty(CPGameObject* textObject, CPRenderObject* renderObject, size_t glyphs)
+{
+    if (!renderObject || !textObject->GetHeldMemory().Charge(CPFontManager::HeldBytesOfText(glyphs)))
+        return false;
+    renderObject->SetMesh({}, {});
+    return true;
 }
 }
 
@@ -104,18 +113,23 @@ const SPFont* CPFontManager::GetFont(const std::string& name) const
     return it == m_fonts.end() ? nullptr : it->second.get();
 }
 
+uint64_t CPFontManager::HeldBytesOfText(size_t glyphs)
+{
+    return CPRenderObject::HeldBytesOf(glyphs * 4, glyphs * 6) + glyphs;
+}
+
 CPSmartPtr<CPRenderObject> CPFontManager::LayoutText(CPGameObject* textObject, float x, float y,
                                                      const std::string& fontName, const std::string& text) const
 {
     CPRenderObject* renderObject = TextRenderObject(textObject);
     const SPFont* font = GetFont(fontName);
-    if (!renderObject || !font)
+    const size_t glyphs = renderObject && font ? std::min(text.size(), kMaxGlyphs) : 0;
+    if (!ChargeAndEmpty(textObject, renderObject, glyphs) || !font)
         return nullptr;
     renderObject->SetMaterial(font->GetMaterial());
 
     std::vector<CPVertex> vertices;
     std::vector<uint16_t> indices;
-    const size_t glyphs = std::min(text.size(), kMaxGlyphs);
     if (glyphs < text.size())
         GetMessageLog()->Print(0, "Fonts: a text of %zu characters is laid out up to its first %zu\n", text.size(),
                                glyphs);
@@ -154,6 +168,6 @@ CPSmartPtr<CPRenderObject> LayoutText(CPGameObject* textObject, float x, float y
 {
     if (CPFontManager* fonts = GetFontManager())
         return fonts->LayoutText(textObject, x, y, fontName, text);
-    TextRenderObject(textObject);
+    ChargeAndEmpty(textObject, TextRenderObject(textObject), 0);
     return nullptr;
 }

@@ -2,6 +2,8 @@
 // The bitmap fonts of the interface by name, loaded once at start-up from
 // the list "Data\Fonts\fonts.dat", and the layout of a text into one
 // textured quad per character in a text object's render object.
+#include <cstddef>
+#include <cstdint>
 #include <memory>
 #include <string>
 #include <unordered_map>
@@ -46,9 +48,16 @@ public:
     // Lays the text out in the object's render object from (x, y), in
     // screen pixels: one quad per character, "^" starting a new line. The
     // arrays are emptied first. Null (nothing laid out) when the object is
-    // not of kind 0, has no render object, or the font is unknown.
+    // not of kind 0, has no render object, or the font is unknown. What the
+    // object keeps for the text is charged to the memory account in force
+    // first (core/MemoryAccount.h, the object holds it); refused, the old
+    // text stays as it was and null is returned.
     CPSmartPtr<CPRenderObject> LayoutText(CPGameObject* textObject, float x, float y, const std::string& fontName,
                                           const std::string& text) const;
+    // What a text object keeps for that many characters laid out: a quad of
+    // vertices (with their world copy) and its indices for each, and the
+    // character in the text stored beside it.
+    static uint64_t HeldBytesOfText(size_t glyphs);
 
 private:
     std::unordered_map<std::string, std::unique_ptr<SPFont>> m_fonts;

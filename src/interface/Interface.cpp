@@ -1,8 +1,10 @@
 #include "interface/Interface.h"
 
 #include <algorithm>
+#include <utility>
 
 #include "core/FileReader.h"
+#include "core/MemoryAccount.h"
 #include "core/MessageLog.h"
 #include "core/StringUtils.h"
 #include "core/Tokenizer.h"
@@ -279,6 +281,10 @@ void CPInterface::ReadTextField(CPLayoutReader& reader, bool editable)
     ApplyLayoutWord(layout, field.x, field.y);
 
     if (editable) {
+        // The box cuts a longer maximum to its own bound.
+        if (line.Integer(3) > CPEditBox::kMaxLength)
+            reader.Report("an edit box holds at most " + std::to_string(CPEditBox::kMaxLength) +
+                          " characters; its maximum length is cut to that");
         auto editBox = std::make_unique<CPEditBox>(field, line.Integer(3), line.Text(5));
         m_editBoxMap[line.name] = editBox.get();
         m_ownedEditBoxes.push_back(std::move(editBox));
@@ -473,17 +479,23 @@ void CPInterface::SetFieldText(const std::string& name, const std::string& text)
 {
     if (SPTextField* field = FindTextField(name)) {
         LayoutText(field->object.Get(), field->x, field->y, field->font, text);
-        // What is never laid out is not kept either.
-        field->text = text.substr(0, CPFontManager::kMaxGlyphs);
+        // What is never laid out is not kept either; a text the memory
+        // account refused leaves the old one.
+        if (!IsMemoryChargeRefused())
+            field->text = text.substr(0, CPFontManager::kMaxGlyphs);
     }
 }
 
 void CPInterface::SetFieldPosition(const std::string& name, float x, float y)
 {
     if (SPTextField* field = FindTextField(name)) {
-        field->x = x;
-        field->y = y;
+        const float oldX = std::exchange(field->x, x), oldY = std::exchange(field->y, y);
         LayoutText(field->object.Get(), field->x, field->y, field->font, field->text);
+        // Refused by the memory account, the text stays where it is drawn.
+        if (IsMemoryChargeRefused()) {
+            field->x = oldX;
+            field->y = oldY;
+        }
     }
 }
 

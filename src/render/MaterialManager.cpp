@@ -1,5 +1,7 @@
 #include "render/MaterialManager.h"
 
+#include "core/MemoryAccount.h"
+
 namespace
 {
 CPMaterialManager* g_materialManager = nullptr;
@@ -36,8 +38,13 @@ void CPMaterialManager::SetDevice(GfxDevice* device)
 CPSmartPtr<CPMaterial> CPMaterialManager::GetMaterial(int32_t passKey, const std::string& effectName,
                                                       const std::vector<std::string>& textureNames)
 {
+    // A load the memory account refused gets nothing new (and is given up).
+    if (IsCachedMemoryRefused())
+        return nullptr;
     CPSmartPtr<CPEffect> effect = m_effectManager->GetEffect(effectName);
     CPSmartPtr<CPTextureBlock> block = m_textureManager->GetTextureBlock(textureNames);
+    if (IsCachedMemoryRefused())
+        return nullptr;
     // Identity of the effect and block objects, never their names.
     for (CPMaterial* material : m_materials)
         if (material->GetPassKey() == passKey && material->GetEffect() == effect.Get() &&

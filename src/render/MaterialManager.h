@@ -30,6 +30,8 @@ public:
     void SetDevice(GfxDevice* device);
 
     // Never null: a missing effect or texture falls back inside its cache.
+    // Only under a charge scope that refused (core/MemoryAccount.h) is it
+    // null, and nothing new is made.
     CPSmartPtr<CPMaterial> GetMaterial(int32_t passKey, const std::string& effectName,
                                        const std::vector<std::string>& textureNames);
 

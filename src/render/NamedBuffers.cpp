@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cstring>
 
+#include "core/MemoryAccount.h"
 #include "core/MessageLog.h"
 #include "core/StringUtils.h"
 #include "render/RenderError.h"
@@ -43,6 +44,11 @@ CPNamedBuffers* CPNamedBufferStore::Get(GfxDevice* device, const std::string& na
     if (auto it = m_records.find(key); it != m_records.end())
         return it->second.get();
     if (!device)
+        return nullptr;
+    // The buffers are managed: the device's copy and the managed one.
+    const uint64_t held = 2 * (uint64_t(std::max(vertexCount, 0)) * sizeof(CPVertex) +
+                               uint64_t(std::max(indexCount, 0)) * sizeof(uint16_t));
+    if (!HoldCachedMemory(held))
         return nullptr;
 
     // The mesh is copied only until it is in the buffers: the device keeps it.

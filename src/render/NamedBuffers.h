@@ -53,7 +53,8 @@ public:
     // the given geometry; later requests get the first record unchanged.
     // The counts are checked against the arrays; a failed creation or lock
     // is reported and leaves that buffer null (the record still exists).
-    // Null only for a null device on the first request.
+    // Null only for a null device on the first request, or when the memory
+    // account in force refuses the new buffers (core/MemoryAccount.h).
     CPNamedBuffers* Get(GfxDevice* device, const std::string& name, const CPVertex* vertices,
                         const uint16_t* indices, int vertexCount, int indexCount);
     // Releases every record's buffers and empties the map. The records stay

@@ -1,6 +1,7 @@
 #include "render/Texture.h"
 
 #include "core/FileReader.h"
+#include "core/MemoryAccount.h"
 #include "core/MessageLog.h"
 #include "core/Settings.h"
 #include "core/Tokenizer.h"
@@ -12,6 +13,16 @@
 namespace
 {
 const char kFolder[] = "Data\\Textures\\";
+
+// What a texture of the image holds once made: every level of its mipmap
+// chain (a third more than the top one) as 32-bit texels, kept twice (the
+// device's copy and the managed one), six faces for a cube.
+uint64_t HeldBytesOf(const GfxImageInfo& info, uint32_t mipLevels, bool cube)
+{
+    const uint64_t top = uint64_t(info.Width) * info.Height * 4;
+    const uint64_t chain = mipLevels == 1 ? top : top + top / 3;
+    return chain * 2 * (cube ? 6 : 1);
+}
 
 void ReportFailure(const char* call, HRESULT hr, const std::string& path)
 {
@@ -80,6 +91,7 @@ bool CPTexture::Load(const std::string& name, GfxDevice* device)
     const std::string path = ResolveTexturePath(file);
     m_name = name;
     m_cube = false;  // a second load (a stand-in) starts afresh
+    m_refused = false;
 
     uint32_t mipLevels = GFX_DEFAULT;
     bool cube = false;
@@ -98,8 +110,14 @@ bool CPTexture::Load(const std::string& name, GfxDevice* device)
     if (!device)
         return false;
 
-    const uint32_t mipFilter = GFX_FILTER_TRIANGLE | GFX_FILTER_DITHER;
+    // Charged before it is decoded: a small file may hold a large picture.
     GfxImageInfo info;
+    if (SUCCEEDED(GfxGetImageInfoFromFileInMemory(reader.GetData(), uint32_t(reader.GetDataSize()), &info)) &&
+        !HoldCachedMemory(HeldBytesOf(info, mipLevels, cube))) {
+        m_refused = true;
+        return false;
+    }
+    const uint32_t mipFilter = GFX_FILTER_TRIANGLE | GFX_FILTER_DITHER;
     GfxSurfaceDesc desc;
     if (cube) {
         m_cube = true;

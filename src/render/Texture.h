@@ -28,6 +28,9 @@ public:
     // after commas: "nomip" (one level), "cube" (a cube texture). False when
     // the file cannot be read or decoded (decoding errors are reported).
     bool Load(const std::string& name, GfxDevice* device);
+    // True when the last Load was refused by the memory account in force
+    // (core/MemoryAccount.h) before the picture was decoded.
+    bool IsRefused() const { return m_refused; }
     // Takes the name of a texture that cannot be made before there is a
     // device; the manager loads it when the device comes.
     void WaitForDevice(const std::string& name) { m_name = name; }
@@ -55,6 +58,7 @@ private:
     GfxCubeTexture* m_cubeTexture = nullptr;
     std::string m_name;
     bool m_cube = false;
+    bool m_refused = false;
     int32_t m_width = 0;
     int32_t m_height = 0;
 };

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "core/MemoryAccount.h"
 #include "core/MessageLog.h"
 #include "render/Render.h"
 
@@ -45,10 +46,17 @@ CPSmartPtr<CPTexture> CPTextureManager::GetTexture(const std::string& name)
 {
     if (auto it = m_textures.find(name); it != m_textures.end())
         return CPSmartPtr<CPTexture>(it->second);
+    // A load the memory account refused gets nothing new.
+    if (IsCachedMemoryRefused())
+        return nullptr;
 
     auto* texture = new CPTexture();
     if (GfxDevice* device = GetDevice()) {
         LoadOrStandIn(texture, name, device);
+        if (texture->IsRefused()) {
+            delete texture;
+            return nullptr;
+        }
     } else {
         // Nothing can be made yet: the entry waits for the device instead of
         // being cached broken for good.
@@ -62,7 +70,7 @@ CPSmartPtr<CPTexture> CPTextureManager::GetTexture(const std::string& name)
 
 void CPTextureManager::LoadOrStandIn(CPTexture* texture, const std::string& name, GfxDevice* device)
 {
-    if (texture->Load(name, device))
+    if (texture->Load(name, device) || texture->IsRefused())
         return;
     GetMessageLog()->Print(0, "Textures: \"%s\" could not be loaded; \"%s\" stands in for it\n", name.c_str(),
                            kErrorTexture);
@@ -84,6 +92,8 @@ CPSmartPtr<CPTextureBlock> CPTextureManager::GetTextureBlock(std::vector<std::st
     textures.reserve(names.size());
     for (const std::string& name : names)
         textures.push_back(GetTexture(name).Get());
+    if (IsCachedMemoryRefused())
+        return nullptr;
 
     for (CPTextureBlock* block : m_blocks)
         if (block->Holds(textures))

@@ -31,6 +31,9 @@ public:
     void SetDevice(GfxDevice* device);
     GfxDevice* GetDevice() const;
 
+    // A new texture is charged to the memory account in force, when its
+    // caches count (core/MemoryAccount.h), before it is decoded; refused, it
+    // is neither made nor cached, and these give null.
     CPSmartPtr<CPTexture> GetTexture(const std::string& name);
     CPSmartPtr<CPTextureBlock> GetTextureBlock(std::vector<std::string> names);
     // Called by a block's destructor.

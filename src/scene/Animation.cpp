@@ -42,6 +42,22 @@ void CPAnimation::Load(const AnimationBlock& block)
     m_bounds = CPBoundingBox((lo + hi) * 0.5f, (hi - lo) * 0.5f);
 }
 
+namespace
+{
+uint64_t FramesHeldBytes(const std::vector<AnimationFrame>& frames)
+{
+    uint64_t bytes = 0;
+    for (const AnimationFrame& frame : frames)
+        bytes += sizeof(AnimationFrame) + frame.vertices.size() * sizeof(CPVertex) +
+                 frame.indices.size() * sizeof(uint16_t);
+    return bytes;
+}
+}
+
+uint64_t CPAnimation::HeldBytesOf(const AnimationBlock& block) { return FramesHeldBytes(block.frames); }
+
+uint64_t CPAnimation::GetHeldBytes() const { return FramesHeldBytes(m_frames); }
+
 int32_t CPAnimation::ChooseFrame(double t) const
 {
     if (m_frameCount <= 0)

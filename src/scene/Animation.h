@@ -46,6 +46,9 @@ public:
     float GetFrameTime() const { return m_frameTime; }
     const AnimationFrame& GetFrame(int32_t index) const { return m_frames[size_t(index)]; }
     const CPBoundingBox& GetBounds() const { return m_bounds; }
+    // What the frames of a block hold once loaded.
+    static uint64_t HeldBytesOf(const AnimationBlock& block);
+    uint64_t GetHeldBytes() const;
 
 private:
     std::string m_name;

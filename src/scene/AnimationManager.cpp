@@ -1,5 +1,6 @@
 #include "scene/AnimationManager.h"
 
+#include "core/MemoryAccount.h"
 #include "scene/Animation.h"
 
 namespace
@@ -24,6 +25,12 @@ CPAnimationManager::~CPAnimationManager()
 CPAnimation* CPAnimationManager::GetAnimation(const std::string& name, const AnimationBlock& block)
 {
     CPAnimation* animation = Find(name);
+    // The frames are charged to the memory account in force before they are
+    // copied in; only what grows the cache counts.
+    const uint64_t held = CPAnimation::HeldBytesOf(block);
+    const uint64_t had = animation ? animation->GetHeldBytes() : 0;
+    if (held > had && !HoldCachedMemory(held - had))
+        return nullptr;
     if (!animation) {
         animation = new CPAnimation(name);
         // Registered by its constructor; made here only when the name is

@@ -23,6 +23,8 @@ public:
 
     // The animation of the name, made when it is new; the block is loaded
     // into it either way, so a later load of the same file refreshes it.
+    // What the cache grows by is charged to the memory account in force
+    // (core/MemoryAccount.h): null, nothing changed, when it is refused.
     CPAnimation* GetAnimation(const std::string& name, const AnimationBlock& block);
     // The animation of the name, or null.
     CPAnimation* Find(const std::string& name) const;

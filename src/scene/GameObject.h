@@ -27,6 +27,7 @@
 #include <tinyxml.h>
 
 #include "core/MMObject.h"
+#include "core/MemoryAccount.h"
 #include "core/SmartPtr.h"
 #include "platform/gfx/math/Math3D.h"
 #include "render/Material.h"
@@ -136,6 +137,16 @@ public:
 
     int32_t GetKind() const { return m_kind; }
     void SetKind(int32_t kind) { m_kind = kind; }
+
+    // The memory this tree holds on someone's account (a script's load or
+    // copy); given back when the object goes.
+    CPHeldMemory& GetHeldMemory() { return m_heldMemory; }
+    // What a copy of this tree (CopyFrom) holds of its own: every node and
+    // its drawable, the meshes' arrays, the part animations' keys and the
+    // description; what the caches share is not counted.
+    uint64_t GetCopyHeldBytes() const;
+    // The part of that for one node, whatever it holds.
+    static uint64_t GetNodeHeldBytes();
 
     // The drawable: one of a render node (kinds 0, 1, 3), a light (kind 2)
     // or a particle system (kind 4). Each setter hands ownership to the
@@ -274,7 +285,9 @@ public:
     void EnemyAttack();
     // "Data\Descriptions\<description name>" into the description document.
     // A file that is not well-formed or has no root element is reported and
-    // leaves the document empty; a missing file is silent.
+    // leaves the document empty; a missing file is silent. What the document
+    // may hold is charged before it is read (core/MemoryAccount.h); false,
+    // nothing read, when the charge is refused.
     bool LoadDescription();
     TiXmlDocument& GetDescription() { return m_description; }
     // The element of the description with this name: a top-level element
@@ -410,6 +423,8 @@ private:
     mutable uint8_t m_looseBoundsState = kLooseUnknown;
     mutable CPAxisBox m_looseBounds;
     TiXmlDocument m_description;
+    // What the document was charged as when it was read.
+    uint64_t m_descriptionHeldBytes = 0;
     int32_t m_flameType = -1;
     uint8_t m_active = 0;
     uint8_t m_hasAnimations = 0;
@@ -442,4 +457,6 @@ private:
     IPRenderNode* m_renderNode = nullptr; // m_drawable as a render node, when it is one
     IPPhysicsData* m_physicsData = nullptr; // owned
     CPSmartPtr<IPMMObject> m_extension;     // not owned
+    // Last: given back once everything above has gone.
+    CPHeldMemory m_heldMemory;
 };

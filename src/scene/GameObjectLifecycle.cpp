@@ -2,6 +2,7 @@
 // to its script, the deep copy from a prototype, part animations, flames,
 // damage and the XML description.
 #include <cstdio>
+#include <filesystem>
 
 #include "core/Kernel.h"
 #include "core/MessageLog.h"
@@ -100,6 +101,7 @@ void CPGameObject::CopyFrom(CPGameObject* prototype)
     m_objectBox = prototype->GetObjectBox();
     m_kind = prototype->m_kind;
     m_description = prototype->m_description;
+    m_descriptionHeldBytes = prototype->m_descriptionHeldBytes;
 
     // 2. A drawable of its own.
     IPMMObject* drawable = nullptr;
@@ -193,6 +195,21 @@ void CPGameObject::CopyFrom(CPGameObject* prototype)
 
     // 9.
     UpdateTransform();
+}
+
+uint64_t CPGameObject::GetNodeHeldBytes() { return sizeof(CPGameObject) + sizeof(CPRenderObject); }
+
+uint64_t CPGameObject::GetCopyHeldBytes() const
+{
+    uint64_t bytes = GetNodeHeldBytes() + m_descriptionHeldBytes;
+    if (auto* mesh = m_kind == kRenderNodeMesh ? dynamic_cast<const CPRenderObject*>(m_drawable) : nullptr)
+        bytes += mesh->GetHeldBytes();
+    for (const auto& entry : m_animations)
+        if (entry.second)
+            bytes += entry.second->GetKeyBytes();
+    for (const auto& child : m_children)
+        bytes += child->GetCopyHeldBytes();
+    return bytes;
 }
 
 void CPGameObject::AddAnimation(const std::string& name, IPPartAnimation* animation)
@@ -367,6 +384,16 @@ bool CPGameObject::LoadDescription()
     std::string path;
     if (m_descriptionName.empty() || !ResolveExistingPath(gamePath, &path))
         return false;
+    // The document takes many times its text: an element of 216 bytes for
+    // each "<a/>" of four.
+    constexpr uint64_t kHeldBytesPerFileByte = 64;
+    std::error_code ec;
+    const uint64_t fileBytes = std::filesystem::file_size(path, ec);
+    m_descriptionHeldBytes = ec ? 0 : fileBytes * kHeldBytesPerFileByte;
+    if (!HoldBuiltMemory(m_descriptionHeldBytes) || !ChargeHostWork(fileBytes)) {
+        m_descriptionHeldBytes = 0;
+        return false;
+    }
     std::string reason;
     if (ParseDescription(path, m_description, &reason))
         return true;

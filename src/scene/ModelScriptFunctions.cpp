@@ -7,6 +7,7 @@
 #include "scene/RenderObjectManager.h"
 #include "script/LuaScript.h"
 #include "script/ScriptObjects.h"
+#include "script/ScriptKeptObjects.h"
 #include "script/ScriptSandbox.h"
 #include "script/ScriptTables.h"
 
@@ -17,22 +18,11 @@
 namespace
 {
 
-// The tree belongs to the library from here on: scripts hold it by serial
-// and the library deletes it at shut-down unless another tree took it.
 int LoadRenderObject(lua_State* L)
 {
     const char* name = luaL_checkstring(L, 1);
     const int32_t base = SaturateToInt32(lua_tonumber(L, 2));
-    CPRenderObjectManager* library = GetRenderObjectManager();
-    CPGameObject* root = library && AdmitScriptObject(L, ScriptKept::Models, "LoadRenderObject")
-                             ? library->LoadRenderObject(name, base)
-                             : nullptr;
-    if (root) {
-        root->AddRef();
-        library->AdoptScriptTree(root);
-        KeepScriptObject(L, ScriptKept::Models, root->GetSerial());
-    }
-    PushScriptObject(L, root);
+    PushScriptObject(L, LoadScriptModel(L, name, base, "LoadRenderObject"));
     return 1;
 }
 
@@ -66,6 +56,38 @@ const luaL_Reg kModelFunctions[] = {
 };
 
 } // namespace
+
+// The tree belongs to the library from here on: scripts hold it by serial
+// and the library deletes it at shut-down unless another tree took it.
+CPGameObject* LoadScriptModel(lua_State* L, const std::string& name, int32_t passKeyBase, const char* function)
+{
+    CPRenderObjectManager* library = GetRenderObjectManager();
+    if (!library)
+        return nullptr;
+    CPGameObject* root = nullptr;
+    uint64_t work = 0;
+    {
+        // One call does at most a resumption's worth of work.
+        CPScriptMemoryScope scope(L, function, true, kDefaultScriptInstructionBudget);
+        size_t models = 0;
+        CPRenderObjectManager::Admission admission;
+        admission.maxModels = kMaxScriptModels;
+        admission.admit = [&](size_t count) {
+            models = count;
+            return AdmitScriptObjects(L, ScriptKept::Models, count, function);
+        };
+        root = library->LoadRenderObject(name, passKeyBase, admission);
+        if (root) {
+            root->GetHeldMemory() = scope.TakeBuilt();
+            root->AddRef();
+            library->AdoptScriptTree(root);
+            KeepScriptObject(L, ScriptKept::Models, root->GetSerial(), models);
+        }
+        work = scope.GetWork();
+    }
+    ChargeScriptWork(L, work);
+    return root;
+}
 
 void InstallModelScripting()
 {

@@ -5,6 +5,8 @@
 // name, starts the one named "idle" as its own task and copies them all.
 //
 // Ownership: the object that holds an animation in its map deletes it.
+#include <cstddef>
+#include <cstdint>
 #include <vector>
 
 #include "core/Task.h"
@@ -23,6 +25,8 @@ public:
     void SetTarget(CPGameObject* target) { m_target = target; }
     bool IsLooping() const { return m_loop; }
     void SetLoop(bool loop) { m_loop = loop; }
+    // What its keys hold.
+    virtual uint64_t GetKeyBytes() const { return 0; }
 
 protected:
     CPGameObject* m_target = nullptr; // not owned
@@ -45,6 +49,9 @@ public:
     size_t GetSize() const override { return sizeof(*this); }
     std::string GetClassName() const override { return "CPPartAnimation"; }
     IPPartAnimation* CloneAnimation() const override;
+    uint64_t GetKeyBytes() const override { return HeldBytesOf(m_matrices.size()); }
+    // What that many keys hold.
+    static uint64_t HeldBytesOf(size_t keys) { return keys * (sizeof(MATRIX) + sizeof(float)); }
 
     void SetKeys(const std::vector<MATRIX>& matrices, const std::vector<float>& durations);
     const std::vector<MATRIX>& GetKeyMatrices() const { return m_matrices; }

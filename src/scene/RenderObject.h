@@ -67,6 +67,13 @@ public:
     // Room for that many vertices in the transformed copy (a mesh rebuilt
     // every frame knows the most it will hold); nothing with own buffers.
     void ReserveWorldCopy(size_t vertices);
+    // What a mesh of that size holds here: its source, its world copy and
+    // its indices.
+    static uint64_t HeldBytesOf(size_t vertices, size_t indices)
+    {
+        return uint64_t(vertices) * 2 * sizeof(CPVertex) + uint64_t(indices) * sizeof(uint16_t);
+    }
+    uint64_t GetHeldBytes() const { return HeldBytesOf(m_sourceVertices.size(), m_indices.size()); }
     const std::vector<CPVertex>& GetSourceVertices() const { return m_sourceVertices; }
     const std::vector<uint16_t>& GetIndices() const { return m_indices; }
     const std::vector<CPVertex>& GetTransformedVertices() const { return m_transformedVertices; }

@@ -5,6 +5,7 @@
 #include <cstdlib>
 
 #include "core/FileReader.h"
+#include "core/MemoryAccount.h"
 #include "core/MessageLog.h"
 #include "core/Settings.h"
 #include "core/StringUtils.h"
@@ -33,6 +34,17 @@ namespace
 CPRenderObjectManager* g_renderObjectManager = nullptr;
 
 const char* const kMeshFolder = "Data\\Meshes\\";
+
+// The work of building one model besides the files it reads (a unit a
+// byte): its parts, materials and transforms.
+constexpr uint64_t kModelWork = 10000;
+
+// Charges a new part (with that many mesh vertices and indices) to the
+// account in force before it is made.
+bool HoldPart(size_t vertices = 0, size_t indices = 0)
+{
+    return HoldBuiltMemory(CPGameObject::GetNodeHeldBytes() + CPRenderObject::HeldBytesOf(vertices, indices));
+}
 
 std::string Lower(std::string text)
 {
@@ -140,40 +152,102 @@ void CPRenderObjectManager::AdoptScriptTree(CPGameObject* root)
 
 CPGameObject* CPRenderObjectManager::LoadRenderObject(const std::string& name, int32_t passKeyBase)
 {
-    m_load.shadowTextures = false;
-    CPGameObject* root = Load(name, passKeyBase, 0, false);
-    m_load.shadowTextures = false;
+    return LoadTree(name, passKeyBase);
+}
+
+CPGameObject* CPRenderObjectManager::LoadRenderObject(const std::string& name, int32_t passKeyBase,
+                                                      const Admission& admission)
+{
+    ++m_loads;
+    const size_t models = CountModels(name, 0, false, admission.maxModels);
+    CPGameObject* root = admission.admit && admission.admit(models) ? LoadTree(name, passKeyBase) : nullptr;
+    if (--m_loads == 0)
+        m_read.clear();
     return root;
 }
 
-CPGameObject* CPRenderObjectManager::Load(const std::string& name, int32_t base, int depth, bool standIn)
+size_t CPRenderObjectManager::CountModels(const std::string& name, size_t maxModels)
 {
+    ++m_loads;
+    const size_t models = CountModels(name, 0, false, maxModels);
+    if (--m_loads == 0)
+        m_read.clear();
+    return models;
+}
+
+CPGameObject* CPRenderObjectManager::LoadTree(const std::string& name, int32_t base)
+{
+    ++m_loads;
+    m_load.shadowTextures = false;
+    CPGameObject* root = Load(name, base, 0, false);
+    m_load.shadowTextures = false;
+    // A refused charge stopped the build: nothing of it is kept.
+    if (root && IsMemoryChargeRefused()) {
+        delete root;
+        root = nullptr;
+    }
+    if (--m_loads == 0)
+        m_read.clear();
+    return root;
+}
+
+const RenderDescription* CPRenderObjectManager::OpenDescription(const std::string& name, int depth, bool standIn,
+                                                                bool report, bool* useStandIn)
+{
+    *useStandIn = false;
     if (depth > kMaxNesting) {
-        GetMessageLog()->Print(0, "Models: \"%s\" lies deeper than %d nested loads and is not loaded\n",
-                               name.c_str(), kMaxNesting);
+        if (report)
+            GetMessageLog()->Print(0, "Models: \"%s\" lies deeper than %d nested loads and is not loaded\n",
+                                   name.c_str(), kMaxNesting);
         return nullptr;
     }
     const std::string key = Lower(name);
     if (m_loading.count(key)) {
-        GetMessageLog()->Print(0, "Models: \"%s\" names itself among its own levels of detail; that entry is empty\n",
-                               name.c_str());
+        if (report)
+            GetMessageLog()->Print(
+                0, "Models: \"%s\" names itself among its own levels of detail; that entry is empty\n", name.c_str());
         return nullptr;
     }
-    CPFileReader reader(kMeshFolder + name);
-    if (FAILED(reader.Load())) {
+    std::unique_ptr<ReadDescription>& read = m_read[key];
+    if (!read) {
+        read = std::make_unique<ReadDescription>();
+        CPFileReader reader(kMeshFolder + name);
+        if (SUCCEEDED(reader.Load())) {
+            ChargeHostWork(uint64_t(reader.GetDataSize()));
+            read->found = true;
+            ParseRenderDescription(reader.GetData(), size_t(reader.GetDataSize()), name, &read->description);
+        }
+    }
+    if (read->found)
+        return &read->description;
+    if (report)
         m_load.shadowTextures = false;
-        if (standIn || key == kFallbackName) {
+    if (standIn || key == kFallbackName) {
+        if (report)
             GetMessageLog()->Print(0, "Models: \"%s%s\" is missing, and so is the stand-in \"%s\"; nothing is loaded\n",
                                    kMeshFolder, name.c_str(), kFallbackName);
-            return nullptr;
-        }
+        return nullptr;
+    }
+    if (report)
         GetMessageLog()->Print(0, "Models: \"%s%s\" is missing; \"%s\" stands in for it\n", kMeshFolder, name.c_str(),
                                kFallbackName);
-        return Load(kFallbackName, base, depth + 1, true);
-    }
+    *useStandIn = true;
+    return nullptr;
+}
 
-    RenderDescription description;
-    ParseRenderDescription(reader.GetData(), size_t(reader.GetDataSize()), name, &description);
+CPGameObject* CPRenderObjectManager::Load(const std::string& name, int32_t base, int depth, bool standIn)
+{
+    // Once a charge is refused the load is lost: nothing more is built.
+    if (IsMemoryChargeRefused() || !ChargeHostWork(kModelWork))
+        return nullptr;
+    bool useStandIn = false;
+    const RenderDescription* found = OpenDescription(name, depth, standIn, true, &useStandIn);
+    if (useStandIn)
+        return Load(kFallbackName, base, depth + 1, true);
+    if (!found)
+        return nullptr;
+    // The description stays in m_read until the load ends.
+    const RenderDescription& description = *found;
     if (!description.shadowTextures.empty()) {
         const std::vector<std::string> fields = SplitDescriptionFields(description.shadowTextures);
         m_load.shadowPrefix = fields.size() > 0 ? fields[0] : std::string();
@@ -181,6 +255,7 @@ CPGameObject* CPRenderObjectManager::Load(const std::string& name, int32_t base,
         m_load.shadowEffectSuffix = fields.size() > 2 ? fields[2] : std::string();
         m_load.shadowTextures = true;
     }
+    const std::string key = Lower(name);
     m_loading.insert(key);
     SectionMap sections = description.sections;
     CPGameObject* root = Build(name, description, base, depth, sections);
@@ -189,13 +264,43 @@ CPGameObject* CPRenderObjectManager::Load(const std::string& name, int32_t base,
     return root;
 }
 
+size_t CPRenderObjectManager::CountModels(const std::string& name, int depth, bool standIn, size_t maxModels)
+{
+    bool useStandIn = false;
+    const RenderDescription* found = OpenDescription(name, depth, standIn, false, &useStandIn);
+    if (useStandIn)
+        return CountModels(kFallbackName, depth + 1, true, maxModels);
+    if (!found)
+        return 0;
+    size_t models = 1;
+    // Only a mesh or an animated model loads its levels of detail, each
+    // while its own name is being loaded, as Load does.
+    if (FormOf(*found) != Form::Empty) {
+        const std::string key = Lower(name);
+        m_loading.insert(key);
+        for (const LodLine& line : found->lods) {
+            if (models > maxModels)
+                break;
+            if (line.model != "null")
+                models += CountModels(line.model, depth + 1, false, maxModels - models);
+        }
+        m_loading.erase(key);
+    }
+    return models;
+}
+
+CPRenderObjectManager::Form CPRenderObjectManager::FormOf(const RenderDescription& description)
+{
+    const std::vector<std::string> model = SplitTokens(description.modelValue, ";");
+    return !model.empty() && model[0] == "anim"    ? Form::Animated
+           : description.modelValue == "empty" ? Form::Empty
+                                               : Form::Mesh;
+}
+
 CPGameObject* CPRenderObjectManager::Build(const std::string& name, const RenderDescription& description, int32_t base,
                                            int depth, SectionMap& sections)
 {
-    const std::vector<std::string> model = SplitTokens(description.modelValue, ";");
-    const Form form = !model.empty() && model[0] == "anim"    ? Form::Animated
-                      : description.modelValue == "empty" ? Form::Empty
-                                                          : Form::Mesh;
+    const Form form = FormOf(description);
     CPGameObject* root = nullptr;
     switch (form) {
     case Form::Mesh:
@@ -217,6 +322,8 @@ CPGameObject* CPRenderObjectManager::Build(const std::string& name, const Render
         AddSprites(root, description, form, base, sections);
         break;
     case Form::Empty:
+        if (!HoldPart())
+            break;
         root = new CPGameObject("empty");
         root->SetKind(kRenderNodeGroup);
         AddSprites(root, description, form, base, sections);
@@ -251,6 +358,7 @@ CPGameObject* CPRenderObjectManager::BuildMeshRoot(const std::string& name, cons
                                name.c_str());
         return nullptr;
     }
+    ChargeHostWork(uint64_t(reader.GetDataSize()));
     MeshFile mesh;
     std::string error;
     const bool physics = IsPhysicsMeshName(file);
@@ -265,12 +373,14 @@ CPGameObject* CPRenderObjectManager::BuildMeshRoot(const std::string& name, cons
     CPGameObject* root = nullptr;
     if (mesh.roots.size() == 1) {
         root = build(mesh.roots[0]);
-    } else {
+    } else if (HoldPart()) {
         root = new CPGameObject(name);
         root->SetKind(kRenderNodeGroup);
         for (const MeshNode& node : mesh.roots)
             root->AddChild(build(node));
     }
+    if (!root)
+        return nullptr;
     root->SetTextField2(name);
     // The named transform table was read with the file; nothing is taken
     // from it.
@@ -280,6 +390,8 @@ CPGameObject* CPRenderObjectManager::BuildMeshRoot(const std::string& name, cons
 
 CPGameObject* CPRenderObjectManager::BuildPlainNode(const MeshNode& node, int32_t base, SectionMap& sections)
 {
+    if (!HoldPart(node.vertices.size(), node.indices.size()))
+        return nullptr;
     auto* object = new CPGameObject(node.name);
     object->SetKind(kRenderNodeMesh);
     auto* mesh = new CPRenderObject(object);
@@ -295,6 +407,8 @@ CPGameObject* CPRenderObjectManager::BuildPlainNode(const MeshNode& node, int32_
 
 CPGameObject* CPRenderObjectManager::BuildPhysicsNode(const MeshNode& node, int32_t base, SectionMap& sections)
 {
+    if (!HoldPart(node.vertices.size(), node.indices.size()))
+        return nullptr;
     auto* object = new CPGameObject(node.name);
     IPPhysicsData* physics = object->CreatePhysicsData();
     physics->SetBody(node.body.sizeA, node.body.sizeB, node.body.sizeC, node.body.mass);
@@ -333,6 +447,7 @@ CPGameObject* CPRenderObjectManager::BuildAnimatedRoot(const std::string& name, 
                                    file.c_str(), name.c_str());
             continue;
         }
+        ChargeHostWork(uint64_t(reader.GetDataSize()));
         AnimatedNode record;
         std::string error;
         if (!ReadAnimatedModelFile(reader, &record, &error)) {
@@ -342,6 +457,8 @@ CPGameObject* CPRenderObjectManager::BuildAnimatedRoot(const std::string& name, 
         }
         if (!root) {
             root = BuildAnimatedNode(record, animation, base, sections);
+            if (!root)
+                return nullptr;
             root->SetTextField2(name);
         } else {
             AddLaterAnimation(root, record, animation, file);
@@ -365,6 +482,8 @@ void CPRenderObjectManager::AddAnimation(CPGameObject* object, const AnimatedNod
 CPGameObject* CPRenderObjectManager::BuildAnimatedNode(const AnimatedNode& node, const std::string& animation,
                                                        int32_t base, SectionMap& sections)
 {
+    if (!HoldPart())
+        return nullptr;
     auto* object = new CPGameObject(node.name);
     IPPhysicsData* physics = nullptr;
     if (node.body.mass > 0.0f) {
@@ -413,6 +532,8 @@ void CPRenderObjectManager::AddSprites(CPGameObject* root, const RenderDescripti
     if (!root)
         return;
     for (const SpriteLine& line : description.sprites) {
+        if (!HoldPart())
+            return;
         auto* object = new CPGameObject(line.name);
         object->SetKind(kRenderNodeSprite);
         auto* sprite = new CPSprite(line.halfSize);
@@ -446,6 +567,8 @@ void CPRenderObjectManager::AddLights(CPGameObject* root, const RenderDescriptio
     if (!root)
         return;
     for (const LightLine& line : description.lights) {
+        if (!HoldPart())
+            return;
         auto* object = new CPGameObject(line.name);
         object->SetKind(kRenderNodeLight);
         auto* light = new CPLight();
@@ -473,6 +596,8 @@ void CPRenderObjectManager::AddParticleSystems(CPGameObject* root, const RenderD
     for (const ParticleSystemLine& line : description.particleSystems) {
         if (weather == 0 && (line.name == "snow" || line.name == "snow2" || line.name == "snow3"))
             continue;
+        if (!HoldPart())
+            return;
         // The line's names are emitter descriptions of the particles manager.
         auto* object = new CPGameObject(line.name);
         object->SetKind(kRenderNodeParticles);
@@ -629,6 +754,8 @@ void CPRenderObjectManager::ParseObjectDescription(CPGameObject* node, const Ren
                 auto it = tracks.find(part->GetName());
                 if (it == tracks.end())
                     continue;
+                if (!HoldBuiltMemory(CPPartAnimation::HeldBytesOf(it->second.keys.size())))
+                    return;
                 std::vector<MATRIX> matrices;
                 std::vector<float> durations;
                 for (const PartAnimationKey& key : it->second.keys) {
@@ -652,6 +779,7 @@ bool CPRenderObjectManager::LoadAnimations(const std::string& file, std::map<std
         GetMessageLog()->Print(0, "Models: the part-animation file \"%s\" is missing\n", path.c_str());
         return false;
     }
+    ChargeHostWork(uint64_t(reader.GetDataSize()));
     PartAnimationFile parsed;
     std::string error;
     if (!ReadPartAnimationFile(reader, &parsed, &error)) {

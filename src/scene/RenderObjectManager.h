@@ -3,16 +3,27 @@
 // "Data\Meshes") into a tree of game objects, built from its mesh file or its
 // animated model files, with sprites, lights, particle systems, levels of
 // detail and the material and behaviour of every part. Every call reads the
-// files again and builds a new tree; what loads share (materials, textures,
+// files again (a description once, however many levels of detail name it)
+// and builds a new tree; what loads share (materials, textures,
 // effects, static buffers, vertex animations) is shared by their own caches.
 //
 // Ownership: the caller owns the tree LoadRenderObject returns and deletes
 // it. Trees handed to scripts are adopted by the library, which deletes
 // those still alive and without a parent when it is destroyed.
+//
+// What a load builds and keeps is charged to the memory account in force
+// (core/MemoryAccount.h) before it is made: each part and its mesh's arrays
+// (held by the tree), the textures, static buffers and vertex animations
+// it adds to the caches. Once a charge is refused nothing more is built and
+// what was is deleted: the load gives null.
+#include <cstddef>
 #include <cstdint>
+#include <functional>
 #include <map>
+#include <memory>
 #include <set>
 #include <string>
+#include <unordered_map>
 #include <vector>
 
 #include "platform/gfx/GfxTypes.h"
@@ -39,6 +50,21 @@ public:
     // replaced by "wrong.rdf" once; null, with a line in the message log,
     // when no root could be built.
     CPGameObject* LoadRenderObject(const std::string& name, int32_t passKeyBase);
+    // A load someone else asked for (a script's), admitted before anything
+    // is built: admit gets how many models the description would build (the
+    // root, its levels of detail and stand-ins, nested), counted from the
+    // descriptions alone up to maxModels (maxModels + 1 means more), and
+    // false from it refuses the load. What the load builds and reads is
+    // charged to the account in force; the tree holds what was charged for
+    // it (CPGameObject::GetHeldMemory).
+    struct Admission {
+        size_t maxModels = 0;
+        std::function<bool(size_t models)> admit;
+    };
+    CPGameObject* LoadRenderObject(const std::string& name, int32_t passKeyBase, const Admission& admission);
+    // The models a load of the description would build, as above; nothing is
+    // built and nothing is logged.
+    size_t CountModels(const std::string& name, size_t maxModels);
 
     // Applies a part's section (key -> value, lower case) to a node: its
     // material, shadow and fire materials, flags, script, texture animations
@@ -76,8 +102,23 @@ private:
         std::string meshName;
     };
     using SectionMap = std::map<std::string, RenderSection>;
+    // A description as one load read it: each file is read once per load,
+    // however many levels of detail name it.
+    struct ReadDescription {
+        bool found = false;
+        RenderDescription description;
+    };
+    enum class Form { Mesh, Animated, Empty };
 
+    CPGameObject* LoadTree(const std::string& name, int32_t base);
     CPGameObject* Load(const std::string& name, int32_t base, int depth, bool standIn);
+    // The description a load at that depth builds from, or null with
+    // useStandIn set when the stand-in is to be loaded in its place, or null
+    // when nothing is to be loaded (with a line in the log when report).
+    const RenderDescription* OpenDescription(const std::string& name, int depth, bool standIn, bool report,
+                                             bool* useStandIn);
+    size_t CountModels(const std::string& name, int depth, bool standIn, size_t maxModels);
+    static Form FormOf(const RenderDescription& description);
     CPGameObject* Build(const std::string& name, const RenderDescription& description, int32_t base, int depth,
                         SectionMap& sections);
     CPGameObject* BuildMeshRoot(const std::string& name, const std::string& file, int32_t base,
@@ -93,7 +134,6 @@ private:
     void AddLaterAnimation(CPGameObject* object, const AnimatedNode& node, const std::string& animation,
                            const std::string& file);
 
-    enum class Form { Mesh, Animated, Empty };
     void AddSprites(CPGameObject* root, const RenderDescription& description, Form form, int32_t base,
                     SectionMap& sections);
     void AddLights(CPGameObject* root, const RenderDescription& description);
@@ -106,6 +146,9 @@ private:
     // Descriptions being loaded now, lower case (a level of detail naming
     // one of them would never end).
     std::set<std::string> m_loading;
+    // What the load under way read, by lower-case name; emptied when it ends.
+    std::unordered_map<std::string, std::unique_ptr<ReadDescription>> m_read;
+    int m_loads = 0; // nesting of LoadTree
     std::vector<int32_t> m_scriptTrees; // serials
 };
 

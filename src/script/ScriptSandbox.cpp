@@ -2,17 +2,17 @@
 
 #include <cstdio>
 #include <cstdlib>
+#include <memory>
 #include <utility>
-#include <vector>
 
 #include "core/GlobalTimer.h"
-#include "core/MMObject.h"
 #include "core/MessageLog.h"
 #include "platform/system/Clock.h"
 #include "platform/system/PathResolver.h"
 #include "script/ScriptBaseFunctions.h"
 #include "script/ScriptBlockPool.h"
 #include "script/ScriptFiles.h"
+#include "script/ScriptKeptObjects.h"
 #include "script/ScriptStrings.h"
 #include "script/ScriptTableFunctions.h"
 #include "script/ScriptWatchdog.h"
@@ -88,8 +88,8 @@ struct Sandbox
     bool launched = false;
     uint32_t lastLaunch = 0; // the game's milliseconds
     unsigned limitsReported = 0; // one bit per ScriptLimit
-    // Serials of what the script made, per ScriptKept.
-    std::vector<int32_t> kept[2];
+    // What the script made that the host keeps.
+    std::shared_ptr<CPScriptKeptObjects> keptObjects;
 };
 
 // Lua 5.1 frees with nsize 0 and never lets a shrink fail; a growth that
@@ -504,8 +504,11 @@ lua_State* NewSandboxedState(const std::string& scriptName)
     sandbox->openFileLimit = g_openFileLimit;
     sandbox->writeLimit = g_writeLimit;
     lua_State* L = lua_newstate(CappedAllocate, sandbox);
-    if (!L)
+    if (!L) {
         delete sandbox;
+        return nullptr;
+    }
+    sandbox->keptObjects = std::make_shared<CPScriptKeptObjects>(L);
     return L;
 }
 
@@ -517,6 +520,10 @@ void CloseSandboxedState(lua_State* L)
     // No resumption runs now; the watchdog is told so before the threads go.
     if (sandbox)
         sandbox->watch.Disarm();
+    // What the script made may outlive it; what it gives back later no
+    // longer reaches the state.
+    if (sandbox)
+        sandbox->keptObjects->Detach();
     lua_close(L);
     delete sandbox;
 }
@@ -736,56 +743,10 @@ bool AllowScriptLaunch(lua_State* L, const char* function)
     return true;
 }
 
-namespace
-{
-struct KeptBound
-{
-    ScriptLimit limit;
-    size_t bound;
-    const char* what;
-};
-constexpr KeptBound kKeptBounds[] = {
-    {ScriptLimit::Interfaces, kMaxScriptInterfaces, "interfaces"},
-    {ScriptLimit::Models, kMaxScriptModels, "models and clones"},
-};
-
-void ReportKeptBound(lua_State* L, ScriptLimit limit, const char* function, size_t bound, const char* what)
-{
-    ReportScriptLimit(L, limit,
-                      std::string(function) + ": a script keeps at most " + std::to_string(bound) + " " + what +
-                          "; no more are made (this is logged once)");
-}
-} // namespace
-
-bool AdmitScriptObject(lua_State* L, ScriptKept kind, const char* function)
+CPScriptKeptObjects* GetScriptKeptObjects(lua_State* L)
 {
     Sandbox* sandbox = SandboxOf(L);
-    if (!sandbox)
-        return true;
-    const KeptBound& bound = kKeptBounds[static_cast<size_t>(kind)];
-    std::vector<int32_t>& kept = sandbox->kept[static_cast<size_t>(kind)];
-    // Those that are gone are forgotten once the bound is reached, so a
-    // call costs a look at each only that often.
-    if (kept.size() >= bound.bound)
-        std::erase_if(kept, [](int32_t serial) { return ObjectRegistry::Find(serial) == nullptr; });
-    if (kept.size() < bound.bound)
-        return true;
-    ReportKeptBound(L, bound.limit, function, bound.bound, bound.what);
-    return false;
-}
-
-void KeepScriptObject(lua_State* L, ScriptKept kind, int32_t serial)
-{
-    if (Sandbox* sandbox = SandboxOf(L))
-        sandbox->kept[static_cast<size_t>(kind)].push_back(serial);
-}
-
-bool AdmitScriptShot(lua_State* L, size_t inFlight, const char* function)
-{
-    if (!SandboxOf(L) || inFlight < kMaxScriptShotsInFlight)
-        return true;
-    ReportKeptBound(L, ScriptLimit::Shots, function, kMaxScriptShotsInFlight, "shots in flight");
-    return false;
+    return sandbox ? sandbox->keptObjects.get() : nullptr;
 }
 
 const void* ScriptIdentity(lua_State* L) { return SandboxOf(L); }

@@ -95,12 +95,14 @@ enum class ScriptLimit
     OpenFiles,
     Writes,
     Launches,
-    // What the host keeps because a script asked (see ScriptKept below);
+    // What the host keeps because a script asked (ScriptKeptObjects.h);
     // Commands is the bound of the script's own command queue.
     Commands,
     Interfaces,
     Models,
     Shots,
+    // The memory the host holds for what the script made (ScriptKeptObjects.h).
+    HeldMemory,
 };
 void ReportScriptLimit(lua_State* L, ScriptLimit limit, const std::string& what);
 // Takes one of the script's open-file handles: false (reported) at the cap.
@@ -115,27 +117,10 @@ bool ChargeScriptWrite(lua_State* L, uint64_t bytes);
 bool AllowScriptLaunch(lua_State* L, const char* function);
 constexpr uint32_t kScriptLaunchInterval = 1000; // milliseconds
 
-// What a script makes the host keep, bounded per script: a loop of calls
-// would otherwise take the machine's memory outside the script's own cap.
-// The game's own scripts stay far below every bound.
-enum class ScriptKept
-{
-    Interfaces, // CreateInterface: an interface lives until the program ends
-    Models,     // LoadRenderObject, CreateArrow, Clone: trees the script made that live
-};
-constexpr size_t kMaxScriptInterfaces = 256;
-constexpr size_t kMaxScriptModels = 1024;
-// Shots in flight that the script fired or started (Shot, Explosion,
-// DirectionalExplosion, SetBonus, SmartBomb, StartLighting).
-constexpr size_t kMaxScriptShotsInFlight = 256;
-// True when the script may make one more object of the kind: those it made
-// that are gone no longer count. At the bound false, reported once per
-// script and kind, naming the function.
-bool AdmitScriptObject(lua_State* L, ScriptKept kind, const char* function);
-// Counts the object made (by its serial) against the script's bound.
-void KeepScriptObject(lua_State* L, ScriptKept kind, int32_t serial);
-// The same test for shots: inFlight is how many of the script's own fly.
-bool AdmitScriptShot(lua_State* L, size_t inFlight, const char* function);
+// The objects a script made that the host keeps (ScriptKeptObjects.h);
+// null for a state made otherwise.
+class CPScriptKeptObjects;
+CPScriptKeptObjects* GetScriptKeptObjects(lua_State* L);
 // Who asked, for keepers that count per script (the shot manager): the same
 // for every thread of a script, null for a state made otherwise.
 const void* ScriptIdentity(lua_State* L);

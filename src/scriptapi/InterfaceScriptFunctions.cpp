@@ -11,8 +11,10 @@
 #include "race/Level.h"
 #include "render/Render.h"
 #include "render/RenderBlock.h"
+#include "scene/ModelScriptFunctions.h"
 #include "scene/RenderObjectManager.h"
 #include "scene/SceneScriptFunctions.h"
+#include "script/ScriptKeptObjects.h"
 #include "script/ScriptSandbox.h"
 #include "scriptapi/ScriptArguments.h"
 
@@ -23,7 +25,8 @@
 namespace
 {
 // CreateInterface(layout name, number) -> interface; nil once the script
-// keeps kMaxScriptInterfaces.
+// keeps kMaxScriptInterfaces, or when the texts of the layout would take
+// more than the script's memory has left.
 int CreateInterface(lua_State* L)
 {
     const char* layout = ArgString(L, 1);
@@ -33,11 +36,20 @@ int CreateInterface(lua_State* L)
         return 1;
     }
     auto* interface = new CPInterface();
-    interface->AddRef();
-    KeepScriptObject(L, ScriptKept::Interfaces, interface->GetSerial());
-    // A layout name is a file name: it stays inside the game folder.
-    if (CheckScriptPath(L, layout))
-        interface->Load(layout, number);
+    {
+        CPScriptMemoryScope scope(L, "CreateInterface", false);
+        // A layout name is a file name: it stays inside the game folder.
+        if (CheckScriptPath(L, layout))
+            interface->Load(layout, number);
+        if (scope.WasRefused()) {
+            delete interface;
+            interface = nullptr;
+        }
+    }
+    if (interface) {
+        interface->AddRef();
+        KeepScriptObject(L, ScriptKept::Interfaces, interface->GetSerial());
+    }
     PushObject(L, interface);
     return 1;
 }
@@ -135,6 +147,7 @@ int SetTextPosition(lua_State* L)
     CPInterface* interface = ArgObject<CPInterface>(L, 1);
     const char* name = ArgString(L, 2);
     const float x = ArgFloat(L, 3), y = ArgFloat(L, 4);
+    CPScriptMemoryScope scope(L, "SetTextPosition", false);
     if (interface)
         interface->SetFieldPosition(name, x, y);
     return 0;
@@ -148,12 +161,14 @@ template <bool kByKey> std::string TextArgument(const char* argument)
 }
 
 // SetText(interface, field name, text), SetTextString(interface, field name,
-// key): nothing once the program is closing.
+// key): nothing once the program is closing. What the text keeps is charged
+// to the script; refused, the old text stays.
 template <bool kByKey> int SetFieldText(lua_State* L)
 {
     CPInterface* interface = ArgObject<CPInterface>(L, 1);
     const char* name = ArgString(L, 2);
     const char* text = ArgString(L, 3);
+    CPScriptMemoryScope scope(L, kByKey ? "SetTextString" : "SetText", false);
     if (interface && g_AppClosing == 0)
         interface->SetFieldText(name, TextArgument<kByKey>(text));
     return 0;
@@ -167,6 +182,7 @@ template <bool kByKey> int SetFieldFont(lua_State* L)
     const char* name = ArgString(L, 2);
     const char* font = ArgString(L, 3);
     const char* text = ArgString(L, 4);
+    CPScriptMemoryScope scope(L, kByKey ? "SetFontString" : "SetFont", false);
     if (interface)
         interface->SetFieldFont(name, font, TextArgument<kByKey>(text));
     return 0;
@@ -188,6 +204,7 @@ int SetEditBoxText(lua_State* L)
 {
     CPEditBox* editBox = ArgEditBox(L);
     const char* text = ArgString(L, 3);
+    CPScriptMemoryScope scope(L, "SetEditBoxText", false);
     if (editBox)
         editBox->SetText(text);
     return 0;
@@ -200,6 +217,7 @@ int EditBoxProcessKey(lua_State* L)
     CPEditBox* editBox = ArgEditBox(L);
     const int32_t code = ArgInt(L, 3);
     const int lowByte = code & 0xFF;
+    CPScriptMemoryScope scope(L, "EditBoxProcessKey", false);
     if (editBox && lowByte != 168 && lowByte != 184)
         editBox->ProcessKey(code);
     return 0;
@@ -265,15 +283,9 @@ int CreateArrow(lua_State* L)
 {
     const char* name = ArgString(L, 1);
     const int64_t base = int64_t(ArgInt(L, 2)) + 205;
-    CPRenderObjectManager* library = GetRenderObjectManager();
     CPGameObject* arrow = nullptr;
-    if (library && CheckScriptPath(L, name) && AdmitScriptObject(L, ScriptKept::Models, "CreateArrow"))
-        arrow = library->LoadRenderObject(name, static_cast<int32_t>(std::min<int64_t>(base, INT32_MAX)));
-    if (arrow) {
-        arrow->AddRef();
-        library->AdoptScriptTree(arrow);
-        KeepScriptObject(L, ScriptKept::Models, arrow->GetSerial());
-    }
+    if (CheckScriptPath(L, name))
+        arrow = LoadScriptModel(L, name, static_cast<int32_t>(std::min<int64_t>(base, INT32_MAX)), "CreateArrow");
     PushObject(L, arrow);
     return 1;
 }

@@ -13,6 +13,7 @@
 #include "render/Camera.h"
 #include "scene/RenderObjectManager.h"
 #include "script/ScriptManager.h"
+#include "script/ScriptKeptObjects.h"
 #include "script/ScriptSandbox.h"
 #include "scriptapi/RaceScriptHelpers.h"
 #include "scriptapi/ScriptSounds.h"
@@ -149,7 +150,8 @@ int ThrowPlayer(lua_State* L)
 
 // Clone(object) -> a deep copy of the object's tree. The running level owns
 // it (it is deactivated at Stop and deleted with the level); without a level
-// the model library keeps it until shut-down.
+// the model library keeps it until shut-down. What the copy holds is charged
+// to the script's memory before it is made, and given back when it goes.
 int Clone(lua_State* L)
 {
     CPGameObject* original = ArgObject<CPGameObject>(L, 1);
@@ -159,7 +161,17 @@ int Clone(lua_State* L)
         PushObject(L, nullptr);
         return 1;
     }
+    CPHeldMemory held;
+    {
+        // The copy shares its prototype's materials, textures and buffers.
+        CPScriptMemoryScope scope(L, "Clone", false);
+        if (!held.Charge(original->GetCopyHeldBytes())) {
+            PushObject(L, nullptr);
+            return 1;
+        }
+    }
     auto* copy = new CPGameObject(original->GetName());
+    copy->GetHeldMemory() = std::move(held);
     KeepScriptObject(L, ScriptKept::Models, copy->GetSerial());
     copy->CopyFrom(original);
     copy->AddRef();

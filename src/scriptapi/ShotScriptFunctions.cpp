@@ -10,6 +10,7 @@
 #include "render/Render.h"
 #include "render/RenderBlock.h"
 #include "script/ScriptManager.h"
+#include "script/ScriptKeptObjects.h"
 #include "script/ScriptSandbox.h"
 #include "scriptapi/RaceScriptHelpers.h"
 #include "vehicles/Lightning.h"

@@ -7,6 +7,8 @@
 #include <cstdlib>
 #include <gtest/gtest.h>
 
+#include "LimitedAccount.h"
+#include "core/MemoryAccount.h"
 #include "core/Settings.h"
 #include "material_tree.h"
 #include "platform/gfx/GfxResources.h"
@@ -258,4 +260,38 @@ TEST_F(TextureTest, TheBuiltErrorTextureAndDemoTexturesLoad)
     }
     EXPECT_TRUE(log.lines.empty());
     EXPECT_EQ(FirstTexel(manager->GetTexture("white.tga")->GetTexture()), 0xFFFFFFFFu);
+}
+
+// What a new texture holds is charged to the memory account in force before
+// the picture is decoded, when the scope's caches count; refused, nothing is
+// made or cached, and the same name loads later as ever.
+TEST_F(TextureTest, ANewTextureIsChargedBeforeItIsDecoded)
+{
+    folder.Write("Data/Textures/big.tga", Tga(64, 64, 0xFF00FF00u));
+    auto account = std::make_shared<LimitedAccount>(1000);
+    {
+        CPMemoryChargeScope scope(account, true);
+        // 4 by 4 texels of 4 bytes, a third more for the levels, twice kept.
+        ASSERT_TRUE(manager->GetTexture("road.tga"));
+        EXPECT_EQ(account->held, 170u);
+        ASSERT_TRUE(manager->GetTexture("road.tga,nomip"));
+        EXPECT_EQ(account->held, 170u + 128u);
+        ASSERT_TRUE(manager->GetTexture("road.tga"));
+        EXPECT_EQ(account->held, 298u) << "a cached texture holds nothing new";
+        const size_t cached = manager->GetTextureCount();
+        LogCapture log;
+        EXPECT_FALSE(manager->GetTexture("big.tga"));
+        EXPECT_FALSE(manager->GetTextureBlock({"road.tga"})) << "nothing new once refused";
+        EXPECT_EQ(manager->GetTextureCount(), cached);
+        EXPECT_TRUE(log.lines.empty()) << "no stand-in is made for a refused texture";
+    }
+    {
+        CPMemoryChargeScope scope(account, false);
+        ASSERT_TRUE(manager->GetTexture("road.tga,1"));
+        EXPECT_EQ(account->held, 298u) << "caches count only where the scope says";
+    }
+    CPSmartPtr<CPTexture> big = manager->GetTexture("big.tga");
+    ASSERT_TRUE(big);
+    EXPECT_EQ(big->GetWidth(), 64);
+    EXPECT_EQ(Rgb(FirstTexel(big->GetTexture())), 0x00FF00u);
 }

@@ -8,11 +8,14 @@
 #include "interface/InterfaceScripting.h"
 #include "interface/InterfaceStrings.h"
 #include "interface/RecordingMaterials.h"
+#include "scene/MeshFileWriter.h"
+#include "scene/ModelScriptFunctions.h"
 #include "scene/RenderObject.h"
 #include "scene/RenderObjectManager.h"
 #include "scene/SceneScriptFunctions.h"
 #include "input/InterfaceInput.h"
 #include "script/ScriptObjects.h"
+#include "script/ScriptTables.h"
 
 #include <cmath>
 
@@ -301,4 +304,50 @@ TEST_F(InterfaceFunctionsTest, SetCursorNeedsItsNameAndTheArrowTurnsFromFortyFiv
          WITH_MENU("DrawArrow(m, -20, 10) Record(TestPlacement(m))"),
          {"0.707|0.707|100|50", "nil", "0.707|0.707|-20|10"}},
     });
+}
+
+// What a script's texts, arrows, models and copies hold counts against its
+// memory before they are made; a model counts with its levels of detail.
+TEST_F(InterfaceFunctionsTest, WhatAScriptsTextsAndModelsHoldCountsAgainstIt)
+{
+    RegisterScriptTable(kEngineAdditionsOrder, GetModelScriptFunctions());
+    // Six levels of detail at each of eight levels: two million models. And
+    // a model of 50,000 vertices, about 5 MB once loaded.
+    MeshFile triangle;
+    triangle.roots.resize(1);
+    triangle.roots[0].name = "m";
+    triangle.roots[0].vertices.resize(3);
+    triangle.roots[0].indices = {0, 1, 2};
+    const std::vector<uint8_t> bytes = MeshFileBytes(triangle, false);
+    WriteFile("Data/Meshes/m.x", std::string(bytes.begin(), bytes.end()));
+    for (int level = 0; level <= 8; ++level) {
+        std::string text = "model=m.x\n";
+        for (int i = 0; level < 8 && i < 6; ++i)
+            text += "lod=lod" + std::to_string(level + 1) + ".rdf,10\n";
+        WriteFile("Data/Meshes/lod" + std::to_string(level) + ".rdf", text);
+    }
+    MeshFile big = triangle;
+    big.roots[0].vertices.resize(50000);
+    const std::vector<uint8_t> bigBytes = MeshFileBytes(big, false);
+    WriteFile("Data/Meshes/big.x", std::string(bigBytes.begin(), bigBytes.end()));
+    WriteFile("Data/Meshes/big.rdf", "model=big.x\n");
+    RunRows(std::vector<ScriptRow>{
+        {"texts past the script's memory are refused; the old ones stay",
+         WITH_MENU("local s, kept = ('A'):rep(16384), 0 SetText(m, 'title', 'AB')\n"
+                   "for i = 1, 20 do local n = CreateInterface('menu', 0) SetText(n, 'title', s)\n"
+                   "  if TestFieldTextLength(n, 'title') == 16384 then kept = kept + 1 end end\n"
+                   "SetText(m, 'title', s) Record(kept >= 5 and kept <= 10, TestFieldTextLength(m, 'title'))"),
+         {"true|2"}, 1, "Script 't': SetText: the game would keep"},
+        {"a model of two million is refused before it is built; a small one is not",
+         "Record(LoadRenderObject('lod0.rdf', 0), CreateArrow('lod1.rdf', 0), CreateArrow('lod7.rdf', 0) ~= nil)",
+         {"nil|nil|true"}, 1,
+         "Script 't': LoadRenderObject: a script keeps at most 1024 models and clones (levels of detail included)"},
+        {"models and copies past the script's memory are refused",
+         "local made, copied, big = 0, 0, LoadRenderObject('big.rdf', 0)\n"
+         "for i = 1, 20 do if LoadRenderObject('big.rdf', 0) then made = made + 1 end end\n"
+         "for i = 1, 20 do if Clone(big) then copied = copied + 1 end end\n"
+         "Record(made >= 5 and made <= 13, copied)",
+         {"true|0"}, 1, "Script 't': LoadRenderObject: the game would keep"},
+    });
+    UnregisterScriptTable(GetModelScriptFunctions());
 }

@@ -6,6 +6,9 @@
 #include "AudioListening.h"
 #include "platform/audio/AudioDevice.h"
 #include "platform/audio/RiffWave.h"
+#include "scene/MeshFileWriter.h"
+#include "scene/ModelScriptFunctions.h"
+#include "script/ScriptTables.h"
 
 namespace
 {
@@ -75,6 +78,32 @@ TEST_F(ParticipantFunctionsTest, AScriptKeepsABoundedNumberOfCopies)
          "DeleteLevel() InitLevel('level1', false) Record(Clone(TestPlayer()) ~= nil)",
          {"1024|nil", "true"}, 1, "Script 't': Clone: a script keeps at most 1024 models and clones"},
     });
+}
+
+// What a copy holds counts against the script's memory before it is made,
+// and is given back when the copy goes with its level.
+TEST_F(ParticipantFunctionsTest, WhatCopiesHoldCountsAgainstTheScriptUntilTheyGo)
+{
+    RegisterScriptTable(kEngineAdditionsOrder, GetModelScriptFunctions());
+    // A model of 50,000 vertices: about 5 MB once loaded.
+    MeshFile big;
+    big.roots.resize(1);
+    big.roots[0].name = "big";
+    big.roots[0].vertices.resize(50000);
+    big.roots[0].indices = {0, 1, 2};
+    const std::vector<uint8_t> bytes = MeshFileBytes(big, false);
+    WriteFile("Data/Meshes/big.x", std::string(bytes.begin(), bytes.end()));
+    WriteFile("Data/Meshes/big.rdf", "model=big.x\n");
+    RunRows(std::vector<ScriptRow>{
+        {"copies past the script's memory are refused; once their level took them, there is room again",
+         "InitLevel('level1', false) local big = LoadRenderObject('big.rdf', 0) local copied, again = 0, 0\n"
+         "for i = 1, 20 do if Clone(big) then copied = copied + 1 end end\n"
+         "DeleteLevel() InitLevel('level1', false)\n"
+         "for i = 1, 20 do if Clone(big) then again = again + 1 end end\n"
+         "Record(copied >= 5 and copied <= 13, again == copied)",
+         {"true|true"}, 1, "Script 't': Clone: the game would keep"},
+    });
+    UnregisterScriptTable(GetModelScriptFunctions());
 }
 
 TEST_F(ParticipantFunctionsTest, AKilledParticipantLeavesTheRaceAndLightsFollowTheBrakes)
