@@ -1,7 +1,7 @@
 // Fuzz target: the profile's text files, "DATA\player.dat" and
 // "DATA\coeff.dat", both read from the same text. The set-up never holds the
-// word "none" or a negative count; the coefficients change only together
-// and only to finite values.
+// word "none", a negative count or a name longer than a profile keeps; the
+// coefficients change only together and only to finite values.
 #include "FuzzSupport.h"
 
 #include <cmath>
@@ -17,7 +17,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     for (const std::string* name : {&setup.weapon1, &setup.weapon2, &setup.weapon3, &setup.equipment1,
                                     &setup.equipment2, &setup.bumper, &setup.engine, &setup.armor,
                                     &setup.superWeapon, &setup.mine})
-        FUZZ_CHECK(*name != "none" && name->size() <= size);
+        FUZZ_CHECK(*name != "none" && name->size() <= size && name->size() <= kMaxProfileNameLength);
 
     const DifficultyCoefficients marker{-7.0f, -7.0f, -7.0f, -7.0f};
     DifficultyCoefficients coefficients = marker;

@@ -1,7 +1,7 @@
 // Fuzz target: a save slot file. Whatever the bytes, the reader either takes
 // the whole slot or leaves its output untouched; a slot it takes holds no
-// more frames than the bytes could carry, and what it took writes out and
-// reads back to the same bytes.
+// more frames than the bytes could carry and no name longer than a profile
+// keeps, and what it took writes out and reads back to the same bytes.
 #include "FuzzSupport.h"
 
 #include <cmath>
@@ -9,6 +9,7 @@
 
 #include "core/FileReader.h"
 #include "core/FileWriter.h"
+#include "race/ProfileFiles.h"
 #include "race/SaveSlot.h"
 
 namespace
@@ -36,8 +37,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
         FUZZ_CHECK(state == (size == 0 ? SlotState::Empty : SlotState::Corrupt));
         return 0;
     }
+    FUZZ_CHECK(slot.profileName.size() <= kMaxProfileNameLength && slot.playerName.size() <= kMaxProfileNameLength);
     size_t frames = 0;
     for (const LevelRecord& level : slot.levels) {
+        FUZZ_CHECK(level.ghostCar.size() <= kMaxProfileNameLength);
         FUZZ_CHECK(std::isfinite(level.bestTime));
         FUZZ_CHECK(!level.ghostFrames.empty() || level.ghostCar.empty());
         frames += level.ghostFrames.size();

@@ -166,6 +166,7 @@ void CPKernel::RunTaskPass()
     if (m_inPass)
         return;
     m_inPass = true;
+    ++m_passCount;
     m_cursor = m_running.begin();
     while (m_cursor != m_running.end()) {
         IPTask* task = m_cursor->Get();

@@ -57,6 +57,10 @@ public:
     size_t GetSuspendedCount() const { return m_suspended.size(); }
     // The running list in pass order.
     std::vector<IPTask*> GetRunningTasks() const;
+    // Whether a task pass is under way, and how many have begun: what runs
+    // in one pass (the scripts' resumptions) can be told from the next.
+    bool IsInPass() const { return m_inPass; }
+    uint64_t GetPassCount() const { return m_passCount; }
 
     void SetMainWindow(void* window) { m_mainWindow = window; }
     void* GetMainWindow() const { return m_mainWindow; }
@@ -91,6 +95,7 @@ private:
     IPKernelObserver* m_observer = nullptr;
 
     bool m_inPass = false;
+    uint64_t m_passCount = 0;
     TaskList::iterator m_cursor;
     bool m_cursorMoved = false;
 };

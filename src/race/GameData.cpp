@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <iterator>
 
 #include "core/FileReader.h"
 #include "core/FileWriter.h"
@@ -13,6 +14,7 @@
 #include "core/TextFile.h"
 #include "core/Tokenizer.h"
 #include "platform/system/Clock.h"
+#include "platform/system/FileIO.h"
 #include "platform/system/PathResolver.h"
 #include "race/ShopFile.h"
 #include "script/ScriptManager.h"
@@ -43,6 +45,21 @@ int CheckedSlot(const std::string& fileName, const char* action)
 }
 
 bool HoldsSave(int slot, SaveSlotData& out) { return ReadSaveSlot(slot, out) == SlotState::Whole; }
+
+// Whether the admission, if any, lets the writer's file be written. A save
+// that replaces its file is asked for what it adds to the folder only: a
+// career saves its slot after every race, and a long session must not use up
+// its script's write cap on bytes that replace themselves.
+bool Admitted(const SaveAdmission& admit, const CPFileWriter& writer)
+{
+    if (!admit)
+        return true;
+    const uint64_t bytes = writer.GetBytes().size();
+    std::string existing;
+    const bool newFile = !ResolveExistingPath(writer.GetPath(), &existing);
+    const int64_t replaced = newFile ? 0 : std::max<int64_t>(GetGameFileSize(existing), 0);
+    return admit(bytes > uint64_t(replaced) ? bytes - uint64_t(replaced) : 0, newFile);
+}
 
 // Loads a data file whole; false (reported) when it cannot be read.
 bool LoadDataFile(CPFileReader& reader, const char* what)
@@ -292,24 +309,59 @@ CPGameObject* CPBonusObjectRef::Get() const
     return m_object && ObjectRegistry::Find(m_serial) == m_object ? m_object : nullptr;
 }
 
-void CPGameData::AddBonus(CPGameObject* object, int32_t number)
+bool CPGameData::AddBonus(CPGameObject* object, int32_t number)
 {
+    if (m_bonusList.size() >= kMaxBonusEntries)
+        return false;
     // Built in place: a release drops the whole count, so no temporary may
     // hold the object on the way in.
     m_bonusList.emplace_back(object, number);
+    const auto entry = std::prev(m_bonusList.end());
+    m_bonusIndex[entry->object.GetSerial()].push_back(entry);
+    return true;
+}
+
+void CPGameData::ForgetBonusEntry(std::list<BonusEntry>::iterator entry)
+{
+    const auto found = m_bonusIndex.find(entry->object.GetSerial());
+    if (found == m_bonusIndex.end())
+        return;
+    std::vector<std::list<BonusEntry>::iterator>& entries = found->second;
+    entries.erase(std::find(entries.begin(), entries.end(), entry));
+    if (entries.empty())
+        m_bonusIndex.erase(found);
 }
 
 void CPGameData::EraseBonus(CPGameObject* object)
 {
-    for (auto it = m_bonusList.begin(); it != m_bonusList.end(); ++it) {
-        if (it->object.Get() == object) {
-            m_bonusList.erase(it);
-            return;
+    if (!object) {
+        for (auto it = m_bonusList.begin(); it != m_bonusList.end(); ++it) {
+            if (!it->object.Get()) {
+                ForgetBonusEntry(it);
+                m_bonusList.erase(it);
+                return;
+            }
         }
+        return;
     }
+    // A live object's entries are those of its serial; at an address where
+    // no object lives, no entry reads as that object.
+    const int32_t serial = ObjectRegistry::SerialAt(object);
+    const auto found = serial > 0 ? m_bonusIndex.find(serial) : m_bonusIndex.end();
+    if (found == m_bonusIndex.end())
+        return;
+    const auto entry = found->second.front();
+    found->second.erase(found->second.begin());
+    if (found->second.empty())
+        m_bonusIndex.erase(found);
+    m_bonusList.erase(entry);
 }
 
-void CPGameData::ClearBonuses() { m_bonusList.clear(); }
+void CPGameData::ClearBonuses()
+{
+    m_bonusIndex.clear();
+    m_bonusList.clear();
+}
 
 SaveSlotData CPGameData::MakeSlot() const
 {
@@ -324,19 +376,21 @@ SaveSlotData CPGameData::MakeSlot() const
     return slot;
 }
 
-HRESULT CPGameData::WriteSlot(int slot) const
+HRESULT CPGameData::WriteSlot(int slot, const SaveAdmission& admit) const
 {
+    CPFileWriter writer(SaveSlotPath(slot));
+    EncodeSaveSlot(writer, MakeSlot());
+    if (!Admitted(admit, writer))
+        return E_FAIL;
     if (FAILED(CreateGameFolder(kSaveFolder))) {
         GetMessageLog()->Print(0, "Saves: the folder \"%s\" cannot be made; slot %d is not written\n", kSaveFolder,
                                slot);
         return E_FAIL;
     }
-    CPFileWriter writer(SaveSlotPath(slot));
-    EncodeSaveSlot(writer, MakeSlot());
     return writer.Save();
 }
 
-HRESULT CPGameData::SaveGame()
+HRESULT CPGameData::SaveGame(const SaveAdmission& admit)
 {
     int slot = m_currentSlot;
     if (slot < 0 || slot >= kSaveSlotCount) {
@@ -355,16 +409,16 @@ HRESULT CPGameData::SaveGame()
             }
         }
     }
-    const HRESULT result = WriteSlot(slot);
+    const HRESULT result = WriteSlot(slot, admit);
     if (SUCCEEDED(result))
         m_currentSlot = slot;
     return result;
 }
 
-HRESULT CPGameData::WriteSaveSlot(const std::string& fileName)
+HRESULT CPGameData::WriteSaveSlot(const std::string& fileName, const SaveAdmission& admit)
 {
     const int slot = CheckedSlot(fileName, "writing");
-    return slot < 0 ? E_FAIL : WriteSlot(slot);
+    return slot < 0 ? E_FAIL : WriteSlot(slot, admit);
 }
 
 bool CPGameData::LoadSlot(const std::string& fileName)
@@ -389,14 +443,14 @@ bool CPGameData::LoadSlot(const std::string& fileName)
     return true;
 }
 
-HRESULT CPGameData::DeleteSave(const std::string& fileName)
+HRESULT CPGameData::DeleteSave(const std::string& fileName, const SaveAdmission& admit)
 {
     const int slot = CheckedSlot(fileName, "deleting");
     if (slot < 0)
         return E_FAIL;
-    if (FAILED(CreateGameFolder(kSaveFolder)))
-        return E_FAIL;
     CPFileWriter empty(SaveSlotPath(slot));
+    if (!Admitted(admit, empty) || FAILED(CreateGameFolder(kSaveFolder)))
+        return E_FAIL;
     return empty.Save();
 }
 
@@ -410,7 +464,7 @@ std::array<std::string, kSaveSlotCount> CPGameData::GetSaves() const
     return labels;
 }
 
-HRESULT CPGameData::NewPlayer(const std::string& playerName)
+HRESULT CPGameData::NewPlayer(const std::string& playerName, const SaveAdmission& admit)
 {
     m_playerName = playerName;
     // Slot 0 unless it holds another profile's save: that one is kept when
@@ -425,7 +479,7 @@ HRESULT CPGameData::NewPlayer(const std::string& playerName)
             }
         }
     }
-    return WriteSlot(slot);
+    return WriteSlot(slot, admit);
 }
 
 void CPGameData::ResetProgress(const std::string& profileName)
@@ -481,11 +535,13 @@ bool CPGameData::CheckPlayerRecords(int table)
     return CheckPlayerRecord(table, best.value_or(ScoreRecord{m_profileName}));
 }
 
-HRESULT CPGameData::SaveScores() const
+HRESULT CPGameData::SaveScores(const SaveAdmission& admit) const
 {
-    CreateGameFolder("Data");
     CPFileWriter writer(kScoreFile, true);
     WriteScoreFile(writer, m_scoreTables);
+    if (!Admitted(admit, writer))
+        return E_FAIL;
+    CreateGameFolder("Data");
     return writer.Save();
 }
 

@@ -8,6 +8,7 @@
 // made at start-up and reached through GetGameData(); kernel thread only.
 #include <array>
 #include <cstdint>
+#include <functional>
 #include <list>
 #include <optional>
 #include <string>
@@ -38,6 +39,8 @@ public:
 
     // The object while it lives, else null.
     CPGameObject* Get() const;
+    // The serial the object had (0 for none).
+    int32_t GetSerial() const { return m_serial; }
 
 private:
     CPGameObject* m_object = nullptr;
@@ -65,11 +68,19 @@ struct RacerRecord
     int32_t progress = -1; // checkpoints summed over rounds
 };
 
+// Asked before a save is written, with the bytes it adds to the folder (its
+// size less that of the file it replaces) and whether its file is new (a
+// script's write and file limits); false writes nothing.
+using SaveAdmission = std::function<bool(uint64_t bytes, bool newFile)>;
+
 class CPGameData
 {
 public:
     static constexpr size_t kRoundTimeCount = 20;
     static constexpr int32_t kDefaultRoundsNumber = 3;
+    // A level holds a dozen pick-ups; a script flooding the list made 30
+    // million entries (1.5 GB).
+    static constexpr size_t kMaxBonusEntries = 4096;
 
     // Sets the global pointer first; every field takes its starting value.
     CPGameData();
@@ -213,27 +224,29 @@ public:
     // --- Save slots ---------------------------------------------------------
     // Slot files are named save0.sav .. save5.sav; any other name is refused
     // with a report. A write goes to a temporary file that replaces the slot
-    // only when whole, so a failed save leaves the old slot as it was.
+    // only when whole, so a failed save leaves the old slot as it was. Each
+    // write is first put to the admission, when one is given (the script
+    // that asked); a refused write leaves every file as it was (E_FAIL).
     //
     // Writes the current slot; without one, the first missing or empty slot,
     // or else the slot holding the oldest save (the lower one on a tie). The
     // slot becomes the current one once it is written.
-    HRESULT SaveGame();
+    HRESULT SaveGame(const SaveAdmission& admit = {});
     // Writes the named slot with the current data; the current slot stays.
-    HRESULT WriteSaveSlot(const std::string& fileName);
+    HRESULT WriteSaveSlot(const std::string& fileName, const SaveAdmission& admit = {});
     // Reads the named slot back: the progress is reset to its profile, then
     // takes its player name, races passed, points and level records, and the
     // slot becomes the current one. A missing, empty or damaged slot changes
     // nothing (false).
     bool LoadSlot(const std::string& fileName);
     // Leaves the named slot as an empty file.
-    HRESULT DeleteSave(const std::string& fileName);
+    HRESULT DeleteSave(const std::string& fileName, const SaveAdmission& admit = {});
     // Each slot's label, its profile name; "" for an empty or damaged slot.
     std::array<std::string, kSaveSlotCount> GetSaves() const;
     // Takes the player name and writes it into slot 0 when that is empty or
     // holds this profile, else into the first empty slot, else into slot 0.
     // The current slot stays.
-    HRESULT NewPlayer(const std::string& playerName);
+    HRESULT NewPlayer(const std::string& playerName, const SaveAdmission& admit = {});
     // A fresh profile of that name: no current slot, mission 1, no points,
     // the twelve levels' records cleared.
     void ResetProgress(const std::string& profileName);
@@ -252,12 +265,15 @@ public:
     // was driven.
     bool CheckPlayerRecords(int table);
     // Writes "Data\scores.dat", scrambled.
-    HRESULT SaveScores() const;
+    HRESULT SaveScores(const SaveAdmission& admit = {}) const;
 
     // --- Bonus list ---------------------------------------------------------
-    // Appends an entry holding a reference to the object (null is kept too).
-    void AddBonus(CPGameObject* object, int32_t number);
-    // Removes the first entry of that object; an unknown object changes nothing.
+    // Appends an entry holding a reference to the object (null is kept too);
+    // false, with nothing added, when the list holds kMaxBonusEntries.
+    bool AddBonus(CPGameObject* object, int32_t number);
+    // Removes the first entry of that object (found through an index by
+    // object, not by a walk); an unknown object changes nothing. Null removes
+    // the first entry whose object is null or gone, which takes a walk.
     void EraseBonus(CPGameObject* object);
     void ClearBonuses();
     const std::list<BonusEntry>& GetBonusList() const { return m_bonusList; }
@@ -266,11 +282,15 @@ public:
 private:
     std::optional<ScoreRecord> BestDrivenRound() const;
     SaveSlotData MakeSlot() const;
-    HRESULT WriteSlot(int slot) const;
+    HRESULT WriteSlot(int slot, const SaveAdmission& admit) const;
+    // Drops the index's note of the entry (under its object's serial).
+    void ForgetBonusEntry(std::list<BonusEntry>::iterator entry);
 
     // The fields in the order of the record.
     int32_t m_transportCount = 0;
     std::list<BonusEntry> m_bonusList;
+    // The entries of each object's serial (0: null) in list order.
+    std::unordered_map<int32_t, std::vector<std::list<BonusEntry>::iterator>> m_bonusIndex;
     std::vector<ScoreTable> m_scoreTables;
     ShopCatalogue m_shop;
     CarSetup m_currentSetup;

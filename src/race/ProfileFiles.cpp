@@ -43,6 +43,10 @@ CarSetup ParsePlayerFile(const char* text, size_t size, const std::string& fileN
                                        fileName.c_str(), lines[i].number);
                 setup.superWeaponCount = 0;
             }
+        } else if (value.size() > kMaxProfileNameLength) {
+            GetMessageLog()->Print(0, "Profile: %s line %d: a name of %zu characters is longer than the %zu a "
+                                      "profile keeps; the slot stays empty\n",
+                                   fileName.c_str(), lines[i].number, value.size(), kMaxProfileNameLength);
         } else if (value != "none") {
             *fields[i] = value;
         }

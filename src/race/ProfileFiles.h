@@ -20,9 +20,16 @@ struct DifficultyCoefficients
     bool operator==(const DifficultyCoefficients&) const = default;
 };
 
+// The longest name a profile keeps: the profile and player names, the
+// set-up's goods and the ghost's car, in a save or a player file. The game's
+// edit box takes 16 characters and its names are shorter; a 16 MB name
+// saved into the six slots wrote 96 MB.
+constexpr size_t kMaxProfileNameLength = 64;
+
 // The set-up a player file gives. Lines missing at the end leave their
-// fields empty (and the count 0); a negative count reads as 0. Both are
-// reported with fileName.
+// fields empty (and the count 0); a negative count reads as 0; a name longer
+// than kMaxProfileNameLength leaves its field empty. Each is reported with
+// fileName.
 CarSetup ParsePlayerFile(const char* text, size_t size, const std::string& fileName);
 // Writes the file's text for a set-up (tools and tests).
 std::string FormatPlayerFile(const CarSetup& setup);

@@ -8,6 +8,7 @@
 #include "core/FileReader.h"
 #include "core/FileWriter.h"
 #include "core/MessageLog.h"
+#include "race/ProfileFiles.h"
 
 const char* const kSaveFolder = "DATA\\Saves";
 
@@ -101,6 +102,8 @@ SlotState DecodeSaveSlot(CPFileReader& reader, SaveSlotData& out)
     SaveSlotData slot;
     slot.profileName = reader.ReadString();
     slot.playerName = reader.ReadString();
+    if (slot.profileName.size() > kMaxProfileNameLength || slot.playerName.size() > kMaxProfileNameLength)
+        return SlotState::Corrupt;
     for (uint16_t* field : Fields(slot.time)) {
         uint8_t bytes[2];
         reader.Read(bytes, 2);
@@ -117,7 +120,8 @@ SlotState DecodeSaveSlot(CPFileReader& reader, SaveSlotData& out)
         if (frames == 0)
             continue;
         level.ghostCar = reader.ReadString();
-        if (reader.HasOverrun() || int64_t(frames) * int64_t(GhostFrame::kSize) > reader.GetRemaining())
+        if (reader.HasOverrun() || level.ghostCar.size() > kMaxProfileNameLength ||
+            int64_t(frames) * int64_t(GhostFrame::kSize) > reader.GetRemaining())
             return SlotState::Corrupt;
         level.ghostFrames.reserve(size_t(frames));
         for (int32_t i = 0; i < frames; ++i) {

@@ -57,7 +57,8 @@ void EncodeSaveSlot(CPFileWriter& writer, const SaveSlotData& slot);
 enum class SlotState { Missing, Empty, Corrupt, Whole };
 // Reads the bytes the reader holds. Every length and count is checked
 // against what remains; out is written only when the whole slot is read and
-// nothing is left over (Whole). A non-finite best time is corrupt.
+// nothing is left over (Whole). A non-finite best time, or a name longer
+// than a profile keeps (kMaxProfileNameLength), is corrupt.
 SlotState DecodeSaveSlot(CPFileReader& reader, SaveSlotData& out);
 // Loads slot file 0..5 and decodes it; a corrupt file is reported.
 SlotState ReadSaveSlot(int slot, SaveSlotData& out);

@@ -10,6 +10,7 @@
 #include "script/ScriptSandbox.h"
 #include "script/ScriptObjects.h"
 #include "script/ScriptTables.h"
+#include "script/ScriptTotals.h"
 
 namespace
 {
@@ -139,6 +140,7 @@ CPLuaScript::CPLuaScript() = default;
 CPLuaScript::~CPLuaScript()
 {
     CloseState();
+    TakeFromScriptTotal(ScriptTotal::Memory, m_countedQueueBytes);
 }
 
 std::string CPLuaScript::GetClassName() const
@@ -261,6 +263,9 @@ void CPLuaScript::Update()
         return;
     }
 
+    // A pass that has run its time resumes the script in the next one.
+    if (!ScriptMayResume(m_thread))
+        return;
     const int status = ResumeScript(m_thread);
     if (status == 0 || status == LUA_YIELD) {
         m_done = true;
@@ -268,6 +273,8 @@ void CPLuaScript::Update()
             if (lua_gettop(m_thread) >= 1 && lua_type(m_thread, 1) == LUA_TNUMBER &&
                 SaturateToInt32(lua_tonumber(m_thread, 1)) == 7)
                 m_done = false;
+            else
+                ReportOtherYield();
         } else {
             m_dead = true;
         }
@@ -287,19 +294,68 @@ void CPLuaScript::Update()
     SetFinished();
 }
 
-void CPLuaScript::PostCommand(const ScriptCommand& command)
+void CPLuaScript::ReportOtherYield() const
 {
-    if (!m_running)
-        return;
-    m_queue.PushFront(command);
+    std::string value = "nothing";
+    if (lua_gettop(m_thread) >= 1) {
+        const int type = lua_type(m_thread, 1);
+        if (type == LUA_TNUMBER) {
+            value = DescribeLuaError(m_thread, 1);
+        } else if (type == LUA_TSTRING) {
+            value.assign(1, '"').append(LoggedScriptText(DescribeLuaError(m_thread, 1)));
+            value.push_back('"');
+        } else {
+            value = "a ";
+            value += lua_typename(m_thread, type);
+            value += " value";
+        }
+    }
+    GetMessageLog()->Print(0,
+                           "Script '%s': yielded %s, not Update()'s 7: it is not resumed until it is started again\n",
+                           m_name.c_str(), value.c_str());
 }
 
-void CPLuaScript::PostReleaseAll() { m_queue.PushFront(ScriptCommand{"release_all", {}}); }
+bool CPLuaScript::AllScriptsHaveRoomFor(size_t bytes) const
+{
+    if (ScriptTotalAdmits(ScriptTotal::Memory, m_queue.Bytes(), bytes))
+        return true;
+    if (m_state)
+        ReportScriptLimit(m_state, ScriptLimit::AllScriptsMemory,
+                          "commands sent to it are dropped: " + ScriptTotalText(ScriptTotal::Memory) +
+                              " (this is logged once)");
+    return false;
+}
+
+void CPLuaScript::CountQueueBytes()
+{
+    if (m_queue.Bytes() > m_countedQueueBytes)
+        AddToScriptTotal(ScriptTotal::Memory, m_queue.Bytes() - m_countedQueueBytes);
+    else
+        TakeFromScriptTotal(ScriptTotal::Memory, m_countedQueueBytes - m_queue.Bytes());
+    m_countedQueueBytes = m_queue.Bytes();
+}
+
+bool CPLuaScript::PostCommand(const ScriptCommand& command)
+{
+    if (!m_running || !AllScriptsHaveRoomFor(CPScriptCommandQueue::Cost(command)))
+        return false;
+    const bool queued = m_queue.PushFront(command);
+    CountQueueBytes();
+    return queued;
+}
+
+// Always queued while the queue has room: it is the script's last word.
+void CPLuaScript::PostReleaseAll()
+{
+    m_queue.PushFront(ScriptCommand{"release_all", {}});
+    CountQueueBytes();
+}
 
 bool CPLuaScript::SetNextCommand()
 {
     if (!m_queue.Empty() && m_current) {
         m_queue.PopBack();
+        CountQueueBytes();
         m_current = nullptr;
     }
     if (m_queue.Empty()) {

@@ -2,7 +2,8 @@
 // A script as a kernel task: its own Lua state with one coroutine whose body
 // is the script file. Every pass resumes the coroutine once; the script hands
 // control back by calling Update(), which yields 7. A script that returns,
-// yields anything else or fails is done.
+// yields anything else (said in the log) or fails is done. A pass over all
+// scripts that has run its time puts the rest off to the next pass.
 #include <cstdint>
 #include <string>
 
@@ -42,8 +43,13 @@ public:
 
     // The command queue. Senders insert at the front, the script takes from
     // the back, so commands are read in the order they were sent. Post drops
-    // the command when the script is not running.
-    void PostCommand(const ScriptCommand& command);
+    // the command (false) when the script is not running, when the queue is
+    // full, or when the memory of all scripts together cannot take it (said
+    // once, naming the script). The queued commands count toward that memory.
+    bool PostCommand(const ScriptCommand& command);
+    // Whether the memory of all scripts together can take that many bytes
+    // more of commands for this script; a refusal is said once.
+    bool AllScriptsHaveRoomFor(size_t bytes) const;
     // Queues "release_all" whether or not the script is running.
     void PostReleaseAll();
     // Drops the current command (when the queue holds one) and makes the
@@ -56,8 +62,12 @@ public:
 
 private:
     void CloseState();
+    // Brings what the scripts' total counts for the queue in line with it.
+    void CountQueueBytes();
     // Reports a script error with the script's name.
     void ReportError(const char* what, const std::string& message) const;
+    // Says what the coroutine yielded instead of 7, when it stops for it.
+    void ReportOtherYield() const;
 
     int32_t m_kind = 0;
     std::string m_name;
@@ -70,6 +80,7 @@ private:
     // The source did not compile: the first resumption ends the task.
     bool m_compileFailed = false;
     CPScriptCommandQueue m_queue;
+    size_t m_countedQueueBytes = 0;
     ScriptCommand* m_current = nullptr;
 };
 

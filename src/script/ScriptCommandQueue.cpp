@@ -18,11 +18,16 @@ std::unique_ptr<ScriptCommand> CPScriptCommandQueue::NewSlot()
     return slot;
 }
 
+bool CPScriptCommandQueue::Admits(const ScriptCommand& command) const
+{
+    return m_count < kMaxCommands && Cost(command) <= kMaxBytes - m_bytes;
+}
+
 bool CPScriptCommandQueue::PushFront(const ScriptCommand& command)
 {
-    const size_t cost = Cost(command);
-    if (m_count >= kMaxCommands || cost > kMaxBytes - m_bytes)
+    if (!Admits(command))
         return false;
+    const size_t cost = Cost(command);
     // An empty queue starts again at the same slots, so a script that takes
     // its commands every frame reuses the few slots whose room fits them.
     if (m_count == 0)

@@ -35,6 +35,8 @@ public:
     size_t Size() const { return m_count; }
     // What the queued commands take, as Cost counts it.
     size_t Bytes() const { return m_bytes; }
+    // Whether the command fits both bounds.
+    bool Admits(const ScriptCommand& command) const;
     // False, with nothing queued, when the command would pass a bound.
     bool PushFront(const ScriptCommand& command);
     // The oldest command; the queue must not be empty.

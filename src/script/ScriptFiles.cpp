@@ -167,6 +167,16 @@ int PushOpenedFile(lua_State* L, const char* path, const char* mode, int* error)
         return 0;
     }
     ForgetCollection(L);
+    // A file that does not exist yet counts against the files the script
+    // may create; nothing below can raise before the open.
+    const bool creates = (flags & O_CREAT) && ResolveGamePath(path, nullptr) == GamePathStatus::Missing;
+    if (creates && !ChargeScriptFileCreation(L, "io.open")) {
+        ReleaseScriptFile(L);
+        lua_pop(L, 1);
+        *error = EDQUOT;
+        lua_pushfstring(L, "%s: the script may create no more files", path);
+        return 0;
+    }
     char reason[512] = "";
     int fd = -1;
     {
@@ -183,6 +193,8 @@ int PushOpenedFile(lua_State* L, const char* path, const char* mode, int* error)
         }
         if (fd >= 0)
             ::close(fd);
+        if (creates && fd < 0)
+            CreditScriptFileRemoval(L);
         ReleaseScriptFile(L);
         lua_pop(L, 1);
         lua_pushfstring(L, "%s: %s", path, reason[0] ? reason : std::strerror(*error));
@@ -442,7 +454,11 @@ int ScriptRemove(lua_State* L)
     const char* path = luaL_checkstring(L, 1);
     if (!CheckScriptPath(L, path))
         return PushFailure(L, path, "outside the game folder", EACCES);
-    return PushOutcome(L, path, [path](std::string* why) { return RemoveGameFile(ResolvePath(path), why); });
+    const int results =
+        PushOutcome(L, path, [path](std::string* why) { return RemoveGameFile(ResolvePath(path), why); });
+    if (lua_toboolean(L, -results))
+        CreditScriptFileRemoval(L);
+    return results;
 }
 
 int ScriptRename(lua_State* L)
@@ -453,9 +469,14 @@ int ScriptRename(lua_State* L)
         return PushFailure(L, from, "outside the game folder", EACCES);
     if (!CheckScriptPath(L, to))
         return PushFailure(L, to, "outside the game folder", EACCES);
-    return PushOutcome(L, from, [from, to](std::string* why) {
+    // A rename over another file leaves one file fewer.
+    const bool replaces = ResolveGamePath(to, nullptr) == GamePathStatus::Exists && ResolvePath(from) != ResolvePath(to);
+    const int results = PushOutcome(L, from, [from, to](std::string* why) {
         return RenameGameFile(ResolvePath(from), ResolvePath(to), why);
     });
+    if (replaces && lua_toboolean(L, -results))
+        CreditScriptFileRemoval(L);
+    return results;
 }
 
 } // namespace

@@ -9,6 +9,7 @@
 namespace
 {
 uint64_t g_keptBytesTotal = 0;
+uint64_t g_closedKeptBytes = 0;
 
 struct KeptBound
 {
@@ -79,6 +80,15 @@ bool AdmitScriptShot(lua_State* L, size_t inFlight, const char* function)
 
 uint64_t GetScriptKeptBytesTotal() { return g_keptBytesTotal; }
 
+uint64_t GetClosedScriptsKeptBytes() { return g_closedKeptBytes; }
+
+void CPScriptKeptObjects::Detach()
+{
+    if (m_state)
+        g_closedKeptBytes += m_held;
+    m_state = nullptr;
+}
+
 bool CPScriptKeptObjects::Hold(uint64_t bytes)
 {
     if (!m_state)
@@ -101,6 +111,8 @@ void CPScriptKeptObjects::Release(uint64_t bytes)
 {
     if (m_state)
         ReleaseScriptMemory(m_state, size_t(bytes));
+    else
+        g_closedKeptBytes -= bytes;
     m_held -= bytes;
     g_keptBytesTotal -= bytes;
 }

@@ -45,6 +45,9 @@ bool AdmitScriptShot(lua_State* L, size_t inFlight, const char* function);
 // buffers, interface texts and edit boxes. Bytes held for a script whose
 // state is open are also in that state's memory use (HoldScriptMemory).
 uint64_t GetScriptKeptBytesTotal();
+// The part of it held for scripts whose state has closed: those bytes are in
+// no state's memory use any more, and only this counts them.
+uint64_t GetClosedScriptsKeptBytes();
 
 // The objects one script made (by serial per kind, with how many each
 // counts) and the memory account of what the host holds for it. Its
@@ -71,7 +74,7 @@ public:
     uint64_t GetHeldBytes() const { return m_held; }
     // The state closes: nothing more is held, and what is given back later
     // is only taken off the account.
-    void Detach() { m_state = nullptr; }
+    void Detach();
     // The function named in refusals (CPScriptMemoryScope sets it).
     const char* SetCaller(const char* function);
 

@@ -7,6 +7,7 @@
 #include "core/Tokenizer.h"
 #include "script/ScriptCommandQueue.h"
 #include "script/ScriptSandbox.h"
+#include "script/ScriptTotals.h"
 
 namespace
 {
@@ -64,9 +65,14 @@ CPScriptManager::~CPScriptManager()
     // Every script hears it before it goes: one suspended at Update() is
     // resumed once more to read its commands (the loop has ended, so nothing
     // else would run it). A script that ended, failed or never ran is not.
-    for (auto& [name, script] : m_scripts)
-        if (!script->IsDone())
-            script->Update();
+    // These resumptions are one pass over all scripts, bounded as the
+    // kernel's are.
+    {
+        CPScriptPass lastPass;
+        for (auto& [name, script] : m_scripts)
+            if (!script->IsDone())
+                script->Update();
+    }
     m_subscribers.clear();
     m_scripts.clear();
     for (CPLuaScript* script : m_owned)
@@ -181,7 +187,7 @@ bool HasRoomFor(const CPLuaScript* script, size_t characters)
     const CPScriptCommandQueue& queue = script->GetQueue();
     if (queue.Size() < CPScriptCommandQueue::kMaxCommands &&
         queue.Bytes() + sizeof(ScriptCommand) + characters <= CPScriptCommandQueue::kMaxBytes)
-        return true;
+        return script->AllScriptsHaveRoomFor(sizeof(ScriptCommand) + characters);
     ReportFullQueue(script);
     return false;
 }
@@ -208,9 +214,8 @@ void CPScriptManager::Deliver(CPLuaScript* script, const ScriptCommand& message)
 {
     if (!script->IsRunning())
         return;
-    const size_t queued = script->GetQueueSize();
-    script->PostCommand(message);
-    if (script->GetQueueSize() == queued)
+    // A refusal by the memory of all scripts is said by the script itself.
+    if (!script->PostCommand(message) && !script->GetQueue().Admits(message))
         ReportFullQueue(script);
 }
 

@@ -15,6 +15,7 @@
 #include "script/ScriptKeptObjects.h"
 #include "script/ScriptStrings.h"
 #include "script/ScriptTableFunctions.h"
+#include "script/ScriptTotals.h"
 #include "script/ScriptWatchdog.h"
 
 namespace
@@ -25,6 +26,7 @@ uint64_t g_instructionBudget = kDefaultScriptInstructionBudget;
 uint32_t g_wallClockLimit = kDefaultScriptWallClockLimit;
 int g_openFileLimit = kDefaultScriptOpenFileLimit;
 uint64_t g_writeLimit = kDefaultScriptWriteLimit;
+uint32_t g_fileCreationLimit = kDefaultScriptFileCreationLimit;
 
 // The count hook runs every this many instructions: often enough to stop a
 // loop within a millisecond, rarely enough to cost next to nothing.
@@ -75,6 +77,12 @@ struct Sandbox
     uint64_t nextClockCheck = 0;
     int64_t resumedAt = 0; // nanoseconds
     uint32_t wallClockLimit = 0;
+    // When the resumption must have yielded, and whether that is the end of
+    // the pass over all scripts rather than its own limit.
+    int64_t deadline = 0;
+    bool passDeadline = false;
+    // The pass over all scripts in which it was last put off (0: never).
+    uint64_t putOffPass = 0;
     // Set once the resumption is past a limit; every later instruction fails.
     bool spent = false;
     // Stops the resumption inside instructions the count hook does not see.
@@ -85,6 +93,8 @@ struct Sandbox
     int openFileLimit = 0;
     uint64_t written = 0;
     uint64_t writeLimit = 0;
+    uint32_t filesCreated = 0;
+    uint32_t fileCreationLimit = 0;
     bool launched = false;
     uint32_t lastLaunch = 0; // the game's milliseconds
     unsigned limitsReported = 0; // one bit per ScriptLimit
@@ -92,23 +102,52 @@ struct Sandbox
     std::shared_ptr<CPScriptKeptObjects> keptObjects;
 };
 
+void ReportLimitOf(Sandbox* sandbox, ScriptLimit limit, const std::string& what);
+
+// Reports once, making the text only then: a script refused in a loop
+// costs no more than the test.
+template <class Text> void ReportLimitOnce(Sandbox* sandbox, ScriptLimit limit, Text text)
+{
+    if (!(sandbox->limitsReported & (1u << static_cast<unsigned>(limit))))
+        ReportLimitOf(sandbox, limit, text());
+}
+
+// Whether the memory of all scripts together can take bytes more for the
+// script; a refusal is reported once.
+bool AdmitAllScriptsMemory(Sandbox* sandbox, size_t bytes)
+{
+    if (ScriptTotalAdmits(ScriptTotal::Memory, sandbox->used, bytes))
+        return true;
+    ReportLimitOnce(sandbox, ScriptLimit::AllScriptsMemory, [] {
+        return ScriptTotalText(ScriptTotal::Memory) + "; what it asks for more is refused (this is logged once)";
+    });
+    return false;
+}
+
 // Lua 5.1 frees with nsize 0 and never lets a shrink fail; a growth that
-// would pass the cap returns null, which Lua turns into its "not enough
-// memory" error in the script that asked.
+// would pass the cap, or the memory of all scripts together, returns null,
+// which Lua turns into its "not enough memory" error in the script that
+// asked.
 void* CappedAllocate(void* ud, void* ptr, size_t osize, size_t nsize)
 {
     auto* sandbox = static_cast<Sandbox*>(ud);
     if (nsize == 0) {
         sandbox->blocks.Reallocate(ptr, osize, 0);
         sandbox->used -= osize;
+        TakeFromScriptTotal(ScriptTotal::Memory, osize);
         return nullptr;
     }
-    if (nsize > osize && sandbox->used - osize + nsize > sandbox->limit)
+    if (nsize > osize &&
+        (sandbox->used - osize + nsize > sandbox->limit || !AdmitAllScriptsMemory(sandbox, nsize - osize)))
         return nullptr;
     void* grown = sandbox->blocks.Reallocate(ptr, osize, nsize);
     if (!grown)
         return nullptr;
     sandbox->used = sandbox->used - osize + nsize;
+    if (nsize > osize)
+        AddToScriptTotal(ScriptTotal::Memory, nsize - osize);
+    else
+        TakeFromScriptTotal(ScriptTotal::Memory, osize - nsize);
     sandbox->allocated = sandbox->allocated || nsize > osize;
     return grown;
 }
@@ -172,9 +211,14 @@ void CheckLimits(lua_State* L, Sandbox* sandbox, bool readClock)
     // Only a resumption has a clock to run out.
     if (!readClock || !sandbox->resumed)
         return;
-    const int64_t elapsed = Now() - sandbox->resumedAt;
-    if (elapsed > int64_t(sandbox->wallClockLimit) * 1000000) {
-        if (sandbox->wallClockLimit % 1000 == 0)
+    if (Now() > sandbox->deadline) {
+        const uint32_t pass = GetScriptTotalLimits().passMilliseconds;
+        if (sandbox->passDeadline)
+            std::snprintf(sandbox->spentReason, sizeof sandbox->spentReason,
+                          pass % 1000 == 0 ? "ran past the %u s all scripts together may take in one pass"
+                                           : "ran past the %u ms all scripts together may take in one pass",
+                          pass % 1000 == 0 ? pass / 1000 : pass);
+        else if (sandbox->wallClockLimit % 1000 == 0)
             std::snprintf(sandbox->spentReason, sizeof sandbox->spentReason,
                           "ran longer than %u s without yielding", sandbox->wallClockLimit / 1000);
         else
@@ -503,8 +547,10 @@ lua_State* NewSandboxedState(const std::string& scriptName)
     sandbox->budget = g_instructionBudget;
     sandbox->openFileLimit = g_openFileLimit;
     sandbox->writeLimit = g_writeLimit;
+    sandbox->fileCreationLimit = g_fileCreationLimit;
     lua_State* L = lua_newstate(CappedAllocate, sandbox);
     if (!L) {
+        TakeFromScriptTotal(ScriptTotal::Memory, sandbox->used);
         delete sandbox;
         return nullptr;
     }
@@ -525,6 +571,10 @@ void CloseSandboxedState(lua_State* L)
     if (sandbox)
         sandbox->keptObjects->Detach();
     lua_close(L);
+    // What the host still held for it (nothing, when every hold was given
+    // back) leaves the scripts' total with it.
+    if (sandbox)
+        TakeFromScriptTotal(ScriptTotal::Memory, sandbox->used);
     delete sandbox;
 }
 
@@ -603,6 +653,37 @@ void StepScriptCollector(lua_State* L)
         --sandbox->cyclesToFinish;
 }
 
+namespace
+{
+// Whether the script was put off in the pass before this one.
+bool IsOwedThePass(const Sandbox* sandbox, uint64_t pass)
+{
+    return sandbox->putOffPass != 0 && sandbox->putOffPass + 1 == pass;
+}
+} // namespace
+
+bool ScriptMayResume(lua_State* thread)
+{
+    Sandbox* sandbox = SandboxOf(thread);
+    const uint64_t pass = sandbox ? CurrentScriptPass() : 0;
+    if (pass == 0)
+        return true;
+    const bool owed = IsOwedThePass(sandbox, pass);
+    if (owed)
+        NoteOwedScriptTurn();
+    if (ScriptPassTimeLeft(owed) >= ScriptPassLeastShare())
+        return true;
+    sandbox->putOffPass = pass;
+    NoteScriptPutOff();
+    char what[160];
+    std::snprintf(what, sizeof what,
+                  "waits for the next pass: the scripts together have run %.1f s of the %g s one pass may take "
+                  "(this is logged once)",
+                  double(GetScriptPassTimeUsed()) / 1e9, GetScriptTotalLimits().passMilliseconds / 1000.0);
+    ReportScriptLimit(thread, ScriptLimit::PassTime, what);
+    return false;
+}
+
 int ResumeScript(lua_State* thread)
 {
     Sandbox* sandbox = SandboxOf(thread);
@@ -613,11 +694,27 @@ int ResumeScript(lua_State* thread)
     sandbox->nextClockCheck = kClockCheckInterval;
     sandbox->spent = false;
     sandbox->wallClockLimit = g_wallClockLimit;
+    const uint64_t pass = CurrentScriptPass();
+    int64_t allowed = int64_t(sandbox->wallClockLimit) * 1000000;
+    sandbox->passDeadline = false;
+    // Within the pass's least share of its own limit, the script's own limit
+    // holds: a script that has the pass nearly to itself ends as it would
+    // alone. A pass so takes at most its time and a tenth.
+    if (pass != 0) {
+        const int64_t left = ScriptPassTimeLeft(IsOwedThePass(sandbox, pass));
+        if (left + ScriptPassLeastShare() < allowed) {
+            allowed = left;
+            sandbox->passDeadline = true;
+        }
+    }
     sandbox->resumedAt = Now();
+    sandbox->deadline = sandbox->resumedAt + allowed;
     lua_sethook(thread, CountHook, LUA_MASKCOUNT, kHookInterval);
-    sandbox->watch.Arm(thread, sandbox->resumedAt + int64_t(sandbox->wallClockLimit) * 1000000);
+    sandbox->watch.Arm(thread, sandbox->deadline);
     const int status = lua_resume(thread, 0);
     sandbox->watch.Disarm();
+    if (pass != 0)
+        AddScriptPassTime(Now() - sandbox->resumedAt);
     return status;
 }
 
@@ -658,16 +755,19 @@ bool HoldScriptMemory(lua_State* L, size_t bytes)
     Sandbox* sandbox = SandboxOf(L);
     if (!sandbox)
         return true;
-    if (bytes > GetScriptMemoryLeft(L))
+    if (bytes > GetScriptMemoryLeft(L) || !AdmitAllScriptsMemory(sandbox, bytes))
         return false;
     sandbox->used += bytes;
+    AddToScriptTotal(ScriptTotal::Memory, bytes);
     return true;
 }
 
 void ReleaseScriptMemory(lua_State* L, size_t bytes)
 {
-    if (Sandbox* sandbox = SandboxOf(L))
+    if (Sandbox* sandbox = SandboxOf(L)) {
         sandbox->used -= bytes;
+        TakeFromScriptTotal(ScriptTotal::Memory, bytes);
+    }
 }
 
 std::string ScriptNameOfState(lua_State* L)
@@ -676,9 +776,10 @@ std::string ScriptNameOfState(lua_State* L)
     return sandbox ? sandbox->scriptName : std::string();
 }
 
-void ReportScriptLimit(lua_State* L, ScriptLimit limit, const std::string& what)
+namespace
 {
-    Sandbox* sandbox = SandboxOf(L);
+void ReportLimitOf(Sandbox* sandbox, ScriptLimit limit, const std::string& what)
+{
     const unsigned bit = 1u << static_cast<unsigned>(limit);
     if (sandbox) {
         if (sandbox->limitsReported & bit)
@@ -686,6 +787,12 @@ void ReportScriptLimit(lua_State* L, ScriptLimit limit, const std::string& what)
         sandbox->limitsReported |= bit;
     }
     GetMessageLog()->Print(0, "Script '%s': %s\n", sandbox ? sandbox->scriptName.c_str() : "", what.c_str());
+}
+} // namespace
+
+void ReportScriptLimit(lua_State* L, ScriptLimit limit, const std::string& what)
+{
+    ReportLimitOf(SandboxOf(L), limit, what);
 }
 
 bool AcquireScriptFile(lua_State* L)
@@ -716,14 +823,55 @@ bool ChargeScriptWrite(lua_State* L, uint64_t bytes)
     if (!sandbox)
         return true;
     if (bytes > sandbox->writeLimit - sandbox->written) {
-        ReportScriptLimit(L, ScriptLimit::Writes,
-                          "has written " + std::to_string(sandbox->written) + " bytes of its " +
-                              std::to_string(sandbox->writeLimit) +
-                              "; further writes are refused (this is logged once)");
+        ReportLimitOnce(sandbox, ScriptLimit::Writes, [sandbox] {
+            return "has written " + std::to_string(sandbox->written) + " bytes of its " +
+                   std::to_string(sandbox->writeLimit) + "; further writes are refused (this is logged once)";
+        });
+        return false;
+    }
+    if (!ScriptTotalAdmits(ScriptTotal::Writes, sandbox->written, bytes)) {
+        ReportLimitOnce(sandbox, ScriptLimit::AllScriptsWrites, [] {
+            return ScriptTotalText(ScriptTotal::Writes) + "; further writes are refused (this is logged once)";
+        });
         return false;
     }
     sandbox->written += bytes;
+    AddToScriptTotal(ScriptTotal::Writes, bytes);
     return true;
+}
+
+bool ChargeScriptFileCreation(lua_State* L, const char* function)
+{
+    Sandbox* sandbox = SandboxOf(L);
+    if (!sandbox)
+        return true;
+    if (sandbox->filesCreated >= sandbox->fileCreationLimit) {
+        ReportLimitOnce(sandbox, ScriptLimit::FilesCreated, [sandbox, function] {
+            return std::string(function) + ": has created " + std::to_string(sandbox->filesCreated) +
+                   " files, the most a script may; no more are created (this is logged once)";
+        });
+        return false;
+    }
+    if (!ScriptTotalAdmits(ScriptTotal::Files, sandbox->filesCreated, 1)) {
+        ReportLimitOnce(sandbox, ScriptLimit::AllScriptsFiles, [function] {
+            return std::string(function) + ": " + ScriptTotalText(ScriptTotal::Files) +
+                   "; no more are created (this is logged once)";
+        });
+        return false;
+    }
+    ++sandbox->filesCreated;
+    AddToScriptTotal(ScriptTotal::Files, 1);
+    return true;
+}
+
+void CreditScriptFileRemoval(lua_State* L)
+{
+    Sandbox* sandbox = SandboxOf(L);
+    if (!sandbox)
+        return;
+    if (sandbox->filesCreated > 0)
+        --sandbox->filesCreated;
+    TakeFromScriptTotal(ScriptTotal::Files, 1);
 }
 
 bool AllowScriptLaunch(lua_State* L, const char* function)
@@ -756,4 +904,5 @@ uint64_t SetScriptInstructionBudget(uint64_t instructions) { return std::exchang
 uint32_t SetScriptWallClockLimit(uint32_t milliseconds) { return std::exchange(g_wallClockLimit, milliseconds); }
 int SetScriptOpenFileLimit(int files) { return std::exchange(g_openFileLimit, files); }
 uint64_t SetScriptWriteLimit(uint64_t bytes) { return std::exchange(g_writeLimit, bytes); }
+uint32_t SetScriptFileCreationLimit(uint32_t files) { return std::exchange(g_fileCreationLimit, files); }
 size_t GetScriptMemoryLimit() { return g_memoryLimit; }

@@ -59,8 +59,16 @@ bool CheckScriptPath(lua_State* L, const char* path);
 // fails with an error, and from then on every instruction it tries fails
 // too, so a pcall cannot swallow it. The clock is read with the count and
 // besides watched from another thread (ScriptWatchdog.h), so a resumption
-// is stopped soon after its time even inside slow instructions.
+// is stopped soon after its time even inside slow instructions. Inside a
+// pass over all scripts (ScriptTotals.h) the clock stops it too once the
+// pass has run its time: it ends with "ran past the 10 s all scripts
+// together may take in one pass".
 int ResumeScript(lua_State* thread);
+// Asked before a resumption inside a pass over all scripts: false when less
+// than the least share of the pass is left for the script, which then waits
+// for the next pass (reported once); it keeps its place and loses nothing.
+// A script put off once is owed the next pass's time before the others.
+bool ScriptMayResume(lua_State* thread);
 // One step of the collector, from a script's allocation until two cycles
 // have finished after it, so its garbage goes back to its block pool within
 // some frames rather than once its heap has doubled. Called from inside a
@@ -80,7 +88,9 @@ size_t GetScriptMemoryLeft(lua_State* L);
 // Counts bytes the host holds for the script (a file read for it to
 // compile) against its memory cap, as if the script had allocated them,
 // until they are given back. False, and nothing counted, when they do not
-// fit what is left.
+// fit what is left, or the memory of all scripts together (ScriptTotals.h).
+// The heap of every state counts toward that too: an allocation past it is
+// the script's "not enough memory" error, with a line naming the script.
 bool HoldScriptMemory(lua_State* L, size_t bytes);
 void ReleaseScriptMemory(lua_State* L, size_t bytes);
 
@@ -95,6 +105,15 @@ enum class ScriptLimit
     OpenFiles,
     Writes,
     Launches,
+    FilesCreated,
+    // The bounds of all scripts together (ScriptTotals.h), reached by this one.
+    AllScriptsMemory,
+    AllScriptsWrites,
+    AllScriptsFiles,
+    PassTime,
+    // The game data's bonus list is full; a name too long for a save.
+    Bonuses,
+    SavedNames,
     // What the host keeps because a script asked (ScriptKeptObjects.h);
     // Commands is the bound of the script's own command queue.
     Commands,
@@ -109,8 +128,18 @@ void ReportScriptLimit(lua_State* L, ScriptLimit limit, const std::string& what)
 bool AcquireScriptFile(lua_State* L);
 void ReleaseScriptFile(lua_State* L);
 // Counts bytes the script writes: false (reported) when they would pass the
-// cap; the bytes are then not written.
+// cap, or the bytes all scripts together may write; the bytes are then not
+// written.
 bool ChargeScriptWrite(lua_State* L, uint64_t bytes);
+// Counts a file the script is about to create (one that does not exist):
+// false (reported, naming the function) at the script's bound on files
+// created or at the bound of all scripts together; nothing is counted then.
+// A file the script removes (or replaces by a rename) gives one back, so
+// writing a file beside the old one and renaming it over costs nothing in
+// the end. A lookup that misses lists the folder: 20,000 files made one take
+// 17 ms instead of 0.04 ms.
+bool ChargeScriptFileCreation(lua_State* L, const char* function);
+void CreditScriptFileRemoval(lua_State* L);
 // Whether the script may start a program now (a browser for a link): at
 // most one in kScriptLaunchInterval of the game's wall time; a refusal is
 // reported, naming what asked.
@@ -132,9 +161,13 @@ constexpr uint64_t kDefaultScriptInstructionBudget = 100'000'000;
 constexpr uint32_t kDefaultScriptWallClockLimit = 10'000; // milliseconds per resumption
 constexpr int kDefaultScriptOpenFileLimit = 64;
 constexpr uint64_t kDefaultScriptWriteLimit = uint64_t(64) << 20; // bytes over a state's life
+// The game's own scripts make a dozen (six slots, the careers beside them,
+// the score table).
+constexpr uint32_t kDefaultScriptFileCreationLimit = 256; // over a state's life, less those removed
 size_t SetScriptMemoryLimit(size_t bytes);                  // each returns the previous value
 uint64_t SetScriptInstructionBudget(uint64_t instructions);
 uint32_t SetScriptWallClockLimit(uint32_t milliseconds);
 int SetScriptOpenFileLimit(int files);
 uint64_t SetScriptWriteLimit(uint64_t bytes);
+uint32_t SetScriptFileCreationLimit(uint32_t files);
 size_t GetScriptMemoryLimit();

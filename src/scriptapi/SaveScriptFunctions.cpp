@@ -11,7 +11,9 @@
 #include "race/Participant.h"
 #include "race/Spline.h"
 #include "scriptapi/ScriptArguments.h"
+#include "script/ScriptSandbox.h"
 #include "scriptapi/ScriptFileNames.h"
+#include "scriptapi/ScriptSaveLimits.h"
 
 namespace
 {
@@ -22,11 +24,13 @@ constexpr float kPieceRadius = 20.0f;
 
 // --- saves ---
 
-int SaveGame(lua_State*)
+// A save counts against the script's write and file limits (ScriptSaveLimits.h).
+int SaveGame(lua_State* L)
 {
+    CPScriptSave save(L, "SaveGame");
     if (CPGameData* gameData = GetGameData())
-        gameData->SaveGame();
-    return 0;
+        gameData->SaveGame(save.Admission());
+    return save.PushResults();
 }
 
 // Only a slot's own file name is taken; anything else is refused with a line.
@@ -41,9 +45,10 @@ int LoadGame(lua_State* L)
 int DeleteSave(lua_State* L)
 {
     const std::string file = ArgText(L, 1);
+    CPScriptSave save(L, "DeleteSave");
     if (CPGameData* gameData = GetGameData())
-        gameData->DeleteSave(file);
-    return 0;
+        gameData->DeleteSave(file, save.Admission());
+    return save.PushResults();
 }
 
 // 6, and the profile name of each slot ("" for an empty or damaged one).
@@ -107,11 +112,12 @@ int GetRecords(lua_State* L)
     return 1;
 }
 
-int SaveScore(lua_State*)
+int SaveScore(lua_State* L)
 {
+    CPScriptSave save(L, "SaveScore");
     if (CPGameData* gameData = GetGameData())
-        gameData->SaveScores();
-    return 0;
+        gameData->SaveScores(save.Admission());
+    return save.PushResults();
 }
 
 int GetScore(lua_State* L)
@@ -139,21 +145,39 @@ int GetScoreLine(lua_State* L)
 
 // --- bonus list ---
 
-// A value that is no live object is kept as an empty entry.
+// What a walk over the bonus list costs the script's budget, an entry.
+constexpr uint64_t kBonusEntryCost = 8;
+
+// A value that is no live object is kept as an empty entry. A full list
+// adds nothing: nil and why, and a line naming the script once.
 int AddBonus(lua_State* L)
 {
     CPGameObject* object = ArgObject<CPGameObject>(L, 1);
     const int32_t number = ArgInt(L, 2);
-    if (CPGameData* gameData = GetGameData())
-        gameData->AddBonus(object, number);
-    return 0;
+    CPGameData* gameData = GetGameData();
+    if (!gameData || gameData->AddBonus(object, number))
+        return 0;
+    // Made once: a script refused in a loop makes nothing each time.
+    static const std::string refusal = "AddBonus: the bonus list holds " +
+                                       std::to_string(CPGameData::kMaxBonusEntries) +
+                                       " entries, the most it keeps; no more are added (this is logged once)";
+    ReportScriptLimit(L, ScriptLimit::Bonuses, refusal);
+    lua_pushnil(L);
+    lua_pushliteral(L, "AddBonus: the bonus list is full");
+    return 2;
 }
 
+// An object is found through the list's index; nil (an object gone) takes
+// a walk over the list, charged to the script.
 int EraseBonus(lua_State* L)
 {
     CPGameObject* object = ArgObject<CPGameObject>(L, 1);
-    if (CPGameData* gameData = GetGameData())
-        gameData->EraseBonus(object);
+    CPGameData* gameData = GetGameData();
+    if (!gameData)
+        return 0;
+    if (!object)
+        ChargeScriptWork(L, kBonusEntryCost * gameData->GetBonusCount());
+    gameData->EraseBonus(object);
     return 0;
 }
 
@@ -176,6 +200,8 @@ int GetBonusList(lua_State* L)
 {
     CPGameData* gameData = GetGameData();
     luaL_checkstack(L, 5, "no room for the bonus list");
+    if (gameData)
+        ChargeScriptWork(L, kBonusEntryCost * gameData->GetBonusCount());
     lua_newtable(L);
     if (!gameData)
         return 1;

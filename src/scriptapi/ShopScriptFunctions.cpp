@@ -11,6 +11,7 @@
 #include "scriptapi/CarSetupResults.h"
 #include "scriptapi/ScriptArguments.h"
 #include "scriptapi/ScriptFileNames.h"
+#include "scriptapi/ScriptSaveLimits.h"
 
 namespace
 {
@@ -161,6 +162,12 @@ int SetCarInfo(lua_State* L)
         *name = ArgString(L, index++);
     setup.superWeaponCount = std::max(ArgInt(L, 10), 0);
     setup.mine = ArgString(L, 11);
+    // The set-up is the profile's: a name longer than it keeps changes nothing.
+    for (const std::string* name : {&setup.weapon1, &setup.weapon2, &setup.weapon3, &setup.equipment1,
+                                    &setup.equipment2, &setup.bumper, &setup.engine, &setup.armor,
+                                    &setup.superWeapon, &setup.mine})
+        if (!CheckProfileName(L, "SetCarInfo", *name))
+            return PushNameRefusal(L, "SetCarInfo", *name);
     if (CPGameData* gameData = GetGameData())
         gameData->CopyCarSetup(setup);
     return 0;
@@ -212,18 +219,25 @@ bool IsPlayerName(lua_State* L, const char* function, const std::string& name)
     return name.empty() || CheckScriptFileName(L, function, name);
 }
 
+// The name goes into the slot, whose write counts against the script's
+// limits (ScriptSaveLimits.h).
 int NewPlayer(lua_State* L)
 {
     const std::string name = ArgText(L, 1);
+    if (!CheckProfileName(L, "NewPlayer", name))
+        return PushNameRefusal(L, "NewPlayer", name);
+    CPScriptSave save(L, "NewPlayer");
     CPGameData* gameData = GetGameData();
     if (gameData && IsPlayerName(L, "NewPlayer", name))
-        gameData->NewPlayer(name);
-    return 0;
+        gameData->NewPlayer(name, save.Admission());
+    return save.PushResults();
 }
 
 int SetPlayerName(lua_State* L)
 {
     const std::string name = ArgText(L, 1);
+    if (!CheckProfileName(L, "SetPlayerName", name))
+        return PushNameRefusal(L, "SetPlayerName", name);
     CPGameData* gameData = GetGameData();
     if (gameData && IsPlayerName(L, "SetPlayerName", name))
         gameData->SetPlayerName(name);
@@ -245,9 +259,12 @@ int GetPlayerName(lua_State* L)
 }
 
 // A new profile of that name: no slot yet, mission 1, no points, no records.
+// A name longer than a profile keeps changes nothing: nil and why.
 int SetProfileName(lua_State* L)
 {
     const std::string name = ArgText(L, 1);
+    if (!CheckProfileName(L, "SetProfileName", name))
+        return PushNameRefusal(L, "SetProfileName", name);
     if (CPGameData* gameData = GetGameData())
         gameData->ResetProgress(name);
     return 0;

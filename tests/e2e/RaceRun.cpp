@@ -1,6 +1,5 @@
 #include "RaceRun.h"
 
-#include <regex>
 
 #include "core/FileReader.h"
 #include "core/Scramble.h"
@@ -113,9 +112,7 @@ void WriteRollingRace(RaceGame& game) { game.WriteMain(kRollingRace, kRollingRac
 
 RaceGame::RaceGame(bool rolling)
 {
-    std::string config = m_folder.Read("config.cfg");
-    config = std::regex_replace(config, std::regex("rolling = [0-9]+"), rolling ? "rolling = 1" : "rolling = 0");
-    m_folder.Write("config.cfg", config);
+    m_folder.SetConfig("rolling", rolling ? "1" : "0");
     m_folder.Write("Data/Scripts/list.dat", kRaceScriptList);
     m_folder.Write("Data/Scripts/game_interface.lua", kRaceDisplayScript);
     m_folder.Write("Data/Scripts/jeep.lua", kRaceCarScript);

@@ -6,11 +6,11 @@
 
 #include <algorithm>
 #include <cmath>
-#include <regex>
 #include <string>
 #include <vector>
 
 #include "RaceRun.h"
+#include "../Regex.h"
 
 namespace
 {

@@ -7,11 +7,11 @@
 
 #include <algorithm>
 #include <map>
-#include <regex>
 #include <string>
 
 #include "RaceRun.h"
 #include "RaceScripts.h"
+#include "../Regex.h"
 
 namespace
 {

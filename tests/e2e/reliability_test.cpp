@@ -150,7 +150,10 @@ TEST(ReliabilityProgram, HostileScriptsEndWhileASteadyOneKeepsRunning)
 
 // What the host keeps because a script asked (queued commands, interfaces,
 // models and copies, shots in flight, entries for names): each is bounded
-// per script, and reaching a bound is one line naming the script.
+// per script, reaching a bound is one line naming the script, and what is
+// refused is not kept: the run's peak memory stays within the case's figure
+// of a run with an idle script (the sanitizers' shadow and quarantine
+// included).
 TEST(ReliabilityProgram, WhatAScriptMakesTheHostKeepIsBoundedWhileASteadyOneKeepsRunning)
 {
     const struct
@@ -158,30 +161,51 @@ TEST(ReliabilityProgram, WhatAScriptMakesTheHostKeepIsBoundedWhileASteadyOneKeep
         const char* what;
         const char* source;
         const char* logged;
+        // Above an idle run's peak, in MiB.
+        uint64_t keptMiB;
         // The script the line names, when it is not the hostile one.
         const char* named = "h";
     } cases[] = {
         {"a flood of long commands to a script that reads none",
          "local s = ('x,'):rep(30000) for i = 1, 20000 do SendCommandByName('main', 'flood', s) end",
-         "commands sent to it are dropped", "main"},
+         "commands sent to it are dropped", 384, "main"},
         {"interfaces in a loop", "for i = 1, 2000 do CreateInterface('h', 0) end",
-         "CreateInterface: a script keeps at most 256 interfaces"},
+         "CreateInterface: a script keeps at most 256 interfaces", 64},
         {"models and copies in a loop",
          "local crate = LoadRenderObject('crate.rdf', 0)\n"
          "for i = 1, 1000 do Clone(crate) LoadRenderObject('crate.rdf', 0) end",
-         "a script keeps at most 1024 models and clones"},
+         "a script keeps at most 1024 models and clones", 64},
         {"lightnings and explosions in a loop",
          "for i = 1, 2000 do StartLighting('l', 0, 0, 0, 1, 0, 0) Explosion('sparks', 0, 0, 0) end",
-         "a script keeps at most 256 shots in flight"},
+         "a script keeps at most 256 shots in flight", 64},
         {"shots, sounds and texts of names nothing has, in a loop",
          "local m = CreateInterface('h', 0)\n"
          "for n = 1, 100000 do Explosion('x' .. n, 0, 0, 0) PlaySpecialSound('s' .. n) SetTextString(m, 't', 'k' .. n) end\n"
          "error('nothing is kept of 100000 names')",
-         "nothing is kept of 100000 names"},
+         "nothing is kept of 100000 names", 64},
     };
+    const uint64_t idle = [] {
+        GameFolder game;
+        WriteHostileGame(game, "while true do Update() end\n");
+        return game.Run({}, 60).peakResidentBytes;
+    }();
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
-        ExpectHostileEndsBesideASteadyScript(c.source, c.logged, c.named);
+        GameFolder game;
+        WriteHostileGame(game, c.source);
+        const ProgramResult run = game.Run({}, 60);
+        ExpectSteadyToTheEnd(run);
+        const size_t line = run.Where(std::string("Script '") + c.named + "'");
+        ASSERT_NE(line, std::string::npos) << run.log;
+        EXPECT_NE(run.log.find(c.logged, line), std::string::npos) << run.log;
+        EXPECT_EQ(game.Read("Data/Scripts/list.dat"), "main t_system\r\nh t_system\r\n");
+        for (const auto& entry : std::filesystem::recursive_directory_iterator(game.Path())) {
+            if (entry.is_regular_file()) {
+                EXPECT_LE(entry.file_size(), 64u << 20) << entry.path();
+            }
+        }
+        EXPECT_LT(run.peakResidentBytes, idle + (c.keptMiB << 20))
+            << (run.peakResidentBytes >> 20) << " MiB against " << (idle >> 20) << " MiB idle";
     }
 }
 

@@ -1,10 +1,10 @@
 // Whole-program runs of start-up, the loop and shut-down, headless.
 #include <gtest/gtest.h>
 
-#include <regex>
 #include <sstream>
 
 #include "ProgramRun.h"
+#include "../Regex.h"
 
 namespace
 {

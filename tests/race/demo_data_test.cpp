@@ -9,7 +9,6 @@
 
 #include <filesystem>
 #include <map>
-#include <regex>
 #include <set>
 
 #include "LevelFileParse.h"
@@ -17,6 +16,7 @@
 #include "race/GameData.h"
 #include "scene/ParticleFiles.h"
 #include "sound/SoundTable.h"
+#include "Regex.h"
 
 namespace fs = std::filesystem;
 

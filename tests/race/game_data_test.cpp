@@ -313,6 +313,74 @@ TEST_F(GameDataTest, BonusListHoldsAReferencePerEntryInOrder)
     EXPECT_EQ(b.GetRefCount(), 0);
 }
 
+// The list keeps at most kMaxBonusEntries; an object's entries are erased
+// first to last (found through the index), and the rest keep their order.
+TEST_F(GameDataTest, TheBonusListIsBoundedAndErasesAnObjectsEntriesInOrder)
+{
+    CPGameObject a("a"), b("b");
+    auto gone = std::make_unique<CPGameObject>("gone");
+    auto order = [this] {
+        std::string text;
+        for (const BonusEntry& entry : m_data->GetBonusList())
+            text += (entry.object.Get() ? entry.object.Get()->GetName() : std::string("-")) +
+                    std::to_string(entry.number) + " ";
+        return text;
+    };
+    ASSERT_TRUE(m_data->AddBonus(&a, 1));
+    ASSERT_TRUE(m_data->AddBonus(&b, 2));
+    ASSERT_TRUE(m_data->AddBonus(&a, 3));
+    ASSERT_TRUE(m_data->AddBonus(gone.get(), 4));
+    ASSERT_TRUE(m_data->AddBonus(nullptr, 5));
+    ASSERT_TRUE(m_data->AddBonus(&a, 6));
+    gone.reset();
+    EXPECT_EQ(order(), "a1 b2 a3 -4 -5 a6 ");
+    m_data->EraseBonus(&a);
+    EXPECT_EQ(order(), "b2 a3 -4 -5 a6 ");
+    m_data->EraseBonus(&a);
+    EXPECT_EQ(order(), "b2 -4 -5 a6 ");
+    // Null takes the first entry whose object is null or gone.
+    m_data->EraseBonus(nullptr);
+    EXPECT_EQ(order(), "b2 -5 a6 ");
+    m_data->EraseBonus(nullptr);
+    m_data->EraseBonus(nullptr);
+    EXPECT_EQ(order(), "b2 a6 ");
+    m_data->EraseBonus(&a);
+    m_data->EraseBonus(&a);
+    EXPECT_EQ(order(), "b2 ");
+    EXPECT_EQ(a.GetRefCount(), 0);
+
+    while (m_data->GetBonusCount() < CPGameData::kMaxBonusEntries)
+        ASSERT_TRUE(m_data->AddBonus(&a, 7));
+    EXPECT_FALSE(m_data->AddBonus(&b, 8));
+    EXPECT_FALSE(m_data->AddBonus(nullptr, 8));
+    EXPECT_EQ(m_data->GetBonusCount(), CPGameData::kMaxBonusEntries);
+    EXPECT_EQ(b.GetRefCount(), 1);
+    m_data->EraseBonus(&b);
+    EXPECT_TRUE(m_data->AddBonus(&b, 9));
+    EXPECT_EQ(m_data->GetBonusList().back().number, 9);
+    m_data->ClearBonuses();
+    EXPECT_EQ(a.GetRefCount(), 0);
+    EXPECT_TRUE(m_data->AddBonus(&a, 10));
+    m_data->EraseBonus(&a);
+    EXPECT_EQ(m_data->GetBonusCount(), 0u);
+}
+
+// A name in the player file longer than a profile keeps leaves its slot
+// empty, with a line; one of the longest length is kept.
+TEST_F(GameDataTest, APlayerFileNameLongerThanAProfileKeepsLeavesItsSlotEmpty)
+{
+    const std::string longest(kMaxProfileNameLength, 'g');
+    const std::string text =
+        longest + "\r\n" + longest + "x\r\nnone\r\nmine\r\narmor\r\nbumper\r\nengine\r\nsuper\r\n2\r\ne1\r\ne2\r\n";
+    const CarSetup setup = ParsePlayerFile(text.data(), text.size(), "DATA\\player.dat");
+    EXPECT_EQ(setup.weapon1, longest);
+    EXPECT_EQ(setup.weapon2, "");
+    EXPECT_EQ(setup.mine, "mine");
+    EXPECT_EQ(setup.equipment2, "e2");
+    EXPECT_NE(m_reports.find("line 2: a name of 65 characters is longer than the 64 a profile keeps"), std::string::npos)
+        << m_reports;
+}
+
 TEST_F(GameDataTest, SetupCopiesAreSeparateUntilCommitted)
 {
     const CarSetup setup = MakeSetup({"mgun", "", "", "eq"}, 1);

@@ -323,6 +323,66 @@ TEST_F(SaveSlotTest, FailedSaveLeavesTheOldSlotAndTheCurrentSlot)
     EXPECT_EQ(ReadFile("DATA/Saves"), Text("not a folder"));
 }
 
+// Every save is put to its admission first, with its bytes and whether its
+// file is new; a refused one writes nothing, makes no folder and keeps the
+// current slot.
+TEST_F(SaveSlotTest, ASaveIsPutToItsAdmissionBeforeAnythingIsWritten)
+{
+    FillProgress(2);
+    std::vector<std::pair<uint64_t, bool>> asked;
+    bool answer = false;
+    const SaveAdmission admission = [&](uint64_t bytes, bool newFile) {
+        asked.emplace_back(bytes, newFile);
+        return answer;
+    };
+    EXPECT_EQ(m_data->SaveGame(admission), E_FAIL);
+    EXPECT_EQ(m_data->NewPlayer("zil_130_", admission), E_FAIL);
+    EXPECT_EQ(m_data->WriteSaveSlot("save3.sav", admission), E_FAIL);
+    EXPECT_EQ(m_data->DeleteSave("save4.sav", admission), E_FAIL);
+    EXPECT_EQ(m_data->SaveScores(admission), E_FAIL);
+    EXPECT_EQ(asked.size(), 5u);
+    EXPECT_FALSE(fs::exists("DATA"));
+    EXPECT_EQ(m_data->GetCurrentSlot(), -1);
+
+    answer = true;
+    asked.clear();
+    ASSERT_EQ(m_data->SaveGame(admission), S_OK);
+    const uint64_t slot = FileSize("DATA/Saves/save0.sav");
+    ASSERT_EQ(m_data->SaveGame(admission), S_OK);
+    ASSERT_EQ(m_data->DeleteSave("save0.sav", admission), S_OK);
+    ASSERT_EQ(m_data->SaveScores(admission), S_OK);
+    EXPECT_GT(slot, 2u * GhostFrame::kSize);
+    EXPECT_EQ(asked, (std::vector<std::pair<uint64_t, bool>>{
+                         {slot, true}, {slot, false}, {0, false}, {FileSize("DATA/scores.dat"), true}}));
+    EXPECT_EQ(m_data->GetCurrentSlot(), 0);
+}
+
+// Names longer than a profile keeps are not read from a slot: such a slot
+// counts as damaged. The longest that fit round-trip.
+TEST_F(SaveSlotTest, NamesLongerThanAProfileKeepsMakeASlotDamaged)
+{
+    const std::string longest(kMaxProfileNameLength, 'n');
+    for (int field = 0; field < 3; ++field) {
+        for (const std::string& name : {longest, longest + "n"}) {
+            SCOPED_TRACE(std::to_string(field) + " " + std::to_string(name.size()));
+            SaveSlotData slot = Slot("Ann");
+            LevelRecord& level = slot.levels[3];
+            level.ghostFrames = Frames(1);
+            level.ghostCar = "zil_130_";
+            (field == 0 ? slot.profileName : field == 1 ? slot.playerName : level.ghostCar) = name;
+            const std::vector<uint8_t> bytes = Encode(slot);
+            CPFileReader reader("DATA\\Saves\\save0.sav");
+            reader.LoadFromMemory(bytes.data(), bytes.size());
+            SaveSlotData read;
+            const SlotState state = DecodeSaveSlot(reader, read);
+            EXPECT_EQ(state, name.size() <= kMaxProfileNameLength ? SlotState::Whole : SlotState::Corrupt);
+            if (state == SlotState::Whole) {
+                EXPECT_EQ(Encode(read), bytes);
+            }
+        }
+    }
+}
+
 TEST_F(SaveSlotTest, OnlyTheSixSlotNamesAreAccepted)
 {
     FillProgress(0);

@@ -13,6 +13,7 @@
 #include "core/MessageLog.h"
 #include "script/ScriptKeptObjects.h"
 #include "script/ScriptSandbox.h"
+#include "script/ScriptTotals.h"
 
 namespace
 {
@@ -106,15 +107,21 @@ TEST_F(KeptObjectsTest, WhatOutlivesTheStateGivesItsBytesBackToTheAccountAlone)
         ASSERT_TRUE(text.Charge(300));
     }
     EXPECT_EQ(GetScriptKeptBytesTotal(), total + 6000);
+    const uint64_t closed = GetClosedScriptsKeptBytes();
     // The interface and the model outlive the script; giving their bytes
     // back then must not reach the closed state (the sanitizers would see it).
+    // Once the state is gone, the memory of all scripts still counts them.
     CloseSandboxedState(L);
     L = nullptr;
     EXPECT_EQ(GetScriptKeptBytesTotal(), total + 6000);
+    EXPECT_EQ(GetClosedScriptsKeptBytes(), closed + 6000);
+    EXPECT_GE(GetScriptTotal(ScriptTotal::Memory), closed + 6000);
     model.Clear();
     EXPECT_EQ(GetScriptKeptBytesTotal(), total + 1000);
+    EXPECT_EQ(GetClosedScriptsKeptBytes(), closed + 1000);
     text.Clear();
     EXPECT_EQ(GetScriptKeptBytesTotal(), total + 700) << "what went to the caches stays held";
+    EXPECT_EQ(GetClosedScriptsKeptBytes(), closed + 700);
 }
 
 TEST_F(KeptObjectsTest, ModelsCountWithTheirLevelsOfDetailAndGoneOnesNoLonger)

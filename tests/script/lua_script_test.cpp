@@ -29,9 +29,11 @@ TEST_F(ScriptTest, YieldsReturnsAndErrorsEndOrContinueTheScript)
         {"Record('a') Update() Record('b') Update() Record('c')", {"a", "b", "c"}, true, ""},
         {"Record('a') coroutine.yield(7) Record('b')", {"a", "b"}, true, ""},
         {"Record('a') coroutine.yield(7.9) Record('b')", {"a", "b"}, true, ""},
-        {"Record('a') coroutine.yield(3) Record('b')", {"a"}, true, ""},
-        {"Record('a') coroutine.yield('7') Record('b')", {"a"}, true, ""},
-        {"Record('a') coroutine.yield() Record('b')", {"a"}, true, ""},
+        // Stopped by another value, with one line saying what it was.
+        {"Record('a') coroutine.yield(3) Record('b')", {"a"}, true, "yielded 3, not Update()'s 7"},
+        {"Record('a') coroutine.yield('7') Record('b')", {"a"}, true, "yielded \"7\", not Update()'s 7"},
+        {"Record('a') coroutine.yield() Record('b')", {"a"}, true, "yielded nothing, not Update()'s 7"},
+        {"Record('a') coroutine.yield({}) Record('b')", {"a"}, true, "yielded a table value, not Update()'s 7"},
         {"Record('a') Update()\nerror('boom')", {"a"}, false, "[string \"s\"]:2: boom"},
         {"Record('a') error(42)", {"a"}, false, "42"},
         {"Record('a') error({})", {"a"}, false, "line 1: (error value is a table value)"},
@@ -58,9 +60,10 @@ TEST_F(ScriptTest, YieldsReturnsAndErrorsEndOrContinueTheScript)
         }
         EXPECT_EQ(records(), c.records);
         EXPECT_EQ(kernel->IsTaskRunning(s) && !s->IsFinished(), c.stillInKernel);
-        if (*c.logged)
-            EXPECT_TRUE(LogHas("'s'", c.logged)) << (log.empty() ? "" : log.back());
-        else
+        if (*c.logged) {
+            EXPECT_TRUE(LogHas("Script 's'", c.logged)) << (log.empty() ? "" : log.back());
+            EXPECT_EQ(log.size(), 1u) << ::testing::PrintToString(log);
+        } else
             EXPECT_TRUE(log.empty()) << log.front();
     }
 }

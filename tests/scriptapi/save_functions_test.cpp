@@ -11,8 +11,10 @@
 #include "core/FileReader.h"
 #include "core/FileWriter.h"
 #include "platform/system/PathResolver.h"
+#include "race/GameData.h"
 #include "race/SaveSlot.h"
 #include "race/ScoreTable.h"
+#include "script/ScriptSandbox.h"
 
 namespace
 {
@@ -188,6 +190,95 @@ TEST_F(SaveFunctionsTest, TheBonusListKeepsObjectsAndNumbersInOrder)
          " Record(tostring(GetBonusList()[1][1]))",
          {"nil"}},
     });
+}
+
+// The list keeps a bounded number of entries: a full one adds nothing
+// (nil and why, one line naming the script). Erasing nil and listing walk
+// the list, and the walk counts against the script's budget, so a loop of
+// them ends at the budget.
+TEST_F(SaveFunctionsTest, TheBonusListIsBoundedAndItsWalksCostTheBudget)
+{
+    const std::string full = "InitLevel('level1', false) local a = TestLevelObject(1)\n"
+                             "for i = 1, " + std::to_string(CPGameData::kMaxBonusEntries) +
+                             " do assert(AddBonus(a, i) == nil) end\n";
+    const uint64_t budget = SetScriptInstructionBudget(2'000'000);
+    RunRows(std::vector<ScriptRow>{
+        {"a full list", (full + "Record(AddBonus(a, 0)) Record(AddBonus(nil, 0)) Record(GetBonusesCount())\n"
+                                "EraseBonus(a) Record(select('#', AddBonus(a, 1)), GetBonusList()[4096][2])")
+                            .c_str(),
+         {"nil|AddBonus: the bonus list is full", "nil|AddBonus: the bonus list is full", "4096", "0|1"}, 1,
+         "Script 't': AddBonus: the bonus list holds 4096 entries, the most it keeps; no more are added"},
+        {"erasing nil in a loop", (full + "Update() for i = 1, 1e5 do EraseBonus(nil) end Record('walked')").c_str(),
+         {}, 2, "ran more than 2000000 instructions"},
+        {"listing in a loop", (full + "Update() for i = 1, 1e5 do GetBonusList() end Record('listed')").c_str(), {},
+         2, "ran more than 2000000 instructions"},
+    });
+    SetScriptInstructionBudget(budget);
+}
+
+// A save counts against the script's write cap and the files it may
+// create, before anything is written: refused, nothing is written and the
+// function gives nil and why; a name longer than a profile keeps is refused
+// the same way.
+TEST_F(SaveFunctionsTest, SavesCountAgainstTheScriptsLimits)
+{
+    const uint32_t files = SetScriptFileCreationLimit(1);
+    RunRows(std::vector<ScriptRow>{
+        {"a second new file",
+         "SetProfileName('Ann') Record(SaveGame()) Record(SaveGame()) SetProfileName('Bo') Record(SaveGame())",
+         {"", "", "nil|SaveGame: the script may create no more files; nothing is saved"}, 1,
+         "Script 't': SaveGame: has created 1 files, the most a script may"},
+    });
+    SetScriptFileCreationLimit(files);
+    EXPECT_TRUE(std::filesystem::exists(SlotFile(0)));
+    EXPECT_FALSE(std::filesystem::exists(SlotFile(1)));
+
+    const uint64_t writes = SetScriptWriteLimit(100);
+    RunRows(std::vector<ScriptRow>{
+        {"a slot larger than the writes left",
+         "SetProfileName('Cy') Record(SaveGame()) Record(SaveScore()) Record(DeleteSave('save2.sav'))",
+         {"nil|SaveGame: the script's write limit is reached; nothing is saved",
+          "nil|SaveScore: the script's write limit is reached; nothing is saved", ""},
+         1, "Script 't': has written 0 bytes of its 100; further writes are refused"},
+    });
+    SetScriptWriteLimit(writes);
+    EXPECT_FALSE(std::filesystem::exists(SlotFile(1)));
+    EXPECT_FALSE(std::filesystem::exists("Data/scores.dat"));
+    EXPECT_EQ(std::filesystem::file_size(SlotFile(2)), 0u) << "an empty slot costs no bytes";
+
+    const std::string longest(kMaxProfileNameLength, 'n');
+    RunRows(std::vector<ScriptRow>{
+        {"profile names at and past the bound",
+         ("SetProfileName('" + longest + "') Record(#GetProfileName())\n"
+          "Record(SetProfileName('" + longest + "x')) Record(#GetProfileName()) Record(SaveGame())")
+             .c_str(),
+         {"64", "nil|SetProfileName: a name of 65 characters is longer than the 64 a profile keeps", "64", ""}, 1,
+         "Script 't': SetProfileName: a name of 65 characters is longer than the 64 a profile keeps; refused"},
+    });
+    SaveSlotData slot;
+    ASSERT_EQ(ReadSaveSlot(1, slot), SlotState::Whole);
+    EXPECT_EQ(slot.profileName, longest);
+}
+
+// A save that replaces its slot costs the write cap what it adds to the
+// folder, not its whole size again: a career saves after every race, and a
+// long session would otherwise use up the cap and lose its saves. Making the
+// slot anew after deleting it costs it all again.
+TEST_F(SaveFunctionsTest, ASaveThatReplacesItsSlotCostsOnlyWhatItAdds)
+{
+    RunRows(std::vector<ScriptRow>{{"the first save", "SetProfileName('Dee') Record(SaveGame())", {""}}});
+    const uint64_t slotBytes = std::filesystem::file_size(SlotFile(0));
+    ASSERT_GT(slotBytes, 0u);
+    const uint64_t writes = SetScriptWriteLimit(3 * slotBytes);
+    RunRows(std::vector<ScriptRow>{
+        {"fifty saves over a slot, then saves over emptied slots until the cap",
+         "SetProfileName('Dee') for i = 1, 50 do local ok, why = SaveGame() if why then Record(i, why) end end\n"
+         "Record('fifty')\n"
+         "local function anew() for n = 0, 5 do DeleteSave('save' .. n .. '.sav') end Record(SaveGame()) end\n"
+         "anew() anew() anew()",
+         {"fifty", "", "", "nil|SaveGame: the script's write limit is reached; nothing is saved"}},
+    });
+    SetScriptWriteLimit(writes);
 }
 
 // level1's centre path is a ring of radius 300 about the origin.

@@ -185,6 +185,25 @@ TEST_F(ShopFunctionsTest, PlayerNamesThatAreNoFileNameAreRefused)
     }
 }
 
+// Names that go into the profile are at most kMaxProfileNameLength long: a
+// longer one changes nothing, writes no slot, gives nil and why, and is one
+// line naming the script.
+TEST_F(ShopFunctionsTest, NamesLongerThanAProfileKeepsAreRefused)
+{
+    const std::string longest(kMaxProfileNameLength, 'z');
+    const std::string longer = longest + "z";
+    const std::string refusal = " a name of 65 characters is longer than the 64 a profile keeps";
+    EXPECT_EQ(Run("SetPlayerName('zil_130_') Record(SetPlayerName('" + longer + "')) Record(NewPlayer('" + longer +
+                  "'))\nRecord(GetPlayerName()) Record(SetCarInfo('mgun', '', '', '', '', '', '', '" + longer +
+                  "', '', 0, '')) Record(GetCarInfo())\nSetPlayerName('" + longest + "') Record(#GetPlayerName())"),
+              (std::vector<std::string>{"nil|SetPlayerName:" + refusal, "nil|NewPlayer:" + refusal, "zil_130_",
+                                        "nil|SetCarInfo:" + refusal, "|||||||||0|", "64"}));
+    EXPECT_NE(log.find("Script 't': SetPlayerName:" + refusal + "; refused (this is logged once)"), std::string::npos)
+        << log;
+    EXPECT_EQ(log.find("Script 't': NewPlayer:"), std::string::npos) << "one line for the script's long names";
+    EXPECT_FALSE(std::filesystem::exists("Data/Saves/save0.sav")) << "no slot written";
+}
+
 TEST_F(ShopFunctionsTest, NewPlayerWritesTheFirstSlotForTheProfile)
 {
     EXPECT_EQ(Run("SetProfileName('Ann') NewPlayer('zil_130_') local n, labels = GetSaves()"

@@ -3,8 +3,8 @@
 #include <unistd.h>
 
 #include <cmath>
+#include <cstring>
 #include <fstream>
-#include <regex>
 #include <sstream>
 #include <stdexcept>
 #include <vector>
@@ -127,7 +127,10 @@ RaceFolder::RaceFolder()
                  fs::copy_options::recursive | fs::copy_options::copy_symlinks);
     }
     std::string config = ReadAll(m_path / "config.cfg");
-    config = std::regex_replace(config, std::regex("rolling = [0-9]+"), "rolling = 1");
+    // The shipped config.cfg has its "rolling = 0" line.
+    const size_t rolling = config.find("rolling = 0");
+    if (rolling != std::string::npos)
+        config[rolling + std::strlen("rolling = ")] = '1';
     WriteAll(m_path / "config.cfg", config);
     GrowLevel();
     WriteScripts();
