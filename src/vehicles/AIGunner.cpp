@@ -109,7 +109,9 @@ void AI_Gunner::Update(float dt, CPPlayer& shooter, CPLevel& level)
             shooter.MountWeapon();
     }
     const bool racing = level.IsRunning() && level.IsRaceRunning() && !level.IsRaceEnded() && !level.IsRaceOver();
-    CPPlayer* target = racing && !shooter.IsLocked() && IsLiveTarget(shooter) && CanFire(shooter)
+    m_raceTime = racing ? m_raceTime + dt : 0.0f;
+    const bool holding = m_raceTime < kHoldAfterStart;
+    CPPlayer* target = racing && !holding && !shooter.IsLocked() && IsLiveTarget(shooter) && CanFire(shooter)
                            ? ChooseTarget(shooter, level)
                            : nullptr;
     if (!target) {

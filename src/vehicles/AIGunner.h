@@ -7,7 +7,9 @@
 // is on for kBurstTime, then off for a pause drawn between kPauseShortest
 // and kPauseLongest (longer in the early levels), so a machine gun does not
 // empty its load at once. A fresh target gets kReactionTime before the
-// first burst. The switch is let go as soon as the target is lost.
+// first burst. The switch is let go as soon as the target is lost. No
+// gunner fires in the first kHoldAfterStart seconds of the race: the cars
+// leave the grid, where each stands behind another, before any shot.
 //
 // An opponent's car mounts the weapon of its slot once, the first time the
 // gunner meets it; the player's car fires only what its own scripts mounted.
@@ -34,6 +36,7 @@ public:
     static constexpr float kFirstLevelPause = 2.0f;
     static constexpr int32_t kLastLevel = 12;
     static constexpr float kReactionTime = 0.5f;
+    static constexpr float kHoldAfterStart = 5.0f;
     // The line of sight runs this high above both cars' origins.
     static constexpr float kSightHeight = 1.0f;
 
@@ -58,4 +61,6 @@ private:
     int32_t m_mountedSerial = 0;
     float m_burstLeft = 0.0f;
     float m_pauseLeft = 0.0f;
+    // Seconds the race has run (0 while it does not).
+    float m_raceTime = 0.0f;
 };

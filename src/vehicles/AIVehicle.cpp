@@ -224,7 +224,7 @@ float AI_Vehicle::SpeedForTheRoadAhead(const CPCar* car, const DriverPace& pace)
     if (sideGrip > 0.0f && pace.sideGrip > 0.0f)
         sideGrip = std::min(sideGrip, pace.sideGrip);
     const float braking = car ? car->GetFullBraking() : 0.0f;
-    const float grip = sideGrip > 0.0f ? sideGrip * 7.0f / 10.0f : kDefaultCornerGrip;
+    const float grip = sideGrip > 0.0f ? sideGrip * kCornerGripShare : kDefaultCornerGrip;
     const float slowing = braking > 0.0f ? kCornerBrakingShare * braking : kDefaultCornerBraking;
     float most = 1.0e9f;
     const CPLine* piece = m_routes[kCentre];

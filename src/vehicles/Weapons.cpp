@@ -219,8 +219,16 @@ void CPWeaponSet::SetWeapon(const std::string& childName)
 
 void CPWeaponSet::CountDown(float seconds)
 {
-    if (std::isfinite(seconds))
-        m_cooldown = std::max(m_cooldown - seconds, -1.0f);
+    if (!std::isfinite(seconds))
+        return;
+    m_cooldown = std::max(m_cooldown - seconds, -1.0f);
+    if (m_flashLeft > 0.0f) {
+        m_flashLeft -= seconds;
+        if (m_flashLeft <= 0.0f) {
+            m_flashLeft = 0.0f;
+            ShowFlare(m_flareIndex, false);
+        }
+    }
 }
 
 void CPWeaponSet::Mount()
@@ -257,6 +265,7 @@ void CPWeaponSet::Mount()
                     f->SetVisible(0);
             }
             m_flareIndex = 3;
+            m_flashLeft = 0.0f;
             m_kind = WeaponKindOf(m_name);
             // A weapon is free to fire again once its load pays for a shot.
             m_blocked = CanPay(m_ammunition[size_t(m_slot)]) ? 0 : 1;
@@ -361,6 +370,7 @@ void CPWeaponSet::Fire(const VECTOR3& towards, float elevation)
     ShowFlare(m_flareIndex, false);
     m_flareIndex = (m_flareIndex + 1) % kFlareCount;
     ShowFlare(m_flareIndex, true);
+    m_flashLeft = kFlashTime;
     CPGameObject* flare = GetFlare(m_flareIndex);
     const VECTOR3 from = WorldPosition(flare ? *flare : *weapon);
     VECTOR3 direction = towards;

@@ -11,6 +11,9 @@
 // ssrlauncher 3; rlauncher 4; plasma 5; shotgun, autoshotgun 6; gauss 7;
 // firethrower 8; any other name 9 (fires nothing).
 //
+// Each shot shows the next of the four flares for kFlashTime; the flash goes
+// out after it, so a weapon that stops firing shows none.
+//
 // Ammunition: each slot holds a load, 1.0 full. A shot costs pellets per
 // shot / shots per load of the weapon's shop record and leaves 1 / fire rate
 // seconds before the next; a weapon whose record gives no pellets, no load
@@ -58,6 +61,8 @@ public:
     static constexpr float kGravity = 9.8f;
     // Ammunition is compared with this much slack, so ten shots of 0.1 pay.
     static constexpr float kAmmunitionSlack = 1e-4f;
+    // Seconds a shot's muzzle flash shows.
+    static constexpr float kFlashTime = 0.05f;
 
     explicit CPWeaponSet(CPPlayer& owner);
     CPWeaponSet(const CPWeaponSet&) = delete;
@@ -73,7 +78,7 @@ public:
     // fires when the participant wants to and may. Nothing for a dead
     // participant or without a weapon.
     void FireAt(const VECTOR3& aim, CPGameObject* target);
-    // The participant's step counts the cooldown down.
+    // The participant's step counts the cooldown and the flash down.
     void CountDown(float seconds);
 
     // --- what the scripts set and read ---
@@ -102,6 +107,8 @@ public:
     CPGameObject* GetWeapon() const;
     CPGameObject* GetFlare(int32_t index) const;
     int32_t GetFlareIndex() const { return m_flareIndex; }
+    // Whether the last shot's flash still shows.
+    bool IsFlashing() const { return m_flashLeft > 0.0f; }
     // The weapon given by name instead (null when the participant has none).
     void SetWeapon(const std::string& childName);
     const VECTOR3& GetAimPoint() const { return m_aimPoint; }
@@ -135,6 +142,7 @@ private:
     int32_t m_weaponSerial = 0;
     std::array<int32_t, kFlareCount> m_flareSerials{};
     int32_t m_flareIndex = 3;
+    float m_flashLeft = 0.0f;
     VECTOR3 m_aimPoint;
     std::array<float, kSlotCount> m_ammunition{1.0f, 1.0f, 1.0f};
     WeaponRecord m_record;

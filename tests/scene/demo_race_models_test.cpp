@@ -2,7 +2,8 @@
 // and scripts ask for has each child the car, the weapons and the pick-ups
 // look for, on the chassis of car.p3d with a mass of its own; the
 // pick-ups are known by their names; the race's helper models hide what
-// must not be drawn; the start gate's chequers are square on every face.
+// must not be drawn; the start gate's chequers are square on every face;
+// shots pass under the gate and the bridge and through a checkpoint zone.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -229,4 +230,41 @@ TEST_F(DemoModelTest, TheStartGatesChequersRunAlongItsBeamOnEveryFace)
         ++checked;
     }
     EXPECT_EQ(checked, 16) << "the four long faces of the chequered beam";
+}
+
+// A shot along the road, at a car's height, passes under the gate and the
+// foot bridge and through a checkpoint zone; one at a post or a leg meets
+// it. The roots are pickable, as the level makes every object's root.
+TEST_F(DemoModelTest, ShotsPassUnderTheGateAndTheBridgeAndThroughACheckpointZone)
+{
+    // Each model faces along y, across the road (x): the shot flies along y.
+    auto hits = [](CPGameObject* model, float x, float z) {
+        RayQuery query;
+        query.origin = VECTOR3(x, -20.0f, z);
+        query.direction = VECTOR3(0.0f, 1.0f, 0.0f);
+        query.distance = 40.0f;
+        return model->IntersectRay(query);
+    };
+    const struct {
+        const char* rdf;
+        float post; // x of a post or a leg
+    } spans[] = {{"gate.rdf", 11.5f}, {"bridge.rdf", 12.5f}};
+    for (const auto& span : spans) {
+        SCOPED_TRACE(span.rdf);
+        CPGameObject* model = Load(span.rdf, 20);
+        ASSERT_NE(model, nullptr);
+        model->SetPickable(1);
+        model->UpdateTransform();
+        for (float x : {-6.0f, 0.0f, 6.0f})
+            EXPECT_FALSE(hits(model, x, 1.5f)) << "under it at x " << x;
+        EXPECT_TRUE(hits(model, span.post, 1.5f)) << "at a post";
+        EXPECT_TRUE(hits(model, -span.post, 1.5f)) << "at the other post";
+        EXPECT_TRUE(hits(model, 0.0f, 5.8f)) << "at the beam or deck";
+    }
+    CPGameObject* checkpoint = Load("checkpoint.rdf", 20);
+    ASSERT_NE(checkpoint, nullptr);
+    checkpoint->SetPickable(1);
+    checkpoint->UpdateTransform();
+    EXPECT_FALSE(hits(checkpoint, 0.0f, 1.5f)) << "a zone stops no shot";
+    EXPECT_TRUE(checkpoint->GetPickBox().Contains(VECTOR3(0.0f, 0.0f, 1.0f))) << "the zone holds a car";
 }

@@ -378,3 +378,53 @@ TEST_F(AIDriverTest, ACarBetterThanThePlayersKeepsToThePlayersCarsPace)
         EXPECT_NEAR(pedal, c.pedal, 1e-4f);
     }
 }
+
+// Two straights of 550 m joined by hairpins of 25 m (level2's tightest
+// bends are about as tight). The bends ahead set the speed by a share of the
+// car's side grip: the car takes both hairpins of a lap on its line, in the
+// middle of the road; at the whole of its grip it runs out to the edge, and
+// without the rule it leaves the road.
+TEST_F(AIDriverTest, InTightHairpinsTheGripRuleKeepsTheCarOnItsLine)
+{
+    constexpr double kStraight = 550.0, kRadius = 25.0, kPi = kTwoPi / 2.0;
+    auto hairpins = [](double u) {
+        const double arc = kPi * kRadius, length = 2.0 * kStraight + 2.0 * arc;
+        double s = u * length + kStraight / 2.0;
+        s -= std::floor(s / length) * length;
+        if (s < kStraight)
+            return VECTOR2(float(s - kStraight / 2.0), float(-kRadius));
+        s -= kStraight;
+        if (s < arc) {
+            const double a = -kPi / 2.0 + s / kRadius;
+            return VECTOR2(float(kStraight / 2.0 + kRadius * std::cos(a)), float(kRadius * std::sin(a)));
+        }
+        s -= arc;
+        if (s < kStraight)
+            return VECTOR2(float(kStraight / 2.0 - s), float(kRadius));
+        s -= kStraight;
+        const double a = kPi / 2.0 + s / kRadius;
+        return VECTOR2(float(-kStraight / 2.0 + kRadius * std::cos(a)), float(kRadius * std::sin(a)));
+    };
+    WriteRaceLevel(RaceTrack(hairpins), 1);
+    CPLevel* level = StartRace(3);
+    ASSERT_NE(level, nullptr);
+    IPParticipant* car = level->GetParticipants().at(0);
+    // The player stands at the start; the band must not slow the opponent.
+    car->SetAIRange(0, 1000);
+    const std::string key = car->GetCarName() + "0";
+    CPLine* hint = nullptr;
+    float furthest = 0.0f, fastest = 0.0f;
+    int frame = 0;
+    for (; frame < 60 * 60 && gameData->GetRacerTimes()[key].round < 2; ++frame) {
+        Frame();
+        float offset = 40.0f;
+        level->GetCentrePath()->FindNearestSegment(car->GetPosition(), offset, 0, hint);
+        furthest = std::max(furthest, std::fabs(offset));
+        fastest = std::max(fastest, car->GetCarSpeed());
+    }
+    ASSERT_EQ(gameData->GetRacerTimes()[key].round, 2) << "a lap in " << frame << " frames";
+    EXPECT_GT(fastest, 30.0f) << "the straights are driven flat out";
+    // The line keeps 2 m inside the edges (7 m out); the grid puts the car
+    // 3 m out.
+    EXPECT_LT(furthest, RaceTrack::kEdge - 2.0f) << "it ran wide in a hairpin";
+}

@@ -1,8 +1,9 @@
 // The computer drivers' fire: a driver shoots the nearest live car ahead of
 // it in range and in clear sight, once the race runs, in bursts; not at a car
 // beside, behind, too far or behind a wall, nor at a wreck or a hidden car,
-// not before the start, not without a weapon or its ammunition; seeded runs
-// fire the same shots.
+// not before the start nor while the grid gets away after it, not without a
+// weapon or its ammunition; seeded runs fire the same shots.
+#include <cmath>
 #include <vector>
 
 #include "AIRaceFixture.h"
@@ -97,6 +98,9 @@ protected:
     std::unique_ptr<CPShotManager> shots;
 };
 
+// The frames of the race's first seconds, in which no driver fires.
+const int kHoldFrames = int(std::ceil(AI_Gunner::kHoldAfterStart * 60.0f));
+
 } // namespace
 
 TEST_F(AIFireTest, ADriverFiresOnlyAtALiveCarAheadInRangeAndInSightOnceTheRaceRuns)
@@ -147,7 +151,7 @@ TEST_F(AIFireTest, ADriverFiresOnlyAtALiveCarAheadInRangeAndInSightOnceTheRaceRu
         const float load = c.emptyLoad ? 0.005f : 1.0f;
         shooter->GetWeapons().SetAmmunition(0, load);
         bool switchedOn = false;
-        for (int frame = 0; frame < 90; ++frame) {
+        for (int frame = 0; frame < kHoldFrames + 90; ++frame) {
             FireFrame();
             switchedOn |= shooter->GetWeapons().IsFiring();
         }
@@ -181,7 +185,7 @@ TEST_F(AIFireTest, SeededRunsFireTheSameBurstsAndTheSwitchIsLetGoBetweenThem)
         Place(ahead, OnStraight(-130.0f), kAlong);
         Place(level->GetPlayer(), OnStraight(-195.0f, kLaneY + 5.0f), kAlong);
         int before = 0;
-        for (int frame = 0; frame < 60 * 8; ++frame) {
+        for (int frame = 0; frame < kHoldFrames + 60 * 8; ++frame) {
             FireFrame();
             for (int shot = ShotsOf(shooter); before < shot; ++before)
                 shotFrames.push_back(frame);
@@ -202,4 +206,40 @@ TEST_F(AIFireTest, SeededRunsFireTheSameBurstsAndTheSwitchIsLetGoBetweenThem)
         }
     EXPECT_GE(bursts, 2);
     EXPECT_LE(first.size(), size_t(bursts) * size_t(AI_Gunner::kBurstTime * 10.0f + 1.0f));
+}
+
+// On the grid each car stands behind another: the race's first seconds pass
+// without a shot, however near the car ahead, and then the one behind fires.
+TEST_F(AIFireTest, TheDriversHoldTheirFireWhileTheGridGetsAway)
+{
+    CPLevel* level = Stadium(1);
+    ASSERT_NE(level, nullptr);
+    auto* shooter = dynamic_cast<CPPlayer*>(level->GetParticipants().at(0));
+    auto* ahead = dynamic_cast<CPPlayer*>(level->GetPlayer());
+    ASSERT_TRUE(shooter && ahead);
+    Place(shooter, OnStraight(-100.0f), kAlong);
+    Place(ahead, OnStraight(-92.0f), kAlong);
+    shooter->SetLocked(true);
+    ahead->SetLocked(true);
+    // The count-down: the cars locked, the race not yet running.
+    level->SetRaceRunning(false);
+    for (int frame = 0; frame < 3 * 60; ++frame)
+        FireFrame();
+    // The start: the race runs and the cars are let go (the shooter stays
+    // put: the test holds it where it stood).
+    level->SetRaceRunning(true);
+    shooter->SetLocked(false);
+    ahead->SetLocked(false);
+    int firstShot = -1;
+    for (int frame = 0; frame < kHoldFrames + 90 && firstShot < 0; ++frame) {
+        Place(shooter, OnStraight(-100.0f), kAlong);
+        Place(ahead, OnStraight(-92.0f), kAlong);
+        FireFrame();
+        if (ShotsOf(shooter) > 0)
+            firstShot = frame;
+    }
+    ASSERT_GE(firstShot, 0) << "the car behind fires once the hold is over";
+    // The grid has got away well within four seconds.
+    EXPECT_GE(firstShot, 4 * 60) << "a shot in the race's first seconds";
+    EXPECT_LE(firstShot, kHoldFrames + int(60 * AI_Gunner::kReactionTime) + 1);
 }

@@ -1,6 +1,7 @@
 // Firing: every shot is paid for from the slot's load and the weapon is
 // blocked once the load cannot pay for another; the cooldown counts down
-// from the last shot; each kind fires its shot from its flares.
+// from the last shot; each kind fires its shot from its flares, whose flash
+// goes out soon after.
 #include <cmath>
 
 #include "WeaponFixture.h"
@@ -105,6 +106,37 @@ TEST_F(WeaponTest, TheCooldownCountsDownFromEachShot)
     weapons.CountDown(1.0f);
     player->FireAt(Ahead(20.0f), nullptr);
     EXPECT_EQ(fired.size(), 2u);
+}
+
+// A shot's flash shows on its flare for a moment and goes out in the
+// participant's step: a weapon that stops firing shows no flash.
+TEST_F(WeaponTest, TheMuzzleFlashGoesOutAfterTheShot)
+{
+    SetWeapons({Weapon("mgun", 1, 2.0f, 100, 2.0f)});
+    CPPlayer* player = ArmedPlayer();
+    ASSERT_NE(player, nullptr);
+    CPWeaponSet& weapons = player->GetWeapons();
+    player->FireAt(Ahead(20.0f), nullptr);
+    ASSERT_EQ(fired.size(), 1u);
+    CPGameObject* flare = weapons.GetFlare(weapons.GetFlareIndex());
+    ASSERT_NE(flare, nullptr);
+    EXPECT_TRUE(flare->IsVisible());
+    EXPECT_TRUE(weapons.IsFlashing());
+    weapons.CountDown(0.5f * CPWeaponSet::kFlashTime);
+    EXPECT_TRUE(flare->IsVisible()) << "the flash lasts a moment";
+    // The participant's own step puts it out.
+    weapons.SetFire(false);
+    player->Update(CPWeaponSet::kFlashTime);
+    EXPECT_FALSE(weapons.IsFlashing());
+    for (int32_t i = 0; i < CPWeaponSet::kFlareCount; ++i)
+        EXPECT_FALSE(weapons.GetFlare(i)->IsVisible()) << "flare " << i;
+    // Firing on, the next shot flashes on the next flare.
+    weapons.SetFire(true);
+    weapons.CountDown(1.0f);
+    player->FireAt(Ahead(20.0f), nullptr);
+    ASSERT_EQ(fired.size(), 2u);
+    EXPECT_TRUE(weapons.GetFlare(weapons.GetFlareIndex())->IsVisible());
+    EXPECT_NE(weapons.GetFlare(weapons.GetFlareIndex()), flare);
 }
 
 TEST_F(WeaponTest, EachKindFiresItsShotFromItsFlaresWithItsDamage)

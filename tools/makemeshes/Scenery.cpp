@@ -4,6 +4,7 @@
 // plain meshes: the level places each by its record, x across the road and
 // y along it, z up.
 #include <cmath>
+#include <vector>
 
 #include "ModelFiles.h"
 
@@ -41,6 +42,22 @@ bool SaveModel(const std::filesystem::path& meshes, const std::string& name, con
 {
     MeshFile file;
     file.roots = {Part(name, mesh)};
+    return SaveMesh(meshes / (name + ".x"), file, false);
+}
+
+// A model that spans the road is hit where its pieces are: one part box a
+// piece, so that a shot or a ray passes under a gate or a bridge.
+bool SaveModel(const std::filesystem::path& meshes, const std::string& name, const std::vector<Mesh>& pieces)
+{
+    Mesh whole;
+    std::vector<MeshBox> boxes;
+    for (const Mesh& piece : pieces) {
+        whole.Add(piece);
+        boxes.push_back(BoxAround(piece));
+    }
+    MeshFile file;
+    file.roots = {Node(name, whole)};
+    file.roots[0].boxes = boxes;
     return SaveMesh(meshes / (name + ".x"), file, false);
 }
 
@@ -112,31 +129,35 @@ Mesh Tyres()
     return m;
 }
 
-// banner.tga bands: 0 chequers, 1 the red banner, 2 steel, 3 dark.
-Mesh Gate()
+// banner.tga bands: 0 chequers, 1 the red banner, 2 steel, 3 dark. The
+// pieces: the two posts and the beam across.
+std::vector<Mesh> Gate()
 {
-    Mesh m;
+    std::vector<Mesh> pieces;
     for (float x : {-11.5f, 11.5f})
-        m.Add(BandBox(VECTOR3(x - 0.35f, -0.35f, 0.0f), VECTOR3(x + 0.35f, 0.35f, 6.6f), 2));
+        pieces.push_back(BandBox(VECTOR3(x - 0.35f, -0.35f, 0.0f), VECTOR3(x + 0.35f, 0.35f, 6.6f), 2));
     // The chequers' cells square: eight to a repeat, two rows to the 0.7 band.
-    m.Add(BeamBox(VECTOR3(-11.8f, -0.3f, 5.0f), VECTOR3(11.8f, 0.3f, 5.7f), 0, 8.0f * 0.35f));
-    m.Add(BeamBox(VECTOR3(-11.8f, -0.3f, 5.7f), VECTOR3(11.8f, 0.3f, 6.6f), 1, 8.0f * 0.35f));
-    return m;
+    Mesh beam = BeamBox(VECTOR3(-11.8f, -0.3f, 5.0f), VECTOR3(11.8f, 0.3f, 5.7f), 0, 8.0f * 0.35f);
+    beam.Add(BeamBox(VECTOR3(-11.8f, -0.3f, 5.7f), VECTOR3(11.8f, 0.3f, 6.6f), 1, 8.0f * 0.35f));
+    pieces.push_back(beam);
+    return pieces;
 }
 
-Mesh Bridge()
+// The pieces: the four legs and the deck with its railings.
+std::vector<Mesh> Bridge()
 {
-    Mesh m;
+    std::vector<Mesh> pieces;
     for (float x : {-12.5f, 12.5f})
         for (float y : {-1.2f, 1.2f})
-            m.Add(BandBox(VECTOR3(x - 0.3f, y - 0.3f, 0.0f), VECTOR3(x + 0.3f, y + 0.3f, 5.6f), 2));
-    m.Add(BandBox(VECTOR3(-13.5f, -1.6f, 5.6f), VECTOR3(13.5f, 1.6f, 6.0f), 3));
+            pieces.push_back(BandBox(VECTOR3(x - 0.3f, y - 0.3f, 0.0f), VECTOR3(x + 0.3f, y + 0.3f, 5.6f), 2));
+    Mesh deck = BandBox(VECTOR3(-13.5f, -1.6f, 5.6f), VECTOR3(13.5f, 1.6f, 6.0f), 3);
     for (float y : {-1.55f, 1.45f}) {
-        m.Add(BandBox(VECTOR3(-13.5f, y, 6.0f), VECTOR3(13.5f, y + 0.1f, 7.0f), 1));
+        deck.Add(BandBox(VECTOR3(-13.5f, y, 6.0f), VECTOR3(13.5f, y + 0.1f, 7.0f), 1));
         for (int i = -6; i <= 6; ++i)
-            m.Add(BandBox(VECTOR3(2.0f * float(i) - 0.05f, y, 6.0f), VECTOR3(2.0f * float(i) + 0.05f, y + 0.1f, 7.0f), 2));
+            deck.Add(BandBox(VECTOR3(2.0f * float(i) - 0.05f, y, 6.0f), VECTOR3(2.0f * float(i) + 0.05f, y + 0.1f, 7.0f), 2));
     }
-    return m;
+    pieces.push_back(deck);
+    return pieces;
 }
 
 } // namespace
@@ -156,8 +177,16 @@ bool WriteScenery(const std::filesystem::path& meshes)
     // kerbs with room to spare, longer along it (y) than a piece of the
     // centre line (10.5), and from below the road to over a car's roof. It
     // is made at its size rather than scaled, because a level object's
-    // scale reaches its vertices but not its boxes; it is never drawn.
-    ok &= SaveModel(meshes, "checkpoint", Box(VECTOR3(-12.0f, -6.0f, -2.0f), VECTOR3(12.0f, 6.0f, 8.0f)));
+    // scale reaches its vertices but not its boxes; it is never drawn. The
+    // box is a part of an empty root: the level makes every object's root
+    // pickable, and the part's own description keeps shots and rays from
+    // stopping at a zone (the zone still holds what its box holds).
+    {
+        MeshFile file;
+        file.roots = {Node("checkpoint")};
+        file.roots[0].children = {Part("zone", Box(VECTOR3(-12.0f, -6.0f, -2.0f), VECTOR3(12.0f, 6.0f, 8.0f)))};
+        ok &= SaveMesh(meshes / "checkpoint.x", file, false);
+    }
     // The shadow: one quad; the race lays it on the ground under the car each
     // frame, over the footprint its box gives.
     {

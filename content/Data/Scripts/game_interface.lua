@@ -7,7 +7,8 @@
 -- large in the screen's centre, puts a dot on the minimap for every
 -- opponent (in a time attack for the ghost of the best lap, which it also
 -- reports in the log every two seconds), and passes the place and the
--- verdict at the finish on to main.
+-- verdict at the finish on to main. The armour shown goes to the log
+-- whenever it changes.
 local career = require "career"
 local me, shown = nil, false
 -- The message in the middle and the bonus line below it, with the seconds
@@ -23,6 +24,8 @@ local frames = 0
 local finished = false
 local kBlips = 11
 local kGhostReportFrames = 120
+-- The armour last shown (nil: none yet this race).
+local armour = nil
 -- The radar's centre on the screen: the minimap's, 140 in from the lower
 -- left corner.
 local radarX, radarY = 140, 0
@@ -47,7 +50,7 @@ local function showCount(field, key, seconds)
 end
 
 local function clear()
-    message, messageLeft, bonusLeft, frames, finished = nil, 0, 0, 0, false
+    message, messageLeft, bonusLeft, frames, finished, armour = nil, 0, 0, 0, false, nil
     count, countLeft = nil, 0
     for _, field in ipairs({ "message", "bonus", "place", "lap", "time", "checkpoint", "speed", "money", "count",
                              "count_go" }) do
@@ -106,8 +109,14 @@ local function fill(dt)
     UpdateGameInterface(me)
     -- The armour shown is what shots and crashes have left of the car
     -- (its damage runs from 0 to 100), not the large life the display
-    -- would write on its own.
-    SetText(me, "life", string.format("%03d", math.floor(100 - (GetPlayerDamage() or 0) + 0.5)))
+    -- would write on its own. The log hears of every change, with the race
+    -- time it came at.
+    local shownArmour = string.format("%03d", math.floor(100 - (GetPlayerDamage() or 0) + 0.5))
+    SetText(me, "life", shownArmour)
+    if shownArmour ~= armour then
+        armour = shownArmour
+        print("hud: armour " .. armour .. " at " .. raceTime())
+    end
     UpdateTime(me)
     UpdateScore(me, GetPoints())
     SetText(me, "time", raceTime())
