@@ -1,5 +1,6 @@
 #include "script/ScriptSandbox.h"
 
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <memory>
@@ -697,15 +698,14 @@ int ResumeScript(lua_State* thread)
     const uint64_t pass = CurrentScriptPass();
     int64_t allowed = int64_t(sandbox->wallClockLimit) * 1000000;
     sandbox->passDeadline = false;
-    // Within the pass's least share of its own limit, the script's own limit
-    // holds: a script that has the pass nearly to itself ends as it would
-    // alone. A pass so takes at most its time and a tenth.
+    // No resumption runs past what the pass has left, so a pass never takes
+    // longer than its time. Within the pass's least share of its own limit,
+    // the script's own limit is what it is told it ran past: a script that
+    // has the pass nearly to itself ends as it would alone.
     if (pass != 0) {
         const int64_t left = ScriptPassTimeLeft(IsOwedThePass(sandbox, pass));
-        if (left + ScriptPassLeastShare() < allowed) {
-            allowed = left;
-            sandbox->passDeadline = true;
-        }
+        sandbox->passDeadline = left + ScriptPassLeastShare() < allowed;
+        allowed = std::min(allowed, left);
     }
     sandbox->resumedAt = Now();
     sandbox->deadline = sandbox->resumedAt + allowed;

@@ -145,6 +145,7 @@ TEST(ReliabilityFloods, LongNamesIntoEverySlotAreRefusedAndSavesCountAgainstTheW
                            "  while f:write(piece) do end\n"
                            "end\n"
                            "f:close()\n"
+                           "DeleteSave('save5.sav')\n"
                            "print('saving at the cap', SaveGame())\n"
                            "while true do Update() end\n");
     const FolderSize before = SizeOf(game.Path());

@@ -323,9 +323,10 @@ TEST_F(SaveSlotTest, FailedSaveLeavesTheOldSlotAndTheCurrentSlot)
     EXPECT_EQ(ReadFile("DATA/Saves"), Text("not a folder"));
 }
 
-// Every save is put to its admission first, with its bytes and whether its
-// file is new; a refused one writes nothing, makes no folder and keeps the
-// current slot.
+// Every save is put to its admission first, with the bytes it adds to the
+// folder (all of a new file's, what it grows a file it replaces by) and
+// whether its file is new; a refused one writes nothing, makes no folder and
+// keeps the current slot.
 TEST_F(SaveSlotTest, ASaveIsPutToItsAdmissionBeforeAnythingIsWritten)
 {
     FillProgress(2);
@@ -353,7 +354,7 @@ TEST_F(SaveSlotTest, ASaveIsPutToItsAdmissionBeforeAnythingIsWritten)
     ASSERT_EQ(m_data->SaveScores(admission), S_OK);
     EXPECT_GT(slot, 2u * GhostFrame::kSize);
     EXPECT_EQ(asked, (std::vector<std::pair<uint64_t, bool>>{
-                         {slot, true}, {slot, false}, {0, false}, {FileSize("DATA/scores.dat"), true}}));
+                         {slot, true}, {0, false}, {0, false}, {FileSize("DATA/scores.dat"), true}}));
     EXPECT_EQ(m_data->GetCurrentSlot(), 0);
 }
 

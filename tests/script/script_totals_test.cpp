@@ -272,3 +272,20 @@ TEST_F(ScriptTotalsTest, APassOverAllScriptsEndsTheOneThatRunsPastItAndPutsTheRe
             << ::testing::PrintToString(log);
     }
 }
+
+// A script that starts with all but a little of the pass left is told of
+// its own limit, as a script alone is, but it too stops where the pass ends:
+// here after 2 s, not 0.18 s later (the watchdog's answer comes within the
+// 0.09 s between the two).
+TEST_F(ScriptTotalsTest, NoResumptionRunsPastWhatThePassHasLeft)
+{
+    SetLimits(uint64_t(512) << 20, uint64_t(256) << 20, 1024, 2000);
+    ASSERT_TRUE(LoadScripts({{"first", "while true do Stall(180) Update() end\n"},
+                             {"hog", "while true do Stall(5) end\n"}}));
+    ASSERT_TRUE(StartScript("first", 20));
+    ASSERT_TRUE(StartScript("hog", 21));
+    RunPasses(1);
+    EXPECT_TRUE(LogHas("Script 'hog': error", "ran longer than 2 s without yielding")) << ::testing::PrintToString(log);
+    EXPECT_GE(GetScriptPassTimeUsed(), int64_t(2000) * 1000000);
+    EXPECT_LT(GetScriptPassTimeUsed(), int64_t(2090) * 1000000) << "the pass ran past its 2 s";
+}
