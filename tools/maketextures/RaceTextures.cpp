@@ -225,9 +225,11 @@ bool WriteRaceTextures(const std::filesystem::path& folder)
         const bool shard = std::abs(x - 8) + std::abs(2 * (y - 8)) < 9 && (x + y) % 7 != 0;
         return shard ? 0xFF3A3630u : 0x00000000u;
     });
+    // A case is 3 by 6 texels of its 0.2 m particle (about 4 by 8 cm): the
+    // gun throws them past the camera, where a larger one reads as a block.
     ok &= WriteTga(file("shell.tga"), 16, 16, [](int x, int y) {
-        const bool body = std::abs(x - 8) < 3 && y > 2 && y < 14;
-        return body ? (y < 5 ? 0xFF806020u : 0xFFD0A040u) : 0x00000000u;
+        const bool body = std::abs(x - 8) < 2 && y > 4 && y < 11;
+        return body ? (y < 6 ? 0xFF806020u : 0xFFD0A040u) : 0x00000000u;
     });
 
     return ok;
