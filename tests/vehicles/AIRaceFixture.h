@@ -125,29 +125,32 @@ private:
     double m_length = 0.0;
 };
 
-// A stadium: straights of 400 m along x joined by half circles of 150 m,
-// counter-clockwise, starting halfway along the straight at y = -150 that
-// runs towards +x.
-inline VECTOR2 Stadium(double u)
+// A stadium: straights of the length along x joined by half circles of the
+// radius, counter-clockwise, starting halfway along the straight at
+// y = -radius that runs towards +x.
+inline VECTOR2 StadiumPoint(double straight, double radius, double u)
 {
-    constexpr double kStraight = 400.0, kRadius = 150.0, kPi = kTwoPi / 2.0;
-    const double arc = kPi * kRadius, length = 2.0 * kStraight + 2.0 * arc;
-    double s = u * length + kStraight / 2.0;
+    constexpr double kPi = kTwoPi / 2.0;
+    const double arc = kPi * radius, length = 2.0 * straight + 2.0 * arc;
+    double s = u * length + straight / 2.0;
     s -= std::floor(s / length) * length;
-    if (s < kStraight)
-        return VECTOR2(float(s - kStraight / 2.0), float(-kRadius));
-    s -= kStraight;
+    if (s < straight)
+        return VECTOR2(float(s - straight / 2.0), float(-radius));
+    s -= straight;
     if (s < arc) {
-        const double a = -kPi / 2.0 + s / kRadius;
-        return VECTOR2(float(kStraight / 2.0 + kRadius * std::cos(a)), float(kRadius * std::sin(a)));
+        const double a = -kPi / 2.0 + s / radius;
+        return VECTOR2(float(straight / 2.0 + radius * std::cos(a)), float(radius * std::sin(a)));
     }
     s -= arc;
-    if (s < kStraight)
-        return VECTOR2(float(kStraight / 2.0 - s), float(kRadius));
-    s -= kStraight;
-    const double a = kPi / 2.0 + s / kRadius;
-    return VECTOR2(float(-kStraight / 2.0 + kRadius * std::cos(a)), float(kRadius * std::sin(a)));
+    if (s < straight)
+        return VECTOR2(float(straight / 2.0 - s), float(radius));
+    s -= straight;
+    const double a = kPi / 2.0 + s / radius;
+    return VECTOR2(float(-straight / 2.0 + radius * std::cos(a)), float(radius * std::sin(a)));
 }
+
+// The race's stadium: straights of 400 m, bends of 150 m.
+inline VECTOR2 Stadium(double u) { return StadiumPoint(400.0, 150.0, u); }
 
 // A quaternion turning the car's forward axis (-y) onto the direction.
 inline QUATERNION FacingAlong(const VECTOR3& direction)

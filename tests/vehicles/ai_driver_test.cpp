@@ -386,25 +386,7 @@ TEST_F(AIDriverTest, ACarBetterThanThePlayersKeepsToThePlayersCarsPace)
 // without the rule it leaves the road.
 TEST_F(AIDriverTest, InTightHairpinsTheGripRuleKeepsTheCarOnItsLine)
 {
-    constexpr double kStraight = 550.0, kRadius = 25.0, kPi = kTwoPi / 2.0;
-    auto hairpins = [](double u) {
-        const double arc = kPi * kRadius, length = 2.0 * kStraight + 2.0 * arc;
-        double s = u * length + kStraight / 2.0;
-        s -= std::floor(s / length) * length;
-        if (s < kStraight)
-            return VECTOR2(float(s - kStraight / 2.0), float(-kRadius));
-        s -= kStraight;
-        if (s < arc) {
-            const double a = -kPi / 2.0 + s / kRadius;
-            return VECTOR2(float(kStraight / 2.0 + kRadius * std::cos(a)), float(kRadius * std::sin(a)));
-        }
-        s -= arc;
-        if (s < kStraight)
-            return VECTOR2(float(kStraight / 2.0 - s), float(kRadius));
-        s -= kStraight;
-        const double a = kPi / 2.0 + s / kRadius;
-        return VECTOR2(float(-kStraight / 2.0 + kRadius * std::cos(a)), float(kRadius * std::sin(a)));
-    };
+    auto hairpins = [](double u) { return StadiumPoint(550.0, 25.0, u); };
     WriteRaceLevel(RaceTrack(hairpins), 1);
     CPLevel* level = StartRace(3);
     ASSERT_NE(level, nullptr);
