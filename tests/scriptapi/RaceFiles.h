@@ -24,6 +24,18 @@ inline std::string MeshText(const MeshFile& mesh, bool physics)
     return std::string(bytes.begin(), bytes.end());
 }
 
+// A model of one triangle over the given number of vertices (50,000 of them
+// hold about 5 MB once loaded), its part named as given.
+inline MeshFile TriangleMesh(const std::string& part, size_t vertices)
+{
+    MeshFile mesh;
+    mesh.roots.resize(1);
+    mesh.roots[0].name = part;
+    mesh.roots[0].vertices.resize(vertices);
+    mesh.roots[0].indices = {0, 1, 2};
+    return mesh;
+}
+
 // A flat square of 400 units at height 0 (the road grid grows with it).
 inline MeshFile RoadMesh()
 {

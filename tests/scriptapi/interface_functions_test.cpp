@@ -1,6 +1,7 @@
 // The interface script functions and the engine's LockButton and
 // UnlockButton, run as real scripts against a layout owned by the script
 // "t", with two fonts and materials on a recording device.
+#include "RaceFiles.h"
 #include "ScriptApiHarness.h"
 
 #include "interface/FontManager.h"
@@ -313,23 +314,14 @@ TEST_F(InterfaceFunctionsTest, WhatAScriptsTextsAndModelsHoldCountsAgainstIt)
     RegisterScriptTable(kEngineAdditionsOrder, GetModelScriptFunctions());
     // Six levels of detail at each of eight levels: two million models. And
     // a model of 50,000 vertices, about 5 MB once loaded.
-    MeshFile triangle;
-    triangle.roots.resize(1);
-    triangle.roots[0].name = "m";
-    triangle.roots[0].vertices.resize(3);
-    triangle.roots[0].indices = {0, 1, 2};
-    const std::vector<uint8_t> bytes = MeshFileBytes(triangle, false);
-    WriteFile("Data/Meshes/m.x", std::string(bytes.begin(), bytes.end()));
+    WriteFile("Data/Meshes/m.x", race_files::MeshText(race_files::TriangleMesh("m", 3), false));
     for (int level = 0; level <= 8; ++level) {
         std::string text = "model=m.x\n";
         for (int i = 0; level < 8 && i < 6; ++i)
             text += "lod=lod" + std::to_string(level + 1) + ".rdf,10\n";
         WriteFile("Data/Meshes/lod" + std::to_string(level) + ".rdf", text);
     }
-    MeshFile big = triangle;
-    big.roots[0].vertices.resize(50000);
-    const std::vector<uint8_t> bigBytes = MeshFileBytes(big, false);
-    WriteFile("Data/Meshes/big.x", std::string(bigBytes.begin(), bigBytes.end()));
+    WriteFile("Data/Meshes/big.x", race_files::MeshText(race_files::TriangleMesh("m", 50000), false));
     WriteFile("Data/Meshes/big.rdf", "model=big.x\n");
     RunRows(std::vector<ScriptRow>{
         {"texts past the script's memory are refused; the old ones stay",

@@ -86,13 +86,7 @@ TEST_F(ParticipantFunctionsTest, WhatCopiesHoldCountsAgainstTheScriptUntilTheyGo
 {
     RegisterScriptTable(kEngineAdditionsOrder, GetModelScriptFunctions());
     // A model of 50,000 vertices: about 5 MB once loaded.
-    MeshFile big;
-    big.roots.resize(1);
-    big.roots[0].name = "big";
-    big.roots[0].vertices.resize(50000);
-    big.roots[0].indices = {0, 1, 2};
-    const std::vector<uint8_t> bytes = MeshFileBytes(big, false);
-    WriteFile("Data/Meshes/big.x", std::string(bytes.begin(), bytes.end()));
+    WriteFile("Data/Meshes/big.x", race_files::MeshText(race_files::TriangleMesh("big", 50000), false));
     WriteFile("Data/Meshes/big.rdf", "model=big.x\n");
     RunRows(std::vector<ScriptRow>{
         {"copies past the script's memory are refused; once their level took them, there is room again",
