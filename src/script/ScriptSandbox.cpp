@@ -869,9 +869,12 @@ void CreditScriptFileRemoval(lua_State* L)
     Sandbox* sandbox = SandboxOf(L);
     if (!sandbox)
         return;
-    if (sandbox->filesCreated > 0)
+    // Only a file of the script's own count is given back: removing files
+    // that were there before must not make room for any script.
+    if (sandbox->filesCreated > 0) {
         --sandbox->filesCreated;
-    TakeFromScriptTotal(ScriptTotal::Files, 1);
+        TakeFromScriptTotal(ScriptTotal::Files, 1);
+    }
 }
 
 bool AllowScriptLaunch(lua_State* L, const char* function)

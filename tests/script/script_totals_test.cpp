@@ -128,6 +128,22 @@ TEST_F(ScriptTotalsTest, FilesCreatedAreBoundedPerScriptLessThoseRemoved)
     EXPECT_EQ(GetScriptTotal(ScriptTotal::Files), 3u);
 }
 
+// Only a file a script made and removes gives its room back: removing files
+// that were there before makes no room for any script.
+TEST_F(ScriptTotalsTest, RemovingFilesThatWereThereBeforeGivesNoRoom)
+{
+    WriteFile("Data/old1.txt", "old");
+    WriteFile("Data/old2.txt", "old");
+    ASSERT_TRUE(LoadScripts({{"maker", "assert(io.open('Data\\\\new.txt', 'w')):close()\n"},
+                             {"remover", "Record(os.remove('Data\\\\old1.txt'), os.remove('Data\\\\old2.txt'))\n"}}));
+    const uint64_t before = GetScriptTotal(ScriptTotal::Files);
+    ASSERT_TRUE(StartScript("maker"));
+    ASSERT_TRUE(StartScript("remover"));
+    RunPasses(1);
+    EXPECT_EQ(records(), (Records{"true|true"})) << ::testing::PrintToString(log);
+    EXPECT_EQ(GetScriptTotal(ScriptTotal::Files), before + 1);
+}
+
 // Memory: the heaps of every state count together; a script holding much is
 // refused (its "not enough memory"), one holding little still gets what it
 // asks; a closed state gives its memory back.
